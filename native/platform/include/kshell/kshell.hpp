@@ -1,0 +1,203 @@
+#pragma once
+// kshell: the desktop web-view shell of Kestrelon. One native window with an
+// embedded web view serving the page from compiled assets, a JSON invoke
+// bridge, events to the page, managed state, plugins and permissions.
+//
+// This header is the whole surface the program sees; it never exposes the
+// toolkit underneath (GTK and WebKitGTK on Linux).
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kshell/assets.hpp"
+#include "kshell/scope.hpp"
+
+namespace kshell {
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------------------
+// Configuration
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string url = "index.html";
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool maximized = false;
+  bool resizable = true;
+  bool zoom_hotkeys = false;
+};
+
+// The granted operations of one window, and its scopes.
+struct Capability {
+  std::string window_pattern = "main";  // glob over window labels
+  std::set<std::string> granted;        // "<component>:<operation>", e.g. "fs:read_text_file"
+  std::vector<std::string> fs_allow;    // globs; may use $APPCONFIG, $APPDATA, $APPLOCALDATA, $APPCACHE, $APPLOG
+  std::vector<std::string> fs_deny;
+  std::vector<std::string> url_allow;
+};
+
+struct Context {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;
+  std::string csp;                   // the content security policy, without script hashes
+  json plugins = json::object();     // plugin settings
+  Capability capability;
+  std::shared_ptr<const AssetProvider> assets;
+  std::vector<std::uint8_t> icon_rgba;  // 32 x 32, RGBA row by row
+  int icon_size = 32;
+};
+
+// ---------------------------------------------------------------------------
+// Calls from the page
+
+// Answers one page call. Exactly one of the two is called, once, on the main
+// thread (possibly later than the call itself).
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  // Fulfils the page's promise with the value this JSON text denotes.
+  virtual void resolve_json(std::string json_text) = 0;
+  // Rejects the page's promise with exactly this text.
+  virtual void reject(std::string text) = 0;
+
+  void resolve(const json& value) { resolve_json(value.dump()); }
+};
+using ResponderPtr = std::shared_ptr<Responder>;
+
+struct Invoke {
+  std::string command;         // a program command, or "plugin:<plugin>|<operation>"
+  json args = json::object();  // the arguments as parsed from the page's JSON
+  bool bytes_payload = false;  // the page sent raw bytes instead of a JSON object
+  std::string window_label;
+  std::string origin;
+  ResponderPtr responder;
+};
+
+class App;
+
+// Handles one call; answers through call.responder and returns true, or
+// returns false (without touching the call) when the name is not its own.
+using InvokeHandler = std::function<bool(App&, Invoke&)>;
+
+// ---------------------------------------------------------------------------
+// Windows
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  virtual void set_focus() = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual void destroy() = 0;
+  // While held, a close request of the user is not carried out but reported
+  // to the page as the event "kestrelon://close-requested".
+  virtual void hold_close(bool hold) = 0;
+};
+
+// Application folders derived from the identifier.
+enum class BaseDir { Config, Data, LocalData, Cache, Log };
+
+// ---------------------------------------------------------------------------
+// Plugins
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+  // Called in order while the application is built, before the event loop.
+  virtual void initialize(App&) {}
+  // Handles "plugin:<name>|<operation>" once the shell has checked the
+  // permission. Must answer the call.
+  virtual void handle(App& app, const std::string& operation, Invoke& call) = 0;
+  // The event loop has ended; the process is about to exit.
+  virtual void on_exit(App&) {}
+};
+
+// The running application, as plugins and the program see it.
+class App {
+ public:
+  virtual ~App() = default;
+  virtual const Context& context() const = 0;
+  virtual Window* window(const std::string& label) = 0;
+  // Emits an event with a JSON payload to every listener of every window.
+  virtual void emit(const std::string& event, const json& payload) = 0;
+  // Runs fn on the main thread at the next turn of the event loop (callable from any thread).
+  virtual void post(std::function<void()> fn) = 0;
+  virtual std::filesystem::path base_dir(BaseDir dir) const = 0;
+  virtual FsScope& fs_scope() = 0;
+  virtual const UrlScope& url_scope() const = 0;
+  // Adds a plugin while the application is running (the setup step does this).
+  virtual void add_plugin(std::unique_ptr<Plugin> plugin) = 0;
+  virtual Plugin* plugin(const std::string& name) = 0;
+  // Ends the event loop; the exit event runs, then the process exits with code.
+  virtual void exit(int code) = 0;
+  // Like exit(0), and starts the program again with its arguments afterwards.
+  virtual void restart() = 0;
+  virtual const std::vector<std::string>& args() const = 0;
+
+  template <class T>
+  T& state() {
+    auto it = states_.find(std::type_index(typeid(T)));
+    if (it == states_.end()) throw std::logic_error("state not managed");
+    return *static_cast<T*>(it->second.get());
+  }
+
+ protected:
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+enum class RunEvent { Ready, ExitRequested, Exit };
+
+using SetupFn = std::function<std::optional<std::string>(App&)>;  // error text or nothing
+using RunEventFn = std::function<void(App&, RunEvent)>;
+
+class Builder {
+ public:
+  Builder();
+  ~Builder();
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  template <class T>
+  Builder& manage(std::shared_ptr<T> state) {
+    auto key = std::type_index(typeid(T));
+    if (states_.count(key)) fatal("state of this type is already managed");
+    states_[key] = std::move(state);
+    return *this;
+  }
+  Builder& setup(SetupFn fn);
+  Builder& invoke_handler(InvokeHandler fn);
+  // Builds the application and runs its event loop on this thread; does not
+  // return: the process ends when the application exits.
+  [[noreturn]] void run(Context context, RunEventFn on_event, int argc, char** argv);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+  SetupFn setup_;
+  InvokeHandler handler_;
+};
+
+// Writes the message to standard error and ends the process with a failure status.
+[[noreturn]] void fatal(const std::string& message);
+
+// The per-user local application-data base folder ($LOCALAPPDATA, else
+// $XDG_DATA_HOME, else $HOME/.local/share; empty or relative values count as unset).
+std::optional<std::filesystem::path> local_app_data_base();
+
+}  // namespace kshell
