@@ -1,0 +1,283 @@
+#include "common/typed_json.hpp"
+
+#include <bitset>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kestrelon::json {
+
+namespace {
+
+void append_hex(std::string& out, unsigned value) {
+  char buf[16];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
+  (void)ec;
+  out.append(buf, end);
+}
+
+// Decodes one UTF-8 sequence at text[i]; nlohmann's parser has already
+// validated the input, so a malformed byte is simply taken as itself.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto b0 = static_cast<unsigned char>(text[i]);
+  int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : -1;
+  if (extra <= 0 || i + extra >= text.size()) {
+    ++i;
+    return b0;
+  }
+  char32_t cp = b0 & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  i += extra + 1;
+  return cp;
+}
+
+}  // namespace
+
+std::string format_float(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  std::string out;
+  if (std::signbit(x)) {
+    out += '-';
+    x = -x;
+  }
+  if (x == 0) return out + "0.0";
+  // Shortest round-trip digits in scientific form: d[.ddd]e[+-]XX.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  (void)ec;
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  int exp10 = 0;
+  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
+  // The value is 0.d1d2...dn × 10^kk.
+  const int length = static_cast<int>(digits.size());
+  const int kk = exp10 + 1;
+  const int k = kk - length;  // value = digits × 10^k
+  if (k >= 0 && kk <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(k), '0');
+    out += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(kk - 1);
+  }
+  return out;
+}
+
+std::string quote_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    char32_t cp = next_code_point(text, i);
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+          out += "\\u{";
+          append_hex(out, static_cast<unsigned>(cp));
+          out += '}';
+        } else {
+          out.append(text.substr(start, i - start));
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
+    case Json::value_t::string: return "string " + quote_string(value.get_ref<const std::string&>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    case Json::value_t::binary: return "byte array";
+    case Json::value_t::discarded: break;
+  }
+  return "unit";
+}
+
+void fail_invalid_type(const Json& found, std::string_view expected) {
+  throw ReadError("invalid type: " + describe(found) + ", expected " + std::string(expected));
+}
+void fail_invalid_value(const Json& found, std::string_view expected) {
+  throw ReadError("invalid value: " + describe(found) + ", expected " + std::string(expected));
+}
+void fail_invalid_length(std::size_t n, std::string_view expected) {
+  throw ReadError("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
+}
+void fail_missing_field(std::string_view key) { throw ReadError("missing field `" + std::string(key) + "`"); }
+void fail_duplicate_field(std::string_view key) { throw ReadError("duplicate field `" + std::string(key) + "`"); }
+
+void fail_unknown_variant(std::string_view name, std::initializer_list<std::string_view> names) {
+  std::string msg = "unknown variant `" + std::string(name) + "`, expected ";
+  if (names.size() == 0) {
+    msg += "there are no variants";
+  } else if (names.size() == 1) {
+    msg += "`" + std::string(*names.begin()) + "`";
+  } else if (names.size() == 2) {
+    msg += "`" + std::string(names.begin()[0]) + "` or `" + std::string(names.begin()[1]) + "`";
+  } else {
+    msg += "one of ";
+    bool first = true;
+    for (std::string_view n : names) {
+      if (!first) msg += ", ";
+      first = false;
+      msg += "`" + std::string(n) + "`";
+    }
+  }
+  throw ReadError(msg);
+}
+
+void read_into(const Json& v, std::string& out) {
+  if (!v.is_string()) fail_invalid_type(v, "a string");
+  out = v.get_ref<const std::string&>();
+}
+
+void read_into(const Json& v, bool& out) {
+  if (!v.is_boolean()) fail_invalid_type(v, "a boolean");
+  out = v.get<bool>();
+}
+
+float to_f32(double x) {
+  // Halfway between FLT_MAX and the next power of two: from there on the
+  // nearest float (ties to even) is the infinity.
+  constexpr double overflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+  if (std::isfinite(x) && std::fabs(x) >= overflow)
+    return x < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
+void read_into(const Json& v, float& out) {
+  switch (v.type()) {
+    case Json::value_t::number_unsigned: out = static_cast<float>(v.get<std::uint64_t>()); return;
+    case Json::value_t::number_integer: out = static_cast<float>(v.get<std::int64_t>()); return;
+    case Json::value_t::number_float: out = to_f32(v.get<double>()); return;
+    default: fail_invalid_type(v, "f32");
+  }
+}
+
+void read_into(const Json& v, double& out) {
+  switch (v.type()) {
+    case Json::value_t::number_unsigned: out = static_cast<double>(v.get<std::uint64_t>()); return;
+    case Json::value_t::number_integer: out = static_cast<double>(v.get<std::int64_t>()); return;
+    case Json::value_t::number_float: out = v.get<double>(); return;
+    default: fail_invalid_type(v, "f64");
+  }
+}
+
+namespace {
+template <class T>
+T read_unsigned(const Json& v, std::string_view expected) {
+  if (v.is_number_unsigned()) {
+    auto n = v.get<std::uint64_t>();
+    if (n > std::numeric_limits<T>::max()) fail_invalid_value(v, expected);
+    return static_cast<T>(n);
+  }
+  if (v.is_number_integer()) {  // a negative integer
+    if (v.get<std::int64_t>() < 0) fail_invalid_value(v, expected);
+    auto n = static_cast<std::uint64_t>(v.get<std::int64_t>());
+    if (n > std::numeric_limits<T>::max()) fail_invalid_value(v, expected);
+    return static_cast<T>(n);
+  }
+  fail_invalid_type(v, expected);
+}
+}  // namespace
+
+void read_into(const Json& v, std::uint8_t& out) { out = read_unsigned<std::uint8_t>(v, "u8"); }
+void read_into(const Json& v, std::uint32_t& out) { out = read_unsigned<std::uint32_t>(v, "u32"); }
+
+void read_unit(const Json& v) {
+  if (!v.is_null()) fail_invalid_type(v, "unit");
+}
+
+std::size_t read_enum(const Json& v, std::initializer_list<std::string_view> names) {
+  const std::string* name = nullptr;
+  const Json* payload = nullptr;
+  if (v.is_string()) {
+    name = &v.get_ref<const std::string&>();
+  } else if (v.is_object()) {
+    if (v.size() != 1) fail_invalid_value(v, "map with a single key");
+    auto it = v.begin();
+    name = &it.key();
+    payload = &it.value();
+  } else {
+    fail_invalid_type(v, "string or map");
+  }
+  std::size_t index = 0;
+  for (std::string_view n : names) {
+    if (n == *name) break;
+    ++index;
+  }
+  if (index == names.size()) fail_unknown_variant(*name, names);
+  if (payload) read_unit(*payload);
+  return index;
+}
+
+void read_record(const Json& v, std::string_view name, std::initializer_list<Field> fields) {
+  constexpr std::size_t kMaxFields = 64;
+  const std::size_t n = fields.size();
+  if (n > kMaxFields) throw std::logic_error("record has too many fields");
+  const Field* f = fields.begin();
+  if (v.is_object()) {
+    std::bitset<kMaxFields> seen;
+    // nlohmann's object is a std::map: keys come in ascending byte order.
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const std::string& key = it.key();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (f[i].key != key) continue;
+        if (seen[i]) fail_duplicate_field(f[i].key);
+        seen[i] = true;
+        f[i].read(it.value(), f[i].target);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (!seen[i] && f[i].presence == Presence::Required) fail_missing_field(f[i].key);
+    return;
+  }
+  if (v.is_array()) {
+    const std::size_t len = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i < len) {
+        f[i].read(v[i], f[i].target);
+      } else if (f[i].presence != Presence::Default) {
+        fail_invalid_length(i, "struct " + std::string(name) + " with " + std::to_string(n) +
+                                   (n == 1 ? " element" : " elements"));
+      }
+    }
+    if (len > n) fail_invalid_length(len, "fewer elements in array");
+    return;
+  }
+  fail_invalid_type(v, "struct " + std::string(name));
+}
+
+}  // namespace kestrelon::json
