@@ -1,0 +1,106 @@
+// The crash-recovery copy of the open world, `autosave.kestrel.json` in the
+// application-data folder, written every 30 seconds while the world has
+// unsaved changes.
+
+import { getHost } from "../shell/host";
+import { kestrelStore } from "./kestrelStore";
+import { checkWorld, isObject, type World } from "./records";
+
+export const autosaveFileName = "autosave.kestrel.json";
+export const autosaveInterval = 30_000;
+
+export interface AutosaveFile {
+  schemaVersion: 1;
+  kestrel: World;
+}
+
+/** The recovery file's path; creates the application-data folder when it is missing. */
+export async function autosavePath(): Promise<string> {
+  const host = getHost();
+  const folder = await host.path.appDataDir();
+  if (!(await host.fs.exists(folder))) await host.fs.mkdir(folder, { recursive: true });
+  return host.path.join(folder, autosaveFileName);
+}
+
+/** Records the writing progress, then writes the open world (compact JSON). Not a save: the world stays unsaved. */
+export async function writeAutosave(): Promise<void> {
+  kestrelStore.getState().recordWritingProgress();
+  const world = kestrelStore.getState().kestrel;
+  if (!world) return;
+  const file: AutosaveFile = { schemaVersion: 1, kestrel: world };
+  const path = await autosavePath();
+  await getHost().fs.writeTextFile(path, JSON.stringify(file));
+}
+
+/**
+ * The world of the recovery copy, or null when there is none (no file, or
+ * a file without a world). A copy that is not JSON or whose world is
+ * malformed is refused with an error, as a world file would be.
+ */
+export async function readAutosave(): Promise<World | null> {
+  const host = getHost();
+  const path = await autosavePath();
+  if (!(await host.fs.exists(path))) return null;
+  const data: unknown = JSON.parse(await host.fs.readTextFile(path));
+  const world = isObject(data) ? data.kestrel : undefined;
+  if (world === undefined || world === null) return null;
+  return checkWorld(world);
+}
+
+export async function deleteAutosave(): Promise<void> {
+  const host = getHost();
+  const path = await autosavePath();
+  if (await host.fs.exists(path)) await host.fs.remove(path);
+}
+
+/** Deletes the recovery copy only when it holds the world with this id. True when deleted. */
+export async function deleteAutosaveOf(worldId: string): Promise<boolean> {
+  let held: World | null;
+  try {
+    held = await readAutosave();
+  } catch {
+    return false; // a damaged copy holds no world we could recognise
+  }
+  if (!held || held.id !== worldId) return false;
+  await deleteAutosave();
+  return true;
+}
+
+/** Starts the timer; the answer stops it. A clean world is never written. */
+export function startAutosave(interval: number = autosaveInterval): () => void {
+  const timer = setInterval(() => {
+    if (!kestrelStore.getState().isDirty) return;
+    writeAutosave().catch((error) => console.error("Falha ao salvar automaticamente:", error));
+  }, interval);
+  return () => clearInterval(timer);
+}
+
+/** The copy is of the same world and strictly newer. */
+export function isNewerAutosave(open: World, copy: World): boolean {
+  if (open.id !== copy.id) return false;
+  const a = Date.parse(open.updatedAt);
+  const b = Date.parse(copy.updatedAt);
+  if (Number.isNaN(a) || Number.isNaN(b)) return false;
+  return b > a;
+}
+
+/**
+ * Replaces the open world after the user agreed to lose its unsaved
+ * changes. `replace` answers whether it replaced the world (false for a
+ * cancelled picker). Only then is the recovery copy deleted, so that the
+ * discarded changes are not offered again at the next start, while a
+ * cancelled replacement keeps them recoverable; a failure of that deletion
+ * is ignored. Failures of `replace` pass to the caller.
+ */
+export async function replaceDiscardingChanges(replace: () => boolean | Promise<boolean>): Promise<boolean> {
+  const discarded = kestrelStore.getState().kestrel;
+  const replaced = await replace();
+  if (replaced && discarded && kestrelStore.getState().kestrel !== discarded) {
+    try {
+      await deleteAutosave();
+    } catch {
+      /* the copy stays; the next tick or start copes with it */
+    }
+  }
+  return replaced;
+}

@@ -1,0 +1,136 @@
+// The stored document format (the editor's JSON) and the text, word-count,
+// identifier and date helpers shared by the whole page.
+
+import { getMessages } from "../i18n";
+import type { World } from "./records";
+
+export interface DocMark {
+  type: string;
+  attrs?: Record<string, unknown>;
+}
+
+export interface DocNode {
+  type: string;
+  attrs?: Record<string, unknown>;
+  content?: DocNode[];
+  marks?: DocMark[];
+  text?: string;
+}
+
+/** The empty document: one empty paragraph. Shared; never change it. */
+export const emptyDoc: DocNode = Object.freeze({
+  type: "doc",
+  content: Object.freeze([Object.freeze({ type: "paragraph" })]) as DocNode[],
+}) as DocNode;
+
+/** One-letter weekday labels, Sunday first (Portuguese initials in every language). */
+export const weekdayLetters: readonly string[] = ["D", "S", "T", "Q", "Q", "S", "S"];
+
+// JavaScript's \s is exactly the set of white space these texts use:
+// U+0009-U+000D, U+0020, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029,
+// U+202F, U+205F, U+3000 and U+FEFF; String.prototype.trim removes the same.
+const wordRun = /\S+/g;
+const whitespaceRun = /\s+/g;
+
+/** Every run of white space as one space, trimmed. */
+export function collapseWhitespace(text: string): string {
+  return text.replace(whitespaceRun, " ").trim();
+}
+
+export function newId(): string {
+  return crypto.randomUUID();
+}
+
+/** The current instant as UTC ISO 8601 with milliseconds. */
+export function nowIso(): string {
+  return new Date().toISOString();
+}
+
+/** The local calendar date as year-MM-DD. */
+export function localDateKey(date: Date): string {
+  const mm = String(date.getMonth() + 1).padStart(2, "0");
+  const dd = String(date.getDate()).padStart(2, "0");
+  return `${date.getFullYear()}-${mm}-${dd}`;
+}
+
+export type NameResolver = (entityId: string) => string;
+
+const noNames: NameResolver = () => "";
+
+/**
+ * Entity id to its current name; an id no entity has gives the removed-entity
+ * text of the language current when the resolver is made.
+ */
+export function entityNameResolver(world: World): NameResolver {
+  const removed = getMessages().common.removedEntity;
+  const names = new Map<string, string>();
+  for (const e of world.entities) if (!names.has(e.id)) names.set(e.id, e.name);
+  return (id) => names.get(id) ?? removed;
+}
+
+function mentionId(node: DocNode): string {
+  const id = node.attrs?.entityId;
+  return id === undefined || id === null ? "" : String(id);
+}
+
+function appendPlainText(node: DocNode, resolve: NameResolver, out: string[]): void {
+  if (node.type === "entityMention") {
+    const label = node.attrs?.label;
+    out.push(typeof label === "string" && label !== "" ? label : resolve(mentionId(node)));
+    return;
+  }
+  if (node.text !== undefined) out.push(node.text);
+  if (node.content) {
+    for (const child of node.content) {
+      out.push(" ");
+      appendPlainText(child, resolve, out);
+    }
+  }
+}
+
+/**
+ * The plain text of a document: each child preceded by one space, a mention
+ * as its label, else its entity's name through the resolver.
+ */
+export function docPlainText(node: DocNode, resolve: NameResolver = noNames): string {
+  const out: string[] = [];
+  appendPlainText(node, resolve, out);
+  return out.join("");
+}
+
+export function countWords(text: string): number {
+  let n = 0;
+  wordRun.lastIndex = 0;
+  while (wordRun.exec(text)) n++;
+  return n;
+}
+
+export function docWordCount(node: DocNode, resolve: NameResolver = noNames): number {
+  return countWords(docPlainText(node, resolve));
+}
+
+/** Words of every chapter, mentions counted as their entities' names. */
+export function worldWordCount(world: World): number {
+  const resolve = entityNameResolver(world);
+  let total = 0;
+  for (const chapter of world.chapters) total += docWordCount(chapter.content, resolve);
+  return total;
+}
+
+// White space left after a mention, when punctuation follows it.
+const spaceBeforePunctuation = /^\s+(?=[,.;:!?%)\]}\u00bb\u201d\u2019\u2026])/;
+
+/** Removes the space between a mention and the punctuation that follows it, at every depth. */
+export function normalizeMentionSpacing(node: DocNode): DocNode {
+  const children = node.content;
+  if (!children || children.length === 0) return node;
+  const content = children.map((child, i) => {
+    const normal = normalizeMentionSpacing(child);
+    if (normal.type === "text" && i > 0 && children[i - 1].type === "entityMention" && normal.text) {
+      const text = normal.text.replace(spaceBeforePunctuation, "");
+      if (text !== normal.text) return { ...normal, text };
+    }
+    return normal;
+  });
+  return { ...node, content };
+}

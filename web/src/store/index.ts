@@ -1,0 +1,14 @@
+// The world data and its persistence: records, document helpers, the world
+// and navigation stores, snapshots, mentions, files, autosave, preferences.
+
+export * from "./records";
+export * from "./doc";
+export * from "./snapshots";
+export * from "./kestrelStore";
+export * from "./mentions";
+export * from "./navigationStore";
+export * from "./version";
+export * from "./history";
+export * from "./preferences";
+export * from "./worldFile";
+export * from "./autosave";

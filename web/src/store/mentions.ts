@@ -1,0 +1,70 @@
+// Backlinks and chapter timelines, derived from the mentions in documents.
+
+import { entityNameResolver, type DocNode, type NameResolver } from "./doc";
+import type { Chapter, World } from "./records";
+
+export interface MentionBacklink {
+  sourceType: "chapter" | "entity";
+  sourceId: string;
+  sourceTitle: string;
+  /** The whole text of the top-level block holding the mention, trimmed. */
+  excerpt: string;
+}
+
+export interface TimelineEntry {
+  chapterId: string;
+  title: string;
+  mentioned: boolean;
+}
+
+/** The text of a block for an excerpt: children joined with nothing between, mentions as current names. */
+export function blockExcerptText(node: DocNode, resolve: NameResolver): string {
+  if (node.type === "text") return node.text ?? "";
+  if (node.type === "entityMention") {
+    const id = node.attrs?.entityId;
+    return resolve(id === undefined || id === null ? "" : String(id));
+  }
+  if (!node.content) return "";
+  let text = "";
+  for (const child of node.content) text += blockExcerptText(child, resolve);
+  return text;
+}
+
+function collectMentionIds(node: DocNode, ids: Set<string>): void {
+  if (node.type === "entityMention") {
+    const id = node.attrs?.entityId;
+    if (id !== undefined && id !== null && id !== "") ids.add(String(id));
+    return;
+  }
+  if (node.content) for (const child of node.content) collectMentionIds(child, ids);
+}
+
+/** Entity id to the places that mention it: chapters in list order, then descriptions. */
+export function buildMentionIndex(world: World): Map<string, MentionBacklink[]> {
+  const resolve = entityNameResolver(world);
+  const index = new Map<string, MentionBacklink[]>();
+  const scan = (doc: DocNode, sourceType: MentionBacklink["sourceType"], sourceId: string, sourceTitle: string) => {
+    for (const block of doc.content ?? []) {
+      const ids = new Set<string>();
+      collectMentionIds(block, ids);
+      if (ids.size === 0) continue;
+      const excerpt = blockExcerptText(block, resolve).trim();
+      for (const id of ids) {
+        let list = index.get(id);
+        if (!list) index.set(id, (list = []));
+        list.push({ sourceType, sourceId, sourceTitle, excerpt });
+      }
+    }
+  };
+  for (const chapter of world.chapters) scan(chapter.content, "chapter", chapter.id, chapter.title);
+  for (const entity of world.entities) if (entity.content) scan(entity.content, "entity", entity.id, entity.name);
+  return index;
+}
+
+/** Every chapter by `order` (ties in list order), marked when one of the backlinks is in it. */
+export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly MentionBacklink[]): TimelineEntry[] {
+  const mentioned = new Set(backlinks.filter((b) => b.sourceType === "chapter").map((b) => b.sourceId));
+  return [...chapters]
+    .sort((a, b) => a.order - b.order)
+    .map((c) => ({ chapterId: c.id, title: c.title === "" ? "(sem título)" : c.title, mentioned: mentioned.has(c.id) }));
+}

@@ -1,0 +1,137 @@
+// Version snapshots (compressed copies of every document, one per save that
+// changed one) and shared excerpts (the share cards the user saved).
+
+import { deflate, inflate } from "pako";
+import { collapseWhitespace, type DocNode } from "./doc";
+import type { ExcerptKind, SharedExcerpt, VersionSnapshot, World } from "./records";
+
+export const maxVersionSnapshots = 20;
+export const maxSharedExcerpts = 200;
+
+export interface SnapshotPayload {
+  chapters: { id: string; content: DocNode }[];
+  entities: { id: string; content: DocNode }[];
+}
+
+/** 32-bit FNV-1a over the UTF-16 code units, as lower-case hex without leading zeros. */
+export function contentHash(text: string): string {
+  let h = 2166136261;
+  for (let i = 0; i < text.length; i++) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 16777619) >>> 0;
+  }
+  return h.toString(16);
+}
+
+const byId = (a: { id: string }, b: { id: string }) => a.id.localeCompare(b.id);
+
+export function buildSnapshotPayload(world: World): SnapshotPayload {
+  return {
+    chapters: world.chapters.map((c) => ({ id: c.id, content: c.content })).sort(byId),
+    entities: world.entities
+      .filter((e) => e.content !== undefined)
+      .map((e) => ({ id: e.id, content: e.content as DocNode }))
+      .sort(byId),
+  };
+}
+
+/**
+ * The payload's canonical text. JSON.stringify without indentation writes
+ * exactly the form hashed and stored: keys in the record's order, shortest
+ * numbers, only the escapes JSON needs (lower-case \u for the other control
+ * characters and lone surrogates), everything else as itself.
+ */
+export function snapshotPayloadText(payload: SnapshotPayload): string {
+  return JSON.stringify(payload);
+}
+
+const base64Piece = 32768;
+
+function bytesToBase64(bytes: Uint8Array): string {
+  const parts: string[] = [];
+  for (let i = 0; i < bytes.length; i += base64Piece) {
+    parts.push(String.fromCharCode(...bytes.subarray(i, i + base64Piece)));
+  }
+  return btoa(parts.join(""));
+}
+
+function base64ToBytes(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function encodeText(text: string): string {
+  return bytesToBase64(deflate(new TextEncoder().encode(text), { level: 6, windowBits: 15 }));
+}
+
+export function encodeSnapshot(payload: SnapshotPayload): string {
+  return encodeText(snapshotPayloadText(payload));
+}
+
+/** The payload a snapshot holds; throws on data that is not base64, zlib (or gzip) and JSON. */
+export function decodeSnapshot(snapshot: VersionSnapshot): SnapshotPayload {
+  const bytes = inflate(base64ToBytes(snapshot.data));
+  return JSON.parse(new TextDecoder().decode(bytes)) as SnapshotPayload;
+}
+
+/** The world with a snapshot of its documents appended, unless they equal the last snapshot's. */
+export function addVersionSnapshot(world: World, timestamp = new Date().toISOString()): World {
+  const text = snapshotPayloadText(buildSnapshotPayload(world));
+  const hash = contentHash(text);
+  const list = world.versionSnapshots ?? [];
+  if (list.length > 0 && list[list.length - 1].contentHash === hash) return world;
+  const snapshot: VersionSnapshot = { timestamp, contentHash: hash, data: encodeText(text) };
+  return { ...world, versionSnapshots: [...list, snapshot].slice(-maxVersionSnapshots) };
+}
+
+export interface Share {
+  text: string;
+  kind: ExcerptKind;
+  sourceId?: string;
+  sourceTitle?: string;
+}
+
+/** Texts that count as the same excerpt have the same key. */
+export function excerptMatchKey(text: string): string {
+  return collapseWhitespace(text).toLowerCase();
+}
+
+function excerptOrder(a: SharedExcerpt, b: SharedExcerpt): number {
+  if (a.shareCount !== b.shareCount) return b.shareCount - a.shareCount;
+  return a.lastSharedAt < b.lastSharedAt ? 1 : a.lastSharedAt > b.lastSharedAt ? -1 : 0;
+}
+
+/** The world with the share added or counted; the same world for an empty text. */
+export function addSharedExcerpt(world: World, share: Share, id: string, at: string): World {
+  const key = excerptMatchKey(share.text);
+  if (key === "") return world;
+  const text = collapseWhitespace(share.text);
+  const list = [...(world.sharedExcerpts ?? [])];
+  const found = list.findIndex((e) => excerptMatchKey(e.text) === key);
+  if (found >= 0) {
+    const old = list[found];
+    const next: SharedExcerpt = { ...old, shareCount: old.shareCount + 1, lastSharedAt: at, text };
+    if (share.sourceTitle !== undefined) next.sourceTitle = share.sourceTitle;
+    list[found] = next;
+  } else {
+    list.push({
+      id,
+      text,
+      kind: share.kind,
+      ...(share.sourceId !== undefined && { sourceId: share.sourceId }),
+      ...(share.sourceTitle !== undefined && { sourceTitle: share.sourceTitle }),
+      shareCount: 1,
+      firstSharedAt: at,
+      lastSharedAt: at,
+    });
+  }
+  const kept = list.length > maxSharedExcerpts ? list.sort(excerptOrder).slice(0, maxSharedExcerpts) : list;
+  return { ...world, sharedExcerpts: kept };
+}
+
+/** The shared excerpts, most shared first, then most recently shared. */
+export function sortedSharedExcerpts(world: World): SharedExcerpt[] {
+  return [...(world.sharedExcerpts ?? [])].sort(excerptOrder);
+}

@@ -1,0 +1,253 @@
+// The `.kestrel` world file and the operations that open, save, duplicate
+// and delete it. The operations report failures by rejecting; the shell
+// shows them. They never ask about unsaved changes: the shell asks first.
+
+import { getHost, type DialogFilter } from "../shell/host";
+import { getMessages } from "../i18n";
+import { newId, nowIso } from "./doc";
+import { kestrelStore } from "./kestrelStore";
+import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "./preferences";
+import { checkWorld, isObject, type World } from "./records";
+import { addVersionSnapshot } from "./snapshots";
+import { appVersion, isNewerVersion } from "./version";
+import { deleteAutosaveOf } from "./autosave";
+
+export interface WorldFile {
+  schemaVersion: 1;
+  appVersion?: string;
+  kestrel: World;
+}
+
+/** The world file's text: two-space indentation, no newline at the end. */
+export function serializeWorldFile(world: World): string {
+  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
+  return JSON.stringify(file, null, 2);
+}
+
+/** Parses a world file; refuses a `schemaVersion` other than the number 1 and a malformed world. */
+export function parseWorldFile(text: string): WorldFile {
+  const data: unknown = JSON.parse(text.replace(/^\uFEFF/, ""));
+  const version = isObject(data) ? data.schemaVersion : undefined;
+  if (version !== 1) throw new Error(`Versão de arquivo não suportada: ${String(version)}`);
+  const file = data as Record<string, unknown>;
+  return { ...file, schemaVersion: 1, kestrel: checkWorld(file.kestrel) } as WorldFile;
+}
+
+export async function writeWorldFile(path: string, world: World): Promise<void> {
+  await getHost().fs.writeTextFile(path, serializeWorldFile(world));
+}
+
+/** Recent-file bookkeeping after the world itself is safe: a failure is only logged. */
+async function rememberQuietly(path: string, name: string): Promise<void> {
+  try {
+    await rememberRecentFile(path, name);
+  } catch (error) {
+    console.warn("Não foi possível atualizar os arquivos recentes:", error);
+  }
+}
+
+export async function openWorldFile(path: string): Promise<void> {
+  const host = getHost();
+  const file = parseWorldFile(await host.fs.readTextFile(path));
+  const fileVersion = file.appVersion === undefined || file.appVersion === null ? undefined : String(file.appVersion);
+  if (isNewerVersion(fileVersion, appVersion)) {
+    const t = getMessages();
+    await host.dialog.message(t.dialogs.newerFileBody(fileVersion as string, appVersion), {
+      title: t.dialogs.newerFileTitle,
+      kind: "warning",
+    });
+  }
+  kestrelStore.getState().setKestrel(file.kestrel, path);
+  await rememberQuietly(path, file.kestrel.name);
+}
+
+/** Start-up: reopens the last opened file. True when it opened; never fails. */
+export async function reopenLastWorld(): Promise<boolean> {
+  try {
+    const path = await getLastOpenedFile();
+    if (!path) return false;
+    if (!isContentUri(path) && !(await getHost().fs.exists(path))) {
+      await forgetLastOpenedFile();
+      return false;
+    }
+    await openWorldFile(path);
+    return true;
+  } catch (error) {
+    console.warn("Não foi possível reabrir o último kestrel:", error);
+    return false;
+  }
+}
+
+/** The document bridge on Android, else the open dialog. True when a world was opened. */
+export async function openWorldWithPicker(): Promise<boolean> {
+  const answer: unknown = hasDocumentBridge()
+    ? await pickDocumentWithBridge()
+    : await getHost().dialog.open(dialogOptions());
+  if (typeof answer !== "string" || answer === "") return false;
+  await openWorldFile(answer);
+  return true;
+}
+
+function dialogOptions(defaultPath?: string): { filters?: DialogFilter[]; defaultPath?: string } {
+  const filters = worldFileFilters();
+  return { ...(defaultPath !== undefined && { defaultPath }), ...(filters && { filters }) };
+}
+
+/** Saves to the world's path, or asks for one. True when written. */
+export async function saveWorld(): Promise<boolean> {
+  const store = kestrelStore.getState();
+  if (!store.kestrel) return false;
+  const path = store.filePath;
+  if (!path) return saveWorldAs();
+  store.recordWritingProgress();
+  store.recordVersionSnapshot();
+  const world = kestrelStore.getState().kestrel as World;
+  try {
+    await writeWorldFile(path, world);
+  } catch (error) {
+    console.warn("Falha ao escrever no caminho conhecido; pedindo um novo destino:", error);
+    return saveWorldAs();
+  }
+  kestrelStore.getState().markSaved(path, world);
+  return true;
+}
+
+/** Asks for a path and saves there; the world then belongs to that path. True when written. */
+export async function saveWorldAs(): Promise<boolean> {
+  const before = kestrelStore.getState().kestrel;
+  if (!before) return false;
+  const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(before.name)));
+  if (!path) return false;
+  const store = kestrelStore.getState();
+  if (!store.kestrel) return false;
+  store.recordWritingProgress();
+  store.recordVersionSnapshot();
+  const world = kestrelStore.getState().kestrel as World;
+  await writeWorldFile(path, world);
+  kestrelStore.getState().markSaved(path, world);
+  await rememberQuietly(path, world.name);
+  return true;
+}
+
+/** Saves a copy under a new id and name; the copy becomes the open world. True when written. */
+export async function duplicateWorld(): Promise<boolean> {
+  const world = kestrelStore.getState().kestrel;
+  if (!world) return false;
+  const { writingStats: _stats, versionSnapshots: _snapshots, ...kept } = world;
+  const t = nowIso();
+  const copy = addVersionSnapshot({ ...kept, id: newId(), name: `${world.name} (cópia)`, createdAt: t, updatedAt: t });
+  const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(copy.name)));
+  if (!path) return false;
+  await writeWorldFile(path, copy);
+  kestrelStore.getState().setKestrel(copy, path);
+  await rememberQuietly(path, copy.name);
+  return true;
+}
+
+/**
+ * Removes the world's file, and the autosave copy when it holds this world
+ * (else the deleted world would come back at the next start), forgets it as
+ * the last opened file and closes it.
+ */
+export async function deleteWorldFile(): Promise<void> {
+  const { kestrel, filePath } = kestrelStore.getState();
+  const host = getHost();
+  if (filePath && (await host.fs.exists(filePath))) await host.fs.remove(filePath);
+  if (kestrel) {
+    try {
+      await deleteAutosaveOf(kestrel.id);
+    } catch (error) {
+      console.warn("Não foi possível apagar a cópia automática:", error);
+    }
+  }
+  try {
+    await forgetLastOpenedFile();
+  } catch (error) {
+    console.warn("Não foi possível atualizar os arquivos recentes:", error);
+  }
+  kestrelStore.getState().closeKestrel();
+}
+
+/** The world file the host was started with, handed out once; null outside the host. */
+export async function takePendingFile(): Promise<string | null> {
+  const host = getHost();
+  if (!host.inside) return null;
+  try {
+    const path = await host.invoke<string | null | undefined>("take_pending_file");
+    return path ?? null;
+  } catch (error) {
+    console.warn("Não foi possível ler o arquivo de inicialização:", error);
+    return null;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Names, filters and Android
+
+export function sanitizeFileName(name: string): string {
+  const clean = name.replace(/[\\/:*?"<>|]/g, "_").trim();
+  return clean === "" ? "kestrel" : clean;
+}
+
+export function defaultWorldFileName(name: string): string {
+  return `${sanitizeFileName(name)}.kestrel`;
+}
+
+export function isAndroid(): boolean {
+  return typeof navigator !== "undefined" && (navigator.userAgent ?? "").toLowerCase().includes("android");
+}
+
+/** The filter of the open and save dialogs; none on Android. */
+export function worldFileFilters(): DialogFilter[] | undefined {
+  return isAndroid() ? undefined : [{ name: "Kestrel", extensions: ["kestrel", "json"] }];
+}
+
+export function isContentUri(path: string): boolean {
+  return path.startsWith("content://");
+}
+
+interface DocumentBridge {
+  openDocument(): void;
+}
+
+type PickedCallback = (result?: string | null) => void;
+
+interface BridgeGlobals {
+  KestrelonDocuments?: DocumentBridge;
+  __kestrelonDocumentPicked?: PickedCallback;
+}
+
+const bridgeGlobals = () => globalThis as unknown as BridgeGlobals;
+
+export function hasDocumentBridge(): boolean {
+  return typeof bridgeGlobals().KestrelonDocuments?.openDocument === "function";
+}
+
+/**
+ * Opens Android's document picker; the host answers through
+ * `__kestrelonDocumentPicked` with the document's address or null. A pick
+ * started while an earlier one is unanswered settles the earlier with null.
+ */
+export function pickDocumentWithBridge(): Promise<string | null> {
+  const g = bridgeGlobals();
+  g.__kestrelonDocumentPicked?.(null);
+  return new Promise((resolve) => {
+    const picked: PickedCallback = (result) => {
+      if (g.__kestrelonDocumentPicked === picked) delete g.__kestrelonDocumentPicked;
+      resolve(typeof result === "string" ? result : null);
+    };
+    g.__kestrelonDocumentPicked = picked;
+    try {
+      g.KestrelonDocuments!.openDocument();
+    } catch (error) {
+      if (g.__kestrelonDocumentPicked === picked) delete g.__kestrelonDocumentPicked;
+      console.error("Seletor nativo falhou ao abrir:", error);
+      resolve(null);
+    }
+  });
+}
+
+/** Android's withdrawn access to a picked document. */
+export function isDocumentAccessLostError(text: string): boolean {
+  return text.includes("ACTION_OPEN_DOCUMENT") || (text.includes("Permission Denial") && text.includes("opening provider"));
+}
