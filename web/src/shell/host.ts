@@ -191,16 +191,13 @@ function createNativeHost(bridge: NativeBridge): Host {
     },
     window: {
       onCloseRequested: async (handler) => {
-        const unlisten = await listen<null>("kestrelon://close-requested", async () => {
+        // While the page listens for this event, the shell holds the
+        // user's close request and leaves the decision to the page.
+        return listen<null>("kestrelon://close-requested", async () => {
           let prevented = false;
           await handler({ preventDefault: () => (prevented = true) });
           if (!prevented) await call("window", "destroy");
         });
-        await call("window", "watch_close", { watch: true });
-        return () => {
-          unlisten();
-          void call("window", "watch_close", { watch: false });
-        };
       },
       destroy: () => call("window", "destroy"),
     },

@@ -22,6 +22,9 @@ class AssetProvider {
   virtual void setup(App&) const {}
 };
 
+// The content security policy with script hashes added to script-src.
+std::string policy_with_hashes(const std::string& csp, const std::vector<std::string>& hashes);
+
 // The content type the shell serves for a file name.
 std::string content_type_for(const std::string& path);
 

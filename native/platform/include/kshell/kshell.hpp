@@ -25,6 +25,9 @@ namespace kshell {
 
 using json = nlohmann::json;
 
+// Writes the message to standard error and ends the process with a failure status.
+[[noreturn]] void fatal(const std::string& message);
+
 // ---------------------------------------------------------------------------
 // Configuration
 
@@ -192,9 +195,6 @@ class Builder {
   SetupFn setup_;
   InvokeHandler handler_;
 };
-
-// Writes the message to standard error and ends the process with a failure status.
-[[noreturn]] void fatal(const std::string& message);
 
 // The per-user local application-data base folder ($LOCALAPPDATA, else
 // $XDG_DATA_HOME, else $HOME/.local/share; empty or relative values count as unset).

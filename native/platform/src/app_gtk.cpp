@@ -1,0 +1,649 @@
+// The shell on GTK 3 and WebKitGTK 4.1: the event loop, the window and its
+// web view, the page's scheme, the invoke bridge, events and permissions.
+#include <fnmatch.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "bridge_script.hpp"
+#include "kshell/kshell.hpp"
+#include "kshell/plugins.hpp"
+
+namespace fs = std::filesystem;
+
+namespace kshell {
+
+namespace {
+
+constexpr const char* kScheme = "kestrelon";
+constexpr const char* kOrigin = "kestrelon://localhost";
+constexpr const char* kHandlerName = "kestrelon";
+constexpr const char* kCloseEvent = "kestrelon://close-requested";
+
+std::string page_url(const std::string& path) { return std::string(kOrigin) + "/" + path; }
+
+bool is_own_uri(const char* uri) {
+  if (!uri) return false;
+  std::string u(uri);
+  std::string prefix = std::string(kOrigin) + "/";
+  return u.rfind(prefix, 0) == 0;
+}
+
+class AppImpl;
+
+// One answer through WebKit's script-message reply. The page's side reads
+// "1" + JSON for a fulfilled call and "0" + text for a rejected one.
+class ReplyResponder : public Responder {
+ public:
+  ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ReplyResponder() override {
+    if (reply_) send("0the call was dropped by the host");
+    g_object_unref(context_);
+  }
+  void resolve_json(std::string json_text) override { send("1" + json_text); }
+  void reject(std::string text) override { send("0" + text); }
+
+ private:
+  void send(const std::string& s) {
+    if (!reply_) return;
+    JSCValue* v = jsc_value_new_string_from_bytes(context_, g_bytes_new(s.data(), s.size()));
+    webkit_script_message_reply_return_value(reply_, v);
+    g_object_unref(v);
+    webkit_script_message_reply_unref(reply_);
+    reply_ = nullptr;
+  }
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+class WindowImpl : public Window {
+ public:
+  WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* web_context);
+  ~WindowImpl() override = default;
+
+  std::string label() const override { return cfg_.label; }
+  void set_focus() override {
+    if (!window_) return;
+    // A minimised window stays minimised: only a visible one is brought forward.
+    if (is_minimized()) return;
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+  bool is_minimized() const override {
+    if (!window_) return false;
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
+  }
+  bool is_maximized() const override { return window_ && gtk_window_is_maximized(GTK_WINDOW(window_)); }
+  void destroy() override {
+    if (window_) gtk_widget_destroy(window_);
+  }
+  void hold_close(bool hold) override { hold_close_ = hold; }
+
+  void evaluate(const std::string& script) {
+    if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return window_; }
+  std::set<std::string>& listened() { return listened_; }
+  bool showing_own_page() const { return view_ && is_own_uri(webkit_web_view_get_uri(view_)); }
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
+  static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
+
+  AppImpl& app_;
+  WindowConfig cfg_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool hold_close_ = false;
+  std::set<std::string> listened_;
+};
+
+class AppImpl : public App {
+ public:
+  AppImpl(Context ctx, std::vector<std::unique_ptr<Plugin>> plugins,
+          std::map<std::type_index, std::shared_ptr<void>> states, SetupFn setup, InvokeHandler handler,
+          RunEventFn on_event, std::vector<std::string> args)
+      : ctx_(std::move(ctx)),
+        plugins_(std::move(plugins)),
+        setup_(std::move(setup)),
+        handler_(std::move(handler)),
+        on_event_(std::move(on_event)),
+        args_(std::move(args)) {
+    states_ = std::move(states);
+    auto expand = [this](std::vector<std::string> patterns) {
+      static const std::pair<const char*, BaseDir> vars[] = {{"$APPCONFIG", BaseDir::Config},
+                                                             {"$APPLOCALDATA", BaseDir::LocalData},
+                                                             {"$APPDATA", BaseDir::Data},
+                                                             {"$APPCACHE", BaseDir::Cache},
+                                                             {"$APPLOG", BaseDir::Log}};
+      for (auto& p : patterns)
+        for (auto& [name, dir] : vars)
+          if (p.rfind(name, 0) == 0) {
+            p = base_dir(dir).string() + p.substr(std::strlen(name));
+            break;
+          }
+      return patterns;
+    };
+    fs_scope_ = std::make_unique<FsScope>(expand(ctx_.capability.fs_allow), expand(ctx_.capability.fs_deny));
+    url_scope_ = UrlScope(ctx_.capability.url_allow);
+  }
+
+  // App
+  const Context& context() const override { return ctx_; }
+  Window* window(const std::string& label) override {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  void emit(const std::string& event, const json& payload) override {
+    std::string script = "window.__KESTRELON__&&window.__KESTRELON__._emit(" + json(event).dump() + "," +
+                         payload.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+    for (auto& [label, w] : windows_) w->evaluate(script);
+  }
+  void post(std::function<void()> fn) override {
+    auto* heap = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          (*static_cast<std::function<void()>*>(p))();
+          return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  }
+  fs::path base_dir(BaseDir dir) const override {
+    const std::string& id = ctx_.identifier;
+    switch (dir) {
+      case BaseDir::Config:
+        return fs::path(g_get_user_config_dir()) / id;
+      case BaseDir::Data:
+        return fs::path(g_get_user_data_dir()) / id;
+      case BaseDir::LocalData:
+        return (local_app_data_base().value_or(fs::path(g_get_user_data_dir()))) / id;
+      case BaseDir::Cache:
+        return fs::path(g_get_user_cache_dir()) / id;
+      case BaseDir::Log:
+        return fs::path(g_get_user_data_dir()) / id / "logs";
+    }
+    return {};
+  }
+  FsScope& fs_scope() override { return *fs_scope_; }
+  const UrlScope& url_scope() const override { return url_scope_; }
+  void add_plugin(std::unique_ptr<Plugin> plugin) override {
+    Plugin* raw = plugin.get();
+    plugins_.push_back(std::move(plugin));
+    raw->initialize(*this);
+  }
+  Plugin* plugin(const std::string& name) override {
+    for (auto& p : plugins_)
+      if (p->name() == name) return p.get();
+    return nullptr;
+  }
+  void exit(int code) override {
+    exit_code_ = code;
+    if (!quitting_) {
+      quitting_ = true;
+      gtk_main_quit();
+    }
+  }
+  void restart() override {
+    restart_ = true;
+    exit(0);
+  }
+  const std::vector<std::string>& args() const override { return args_; }
+
+  // Shell side.
+  [[noreturn]] void run(int argc, char** argv);
+  void window_closed(const std::string& label) {
+    windows_.erase(label);
+    if (windows_.empty()) exit(0);
+  }
+  void handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply);
+  bool open_external(const std::string& url);
+  WebKitWebContext* web_context() const { return web_context_; }
+  // Started by a WebDriver (WebKitWebDriver passes --automation): the window's
+  // web view is handed to the automation session.
+  bool automation() const {
+    for (size_t i = 1; i < args_.size(); ++i)
+      if (args_[i] == "--automation") return true;
+    return false;
+  }
+
+ private:
+  void ready();
+  bool permitted(WindowImpl& window, const std::string& permission) const;
+  void core_call(WindowImpl& window, const std::string& plugin, const std::string& op, Invoke& call);
+
+  Context ctx_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  SetupFn setup_;
+  InvokeHandler handler_;
+  RunEventFn on_event_;
+  std::vector<std::string> args_;
+  std::unique_ptr<FsScope> fs_scope_;
+  UrlScope url_scope_;
+  std::map<std::string, std::unique_ptr<WindowImpl>> windows_;
+  WebKitWebContext* web_context_ = nullptr;
+  int exit_code_ = 0;
+  bool quitting_ = false;
+  bool restart_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// The page's scheme: files from the asset table, the HTML under the policy.
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<AppImpl*>(data);
+  const auto& ctx = app->context();
+  std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
+  if (path.empty() || path == "/") path = "/index.html";
+  // Requests are only served to the program's own page.
+  const char* host = nullptr;
+  if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr)) {
+    host = g_uri_get_host(uri);
+    bool ok = host && std::strcmp(host, "localhost") == 0;
+    g_uri_unref(uri);
+    if (!ok) path = "";
+  }
+
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (!path.empty() && ctx.assets) bytes = ctx.assets->get(path);
+  std::string type = bytes ? content_type_for(path) : "text/plain";
+  if (!bytes) {
+    static const std::string not_found = "not found";
+    bytes = std::vector<std::uint8_t>(not_found.begin(), not_found.end());
+  }
+  GBytes* body = g_bytes_new(bytes->data(), bytes->size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
+  bool found = type != "text/plain" || (!path.empty() && ctx.assets && ctx.assets->get(path));
+  webkit_uri_scheme_response_set_status(response, found ? 200 : 404, found ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (type == "text/html") {
+    std::string csp = policy_with_hashes(ctx.csp, ctx.assets ? ctx.assets->script_hashes(path) : std::vector<std::string>{});
+    soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
+  }
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* web_context) : app_(app), cfg_(cfg) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), cfg.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), cfg.width, cfg.height);
+  gtk_window_set_resizable(GTK_WINDOW(window_), cfg.resizable);
+  if (cfg.min_width > 0 || cfg.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = cfg.min_width;
+    hints.min_height = cfg.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  const auto& ctx = app.context();
+  if (ctx.icon_rgba.size() == static_cast<size_t>(ctx.icon_size * ctx.icon_size * 4)) {
+    GBytes* b = g_bytes_new(ctx.icon_rgba.data(), ctx.icon_rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(b, GDK_COLORSPACE_RGB, TRUE, 8, ctx.icon_size, ctx.icon_size,
+                                                ctx.icon_size * 4);
+    gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    g_object_unref(icon);
+    g_bytes_unref(b);
+  }
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self) -> gboolean {
+                     auto* w = static_cast<WindowImpl*>(self);
+                     w->app_.handle_message(*w, message, reply);
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kHandlerName, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", ucm,
+                                       "is-controlled-by-automation", app.automation() ? TRUE : FALSE, nullptr));
+  g_object_unref(ucm);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (std::getenv("KESTRELON_DEVTOOLS")) webkit_settings_set_enable_developer_extras(settings, TRUE);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  if (!cfg.zoom_hotkeys) {
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
+  }
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  if (cfg.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  gtk_widget_show_all(window_);
+  webkit_web_view_load_uri(view_, page_url(cfg.url).c_str());
+}
+
+gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  if (w->hold_close_ || w->listened_.count(kCloseEvent)) {
+    w->app_.emit(kCloseEvent, nullptr);
+    return TRUE;  // the page decides, and destroys the window itself
+  }
+  return FALSE;
+}
+
+void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  w->window_ = nullptr;
+  w->view_ = nullptr;
+  std::string label = w->cfg_.label;
+  w->app_.post([app = &w->app_, label] { app->window_closed(label); });
+}
+
+gboolean WindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(req);
+  bool user_link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  guint mods = webkit_navigation_action_get_modifiers(action);
+  bool external_gesture = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                          (user_link && (mods & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  if (is_own_uri(uri) && !external_gesture) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Never navigate away from the program's own page; links meant for a new
+  // window open with the desktop's handler when the URL scope allows them.
+  if (uri && external_gesture) w->app_.open_external(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* WindowImpl::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri) w->app_.open_external(uri);
+  return nullptr;
+}
+
+gboolean WindowImpl::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+  return (event->state & GDK_CONTROL_MASK) ? TRUE : FALSE;  // no Ctrl+wheel zoom
+}
+
+gboolean WindowImpl::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_minus:
+    case GDK_KEY_0:
+    case GDK_KEY_KP_Add:
+    case GDK_KEY_KP_Subtract:
+    case GDK_KEY_KP_0:
+      if (w->view_) webkit_web_view_set_zoom_level(w->view_, 1.0);
+      return FALSE;  // the page still sees the key; only zoom is kept at 100 %
+    default:
+      return FALSE;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// App
+
+bool AppImpl::open_external(const std::string& url) {
+  if (!url_scope_.allows(url)) return false;
+  GError* err = nullptr;
+  gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err);
+  if (err) g_error_free(err);
+  return ok;
+}
+
+bool AppImpl::permitted(WindowImpl& window, const std::string& permission) const {
+  if (fnmatch(ctx_.capability.window_pattern.c_str(), window.label().c_str(), 0) != 0) return false;
+  return ctx_.capability.granted.count(permission) > 0;
+}
+
+void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply) {
+  Invoke call;
+  call.window_label = window.label();
+  call.origin = kOrigin;
+  call.responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(message));
+
+  // Only the program's own page in a window of ours may call at all.
+  if (!window.showing_own_page()) {
+    call.responder->reject("calls are accepted only from the program's own page");
+    return;
+  }
+  if (!jsc_value_is_string(message)) {
+    call.responder->reject("malformed call");
+    return;
+  }
+  char* text = jsc_value_to_string(message);
+  json msg = json::parse(text, text + std::strlen(text), nullptr, false);
+  g_free(text);
+  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+    call.responder->reject("malformed call");
+    return;
+  }
+  call.command = msg["cmd"].get<std::string>();
+  if (msg.contains("bytes")) {
+    call.bytes_payload = true;
+  } else if (msg.contains("args")) {
+    call.args = std::move(msg["args"]);
+  }
+
+  const std::string prefix = "plugin:";
+  if (call.command.rfind(prefix, 0) == 0) {
+    auto bar = call.command.find('|');
+    if (bar == std::string::npos) {
+      call.responder->reject("Command " + call.command + " not found");
+      return;
+    }
+    std::string plugin_name = call.command.substr(prefix.size(), bar - prefix.size());
+    std::string op = call.command.substr(bar + 1);
+    if (!permitted(window, plugin_name + ":" + op)) {
+      call.responder->reject(plugin_name + "." + op + " not allowed on window \"" + window.label() + "\"");
+      return;
+    }
+    if (plugin_name == "event" || plugin_name == "window" || plugin_name == "app") {
+      core_call(window, plugin_name, op, call);
+      return;
+    }
+    Plugin* p = plugin(plugin_name);
+    if (!p) {
+      call.responder->reject("plugin " + plugin_name + " not found");
+      return;
+    }
+    try {
+      p->handle(*this, op, call);
+    } catch (const std::exception& e) {
+      call.responder->reject(e.what());
+    }
+    return;
+  }
+
+  bool handled = false;
+  try {
+    handled = handler_ && handler_(*this, call);
+  } catch (const std::exception& e) {
+    call.responder->reject(e.what());
+    return;
+  }
+  if (!handled) call.responder->reject("Command " + call.command + " not found");
+}
+
+void AppImpl::core_call(WindowImpl& window, const std::string& plugin, const std::string& op, Invoke& call) {
+  auto& r = *call.responder;
+  auto event_name = [&]() -> std::string {
+    return call.args.is_object() && call.args.contains("event") && call.args["event"].is_string()
+               ? call.args["event"].get<std::string>()
+               : std::string();
+  };
+  if (plugin == "event") {
+    if (op == "listen") {
+      window.listened().insert(event_name());
+      return r.resolve(nullptr);
+    }
+    if (op == "unlisten") {
+      window.listened().erase(event_name());
+      return r.resolve(nullptr);
+    }
+    if (op == "emit" || op == "emit_to") {
+      emit(event_name(), call.args.value("payload", json()));
+      return r.resolve(nullptr);
+    }
+  } else if (plugin == "window") {
+    if (op == "destroy") {
+      window.destroy();
+      return r.resolve(nullptr);
+    }
+    if (op == "is_maximized") return r.resolve(window.is_maximized());
+    if (op == "is_minimized") return r.resolve(window.is_minimized());
+    if (op == "title") return r.resolve(window.widget() ? gtk_window_get_title(GTK_WINDOW(window.widget())) : "");
+    if (op == "is_visible") return r.resolve(window.widget() && gtk_widget_get_visible(window.widget()));
+    if (op == "is_focused") return r.resolve(window.widget() && gtk_window_is_active(GTK_WINDOW(window.widget())));
+    if (op == "scale_factor") return r.resolve(window.widget() ? gtk_widget_get_scale_factor(window.widget()) : 1);
+    if (op == "inner_size" && window.widget()) {
+      int w = 0, h = 0;
+      gtk_window_get_size(GTK_WINDOW(window.widget()), &w, &h);
+      return r.resolve(json{{"width", w}, {"height", h}});
+    }
+    if (op == "get_all_windows") {
+      json labels = json::array();
+      for (auto& [l, _] : windows_) labels.push_back(l);
+      return r.resolve(labels);
+    }
+  } else if (plugin == "app") {
+    if (op == "version") return r.resolve(ctx_.version);
+    if (op == "name") return r.resolve(ctx_.product_name);
+    if (op == "identifier") return r.resolve(ctx_.identifier);
+    if (op == "shell_version") return r.resolve("1.0.0");
+    if (op == "bundle_type") return r.resolve(nullptr);
+    if (op == "supports_multiple_windows") return r.resolve(false);
+  }
+  r.reject(plugin + "." + op + " is not available");
+}
+
+void AppImpl::ready() {
+  // The web view's profile lives in EBWebView in the per-user local folder.
+  fs::path profile = base_dir(BaseDir::LocalData) / "EBWebView";
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (profile / "data").c_str(), "base-cache-directory", (profile / "cache").c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(web_context_, kScheme, serve_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (automation()) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                       auto* app = static_cast<AppImpl*>(self);
+                       WebKitApplicationInfo* info = webkit_application_info_new();
+                       webkit_application_info_set_name(info, app->context().product_name.c_str());
+                       webkit_automation_session_set_application_info(session, info);
+                       webkit_application_info_unref(info);
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                                          auto* app = static_cast<AppImpl*>(self);
+                                          auto* w = static_cast<WindowImpl*>(app->window("main"));
+                                          return w ? w->view() : nullptr;
+                                        }),
+                                        app);
+                     }),
+                     this);
+  }
+  for (auto& cfg : ctx_.windows) windows_[cfg.label] = std::make_unique<WindowImpl>(*this, cfg, web_context_);
+  if (ctx_.assets) ctx_.assets->setup(*this);
+  if (on_event_) on_event_(*this, RunEvent::Ready);
+  if (setup_) {
+    if (auto err = setup_(*this)) fatal("failed to set up the application: " + *err);
+  }
+}
+
+void AppImpl::run(int argc, char** argv) {
+  // Plugins come first: a second launch hands over and ends here, before
+  // anything is shown.
+  for (auto& p : plugins_) p->initialize(*this);
+  if (!gtk_init_check(&argc, &argv))
+    fatal("Kestrelon cannot open a display: no graphical session is available (is DISPLAY set?)");
+  // The shell's own path service.
+  plugins_.push_back(plugins::path());
+  plugins_.back()->initialize(*this);
+
+  post([this] { ready(); });
+  gtk_main();
+
+  if (on_event_) on_event_(*this, RunEvent::Exit);
+  for (auto& p : plugins_) p->on_exit(*this);
+  if (restart_) {
+    std::vector<char*> argv;
+    for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+  }
+  std::fflush(stdout);
+  std::_Exit(exit_code_);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Builder
+
+Builder::Builder() = default;
+Builder::~Builder() = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+Builder& Builder::setup(SetupFn fn) {
+  setup_ = std::move(fn);
+  return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler fn) {
+  handler_ = std::move(fn);
+  return *this;
+}
+
+void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  auto* app = new AppImpl(std::move(context), std::move(plugins_), std::move(states_), std::move(setup_),
+                          std::move(handler_), std::move(on_event), std::move(args));
+  app->run(argc, argv);
+}
+
+}  // namespace kshell

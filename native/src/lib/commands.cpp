@@ -1,0 +1,165 @@
+#include "lib/commands.hpp"
+
+#include <array>
+#include <functional>
+
+#include "epub_export/epub_export.hpp"
+#include "kshell/kshell.hpp"
+#include "pdf_export/pdf_export.hpp"
+
+namespace kestrelon {
+
+std::string invalid_args(const std::string& key, const std::string& command, const std::string& message) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + message;
+}
+
+std::string bytes_to_json(const Bytes& bytes) {
+  static const auto table = [] {
+    std::array<std::string, 256> t;
+    for (int i = 0; i < 256; ++i) t[i] = std::to_string(i);
+    return t;
+  }();
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    out += table[bytes[i]];
+  }
+  out += ']';
+  return out;
+}
+
+bool can_self_update_for(const nlohmann::json& plugin_settings, const std::optional<std::filesystem::path>& exe) {
+  if (!plugin_settings.is_object() || !plugin_settings.contains("updater")) return false;
+  if (!exe) return false;
+  for (const auto& part : *exe)
+    if (part.string() == "WindowsApps") return false;
+  return true;
+}
+
+namespace {
+
+// Reads the page's arguments one parameter at a time, in order; the first
+// failure becomes the bridge's argument error.
+class ArgReader {
+ public:
+  ArgReader(const std::string& command, const nlohmann::json& args, bool bytes_payload)
+      : command_(command), args_(args), bytes_(bytes_payload) {}
+
+  template <class T>
+  T required(const std::string& key, const std::function<T(const nlohmann::json&)>& read) {
+    if (bytes_)
+      throw ArgFailure{invalid_args(key, command_,
+                                    "command " + command_ + " expected a value for key " + key +
+                                        " but the IPC call used a bytes payload")};
+    if (!args_.is_object() || !args_.contains(key))
+      throw ArgFailure{invalid_args(key, command_, "command " + command_ + " missing required key " + key)};
+    return read_value(key, read);
+  }
+
+  template <class T>
+  std::optional<T> optional(const std::string& key, const std::function<T(const nlohmann::json&)>& read) {
+    if (bytes_)
+      throw ArgFailure{invalid_args(key, command_,
+                                    "command " + command_ + " expected a value for key " + key +
+                                        " but the IPC call used a bytes payload")};
+    if (!args_.is_object() || !args_.contains(key) || args_.at(key).is_null()) return std::nullopt;
+    return read_value(key, read);
+  }
+
+  struct ArgFailure {
+    std::string text;
+  };
+
+ private:
+  template <class T>
+  T read_value(const std::string& key, const std::function<T(const nlohmann::json&)>& read) {
+    try {
+      return read(args_.at(key));
+    } catch (const ReadError& e) {
+      throw ArgFailure{invalid_args(key, command_, e.what())};
+    }
+  }
+
+  const std::string& command_;
+  const nlohmann::json& args_;
+  bool bytes_;
+};
+
+std::optional<std::filesystem::path> own_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+CommandAnswer take_pending_file(PendingFile* pending) {
+  if (!pending) return CommandAnswer::value("null");
+  std::optional<std::string> path;
+  {
+    std::lock_guard lock(pending->mutex);
+    path.swap(pending->path);
+  }
+  return CommandAnswer::value(path ? nlohmann::json(*path).dump() : "null");
+}
+
+template <class F>
+CommandAnswer exporter(F&& f) {
+  try {
+    return CommandAnswer::value(bytes_to_json(f()));
+  } catch (const CommandError& e) {
+    return CommandAnswer::error(e.what());
+  } catch (const std::bad_alloc&) {
+    return CommandAnswer::error("out of memory");
+  }
+}
+
+}  // namespace
+
+std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
+                                         const CommandHost& host) {
+  if (name == "take_pending_file") return take_pending_file(host.pending);
+  if (name == "can_self_update") {
+    static const nlohmann::json none = nlohmann::json::object();
+    bool yes = can_self_update_for(host.plugin_settings ? *host.plugin_settings : none, own_executable());
+    return CommandAnswer::value(yes ? "true" : "false");
+  }
+  if (name != "build_pdf" && name != "build_zip" && name != "export_epub") return std::nullopt;
+
+  ArgReader in(name, args, bytes_payload);
+  try {
+    if (name == "build_pdf") {
+      auto spec = in.required<pdf::PdfSpec>("spec", pdf::parse_pdf_spec);
+      return exporter([&] { return pdf::build_pdf(spec); });
+    }
+    if (name == "build_zip") {
+      auto entries = in.required<std::vector<epub::ZipEntry>>("entries", epub::read_zip_entries);
+      return exporter([&] { return epub::build_zip(entries); });
+    }
+    auto title = in.required<std::string>("title", epub::read_text);
+    auto chapters = in.required<std::vector<epub::EpubChapter>>("chapters", epub::read_chapters);
+    auto metadata = in.optional<epub::EpubMetadata>("metadata", epub::read_metadata);
+    auto cover = in.optional<Bytes>("coverPng", epub::read_bytes);
+    auto labels = in.optional<epub::EpubLabels>("labels", epub::read_labels);
+    auto stylesheet = in.optional<std::string>("stylesheet", epub::read_text);
+    auto resources = in.optional<std::vector<epub::EpubResource>>("resources", epub::read_resources);
+    return exporter(
+        [&] { return epub::export_epub(title, chapters, metadata, cover, labels, stylesheet, resources); });
+  } catch (const ArgReader::ArgFailure& f) {
+    return CommandAnswer::error(f.text);
+  }
+}
+
+bool dispatch_command(kshell::App& app, kshell::Invoke& call) {
+  CommandHost host{&app.state<PendingFile>(), &app.context().plugins};
+  auto answer = run_command(call.command, call.args, call.bytes_payload, host);
+  if (!answer) return false;
+  if (answer->ok)
+    call.responder->resolve_json(std::move(answer->text));
+  else
+    call.responder->reject(std::move(answer->text));
+  return true;
+}
+
+}  // namespace kestrelon

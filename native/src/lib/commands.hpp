@@ -1,0 +1,51 @@
+#pragma once
+// The host's own commands, as the page calls them through the invoke bridge.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/errors.hpp"
+#include "lib/handover.hpp"
+
+namespace kshell {
+class App;
+struct Invoke;
+}  // namespace kshell
+
+namespace kestrelon {
+
+// What a command answers: JSON text that fulfils the page's call, or the
+// text it is rejected with.
+struct CommandAnswer {
+  bool ok = true;
+  std::string text;
+  static CommandAnswer value(std::string json) { return {true, std::move(json)}; }
+  static CommandAnswer error(std::string message) { return {false, std::move(message)}; }
+};
+
+// What the commands read of the host.
+struct CommandHost {
+  PendingFile* pending = nullptr;
+  const nlohmann::json* plugin_settings = nullptr;
+};
+
+// Runs one of the five commands; nothing when the name is none of them.
+std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
+                                         const CommandHost& host);
+
+// The invoke handler given to the shell.
+bool dispatch_command(kshell::App& app, kshell::Invoke& call);
+
+// Bytes as the page receives them: "[n,n,...]" with no spaces.
+std::string bytes_to_json(const Bytes& bytes);
+
+// The argument error of the invoke bridge.
+std::string invalid_args(const std::string& key, const std::string& command, const std::string& message);
+
+// Whether this installation may replace itself: an updater is configured and
+// no component of the executable's path is exactly "WindowsApps".
+bool can_self_update_for(const nlohmann::json& plugin_settings, const std::optional<std::filesystem::path>& exe);
+
+}  // namespace kestrelon

@@ -1,0 +1,115 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "kshell/plugins.hpp"
+#include "lib/app_context.hpp"
+#include "lib/asset_table.hpp"
+#include "lib/commands.hpp"
+#include "lib/handover.hpp"
+#include "webview_profile/webview_profile.hpp"
+
+namespace kestrelon {
+
+namespace {
+
+constexpr size_t kConfigStack = 8 * 1024 * 1024;
+
+struct ConfigJob {
+  std::shared_ptr<const kshell::AssetProvider> assets;
+  std::optional<kshell::Context> context;
+  std::string failure;
+};
+
+void* config_thread(void* arg) {
+  auto* job = static_cast<ConfigJob*>(arg);
+  try {
+    job->context = build_app_context(job->assets);
+  } catch (const std::exception& e) {
+    job->failure = e.what();
+  } catch (...) {
+    job->failure = "unknown error";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+kshell::Context build_context_on_thread() {
+  ConfigJob job;
+  job.assets = std::make_shared<EmbeddedAssets>(asset_table_data());
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigStack);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, config_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) kshell::fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+
+  if (!job.context) {
+    std::fprintf(stderr, "the generated application context panicked during creation: %s\n", job.failure.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return std::move(*job.context);
+}
+
+std::optional<std::string> setup_app(kshell::App& app) {
+  if (app.context().plugins.is_object() && app.context().plugins.contains("updater")) {
+    try {
+      app.add_plugin(kshell::plugins::updater());
+      app.add_plugin(kshell::plugins::process());
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  }
+  auto& pending = app.state<PendingFile>();
+  store_pending_file(pending, app.args());
+  {
+    // A world file named on the command line is opened by the page through
+    // the file-system plugin, so it joins the scope.
+    std::lock_guard lock(pending.mutex);
+    if (pending.path) {
+      std::error_code ec;
+      auto absolute = std::filesystem::absolute(*pending.path, ec);
+      if (!ec) app.fs_scope().add(absolute.lexically_normal().string());
+    }
+  }
+  return std::nullopt;
+}
+
+void run(int argc, char** argv) {
+  // The profile guard comes before anything else of the application exists.
+  const ProfileGuard guard = guard_webview_profile();
+
+  kshell::Builder builder;
+  builder.plugin(kshell::plugins::single_instance(on_second_instance))
+      .plugin(kshell::plugins::opener())
+      .plugin(kshell::plugins::dialog())
+      .plugin(kshell::plugins::fs())
+      .plugin(kshell::plugins::persisted_scope())
+      .plugin(kshell::plugins::store());
+  builder.manage(std::make_shared<PendingFile>());
+  builder.setup(setup_app);
+  builder.invoke_handler(dispatch_command);
+
+  kshell::Context context = build_context_on_thread();
+
+  builder.run(
+      std::move(context),
+      [guard](kshell::App&, kshell::RunEvent event) {
+        if (event == kshell::RunEvent::Exit && guard.holds_lock) clear_running_marker();
+      },
+      argc, argv);
+}
+
+}  // namespace kestrelon

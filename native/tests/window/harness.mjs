@@ -1,0 +1,172 @@
+// Starts the real Kestrelon executable under the current X display and drives
+// its page through WebKit's own WebDriver (WebKitWebDriver).
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+export const BIN = process.env.KESTRELON_BIN;
+export const IDENTIFIER = "dev.qorv.kestrelon";
+
+let wmStarted = false;
+/** A window manager, so that maximising and closing work as on a desktop. */
+export async function ensureWindowManager() {
+  if (wmStarted) return;
+  wmStarted = true;
+  const wm = spawn("openbox", [], { stdio: "ignore", detached: true });
+  wm.unref();
+  process.on("exit", () => {
+    try {
+      process.kill(-wm.pid);
+    } catch {}
+  });
+  await sleep(500);
+}
+
+/** A fresh set of per-user folders. */
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), "kestrelon-win-"));
+  const dirs = {
+    root,
+    home: join(root, "home"),
+    localAppData: join(root, "local"),
+    dataHome: join(root, "data"),
+    configHome: join(root, "config"),
+    cacheHome: join(root, "cache"),
+    runtime: join(root, "run"),
+  };
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
+  dirs.profile = join(dirs.localAppData, IDENTIFIER);
+  dirs.appData = join(dirs.dataHome, IDENTIFIER);
+  return dirs;
+}
+
+export function envFor(dirs) {
+  return {
+    ...process.env,
+    HOME: dirs.home,
+    LOCALAPPDATA: dirs.localAppData,
+    XDG_DATA_HOME: dirs.dataHome,
+    XDG_CONFIG_HOME: dirs.configHome,
+    XDG_CACHE_HOME: dirs.cacheHome,
+    XDG_RUNTIME_DIR: dirs.runtime,
+  };
+}
+
+async function request(base, method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+let nextPort = 4700 + (process.pid % 200) * 5;
+
+/** Starts WebKitWebDriver, which starts the program with --automation. */
+export async function startApp(dirs, { args = [] } = {}) {
+  await ensureWindowManager();
+  const port = nextPort++;
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore" });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await request(base, "GET", "/status");
+      break;
+    } catch (e) {
+      if (i > 100) throw new Error("WebKitWebDriver did not start: " + e.message);
+      await sleep(100);
+    }
+  }
+  const session = await request(base, "POST", "/session", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+      },
+    },
+  });
+  const id = session.sessionId;
+  const app = {
+    dirs,
+    driver,
+    /** Runs a function body in the page and returns its value. */
+    exec: (script, ...a) => request(base, "POST", `/session/${id}/execute/sync`, { script, args: a }),
+    /** Runs an asynchronous body; it resolves by calling arguments[arguments.length - 1]. */
+    execAsync: (script, ...a) => request(base, "POST", `/session/${id}/execute/async`, { script, args: a }),
+    pid: () => findPid(),
+    async waitFor(script, timeoutMs = 10000) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        const v = await app.exec(script);
+        if (v) return v;
+        if (Date.now() > end) throw new Error("timed out waiting for: " + script);
+        await sleep(100);
+      }
+    },
+    async stopDriver() {
+      driver.kill("SIGTERM");
+      await sleep(200);
+    },
+  };
+  await request(base, "POST", `/session/${id}/timeouts`, { script: 30000 });
+  return app;
+}
+
+/** The pid of the running program (the one started from BIN). */
+export function findPid() {
+  try {
+    const out = execFileSync("pgrep", ["-n", "-f", `^${BIN} --automation`]).toString().trim();
+    return out ? Number(out) : null;
+  } catch {
+    return null;
+  }
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export async function waitGone(pid, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (alive(pid)) {
+    if (Date.now() > end) return false;
+    await sleep(100);
+  }
+  return true;
+}
+
+/** The X window of the program, through the window manager. */
+export function windowInfo() {
+  const out = execFileSync("wmctrl", ["-l", "-G", "-p"]).toString();
+  const line = out.split("\n").find((l) => l.endsWith(" Kestrelon"));
+  if (!line) return null;
+  const [id, , pid, x, y, w, h] = line.split(/\s+/);
+  return { id, pid: Number(pid), x: Number(x), y: Number(y), width: Number(w), height: Number(h) };
+}
+
+export function screenSize() {
+  const out = execFileSync("xdotool", ["getdisplaygeometry"]).toString().trim().split(/\s+/);
+  return { width: Number(out[0]), height: Number(out[1]) };
+}
+
+export function screenshot(file) {
+  try {
+    execFileSync("import", ["-window", "root", file]);
+    return existsSync(file);
+  } catch {
+    return false;
+  }
+}
+
+export function closeWindow() {
+  execFileSync("wmctrl", ["-c", "Kestrelon"]);
+}
