@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/utf8.hpp"
+
 namespace kestrelon::json {
 
 namespace {
@@ -14,21 +16,6 @@ void append_hex(std::string& out, unsigned value) {
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
   (void)ec;
   out.append(buf, end);
-}
-
-// Decodes one UTF-8 sequence at text[i]; nlohmann's parser has already
-// validated the input, so a malformed byte is simply taken as itself.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(text[i]);
-  int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : -1;
-  if (extra <= 0 || i + extra >= text.size()) {
-    ++i;
-    return b0;
-  }
-  char32_t cp = b0 & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  i += extra + 1;
-  return cp;
 }
 
 }  // namespace
@@ -87,7 +74,7 @@ std::string quote_string(std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     std::size_t start = i;
-    char32_t cp = next_code_point(text, i);
+    char32_t cp = next_utf8(text, i);
     switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

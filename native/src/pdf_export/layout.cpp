@@ -1,0 +1,232 @@
+#include "pdf_export/layout.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "pdf_export/unicode.hpp"
+
+namespace kestrelon::pdf {
+
+namespace {
+
+constexpr std::array<StyleTypography, 10> kStyles = {{
+    // italic, bold, align, spaceBeforeAtTop, leftIndent, spaceAfter, spaceBefore, sizeFactor
+    {false, true, TextAlign::Center, 3.0f, 0.0f, 0.35f, 0.6f, 2.1f},     // title
+    {true, false, TextAlign::Center, 0.0f, 0.0f, 0.8f, 0.0f, 1.25f},     // subtitle
+    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.3f, 0.4f, 1.05f},    // author
+    {false, true, TextAlign::Center, 1.6f, 0.0f, 0.9f, 0.5f, 1.7f},      // heading1
+    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.35f, 0.9f, 1.25f},      // heading2
+    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.25f, 0.7f, 1.08f},      // heading3
+    {false, false, TextAlign::Justify, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},    // body
+    {true, false, TextAlign::Left, 0.0f, 2.0f, 0.4f, 0.4f, 0.95f},       // quote
+    {false, false, TextAlign::Left, 0.0f, 1.5f, 0.15f, 0.0f, 1.0f},      // listItem
+    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.9f, 0.9f, 1.0f},     // separator
+}};
+
+constexpr float kFirstLineIndent = 1.2f;
+constexpr float kSmallCapsScale = 0.92f;
+constexpr float kDropCapGap = 0.12f;
+constexpr int kDropCapLines = 3;
+
+struct Word {
+  std::string text;
+  float width;
+  float space_width;
+  bool bold;
+  bool italic;
+};
+
+void split_words(const FontSet& fonts, const Span& span, const StyleTypography& style, float em,
+                 std::vector<Word>& words) {
+  const bool bold = style.bold || span.bold;
+  const bool italic = style.italic || span.italic;
+  const std::string clean = sanitize_for_font(fonts, span.text, bold, italic);
+  const float space_width = text_width(fonts, " ", em, bold, italic);
+  std::size_t i = 0;
+  while (i < clean.size()) {
+    while (i < clean.size() && clean[i] == ' ') ++i;  // sanitising turned all whitespace into spaces
+    std::size_t start = i;
+    while (i < clean.size() && clean[i] != ' ') ++i;
+    if (i > start) {
+      std::string text = clean.substr(start, i - start);
+      float width = text_width(fonts, text, em, bold, italic);
+      words.push_back(Word{std::move(text), width, space_width, bold, italic});
+    }
+  }
+}
+
+LayoutLine make_line(const std::vector<Word>& words, std::size_t begin, std::size_t end) {
+  LayoutLine line;
+  for (std::size_t k = begin; k < end; ++k) {
+    const Word& w = words[k];
+    const float space_before = k > begin ? w.space_width : 0.0f;
+    if (line.runs.empty() || line.runs.back().bold != w.bold || line.runs.back().italic != w.italic) {
+      line.runs.push_back(LineRun{{}, 0.0f, w.bold, w.italic});
+    }
+    LineRun& run = line.runs.back();
+    if (k > begin) run.text += ' ';
+    run.text += w.text;
+    run.width += space_before + w.width;
+    line.natural_width += w.width + space_before;
+  }
+  return line;
+}
+
+}  // namespace
+
+const StyleTypography& style_typography(BlockStyle style) { return kStyles[static_cast<std::size_t>(style)]; }
+
+TextArea text_area(const PageSpec& page) {
+  return TextArea{(page.width_mm - page.margin_inner_mm - page.margin_outer_mm) * kPointsPerMm,
+                  (page.height_mm - page.margin_top_mm - page.margin_bottom_mm) * kPointsPerMm};
+}
+
+BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet& fonts, float area_width) {
+  const StyleTypography& style = style_typography(block.style);
+  BlockLayout out;
+  const float em = spec.size_pt * style.size_factor;
+  out.em = em;
+  out.line_advance = spec.line_height * em;
+  out.space_before_at_top = style.space_before_at_top * em;
+  out.space_before = style.space_before * em;
+  out.space_after = style.space_after * em;
+  const float first_indent = block.indent ? kFirstLineIndent * em : 0.0f;
+  const float left_indent = style.left_indent * em;
+  const float first_line_size = block.small_caps ? kSmallCapsScale * em : em;
+
+  std::vector<Word> words;
+  for (const Span& span : block.spans) split_words(fonts, span, style, em, words);
+  if (words.empty()) return out;
+
+  float cap_shift = 0;
+  // A block whose only word is a single letter keeps it as text: taking it for
+  // a drop cap would leave no line to place the letter with.
+  std::size_t first_len = 0;
+  if (!words.empty()) next_utf8(words[0].text, first_len);
+  const bool drop_cap = block.drop_cap && !(words.size() == 1 && first_len == words[0].text.size());
+  if (drop_cap) {
+    Word& first = words[0];
+    std::string letter = first.text.substr(0, first_len);
+    first.text.erase(0, first_len);
+    if (first.text.empty()) {
+      words.erase(words.begin());
+    } else {
+      first.width = text_width(fonts, first.text, em, first.bold, first.italic);
+    }
+    const float letter_size = (em * fonts.cap_ratio + 2.0f * out.line_advance) / fonts.cap_ratio;
+    const float letter_width = text_width(fonts, letter, letter_size, false, false);
+    cap_shift = letter_width + kDropCapGap * em;
+    out.drop_cap = PlacedText{std::move(letter), letter_size, left_indent, 2.0f * out.line_advance + em};
+  }
+
+  if (block.small_caps) {
+    const float size = kSmallCapsScale * em;
+    for (std::size_t k = 0; k < words.size() && k < 3; ++k) {
+      Word& w = words[k];
+      // Upper-casing can reach letters the font lacks (µ becomes Greek Mu).
+      w.text = sanitize_for_font(fonts, to_upper(w.text), w.bold, w.italic);
+      w.width = text_width(fonts, w.text, size, w.bold, w.italic);
+    }
+  }
+
+  const float full_width = area_width - left_indent;
+  const float capped_width = full_width - cap_shift;
+  auto break_width = [&](std::size_t line) { return drop_cap && line < kDropCapLines ? capped_width : full_width; };
+
+  std::vector<std::size_t> starts{0};
+  float x = first_indent;
+  bool line_has_word = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    if (line_has_word && x + w.space_width + w.width > break_width(starts.size() - 1)) {
+      starts.push_back(k);
+      x = w.width;
+    } else {
+      const float space_before = line_has_word ? w.space_width : 0.0f;
+      x += space_before + w.width;
+      line_has_word = true;
+    }
+  }
+
+  const std::size_t n = starts.size();
+  out.lines.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    LayoutLine line = make_line(words, starts[i], i + 1 < n ? starts[i + 1] : words.size());
+    line.x = left_indent + (i == 0 ? first_indent : 0.0f) + (drop_cap && i < kDropCapLines ? cap_shift : 0.0f);
+    line.available_width = area_width - line.x;
+    line.size = i == 0 ? first_line_size : em;
+    line.is_last = i == n - 1;
+    line.align = style.align;
+    out.lines.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::vector<LayoutPage> layout_pages(const PdfSpec& spec, const FontSet& fonts, TextArea area) {
+  std::vector<LayoutPage> pages(1);
+  float y = 0;
+  auto new_page = [&] {
+    pages.emplace_back();
+    y = 0;
+  };
+
+  for (const Block& block : spec.blocks) {
+    if (block.page_break_before && !pages.back().lines.empty()) new_page();
+    BlockLayout layout = layout_block(block, spec, fonts, area.width);
+    y += y > 0 ? layout.space_before : layout.space_before_at_top;
+    if (layout.lines.empty()) {
+      y += layout.space_after;
+      continue;
+    }
+
+    const std::size_t n = layout.lines.size();
+    const float advance = layout.line_advance;
+    const float room = (area.height - y) / advance;
+    std::uint64_t k;
+    if (std::isnan(room) || room < 0) {
+      k = 0;
+    } else if (room >= 1.8e19f) {
+      k = std::numeric_limits<std::uint64_t>::max();
+    } else {
+      k = static_cast<std::uint64_t>(std::floor(room));
+    }
+    const bool move = (n == 1 && k == 0) || (n == 2 && k < 2) || (n >= 3 && k < 2) || (n >= 3 && k == n - 1) ||
+                      // the dropped letter takes three lines whatever the block's length
+                      (layout.drop_cap && k < kDropCapLines);
+    if (move && !pages.back().lines.empty()) new_page();
+
+    const bool heading1 = block.style == BlockStyle::Heading1;
+    std::size_t first_page = 0;
+    float first_top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (y + advance > area.height && !pages.back().lines.empty()) new_page();
+      LayoutPage& page = pages.back();
+      LayoutLine& line = layout.lines[i];
+      if (i == 0) {
+        first_page = pages.size();
+        first_top = y;
+        if (layout.drop_cap) {
+          PlacedText letter = std::move(*layout.drop_cap);
+          letter.y = y + letter.y;
+          page.texts.push_back(std::move(letter));
+        }
+      }
+      line.y = y;
+      y += advance;
+      page.bare = page.bare && block.bare;
+      if (heading1 && page.lines.empty()) page.opens_chapter = true;
+      page.lines.push_back(std::move(line));
+    }
+    // The next block starts below a dropped letter that reaches past the
+    // block's own lines.
+    if (layout.drop_cap && n < kDropCapLines && pages.size() == first_page) {
+      const float letter_bottom = first_top + static_cast<float>(kDropCapLines) * advance;
+      if (y < letter_bottom) y = letter_bottom;
+    }
+    y += layout.space_after;
+  }
+  return pages;
+}
+
+}  // namespace kestrelon::pdf

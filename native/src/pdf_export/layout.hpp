@@ -1,0 +1,81 @@
+#pragma once
+// Setting blocks into lines and lines into pages. Lengths are points held as
+// 32-bit floats; positions are measured from the top-left corner of the text
+// area, y growing downward.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf_export/fonts.hpp"
+#include "pdf_export/pdf_export.hpp"
+
+namespace kestrelon::pdf {
+
+inline constexpr float kPointsPerMm = 2.8346457f;
+
+enum class TextAlign : std::uint8_t { Left, Center, Justify };
+
+struct StyleTypography {
+  bool italic;
+  bool bold;
+  TextAlign align;
+  float space_before_at_top;  // em
+  float left_indent;          // em
+  float space_after;          // em
+  float space_before;         // em
+  float size_factor;          // of sizePt
+};
+const StyleTypography& style_typography(BlockStyle style);
+
+struct LineRun {
+  std::string text;  // words joined by single spaces; a run that does not start the line begins with a space
+  float width = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
+struct LayoutLine {
+  std::vector<LineRun> runs;
+  float natural_width = 0;
+  float x = 0;
+  float available_width = 0;
+  float size = 0;
+  bool is_last = false;
+  TextAlign align = TextAlign::Left;
+  float y = 0;  // top of the line; the baseline lies `size` below
+};
+
+struct PlacedText {
+  std::string text;
+  float size = 0;
+  float x = 0;
+  float y = 0;  // baseline
+};
+
+struct LayoutPage {
+  std::vector<LayoutLine> lines;
+  std::vector<PlacedText> texts;
+  bool bare = true;
+  bool opens_chapter = false;
+};
+
+struct BlockLayout {
+  float em = 0;
+  float line_advance = 0;
+  float space_before_at_top = 0;
+  float space_before = 0;
+  float space_after = 0;
+  std::vector<LayoutLine> lines;
+  std::optional<PlacedText> drop_cap;  // y relative to the first line's top
+};
+
+struct TextArea {
+  float width = 0;
+  float height = 0;
+};
+TextArea text_area(const PageSpec& page);
+
+BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet& fonts, float area_width);
+std::vector<LayoutPage> layout_pages(const PdfSpec& spec, const FontSet& fonts, TextArea area);
+
+}  // namespace kestrelon::pdf

@@ -1,0 +1,98 @@
+#pragma once
+// A small PDF serializer: pages of text in the standard Type 1 fonts, named
+// and not embedded, with WinAnsiEncoding.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/errors.hpp"
+
+namespace kestrelon::pdf {
+
+// The fourteen standard fonts; the first twelve in family-major, variant-minor
+// order (regular, bold, italic, bold-italic).
+enum class StandardFont : std::uint8_t {
+  TimesRoman,
+  TimesBold,
+  TimesItalic,
+  TimesBoldItalic,
+  Helvetica,
+  HelveticaBold,
+  HelveticaOblique,
+  HelveticaBoldOblique,
+  Courier,
+  CourierBold,
+  CourierOblique,
+  CourierBoldOblique,
+  Symbol,
+  ZapfDingbats,
+};
+inline constexpr int kStandardFontCount = 14;
+
+std::string_view standard_font_name(StandardFont font);
+
+// Millimetres to points for the page boxes.
+inline constexpr float kWriterPointsPerMm = 2.834646f;
+
+struct TextOp {
+  enum class Kind : std::uint8_t { BeginText, EndText, SetMatrix, SetWordSpacing, SetFont, ShowText };
+  Kind kind = Kind::BeginText;
+  float a = 0;  // matrix x, word spacing, font size
+  float b = 0;  // matrix y
+  StandardFont font = StandardFont::TimesRoman;
+  std::string text;  // shown text, UTF-8
+
+  static TextOp make(Kind kind, float a = 0, float b = 0, StandardFont font = StandardFont::TimesRoman) {
+    TextOp op;
+    op.kind = kind;
+    op.a = a;
+    op.b = b;
+    op.font = font;
+    return op;
+  }
+  static TextOp begin_text() { return make(Kind::BeginText); }
+  static TextOp end_text() { return make(Kind::EndText); }
+  static TextOp set_matrix(float x, float y) { return make(Kind::SetMatrix, x, y); }
+  static TextOp set_word_spacing(float w) { return make(Kind::SetWordSpacing, w); }
+  static TextOp set_font(StandardFont f, float size) { return make(Kind::SetFont, size, 0, f); }
+  static TextOp show_text(std::string t) {
+    TextOp op = make(Kind::ShowText);
+    op.text = std::move(t);
+    return op;
+  }
+};
+
+struct PdfPage {
+  float width_mm = 0;
+  float height_mm = 0;
+  std::vector<TextOp> ops;
+};
+
+struct PdfDocument {
+  std::string title;
+  std::string author;
+  std::vector<PdfPage> pages;
+};
+
+// A number that PDF cannot hold (an infinity or NaN) was handed to the writer.
+class NumberOutOfRange : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Serializes the document. The same document always gives the same bytes.
+Bytes write_pdf(const PdfDocument& doc);
+
+// Helpers, exposed for tests.
+// A real number in plain decimal notation, shortest that reads back as the float.
+std::string pdf_number(float x);
+// Unicode text in WinAnsiEncoding; characters it cannot represent become '?'.
+std::string encode_win_ansi(std::string_view utf8);
+// A text string for the document information: a literal string when the text is
+// plain ASCII, UTF-16BE with a byte-order mark otherwise.
+std::string pdf_text_string(std::string_view utf8);
+
+}  // namespace kestrelon::pdf

@@ -1,0 +1,52 @@
+// Reading the `spec` argument of build_pdf.
+#include "common/typed_json.hpp"
+#include "pdf_export/pdf_export.hpp"
+
+namespace kestrelon::pdf {
+
+using json::field;
+using json::Presence;
+
+void read_into(const nlohmann::json& v, BlockStyle& out) {
+  out = static_cast<BlockStyle>(json::read_enum(v, {"title", "subtitle", "author", "heading1", "heading2", "heading3",
+                                                    "body", "quote", "listItem", "separator"}));
+}
+
+void read_into(const nlohmann::json& v, FontFamily& out) {
+  out = static_cast<FontFamily>(json::read_enum(v, {"serif", "sans", "mono"}));
+}
+
+void read_into(const nlohmann::json& v, PageSpec& out) {
+  json::read_record(v, "PageSpec",
+                    {field("widthMm", out.width_mm), field("heightMm", out.height_mm),
+                     field("marginTopMm", out.margin_top_mm), field("marginBottomMm", out.margin_bottom_mm),
+                     field("marginInnerMm", out.margin_inner_mm), field("marginOuterMm", out.margin_outer_mm)});
+}
+
+void read_into(const nlohmann::json& v, Span& out) {
+  json::read_record(v, "Span",
+                    {field("text", out.text), field("bold", out.bold, Presence::Default),
+                     field("italic", out.italic, Presence::Default)});
+}
+
+void read_into(const nlohmann::json& v, Block& out) {
+  json::read_record(v, "Block",
+                    {field("style", out.style), field("spans", out.spans, Presence::Default),
+                     field("pageBreakBefore", out.page_break_before, Presence::Default),
+                     field("indent", out.indent, Presence::Default), field("dropCap", out.drop_cap, Presence::Default),
+                     field("smallCaps", out.small_caps, Presence::Default),
+                     field("bare", out.bare, Presence::Default)});
+}
+
+void read_into(const nlohmann::json& v, PdfSpec& out) {
+  json::read_record(v, "PdfSpec",
+                    {field("title", out.title), field("author", out.author, Presence::Default),
+                     field("page", out.page), field("family", out.family), field("sizePt", out.size_pt),
+                     field("lineHeight", out.line_height),
+                     field("runningHead", out.running_head, Presence::Default),
+                     field("pageNumbers", out.page_numbers, Presence::Default), field("blocks", out.blocks)});
+}
+
+PdfSpec parse_pdf_spec(const nlohmann::json& value) { return json::read_value<PdfSpec>(value); }
+
+}  // namespace kestrelon::pdf

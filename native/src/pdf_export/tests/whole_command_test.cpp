@@ -1,0 +1,150 @@
+// The whole command: the spec read from JSON, typeset, written to a file and
+// checked with qpdf and poppler's tools.
+#include <regex>
+#include <sstream>
+
+#include "test_support.hpp"
+
+namespace kestrelon::pdf {
+namespace {
+
+using testing::run_command;
+using testing::TempDir;
+
+const char* kBook = R"json({
+  "title": "Contos (e) \\ Ação",
+  "author": "Ana Luísa \\ (Org.)",
+  "page": {"widthMm": 148, "heightMm": 210, "marginTopMm": 18, "marginBottomMm": 18,
+           "marginInnerMm": 20, "marginOuterMm": 15},
+  "family": "FAMILY",
+  "sizePt": 11,
+  "lineHeight": 1.5,
+  "runningHead": "Contos de Ação",
+  "pageNumbers": true,
+  "blocks": [
+    {"style": "title", "spans": [{"text": "Contos de Ação"}], "bare": true},
+    {"style": "author", "spans": [{"text": "Ana Luísa"}], "bare": true},
+    {"style": "heading1", "spans": [{"text": "Primeiro capítulo"}], "pageBreakBefore": true},
+    {"style": "body", "dropCap": true, "smallCaps": true, "spans": [{"text": "Era uma vez um coração "},
+      {"text": "inquieto", "italic": true}, {"text": ", que batia ● depressa."}]},
+    {"style": "separator", "spans": [{"text": "❧"}]},
+    {"style": "quote", "spans": [{"text": "Nada é para sempre."}]},
+    {"style": "listItem", "spans": [{"text": "Primeiro item"}]},
+    {"style": "heading1", "spans": [{"text": "Segundo capítulo"}], "pageBreakBefore": true},
+    {"style": "body", "indent": true, "spans": [{"text": "WORDS"}]}
+  ]
+})json";
+
+std::string book(const std::string& family, int words) {
+  std::ostringstream text;
+  for (int i = 0; i < words; ++i) text << (i ? " " : "") << "palavra" << i;
+  std::string s = kBook;
+  s.replace(s.find("FAMILY"), 6, family);
+  s.replace(s.find("WORDS"), 5, text.str());
+  return s;
+}
+
+std::string field(const std::string& pdfinfo, const std::string& name) {
+  std::regex re("(^|\n)" + name + ":[ \t]*([^\n]*)");
+  std::smatch m;
+  return std::regex_search(pdfinfo, m, re) ? m[2].str() : "";
+}
+
+class WholeCommand : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext"})
+      if (!testing::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+};
+
+TEST_P(WholeCommand, BookPassesThePdfTools) {
+  const std::string family = GetParam();
+  const PdfSpec spec = testing::spec_from(book(family, 900));
+  const Bytes pdf = build_pdf(spec);
+  TempDir dir;
+  const auto path = dir.file("book.pdf");
+  testing::write_file(path, pdf);
+  const std::string p = "'" + path.string() + "'";
+
+  auto check = run_command("qpdf --check " + p + " 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+
+  const FontSet fonts = load_font_metrics(spec.family);
+  const std::size_t expected_pages = layout_pages(spec, fonts, text_area(spec.page)).size();
+  EXPECT_GE(expected_pages, 4u);
+  auto info = run_command("pdfinfo " + p + " 2>&1");
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_EQ(field(info.output, "Pages"), std::to_string(expected_pages));
+  EXPECT_EQ(field(info.output, "Page size"), "419.528 x 595.276 pts");
+  EXPECT_EQ(field(info.output, "Title"), "Contos (e) \\ Ação");
+  EXPECT_EQ(field(info.output, "Author"), "Ana Luísa \\ (Org.)");
+
+  auto fonts_out = run_command("pdffonts " + p + " 2>&1");
+  ASSERT_EQ(fonts_out.status, 0) << fonts_out.output;
+  std::istringstream rows(fonts_out.output);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);  // header and rule
+  const std::string prefix = family == "serif" ? "Times-" : family == "sans" ? "Helvetica" : "Courier";
+  int count = 0;
+  while (std::getline(rows, row)) {
+    if (row.empty()) continue;
+    ++count;
+    std::istringstream cols(row);
+    std::string name, type1, type2, encoding, emb;
+    cols >> name >> type1 >> type2 >> encoding >> emb;
+    EXPECT_EQ(name.rfind(prefix, 0), 0u) << row;
+    EXPECT_EQ(type1 + " " + type2, "Type 1") << row;
+    EXPECT_EQ(encoding, "WinAnsi") << row;
+    EXPECT_EQ(emb, "no") << row;
+  }
+  EXPECT_EQ(count, 3) << fonts_out.output;  // regular, bold and italic are used
+
+  auto text = run_command("pdftotext -layout " + p + " - 2>&1");
+  ASSERT_EQ(text.status, 0) << text.output;
+  std::string words;
+  {
+    std::istringstream in(text.output);
+    std::string w;
+    while (in >> w) words += w + " ";
+  }
+  std::size_t at = 0;
+  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "RA UMA VEZ", "um coração inquieto ,",
+                               "· depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo",
+                               "palavra0 palavra1 palavra2", "palavra500 palavra501", "palavra899"}) {
+    std::size_t found = words.find(expected, at);
+    EXPECT_NE(found, std::string::npos) << "missing in order: " << expected;
+    if (found != std::string::npos) at = found;
+  }
+  // The chapter's second page carries its number and the running head; the
+  // title page (bare) and the chapter openings carry no running head.
+  EXPECT_NE(words.find("3 Contos de Ação"), std::string::npos) << words.substr(0, 2000);
+  const std::string before = words.substr(0, words.find("3 Contos de Ação"));
+  EXPECT_EQ(before.find("Contos de Ação"), before.rfind("Contos de Ação")) << "only the title before page 3";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WholeCommand, ::testing::Values("serif", "sans", "mono"));
+
+TEST(WholeCommandOutput, SameSpecGivesSameBytes) {
+  const PdfSpec spec = testing::spec_from(book("serif", 300));
+  EXPECT_EQ(build_pdf(spec), build_pdf(spec));
+}
+
+TEST(WholeCommandOutput, EmptyBookIsOneBlankPage) {
+  if (!testing::have_tool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  const PdfSpec spec = testing::spec_from(
+      R"({"title":"Vazio","page":[100,100,10,10,10,10],"family":"sans","sizePt":10,"lineHeight":1.2,
+          "pageNumbers":true,"runningHead":"X","blocks":[{"style":"body","spans":[{"text":"  "}]}]})");
+  TempDir dir;
+  testing::write_file(dir.file("e.pdf"), build_pdf(spec));
+  auto info = run_command("pdfinfo '" + dir.file("e.pdf").string() + "' 2>&1");
+  EXPECT_EQ(field(info.output, "Pages"), "1") << info.output;
+  EXPECT_EQ(field(info.output, "Author"), "");
+  auto text = run_command("pdftotext '" + dir.file("e.pdf").string() + "' - 2>&1");
+  EXPECT_EQ(text.output.find_first_not_of(" \n\f"), std::string::npos) << text.output;
+}
+
+}  // namespace
+}  // namespace kestrelon::pdf
