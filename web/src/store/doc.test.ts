@@ -1,0 +1,128 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { i18nStore } from "../i18n";
+import {
+  docPlainText,
+  docWordCount,
+  emptyDoc,
+  entityNameResolver,
+  localDateKey,
+  newId,
+  normalizeMentionSpacing,
+  nowIso,
+  worldWordCount,
+  type DocNode,
+} from "./doc";
+import { createWorld } from "./kestrelStore";
+import { doc, freshPage, mention, node, para, text } from "./testing";
+import type { World } from "./records";
+
+function worldWith(chapters: DocNode[], entities: { id: string; name: string }[] = []): World {
+  const w = createWorld("W");
+  return {
+    ...w,
+    entities: entities.map((e) => ({
+      ...e,
+      categoryId: "c",
+      aliases: [],
+      summary: "",
+      tags: [],
+      customFields: [],
+      relations: [],
+      createdAt: w.createdAt,
+      updatedAt: w.createdAt,
+    })),
+    chapters: chapters.map((content, i) => ({
+      id: `ch${i}`,
+      title: "",
+      order: i,
+      content,
+      tags: [],
+      createdAt: w.createdAt,
+      updatedAt: w.createdAt,
+    })),
+  };
+}
+
+beforeEach(() => void freshPage());
+afterEach(() => i18nStore.getState().setLocale("pt"));
+
+describe("plain text and word counts", () => {
+  const ana = worldWith([], [{ id: "e1", name: "Ana Clara" }]);
+  const names = entityNameResolver(ana);
+
+  it.each<[string, DocNode, number, number]>([
+    ["the empty document", emptyDoc, 0, 0],
+    ["one word in two runs, bold then plain", doc(para(text("pa", ["bold"]), text("lavra"))), 2, 2],
+    ["two words around a hard break", doc(para(text("um"), { type: "hardBreak" }, text("dois"))), 2, 2],
+    ["a labelled mention", doc(para(mention("e1", "o rei"))), 2, 2],
+    ["an unlabelled mention", doc(para(mention("e1"))), 0, 2],
+    ["a mention of a deleted entity", doc(para(mention("gone"))), 0, 2],
+    ["punctuation standing alone", doc(para(text("sim , não"))), 3, 3],
+    ["white space of every kind", doc(para(text("a\u00a0b\u2003c\u3000d\ufeffe"))), 5, 5],
+  ])("%s", (_, d, plain, named) => {
+    expect(docWordCount(d)).toBe(plain);
+    expect(docWordCount(d, names)).toBe(named);
+  });
+
+  it("puts one space before every child", () => {
+    expect(docPlainText(emptyDoc)).toBe(" ");
+    expect(docPlainText(doc(para(text("a"), mention("e1"), text("b"))), names)).toBe("  a Ana Clara b");
+  });
+
+  it("counts the chapters' words with entity names, and follows a rename", () => {
+    const w = worldWith([doc(para(text("Falou com"), mention("e1"))), doc(para(text("fim")))], [{ id: "e1", name: "Ana" }]);
+    expect(worldWordCount(w)).toBe(4);
+    expect(worldWordCount({ ...w, entities: [{ ...w.entities[0], name: "Ana Clara Souza" }] })).toBe(6);
+  });
+});
+
+describe("entityNameResolver", () => {
+  it("keeps the language of the moment it was made", () => {
+    const w = worldWith([], [{ id: "e1", name: "" }]);
+    const pt = entityNameResolver(w);
+    i18nStore.getState().setLocale("en");
+    const en = entityNameResolver(w);
+    expect([pt("e1"), pt("x"), en("x")]).toEqual(["", "(entidade removida)", "(deleted entity)"]);
+  });
+});
+
+describe("normalizeMentionSpacing", () => {
+  const m = mention("e1");
+  it.each<[string, DocNode, DocNode]>([
+    ["space and comma after a mention", para(m, text(" , e")), para(m, text(", e"))],
+    ["no-break space before an exclamation mark", para(m, text("\u00a0!")), para(m, text("!"))],
+    ["several spaces before a closing quote", para(m, text("  \u201d")), para(m, text("\u201d"))],
+    ["space and a letter", para(m, text(" e então")), para(m, text(" e então"))],
+    ["space and comma at the start of a paragraph", para(text(" , e")), para(text(" , e"))],
+    ["the same text after a hard break", para(m, { type: "hardBreak" }, text(" , e")), para(m, { type: "hardBreak" }, text(" , e"))],
+    ["inside a list item in a quote", node("blockquote", node("bulletList", node("listItem", para(m, text(" .")))) ), node("blockquote", node("bulletList", node("listItem", para(m, text(".")))))],
+  ])("%s", (_, input, expected) => {
+    const before = JSON.stringify(input);
+    expect(normalizeMentionSpacing(doc(input))).toEqual(doc(expected));
+    expect(JSON.stringify(input)).toBe(before);
+  });
+
+  it("gives back a node without children unchanged", () => {
+    const p = para();
+    expect(normalizeMentionSpacing(p)).toBe(p);
+  });
+});
+
+describe("identifiers, times and dates", () => {
+  it("makes version-4 UUIDs and 24-character UTC times", () => {
+    expect(newId()).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(nowIso()).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it("keys days by the local date", () => {
+    // West of UTC, 23:30 local is already the next day in UTC.
+    const zone = process.env.TZ;
+    process.env.TZ = "America/Sao_Paulo";
+    const late = new Date(2025, 2, 5, 23, 30);
+    expect(late.toISOString().slice(0, 10)).toBe("2025-03-06");
+    expect(localDateKey(late)).toBe("2025-03-05");
+    expect(localDateKey(new Date(2025, 10, 9))).toBe("2025-11-09");
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  });
+});

@@ -1,0 +1,38 @@
+// Small builders for documents and worlds, and a clean slate, for the tests.
+
+import { createFakeHost, setHost, type FakeHost } from "../shell/host";
+import { i18nStore } from "../i18n";
+import type { DocNode } from "./doc";
+import { kestrelStore } from "./kestrelStore";
+import { navigationStore } from "./navigationStore";
+
+export const text = (t: string, marks?: string[]): DocNode =>
+  marks ? { type: "text", marks: marks.map((type) => ({ type })), text: t } : { type: "text", text: t };
+
+export const mention = (entityId: string | null, label: string | null = null): DocNode => ({
+  type: "entityMention",
+  attrs: { entityId, label },
+});
+
+export const para = (...content: DocNode[]): DocNode => (content.length ? { type: "paragraph", content } : { type: "paragraph" });
+
+export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
+
+export const node = (type: string, ...content: DocNode[]): DocNode => ({ type, content });
+
+/** A fresh fake host, the stores at their start, Portuguese. */
+export function freshPage(options?: Parameters<typeof createFakeHost>[0]): FakeHost {
+  const host = createFakeHost(options);
+  setHost(host);
+  kestrelStore.setState(kestrelStore.getInitialState(), true);
+  navigationStore.setState(navigationStore.getInitialState(), true);
+  i18nStore.getState().setLocale("pt");
+  return host;
+}
+
+/** The open world; fails the test when none is open. */
+export function openWorld() {
+  const world = kestrelStore.getState().kestrel;
+  if (!world) throw new Error("no world is open");
+  return world;
+}

@@ -1,0 +1,408 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { FakeHost } from "../shell/host";
+import { i18nStore } from "../i18n";
+import { writeAutosave } from "./autosave";
+import { kestrelStore } from "./kestrelStore";
+import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "./preferences";
+import type { World } from "./records";
+import { doc, freshPage, openWorld, para, text } from "./testing";
+import {
+  defaultWorldFileName,
+  deleteWorldFile,
+  duplicateWorld,
+  isDocumentAccessLostError,
+  openWorldFile,
+  openWorldWithPicker,
+  parseWorldFile,
+  pickDocumentWithBridge,
+  reopenLastWorld,
+  saveWorld,
+  saveWorldAs,
+  serializeWorldFile,
+  takePendingFile,
+} from "./worldFile";
+
+const appData = "/home/user/.local/share/dev.qorv.kestrelon";
+const autosaveFile = `${appData}/autosave.kestrel.json`;
+let host: FakeHost;
+const s = () => kestrelStore.getState();
+
+/** A world file's text with the given envelope and world members. */
+const fileText = (envelope: Record<string, unknown>, world: Partial<World> | null = {}) =>
+  JSON.stringify({
+    ...envelope,
+    ...(world && {
+      kestrel: { id: "w1", name: "Saga", categories: [], entities: [], chapters: [], tags: [], createdAt: "2025-01-01T00:00:00.000Z", updatedAt: "2025-01-01T00:00:00.000Z", ...world },
+    }),
+  });
+
+function writtenWorld(path: string): World {
+  return parseWorldFile(host.files.get(path) as string).kestrel;
+}
+
+beforeEach(() => {
+  host = freshPage();
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+describe("the world file's text", () => {
+  it("is the envelope with two-space indentation and nothing after the last brace", () => {
+    s().newKestrel("Ação");
+    s().addChapter("Um");
+    s().renameKestrel("Ação", undefined);
+    s().setWorldMap(undefined);
+    const w = openWorld();
+    const out = serializeWorldFile(w);
+    expect(out.startsWith(`{\n  "schemaVersion": 1,\n  "appVersion": "1.9.0",\n  "kestrel": {\n    "id": "${w.id}",\n    "name": "Ação",\n    "categories": [\n      {\n        "id": `)).toBe(true);
+    expect(out).toContain('\n    "tags": [],\n');
+    expect(out).toContain('"content": {\n          "type": "doc",\n          "content": [\n            {\n              "type": "paragraph"\n            }\n          ]\n        },');
+    expect(out.endsWith("\n  }\n}")).toBe(true);
+    expect(out).not.toMatch(/description|worldMap|\\u/);
+    expect(parseWorldFile(out).kestrel).toEqual(w);
+  });
+});
+
+describe("parseWorldFile", () => {
+  it.each([
+    ["a schemaVersion written as text", fileText({ schemaVersion: "1" }), "Versão de arquivo não suportada: 1"],
+    ["no schemaVersion", fileText({}), "Versão de arquivo não suportada: undefined"],
+    ["a later schemaVersion", fileText({ schemaVersion: 2 }), "Versão de arquivo não suportada: 2"],
+    ["a top level that is not an object", "null", "Versão de arquivo não suportada: undefined"],
+    ["text that is not JSON", "{ oops", /JSON/],
+    // A world that would crash the interface is refused before it is taken.
+    ["no world", fileText({ schemaVersion: 1 }, null), "Arquivo sem um mundo válido (kestrel)"],
+    ["a world that is a list", JSON.stringify({ schemaVersion: 1, kestrel: [] }), "Arquivo sem um mundo válido (kestrel)"],
+    ["chapters that are not a list", fileText({ schemaVersion: 1 }, { chapters: {} as [] }), "Mundo inválido: kestrel.chapters não é uma lista"],
+    ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), "Mundo inválido: kestrel.tags não é uma lista"],
+    ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), "Mundo inválido: kestrel.id não é um texto"],
+    ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), "Mundo inválido: kestrel.updatedAt não é um texto"],
+  ])("refuses %s", (_, input, message) => {
+    expect(() => parseWorldFile(input)).toThrow(message);
+  });
+
+  it("reads a file with a byte-order mark and keeps unknown members", () => {
+    const file = parseWorldFile("\uFEFF" + fileText({ schemaVersion: 1, extra: true }, { future: [1] } as Partial<World>));
+    expect(file.kestrel.name).toBe("Saga");
+    expect((file.kestrel as unknown as { future: number[] }).future).toEqual([1]);
+  });
+});
+
+describe("opening", () => {
+  it.each([
+    ["1.10.0", true],
+    ["2", true],
+    ["1.9.0-beta", false],
+    ["1.9", false],
+    ["", false],
+    [undefined, false],
+  ])("a file of version %j warns: %s", async (appVersion, warns) => {
+    host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1, appVersion }));
+    i18nStore.getState().setLocale("en");
+    await openWorldFile("/w/saga.kestrel");
+    expect(host.messages.length).toBe(warns ? 1 : 0);
+    if (warns) {
+      expect(host.messages[0].options).toEqual({ title: "File from a newer version", kind: "warning" });
+      expect(host.messages[0].text).toContain(`saved by Kestrelon ${appVersion}, and you are running 1.9.0.`);
+    }
+    expect(s()).toMatchObject({ filePath: "/w/saga.kestrel", isDirty: false });
+    expect(openWorld().id).toBe("w1");
+    expect(await listRecentFiles()).toEqual(["/w/saga.kestrel"]);
+  });
+
+  it("leaves the open world alone when the file is refused", async () => {
+    s().newKestrel("aberto");
+    const before = s();
+    host.files.set("/w/bad.kestrel", fileText({ schemaVersion: 1 }, { entities: "x" as unknown as [] }));
+    await expect(openWorldFile("/w/bad.kestrel")).rejects.toThrow("kestrel.entities");
+    expect(s()).toBe(before);
+    expect(await listRecentFiles()).toEqual([]);
+  });
+
+  it("is not reported as failed when only the recent-file list cannot be updated", async () => {
+    host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
+    host.failures.set("store.get", "store unreadable");
+    await expect(openWorldFile("/w/saga.kestrel")).resolves.toBeUndefined();
+    expect(openWorld().id).toBe("w1");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível atualizar os arquivos recentes:", "store unreadable");
+  });
+
+  it("through the picker: a chosen path opens, a cancel or a list does nothing", async () => {
+    host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
+    host.openAnswers.push(null);
+    expect(await openWorldWithPicker()).toBe(false);
+    expect(host.dialogCalls[0].options).toEqual({ filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] });
+    host.dialog.open = async () => ["/w/saga.kestrel"] as unknown as string;
+    expect(await openWorldWithPicker()).toBe(false);
+    host.dialog.open = async () => "/w/saga.kestrel";
+    expect(await openWorldWithPicker()).toBe(true);
+    expect(openWorld().name).toBe("Saga");
+  });
+
+  describe("reopenLastWorld", () => {
+    it("forgets a last file that is gone", async () => {
+      await rememberRecentFile("/w/gone.kestrel", "x");
+      expect(await reopenLastWorld()).toBe(false);
+      expect(await getLastOpenedFile()).toBeNull();
+      expect(console.warn).not.toHaveBeenCalled();
+    });
+
+    it("keeps a last file that cannot be read, and only warns", async () => {
+      host.files.set("/w/bad.kestrel", "not json");
+      await rememberRecentFile("/w/bad.kestrel", "x");
+      expect(await reopenLastWorld()).toBe(false);
+      expect(await getLastOpenedFile()).toBe("/w/bad.kestrel");
+      expect(console.warn).toHaveBeenCalledWith("Não foi possível reabrir o último kestrel:", expect.any(SyntaxError));
+    });
+
+    it("opens a document address without testing that it exists", async () => {
+      const address = "content://docs/document/saga";
+      host.files.set(address, fileText({ schemaVersion: 1 }));
+      await rememberRecentFile(address, "x");
+      host.failures.set("fs.exists", "no such call for documents");
+      expect(await reopenLastWorld()).toBe(true);
+      expect(s().filePath).toBe(address);
+    });
+  });
+});
+
+describe("saving", () => {
+  function dirtyWorld(name = "Saga"): World {
+    s().newKestrel(name);
+    const c = s().addChapter("Um");
+    s().updateChapter(c.id, { content: doc(para(text("três palavras aqui"))) });
+    return openWorld();
+  }
+
+  it("without a path asks like save as; a cancel leaves everything unsaved", async () => {
+    dirtyWorld("a/b:c");
+    host.saveAnswers.push(null);
+    expect(await saveWorld()).toBe(false);
+    expect(host.dialogCalls[0].options).toMatchObject({ defaultPath: "a_b_c.kestrel" });
+    expect(s()).toMatchObject({ isDirty: true, filePath: null });
+    expect(openWorld().writingStats).toBeUndefined();
+    expect([...host.files.keys()]).toEqual([]);
+  });
+
+  it("writes the same text twice when nothing changed in between", async () => {
+    dirtyWorld();
+    host.saveAnswers.push("/w/saga.kestrel");
+    expect(await saveWorld()).toBe(true);
+    const first = host.files.get("/w/saga.kestrel");
+    expect(s()).toMatchObject({ isDirty: false, filePath: "/w/saga.kestrel" });
+    expect(writtenWorld("/w/saga.kestrel")).toMatchObject({ writingStats: { lastKnownTotal: 3 }, versionSnapshots: [{}] });
+    expect(await saveWorld()).toBe(true);
+    expect(host.files.get("/w/saga.kestrel")).toBe(first);
+    expect(host.dialogCalls).toHaveLength(1);
+  });
+
+  it("falls back to the save dialog when the known path cannot be written", async () => {
+    dirtyWorld();
+    s().markSaved("/ro/saga.kestrel");
+    s().renameKestrel("Saga 2");
+    host.failures.set("fs.writeTextFile", "permission denied");
+    host.saveAnswers.push("/w/other.kestrel");
+    expect(await saveWorld()).toBe(true);
+    expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", "permission denied");
+    expect(s().filePath).toBe("/w/other.kestrel");
+  });
+
+  it("save as leaves the old file and makes the new path the first recent file", async () => {
+    dirtyWorld();
+    host.saveAnswers.push("/w/a.kestrel", "/w/b.kestrel");
+    await saveWorldAs();
+    await saveWorldAs();
+    expect(host.files.has("/w/a.kestrel") && host.files.has("/w/b.kestrel")).toBe(true);
+    expect(await listRecentFiles()).toEqual(["/w/b.kestrel", "/w/a.kestrel"]);
+    expect(await getLastOpenedFile()).toBe("/w/b.kestrel");
+  });
+
+  it("passes on a failed write of save as, leaving the world unsaved", async () => {
+    dirtyWorld();
+    host.failures.set("fs.writeTextFile", "disk full");
+    host.saveAnswers.push("/w/a.kestrel");
+    await expect(saveWorldAs()).rejects.toBe("disk full");
+    expect(s()).toMatchObject({ isDirty: true, filePath: null });
+  });
+
+  it("keeps an edit made while the file was being written unsaved", async () => {
+    dirtyWorld();
+    s().markSaved("/w/saga.kestrel");
+    s().renameKestrel("antes");
+    const write = host.fs.writeTextFile;
+    host.fs.writeTextFile = async (path, data) => {
+      s().renameKestrel("durante"); // lands between the serialisation and the end of the write
+      await write(path, data);
+    };
+    expect(await saveWorld()).toBe(true);
+    expect(writtenWorld("/w/saga.kestrel").name).toBe("antes");
+    expect(s()).toMatchObject({ isDirty: true, filePath: "/w/saga.kestrel" });
+    host.fs.writeTextFile = write;
+    await saveWorld();
+    expect(s().isDirty).toBe(false);
+  });
+
+  it("does not give a world opened during a save the saved world's path", async () => {
+    dirtyWorld();
+    host.saveAnswers.push("/w/saga.kestrel");
+    host.files.set("/w/other.kestrel", fileText({ schemaVersion: 1 }));
+    const write = host.fs.writeTextFile;
+    host.fs.writeTextFile = async (path, data) => {
+      await openWorldFile("/w/other.kestrel");
+      await write(path, data);
+    };
+    await saveWorld();
+    expect(s()).toMatchObject({ filePath: "/w/other.kestrel", isDirty: false });
+    expect(openWorld().id).toBe("w1");
+  });
+
+  it("is not reported as failed when only the recent-file list cannot be updated", async () => {
+    dirtyWorld();
+    host.saveAnswers.push("/w/a.kestrel");
+    host.failures.set("store.get", "store unreadable");
+    expect(await saveWorldAs()).toBe(true);
+    expect(s()).toMatchObject({ isDirty: false, filePath: "/w/a.kestrel" });
+  });
+});
+
+describe("duplicating", () => {
+  it("saves a copy under a new id and name, which becomes the open world", async () => {
+    s().newKestrel("Saga");
+    s().addChapter("Um");
+    s().recordWritingProgress();
+    s().recordVersionSnapshot();
+    s().recordShare({ text: "frase", kind: "quote" });
+    const source = openWorld();
+    host.saveAnswers.push(null, "/w/copia.kestrel");
+    expect(await duplicateWorld()).toBe(false);
+    expect(openWorld()).toBe(source);
+    expect(await duplicateWorld()).toBe(true);
+    expect(host.dialogCalls[1].options).toMatchObject({ defaultPath: "Saga (cópia).kestrel" });
+    const copy = openWorld();
+    expect(copy.id).not.toBe(source.id);
+    expect(copy.name).toBe("Saga (cópia)");
+    expect(copy.writingStats).toBeUndefined();
+    expect(copy.versionSnapshots).toHaveLength(1);
+    expect([copy.chapters, copy.categories, copy.sharedExcerpts]).toEqual([source.chapters, source.categories, source.sharedExcerpts]);
+    expect(writtenWorld("/w/copia.kestrel")).toEqual(copy);
+    expect(s()).toMatchObject({ filePath: "/w/copia.kestrel", isDirty: false });
+    expect(await listRecentFiles()).toEqual(["/w/copia.kestrel"]);
+  });
+});
+
+describe("deleting", () => {
+  it("a world never saved touches no file, forgets the last file and closes", async () => {
+    await rememberRecentFile("/w/old.kestrel", "old");
+    host.files.set("/w/old.kestrel", "{}");
+    s().newKestrel("novo");
+    await deleteWorldFile();
+    expect(host.files.has("/w/old.kestrel")).toBe(true);
+    expect(await getLastOpenedFile()).toBeNull();
+    expect(await listRecentFiles()).toEqual(["/w/old.kestrel"]);
+    expect(s()).toMatchObject({ kestrel: null, filePath: null, isDirty: false });
+  });
+
+  it("removes the file and the autosave copy of that world, so it does not come back", async () => {
+    host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
+    await openWorldFile("/w/saga.kestrel");
+    s().renameKestrel("editado");
+    await writeAutosave();
+    expect(host.files.has(autosaveFile)).toBe(true);
+    await deleteWorldFile();
+    expect(host.files.has("/w/saga.kestrel")).toBe(false);
+    expect(host.files.has(autosaveFile)).toBe(false);
+  });
+
+  it("keeps an autosave copy of another world", async () => {
+    s().newKestrel("outro");
+    await writeAutosave();
+    host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
+    await openWorldFile("/w/saga.kestrel");
+    await deleteWorldFile();
+    expect(host.files.has(autosaveFile)).toBe(true);
+  });
+});
+
+describe("the pending file of the host", () => {
+  it("is null outside the host without asking it", async () => {
+    expect(await takePendingFile()).toBeNull();
+    expect(host.invocations).toEqual([]);
+  });
+
+  it.each([
+    [() => "/w/arg.kestrel", "/w/arg.kestrel"],
+    [() => null, null],
+    [() => undefined, null],
+    [() => { throw "bridge down"; }, null],
+  ])("inside the host answers what take_pending_file gives (%#)", async (answer, expected) => {
+    Object.assign(host, { inside: true });
+    host.commands.set("take_pending_file", answer);
+    expect(await takePendingFile()).toBe(expected);
+    expect(host.invocations.map((i) => i.command)).toEqual(["take_pending_file"]);
+  });
+});
+
+describe("file names and Android", () => {
+  it.each([
+    ["a/b:c", "a_b_c.kestrel"],
+    ["   ", "kestrel.kestrel"],
+    ["?", "_.kestrel"],
+    [' \\*"<>| ', "______.kestrel"],
+  ])("%j is suggested as %s", (name, expected) => {
+    expect(defaultWorldFileName(name)).toBe(expected);
+  });
+
+  it.each([
+    ["java.lang.SecurityException: ... requires ACTION_OPEN_DOCUMENT", true],
+    ["Permission Denial: opening provider com.android.x", true],
+    ["Permission Denial: reading", false],
+    ["No such file", false],
+  ])("%j is lost document access: %s", (text, expected) => {
+    expect(isDocumentAccessLostError(text)).toBe(expected);
+  });
+
+  function fakeBridge(openDocument: () => void) {
+    vi.stubGlobal("navigator", { userAgent: "Mozilla/5.0 (Linux; Android 14)" });
+    vi.stubGlobal("KestrelonDocuments", { openDocument });
+    return globalThis as unknown as { __kestrelonDocumentPicked?: (r: string | null) => void };
+  }
+
+  it("opens a world through the document bridge", async () => {
+    const g = fakeBridge(() => queueMicrotask(() => g.__kestrelonDocumentPicked?.("content://docs/saga")));
+    host.files.set("content://docs/saga", fileText({ schemaVersion: 1 }));
+    expect(await openWorldWithPicker()).toBe(true);
+    expect(s().filePath).toBe("content://docs/saga");
+    expect(g.__kestrelonDocumentPicked).toBeUndefined();
+    expect(host.dialogCalls).toEqual([]);
+  });
+
+  it("settles an unanswered pick with null when a second one starts", async () => {
+    const g = fakeBridge(() => {});
+    const first = pickDocumentWithBridge();
+    const second = pickDocumentWithBridge();
+    await expect(first).resolves.toBeNull();
+    g.__kestrelonDocumentPicked!("content://docs/b");
+    await expect(second).resolves.toBe("content://docs/b");
+    expect(g.__kestrelonDocumentPicked).toBeUndefined();
+  });
+
+  it("answers null when the picker cannot open", async () => {
+    const g = fakeBridge(() => {
+      throw new Error("no activity");
+    });
+    await expect(pickDocumentWithBridge()).resolves.toBeNull();
+    expect(g.__kestrelonDocumentPicked).toBeUndefined();
+    expect(console.error).toHaveBeenCalledWith("Seletor nativo falhou ao abrir:", expect.any(Error));
+  });
+
+  it("gives the save dialog no filter list on Android", async () => {
+    vi.stubGlobal("navigator", { userAgent: "Android" });
+    s().newKestrel("x");
+    await saveWorldAs();
+    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "x.kestrel" });
+  });
+});
