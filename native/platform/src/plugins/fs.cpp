@@ -1,0 +1,171 @@
+// "fs": whole-file reads and writes, folders and removal, within the
+// file-system scope. Every whole-file write replaces the file atomically.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "kshell/plugins.hpp"
+#include "plugins/common.hpp"
+#include "plugins/fileio.hpp"
+
+namespace kshell::plugins {
+
+namespace {
+
+using detail::PluginError;
+
+class FsPlugin final : public Plugin {
+ public:
+  std::string name() const override { return "fs"; }
+
+  void handle(App& app, const std::string& op, Invoke& call) override {
+    detail::guarded(call, [&] { dispatch(app, op, call); });
+  }
+
+ private:
+  // The path argument, lexically normalised, once the scope allows it. The
+  // normalised form is what the system sees, so ".." cannot step through a
+  // symbolic link out of the folder that was checked.
+  static std::string scoped_path(App& app, const Invoke& call, const std::string& op) {
+    std::string given = detail::required_string(call, op, "path");
+    auto normal = normalize_absolute(given);
+    if (!normal || !app.fs_scope().allows(*normal)) throw PluginError(FsScope::forbidden(given));
+    return *normal;
+  }
+
+  static void dispatch(App& app, const std::string& op, Invoke& call) {
+    if (op == "exists") {
+      std::string path = scoped_path(app, call, op);
+      struct stat st {};
+      detail::answer(call, ::stat(path.c_str(), &st) == 0);
+    } else if (op == "read_text_file") {
+      std::string path = scoped_path(app, call, op);
+      std::string bytes;
+      if (int err = detail::read_file(path, bytes)) throw PluginError(detail::os_failure("failed to open file at path: ", path, err));
+      detail::answer(call, detail::sanitize_utf8(detail::drop_bom(bytes)));
+    } else if (op == "read_file") {
+      std::string path = scoped_path(app, call, op);
+      std::string bytes;
+      if (int err = detail::read_file(path, bytes)) throw PluginError(detail::os_failure("failed to open file at path: ", path, err));
+      call.responder->resolve_json(bytes_to_json(bytes));
+    } else if (op == "write_text_file") {
+      std::string path = scoped_path(app, call, op);
+      std::string text = detail::required_string(call, op, "text");
+      write(path, text);
+      detail::answer(call, nullptr);
+    } else if (op == "write_file") {
+      std::string path = scoped_path(app, call, op);
+      std::string bytes = bytes_from_json(detail::required_arg(call, op, "data"), op);
+      write(path, bytes);
+      detail::answer(call, nullptr);
+    } else if (op == "mkdir") {
+      std::string path = scoped_path(app, call, op);
+      bool recursive = detail::optional_bool(call, op, "recursive", false);
+      make_folder(path, recursive);
+      detail::answer(call, nullptr);
+    } else if (op == "remove") {
+      std::string path = scoped_path(app, call, op);
+      bool recursive = detail::optional_bool(call, op, "recursive", false);
+      remove(path, recursive);
+      detail::answer(call, nullptr);
+    } else if (op == "read_dir") {
+      std::string path = scoped_path(app, call, op);
+      detail::answer(call, list_folder(path));
+    } else {
+      detail::unknown_operation("fs", op);
+    }
+  }
+
+  static void write(const std::string& path, std::string_view bytes) {
+    if (int err = detail::write_file_atomic(path, bytes))
+      throw PluginError(detail::os_failure("failed to write file at path: ", path, err));
+  }
+
+  static void make_folder(const std::string& path, bool recursive) {
+    if (!recursive) {
+      if (::mkdir(path.c_str(), 0777) != 0) throw PluginError(detail::os_failure("failed to create directory at path: ", path, errno));
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!ec && !std::filesystem::is_directory(path, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw PluginError(detail::os_failure("failed to create directory at path: ", path, ec.value()));
+  }
+
+  static void remove(const std::string& path, bool recursive) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+    if (S_ISDIR(st.st_mode)) {
+      if (recursive) {
+        // remove_all never follows symbolic links inside the folder.
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (ec) throw PluginError(detail::os_failure("failed to remove path: ", path, ec.value()));
+      } else if (::rmdir(path.c_str()) != 0) {
+        throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+      }
+    } else if (::unlink(path.c_str()) != 0) {
+      throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+    }
+  }
+
+  static json list_folder(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) throw PluginError(detail::os_failure("failed to read directory at path: ", path, errno));
+    json entries = json::array();
+    while (dirent* e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat lst {}, st {};
+      std::string full = path == "/" ? "/" + name : path + "/" + name;
+      bool is_link = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+      bool known = ::stat(full.c_str(), &st) == 0;
+      entries.push_back({{"name", detail::sanitize_utf8(name)},
+                         {"isDirectory", known && S_ISDIR(st.st_mode)},
+                         {"isFile", known && S_ISREG(st.st_mode)},
+                         {"isSymlink", is_link}});
+    }
+    ::closedir(dir);
+    return entries;
+  }
+
+  // Bytes as the page receives them: [n,n,...] without spaces.
+  static std::string bytes_to_json(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 4 + 2);
+    out += '[';
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i) out += ',';
+      out += std::to_string(static_cast<unsigned char>(bytes[i]));
+    }
+    out += ']';
+    return out;
+  }
+
+  static std::string bytes_from_json(const json& v, const std::string& op) {
+    if (!v.is_array()) detail::invalid_arg(op, "data", "invalid type: " + detail::describe(v) + ", expected a sequence");
+    std::string out;
+    out.reserve(v.size());
+    for (const auto& n : v) {
+      if (n.is_number_unsigned() || n.is_number_integer()) {
+        auto value = n.get<std::int64_t>();
+        if (value >= 0 && value <= 255) {
+          out += static_cast<char>(value);
+          continue;
+        }
+        detail::invalid_arg(op, "data", "invalid value: " + detail::describe(n) + ", expected u8");
+      }
+      detail::invalid_arg(op, "data", "invalid type: " + detail::describe(n) + ", expected u8");
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> fs() { return std::make_unique<FsPlugin>(); }
+
+}  // namespace kshell::plugins

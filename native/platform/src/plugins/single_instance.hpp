@@ -1,0 +1,27 @@
+#pragma once
+// Pieces of the single-instance plugin, shared with its tests.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kshell::detail::single_instance {
+
+// The largest hand-over message the running instance accepts.
+constexpr std::size_t kMaxMessage = 256 * 1024;
+
+struct Message {
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+// $XDG_RUNTIME_DIR when it is a private folder of the user's, else
+// /tmp/kshell-<uid> (created 0700); nothing when neither is safe to use.
+std::optional<std::string> runtime_folder();
+// The lock file and the socket in folder, named after the identifier.
+std::optional<std::pair<std::string, std::string>> file_names(const std::string& folder, const std::string& identifier);
+std::string encode_message(const std::vector<std::string>& args, const std::string& cwd);
+std::optional<Message> decode_message(const std::string& body);
+
+}  // namespace kshell::detail::single_instance

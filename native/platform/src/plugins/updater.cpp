@@ -1,0 +1,533 @@
+// "updater": finds, downloads, verifies and installs a new version of the
+// program. Settings come from the "updater" plugin entry of the context:
+// {"endpoints": [url templates], "pubkey": base64 of a minisign public-key
+// file}. An endpoint answers 204 (no update) or a JSON release:
+// {"version", "notes", "pub_date", "url", "signature"} or the same with
+// "platforms": {"linux-x86_64": {"url", "signature"}}; "signature" is the
+// base64 of a minisign signature file of the download, which is the new
+// executable itself. Nothing that does not verify against the built-in key is
+// installed. Network work runs on worker threads; calls are answered on the
+// main thread.
+#include <curl/curl.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kshell/plugins.hpp"
+#include "plugins/common.hpp"
+#include "plugins/fileio.hpp"
+#include "plugins/updater.hpp"
+
+namespace kshell::detail::updater {
+
+namespace {
+
+constexpr std::size_t kMaxManifest = 1024 * 1024;
+constexpr std::size_t kMaxDownload = 512ull * 1024 * 1024;
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find('\n', i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view line = text.substr(i, j - i);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.push_back(line);
+    i = j + 1;
+  }
+  return out;
+}
+
+bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(len);
+  return out;
+}
+
+std::optional<std::string> verify_minisign(std::string_view public_key, std::string_view signature, std::string_view data) {
+  if (sodium_init() < 0) return "the signature library cannot be used";
+
+  auto key_lines = lines_of(public_key);
+  if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:")) return "the public key is not a minisign public key";
+  auto key = base64_decode(key_lines[1]);
+  if (!key || key->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || key->substr(0, 2) != "Ed")
+    return "the public key is not a minisign public key";
+  const auto* pk = reinterpret_cast<const unsigned char*>(key->data() + 10);
+
+  auto sig_lines = lines_of(signature);
+  if (sig_lines.size() < 4 || !starts_with(sig_lines[0], "untrusted comment:") ||
+      !starts_with(sig_lines[2], "trusted comment: "))
+    return "the signature is not a minisign signature";
+  auto sig = base64_decode(sig_lines[1]);
+  auto global = base64_decode(sig_lines[3]);
+  if (!sig || sig->size() != 2 + 8 + crypto_sign_BYTES || !global || global->size() != crypto_sign_BYTES)
+    return "the signature is not a minisign signature";
+  const std::string alg = sig->substr(0, 2);
+  if (alg != "Ed" && alg != "ED") return "the signature uses an unknown algorithm";
+  if (sig->compare(2, 8, *key, 2, 8) != 0) return "the signature was made with another key";
+  const auto* raw_sig = reinterpret_cast<const unsigned char*>(sig->data() + 10);
+
+  bool good;
+  if (alg == "ED") {
+    unsigned char digest[crypto_generichash_BYTES_MAX];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+    good = crypto_sign_verify_detached(raw_sig, digest, sizeof digest, pk) == 0;
+  } else {
+    good = crypto_sign_verify_detached(raw_sig, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk) == 0;
+  }
+  if (!good) return "the signature does not match the file";
+
+  std::string trusted = std::string(sig->substr(10)) + std::string(sig_lines[2].substr(17));
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
+                                  reinterpret_cast<const unsigned char*>(trusted.data()), trusted.size(), pk) != 0)
+    return "the trusted comment of the signature does not verify";
+  return std::nullopt;
+}
+
+namespace {
+
+struct Version {
+  std::uint64_t core[3] = {0, 0, 0};
+  std::vector<std::string> pre;
+};
+
+std::optional<Version> parse_version(std::string s) {
+  if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.erase(0, 1);
+  if (auto plus = s.find('+'); plus != std::string::npos) s.resize(plus);
+  std::string pre;
+  if (auto dash = s.find('-'); dash != std::string::npos) {
+    pre = s.substr(dash + 1);
+    s.resize(dash);
+    if (pre.empty()) return std::nullopt;
+  }
+  Version v;
+  size_t pos = 0;
+  for (int i = 0; i < 3; ++i) {
+    size_t end = s.find('.', pos);
+    std::string part = s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (part.empty() || part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    v.core[i] = std::stoull(part);
+    if (i < 2) {
+      if (end == std::string::npos) return std::nullopt;
+      pos = end + 1;
+    } else if (end != std::string::npos) {
+      return std::nullopt;
+    }
+  }
+  size_t i = 0;
+  while (!pre.empty() && i <= pre.size()) {
+    size_t end = pre.find('.', i);
+    if (end == std::string::npos) end = pre.size();
+    if (end == i) return std::nullopt;
+    v.pre.push_back(pre.substr(i, end - i));
+    i = end + 1;
+  }
+  return v;
+}
+
+bool numeric(const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; }
+
+}  // namespace
+
+std::optional<int> compare_versions(const std::string& a, const std::string& b) {
+  auto x = parse_version(a), y = parse_version(b);
+  if (!x || !y) return std::nullopt;
+  for (int i = 0; i < 3; ++i)
+    if (x->core[i] != y->core[i]) return x->core[i] < y->core[i] ? -1 : 1;
+  if (x->pre.empty() || y->pre.empty()) return x->pre.empty() == y->pre.empty() ? 0 : (x->pre.empty() ? 1 : -1);
+  for (size_t i = 0; i < x->pre.size() && i < y->pre.size(); ++i) {
+    const auto &p = x->pre[i], &q = y->pre[i];
+    if (p == q) continue;
+    bool np = numeric(p), nq = numeric(q);
+    if (np && nq) {
+      if (p.size() != q.size()) return p.size() < q.size() ? -1 : 1;
+      return p < q ? -1 : 1;
+    }
+    if (np != nq) return np ? -1 : 1;
+    return p < q ? -1 : 1;
+  }
+  if (x->pre.size() == y->pre.size()) return 0;
+  return x->pre.size() < y->pre.size() ? -1 : 1;
+}
+
+std::string fill_endpoint(std::string url, const std::string& target, const std::string& arch, const std::string& version) {
+  auto replace_all = [&url](const std::string& from, const std::string& to) {
+    for (size_t pos = url.find(from); pos != std::string::npos; pos = url.find(from, pos + to.size()))
+      url.replace(pos, from.size(), to);
+  };
+  replace_all("{{target}}", target);
+  replace_all("{{arch}}", arch);
+  replace_all("{{current_version}}", version);
+  return url;
+}
+
+std::string target_name() { return "linux"; }
+
+std::string arch_name() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#elif defined(__i386__)
+  return "i686";
+#elif defined(__arm__)
+  return "armv7";
+#elif defined(__riscv)
+  return "riscv64";
+#else
+  return "unknown";
+#endif
+}
+
+namespace {
+
+// https everywhere; plain http only to this machine (local testing).
+bool transport_allowed(const std::string& url) {
+  CURLU* u = curl_url();
+  bool ok = false;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char *scheme = nullptr, *host = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      std::string s = scheme, h = host;
+      ok = s == "https" || (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]"));
+    }
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(u);
+  return ok;
+}
+
+struct HttpResult {
+  long status = 0;
+  std::string body;
+  std::string error;  // empty when the transfer completed
+};
+
+using ProgressFn = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
+
+struct Transfer {
+  std::string* body;
+  std::size_t cap;
+  bool too_large = false;
+  const std::atomic<bool>* cancel;
+  ProgressFn progress;
+  std::uint64_t reported = 0;
+  CURL* curl;
+};
+
+HttpResult http_get(const std::string& url, std::size_t cap, const std::atomic<bool>& cancel, const std::string& agent,
+                    ProgressFn progress = {}) {
+  HttpResult result;
+  if (!transport_allowed(url)) {
+    result.error = "refusing to fetch an update over an insecure address: " + url;
+    return result;
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    result.error = "cannot start a download";
+    return result;
+  }
+  Transfer t{&result.body, cap, false, &cancel, std::move(progress), 0, curl};
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
+    auto* t = static_cast<Transfer*>(user);
+    size_t len = size * n;
+    if (t->body->size() + len > t->cap) {
+      t->too_large = true;
+      return 0;
+    }
+    t->body->append(data, len);
+    return len;
+  });
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+                   +[](void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
+                     auto* t = static_cast<Transfer*>(user);
+                     if (t->cancel->load()) return 1;
+                     if (t->progress && now > 0) {
+                       auto done = static_cast<std::uint64_t>(now);
+                       std::optional<std::uint64_t> all;
+                       if (total > 0) all = static_cast<std::uint64_t>(total);
+                       // Reported in steps: every 1% of a known size, every 256 KiB otherwise.
+                       std::uint64_t step = all ? std::max<std::uint64_t>(*all / 100, 1) : 256 * 1024;
+                       if (done - t->reported >= step || (all && done == *all && t->reported != done)) {
+                         t->reported = done;
+                         t->progress(done, all);
+                       }
+                     }
+                     return 0;
+                   });
+  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_easy_cleanup(curl);
+  if (rc == CURLE_OK && t.progress && t.reported != result.body.size()) {
+    std::optional<std::uint64_t> total;
+    if (length >= 0) total = static_cast<std::uint64_t>(length);
+    t.progress(result.body.size(), total);  // the last step
+  }
+  if (t.too_large) result.error = "the update server sent more than expected";
+  else if (cancel.load()) result.error = "the download was cancelled";
+  else if (rc != CURLE_OK) result.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  return result;
+}
+
+struct Release {
+  std::string version;
+  std::optional<std::string> notes, date;
+  std::string url;
+  std::string signature;  // the signature file's text
+};
+
+struct Settings {
+  std::vector<std::string> endpoints;
+  std::string public_key;  // the key file's text
+};
+
+Settings read_settings(const App& app) {
+  const json& plugins = app.context().plugins;
+  if (!plugins.is_object() || !plugins.contains("updater") || !plugins["updater"].is_object())
+    throw PluginError("the updater is not configured");
+  const json& u = plugins["updater"];
+  Settings s;
+  if (u.contains("endpoints") && u["endpoints"].is_array())
+    for (const auto& e : u["endpoints"])
+      if (e.is_string()) s.endpoints.push_back(e.get<std::string>());
+  if (s.endpoints.empty()) throw PluginError("the updater has no endpoint");
+  auto key = u.contains("pubkey") && u["pubkey"].is_string() ? base64_decode(u["pubkey"].get<std::string>()) : std::nullopt;
+  if (!key) throw PluginError("the updater's public key is not valid");
+  s.public_key = *key;
+  return s;
+}
+
+// The release an endpoint offers, or nothing when it has nothing newer.
+std::optional<Release> parse_release(const std::string& body, const std::string& current) {
+  json doc = json::parse(body, nullptr, false);
+  if (!doc.is_object()) throw PluginError("the update server's answer is not a JSON object");
+  if (!doc.contains("version") || !doc["version"].is_string()) throw PluginError("the update server's answer has no version");
+  Release r;
+  r.version = doc["version"].get<std::string>();
+  auto order = compare_versions(r.version, current);
+  if (!order) throw PluginError("the update server's version is not a version: " + r.version);
+  if (*order <= 0) return std::nullopt;
+  if (doc.contains("notes") && doc["notes"].is_string()) r.notes = doc["notes"].get<std::string>();
+  if (doc.contains("pub_date") && doc["pub_date"].is_string()) r.date = doc["pub_date"].get<std::string>();
+  const json* where = &doc;
+  const std::string platform = target_name() + "-" + arch_name();
+  if (doc.contains("platforms")) {
+    if (!doc["platforms"].is_object() || !doc["platforms"].contains(platform))
+      throw PluginError("the update has no download for " + platform);
+    where = &doc["platforms"][platform];
+  }
+  if (!where->is_object() || !where->contains("url") || !(*where)["url"].is_string() || !where->contains("signature") ||
+      !(*where)["signature"].is_string())
+    throw PluginError("the update has no download for " + platform);
+  r.url = (*where)["url"].get<std::string>();
+  auto sig = base64_decode((*where)["signature"].get<std::string>());
+  if (!sig) throw PluginError("the update's signature is not valid base64");
+  r.signature = *sig;
+  return r;
+}
+
+std::filesystem::path running_executable() {
+  std::error_code ec;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec || exe.empty()) throw PluginError("cannot find the running program");
+  // After an earlier install in this run the old file is gone.
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() && exe.ends_with(deleted)) exe.resize(exe.size() - deleted.size());
+  return exe;
+}
+
+struct State {
+  std::atomic<bool> cancel{false};
+  // Main thread only:
+  std::optional<Release> offered;
+  std::shared_ptr<const std::string> downloaded;  // verified bytes of the offered release
+  bool busy = false;
+};
+
+class UpdaterPlugin final : public Plugin {
+ public:
+  explicit UpdaterPlugin(std::filesystem::path target) : target_(std::move(target)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (sodium_init() < 0) throw std::runtime_error("the signature library cannot be used");
+  }
+  ~UpdaterPlugin() override { stop(); }
+
+  std::string name() const override { return "updater"; }
+
+  void handle(App& app, const std::string& op, Invoke& call) override {
+    detail::guarded(call, [&] { dispatch(app, op, call); });
+  }
+
+  void on_exit(App&) override { stop(); }
+
+ private:
+  void stop() {
+    state_->cancel = true;
+    std::lock_guard lock(workers_mutex_);
+    for (auto& t : workers_)
+      if (t.joinable()) t.join();
+    workers_.clear();
+  }
+
+  void start(std::function<void()> work) {
+    std::lock_guard lock(workers_mutex_);
+    workers_.emplace_back(std::move(work));
+  }
+
+  static std::string agent(const App& app) {
+    const auto& c = app.context();
+    return (c.product_name.empty() ? std::string("kshell") : c.product_name) + "-updater/" + c.version;
+  }
+
+  void dispatch(App& app, const std::string& op, Invoke& call) {
+    if (op == "check") return check(app, call);
+    if (op != "download" && op != "install" && op != "download_and_install") detail::unknown_operation("updater", op);
+    auto& s = *state_;
+    if (s.busy) throw PluginError("an update is already in progress");
+    if (!s.offered) throw PluginError("no update is available; check for one first");
+    const bool fetch = op != "install";
+    const bool write = op != "download";
+    if (!fetch && !s.downloaded) throw PluginError("the update has not been downloaded");
+    std::filesystem::path target = target_;
+    if (write && target.empty()) target = running_executable();
+    Settings settings = read_settings(app);
+
+    s.busy = true;
+    App* a = &app;
+    auto state = state_;
+    start([a, state, settings, release = *s.offered, have = s.downloaded, fetch, write, target,
+           responder = call.responder, ua = agent(app)] {
+      std::string error;
+      std::shared_ptr<const std::string> bytes = have;
+      if (fetch) {
+        auto progress = [a](std::uint64_t done, std::optional<std::uint64_t> total) {
+          a->post([a, done, total] {
+            a->emit("kestrelon://update-progress",
+                    {{"downloaded", done}, {"total", total ? json(*total) : json(nullptr)}});
+          });
+        };
+        HttpResult got = http_get(release.url, kMaxDownload, state->cancel, ua, progress);
+        if (!got.error.empty()) error = got.error;
+        else if (got.status != 200) error = "the update server answered status " + std::to_string(got.status);
+        else if (auto bad = verify_minisign(settings.public_key, release.signature, got.body))
+          error = "the update's signature does not verify: " + *bad;
+        else bytes = std::make_shared<const std::string>(std::move(got.body));
+      }
+      if (error.empty() && write) {
+        if (int err = write_file_atomic(target, *bytes))
+          error = os_failure("failed to install the update at path: ", target.string(), err);
+      }
+      if (state->cancel.load()) return;  // the application is ending
+      a->post([state, responder, error, bytes, write] {
+        state->busy = false;
+        if (!error.empty()) return responder->reject(error);
+        state->downloaded = write ? nullptr : bytes;
+        if (write) state->offered.reset();
+        responder->resolve_json("null");
+      });
+    });
+  }
+
+  void check(App& app, Invoke& call) {
+    Settings settings = read_settings(app);
+    const std::string current = app.context().version;
+    App* a = &app;
+    auto state = state_;
+    start([a, state, settings, current, responder = call.responder, ua = agent(app)] {
+      std::optional<Release> found;
+      std::string error;
+      bool answered = false;
+      for (const auto& tmpl : settings.endpoints) {
+        std::string url = fill_endpoint(tmpl, target_name(), arch_name(), current);
+        HttpResult got = http_get(url, kMaxManifest, state->cancel, ua);
+        if (!got.error.empty()) {
+          error = got.error;
+          continue;
+        }
+        if (got.status == 204) {
+          answered = true;
+          break;
+        }
+        if (got.status < 200 || got.status >= 300) {
+          error = "the update server answered status " + std::to_string(got.status);
+          continue;
+        }
+        try {
+          found = parse_release(got.body, current);
+          answered = true;
+          break;
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+      }
+      if (state->cancel.load()) return;
+      a->post([state, responder, found, error, answered, current] {
+        if (!answered) return responder->reject(error);
+        if (!found) return responder->resolve_json("null");
+        if (!state->busy) {
+          if (!state->offered || state->offered->url != found->url) state->downloaded = nullptr;
+          state->offered = found;
+        }
+        json info = {{"version", found->version}, {"currentVersion", current}};
+        if (found->notes) info["body"] = *found->notes;
+        if (found->date) info["date"] = *found->date;
+        responder->resolve_json(info.dump(-1, ' ', false, json::error_handler_t::replace));
+      });
+    });
+  }
+
+  std::filesystem::path target_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::mutex workers_mutex_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_updater(std::filesystem::path install_target) {
+  return std::make_unique<UpdaterPlugin>(std::move(install_target));
+}
+
+}  // namespace kshell::detail::updater
+
+namespace kshell::plugins {
+
+std::unique_ptr<Plugin> updater() { return detail::updater::make_updater({}); }
+
+}  // namespace kshell::plugins

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fake_app.hpp"
+#include "kshell/plugins.hpp"
+#include "plugins/fileio.hpp"
+
+using namespace kshell_test;
+
+namespace {
+
+// An application whose scope allows its data folder and an "out" folder
+// beside it, and refuses data/secret.
+struct FsFixture : ::testing::Test {
+  TempDir dir;
+  std::string data = dir.str("data"), out = dir.str("out"), outside = dir.str("outside");
+  FakeApp app{dir.path(), {data, data + "/**", out + "/**"}, {data + "/secret/**"}};
+  std::unique_ptr<kshell::Plugin> fs = kshell::plugins::fs();
+
+  void SetUp() override {
+    fs::create_directories(data);
+    fs::create_directories(out);
+    fs::create_directories(outside);
+  }
+  std::shared_ptr<Answer> run(const std::string& op, json args) { return call(*fs, app, op, std::move(args)); }
+  std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST_F(FsFixture, TextAndBytesRoundTrip) {
+  const std::string file = data + "/autosave.kestrel.json";
+  auto w = run("write_text_file", {{"path", file}, {"text", "{\"nome\":\"Ação\"}"}});
+  ASSERT_EQ(w->value, "null") << w->error.value_or("");
+  EXPECT_EQ(read_all(file), "{\"nome\":\"Ação\"}");
+  EXPECT_EQ(run("read_text_file", {{"path", file}})->json_value(), "{\"nome\":\"Ação\"}");
+  EXPECT_EQ(run("exists", {{"path", file}})->value, "true");
+  EXPECT_EQ(run("exists", {{"path", data + "/nothing"}})->value, "false");
+
+  // A byte-order mark is dropped; invalid UTF-8 is mended, not fatal.
+  write_all(data + "/bom.kestrel", "\xEF\xBB\xBF{\"a\":1}");
+  EXPECT_EQ(run("read_text_file", {{"path", data + "/bom.kestrel"}})->json_value(), "{\"a\":1}");
+  write_all(data + "/bad.txt", "a\xFF" "b");
+  EXPECT_EQ(run("read_text_file", {{"path", data + "/bad.txt"}})->json_value(), "a\xEF\xBF\xBD" "b");
+
+  auto wb = run("write_file", {{"path", out + "/book.epub"}, {"data", {0, 1, 127, 128, 255}}});
+  ASSERT_EQ(wb->value, "null") << wb->error.value_or("");
+  EXPECT_EQ(read_all(out + "/book.epub"), std::string("\x00\x01\x7F\x80\xFF", 5));
+  EXPECT_EQ(run("read_file", {{"path", out + "/book.epub"}})->value, "[0,1,127,128,255]");
+}
+
+TEST_F(FsFixture, PathsOutsideTheScopeAreForbidden) {
+  write_all(outside + "/secret.txt", "x");
+  fs::create_directories(data + "/secret");
+  const std::string cases[] = {
+      outside + "/secret.txt",
+      data + "/../outside/secret.txt",  // ".." cannot climb out
+      data + "/secret/cookies",
+      "relative/file.txt",
+      "/etc/passwd",
+  };
+  for (const auto& path : cases) {
+    for (const char* op : {"read_text_file", "read_file", "exists", "remove", "mkdir", "read_dir"}) {
+      auto a = run(op, {{"path", path}});
+      EXPECT_EQ(a->error, "forbidden path: " + path) << op;
+    }
+    auto w = run("write_text_file", {{"path", path}, {"text", "pwned"}});
+    EXPECT_EQ(w->error, "forbidden path: " + path);
+  }
+  EXPECT_EQ(read_all(outside + "/secret.txt"), "x");
+  EXPECT_FALSE(fs::exists(data + "/secret/cookies"));
+
+  // A picked file joins the scope.
+  app.fs_scope().add(outside + "/secret.txt");
+  EXPECT_EQ(run("read_text_file", {{"path", outside + "/secret.txt"}})->json_value(), "x");
+}
+
+TEST_F(FsFixture, DotDotIsResolvedBeforeTheSystemSeesIt) {
+  // data/link points outside; data/link/../x is data/x lexically, and that is
+  // what gets written, not outside/../x.
+  fs::create_directory_symlink(outside + "/deep", data + "/link");
+  fs::create_directories(outside + "/deep");
+  auto w = run("write_text_file", {{"path", data + "/link/../x.txt"}, {"text", "inside"}});
+  ASSERT_EQ(w->value, "null") << w->error.value_or("");
+  EXPECT_EQ(read_all(data + "/x.txt"), "inside");
+  EXPECT_FALSE(fs::exists(outside + "/x.txt"));
+}
+
+TEST_F(FsFixture, FoldersAndRemoval) {
+  EXPECT_TRUE(run("mkdir", {{"path", data + "/a/b"}, {"recursive", false}})->error->starts_with(
+      "failed to create directory at path: " + data + "/a/b with error: No such file or directory (os error 2)"));
+  EXPECT_EQ(run("mkdir", {{"path", data + "/a/b"}, {"recursive", true}})->value, "null");
+  EXPECT_TRUE(fs::is_directory(data + "/a/b"));
+  EXPECT_EQ(run("mkdir", {{"path", data + "/a/b"}, {"recursive", true}})->value, "null") << "already there";
+  write_all(data + "/a/b/f.txt", "x");
+
+  auto listed = run("read_dir", {{"path", data + "/a"}})->json_value();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["name"], "b");
+  EXPECT_EQ(listed[0]["isDirectory"], true);
+
+  EXPECT_TRUE(run("remove", {{"path", data + "/a"}})->error.has_value()) << "a full folder needs recursive";
+  EXPECT_EQ(run("remove", {{"path", data + "/a"}, {"recursive", true}})->value, "null");
+  EXPECT_FALSE(fs::exists(data + "/a"));
+  EXPECT_EQ(run("remove", {{"path", data + "/gone.txt"}})->error,
+            "failed to remove path: " + data + "/gone.txt with error: No such file or directory (os error 2)");
+  EXPECT_EQ(run("read_text_file", {{"path", data + "/gone.txt"}})->error,
+            "failed to open file at path: " + data + "/gone.txt with error: No such file or directory (os error 2)");
+}
+
+TEST_F(FsFixture, ArgumentErrors) {
+  EXPECT_EQ(run("read_text_file", json::object())->error,
+            "invalid args `path` for command `read_text_file`: command read_text_file missing required key path");
+  EXPECT_EQ(run("read_text_file", {{"path", 3}})->error,
+            "invalid args `path` for command `read_text_file`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(run("write_text_file", {{"path", data + "/x"}})->error,
+            "invalid args `text` for command `write_text_file`: command write_text_file missing required key text");
+  EXPECT_EQ(run("write_file", {{"path", data + "/x"}, {"data", {1, 256}}})->error,
+            "invalid args `data` for command `write_file`: invalid value: integer `256`, expected u8");
+  EXPECT_FALSE(fs::exists(data + "/x"));
+  EXPECT_EQ(run("open", {{"path", data + "/x"}})->error, "not available: plugin:fs|open");
+}
+
+TEST_F(FsFixture, WritesReplaceAtomicallyAndKeepTheModeAndLinks) {
+  const std::string file = data + "/world.kestrel";
+  write_all(file, "old");
+  ::chmod(file.c_str(), 0640);
+  ASSERT_EQ(run("write_text_file", {{"path", file}, {"text", "new"}})->value, "null");
+  EXPECT_EQ(read_all(file), "new");
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder_entries(data), std::vector<std::string>{"world.kestrel"}) << "no temporary file left";
+
+  // A link is written through, not replaced by a file.
+  fs::create_symlink(file, data + "/link.kestrel");
+  ASSERT_EQ(run("write_text_file", {{"path", data + "/link.kestrel"}, {"text", "via link"}})->value, "null");
+  EXPECT_TRUE(fs::is_symlink(data + "/link.kestrel"));
+  EXPECT_EQ(read_all(file), "via link");
+}
+
+TEST_F(FsFixture, AFailingWriteLeavesTheOldFile) {
+  const std::string file = data + "/world.kestrel";
+  const std::string old_text = "{\"schemaVersion\":1,\"kestrel\":{\"name\":\"Saga\"}}";
+  write_all(file, old_text);
+
+  // The write runs out of room half-way: the file-size limit stops it with EFBIG.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto a = run("write_text_file", {{"path", file}, {"text", std::string(100000, 'x')}});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_TRUE(a->error.has_value());
+  EXPECT_EQ(*a->error, "failed to write file at path: " + file + " with error: File too large (os error 27)");
+  EXPECT_EQ(read_all(file), old_text);
+  EXPECT_EQ(folder_entries(data), std::vector<std::string>{"world.kestrel"}) << "the temporary file is removed";
+
+  // A folder that cannot take a new file (here: the target's folder is missing).
+  EXPECT_TRUE(run("write_text_file", {{"path", data + "/missing/x.kestrel"}, {"text", "x"}})->error.has_value());
+}
+
+TEST_F(FsFixture, AFailingWriteToAReadOnlyFolderLeavesTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const std::string file = out + "/world.kestrel";
+  write_all(file, "old");
+  ::chmod(out.c_str(), 0555);
+  auto a = run("write_text_file", {{"path", file}, {"text", "new"}});
+  ::chmod(out.c_str(), 0755);
+  EXPECT_TRUE(a->error.has_value());
+  EXPECT_EQ(read_all(file), "old");
+}
+
+TEST(FileIo, Utf8IsMendedNotDropped) {
+  using kshell::detail::sanitize_utf8;
+  EXPECT_EQ(sanitize_utf8("plain ação 🐦"), "plain ação 🐦");
+  EXPECT_EQ(sanitize_utf8("\xC3"), "\xEF\xBF\xBD");
+  EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "a surrogate is not UTF-8";
+  EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x90" "b"), "a\xEF\xBF\xBD" "b");
+}

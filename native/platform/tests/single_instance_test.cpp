@@ -1,0 +1,218 @@
+// The hand-over between two real processes over the real socket.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "fake_app.hpp"
+#include "kshell/plugins.hpp"
+#include "plugins/single_instance.hpp"
+
+using namespace kshell_test;
+namespace si = kshell::detail::single_instance;
+
+namespace {
+
+struct Received {
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+struct SingleInstanceFixture : ::testing::Test {
+  TempDir runtime;
+  TempDir root;
+  std::vector<Received> received;
+
+  void SetUp() override {
+    ::chmod(runtime.str().c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
+  }
+  std::unique_ptr<kshell::Plugin> make_plugin() {
+    return kshell::plugins::single_instance([this](kshell::App&, std::vector<std::string> args, std::string cwd) {
+      received.push_back({std::move(args), std::move(cwd)});
+    });
+  }
+  std::string socket_path() { return si::file_names(runtime.str(), "dev.example.kshelltest")->second; }
+
+  // A second launch in a child process; gives its exit status (-1 when it
+  // came back from initialize, which a hand-over never does).
+  int second_launch(std::vector<std::string> args, const std::string& cwd) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(cwd.c_str()) != 0) ::_exit(5);
+      FakeApp second(root.path());
+      second.set_args(std::move(args));
+      auto plugin = kshell::plugins::single_instance([](kshell::App&, std::vector<std::string>, std::string) {});
+      plugin->initialize(second);
+      ::_exit(7);  // started as a normal instance
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+int connect_to(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends a framed message; true when the running instance acknowledged it.
+bool send_framed(int fd, std::uint32_t declared, const std::string& body) {
+  unsigned char h[4] = {static_cast<unsigned char>(declared >> 24), static_cast<unsigned char>(declared >> 16),
+                        static_cast<unsigned char>(declared >> 8), static_cast<unsigned char>(declared)};
+  if (::send(fd, h, 4, MSG_NOSIGNAL) != 4) return false;
+  if (!body.empty()) ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+  char ack = 0;
+  return ::recv(fd, &ack, 1, 0) == 1;
+}
+
+}  // namespace
+
+TEST_F(SingleInstanceFixture, ASecondLaunchHandsOverAndExitsZero) {
+  FakeApp first(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(first);
+  struct stat st {};
+  ASSERT_EQ(::stat(socket_path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string cwd = root.str();
+  EXPECT_EQ(second_launch({"/usr/bin/kestrelon", "--flag", "Mundos/Saga.kestrel", "ação ✓"}, cwd), 0);
+  ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/kestrelon", "--flag", "Mundos/Saga.kestrel", "ação ✓"}));
+  EXPECT_EQ(received[0].cwd, cwd);
+
+  EXPECT_EQ(second_launch({"/usr/bin/kestrelon"}, "/"), 0);
+  ASSERT_TRUE(first.pump_until([&] { return received.size() == 2; }));
+  EXPECT_EQ(received[1].cwd, "/");
+
+  plugin->on_exit(first);
+  EXPECT_NE(::stat(socket_path().c_str(), &st), 0) << "the socket goes away at exit";
+}
+
+TEST_F(SingleInstanceFixture, RecoversFromACrashedInstance) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t crashed = ::fork();
+  if (crashed == 0) {
+    FakeApp doomed(root.path());
+    auto plugin = kshell::plugins::single_instance([](kshell::App&, std::vector<std::string>, std::string) {});
+    plugin->initialize(doomed);
+    [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(crashed, SIGKILL);
+  ::waitpid(crashed, nullptr, 0);
+  ASSERT_TRUE(fs::exists(socket_path())) << "the crash leaves the socket behind";
+
+  FakeApp next(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(next);  // takes the lock, replaces the stale socket
+  EXPECT_EQ(second_launch({"/usr/bin/kestrelon", "World.kestrel"}, root.str()), 0);
+  ASSERT_TRUE(next.pump_until([&] { return !received.empty(); }));
+  EXPECT_EQ(received[0].args.at(1), "World.kestrel");
+}
+
+TEST_F(SingleInstanceFixture, OversizedAndMalformedMessagesAreDropped) {
+  FakeApp first(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(first);
+
+  int fd = connect_to(socket_path());
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(send_framed(fd, si::kMaxMessage + 1, "")) << "refused on the declared size alone";
+  ::close(fd);
+
+  for (std::string junk : {std::string("not json"), std::string("{\"args\":[1],\"cwd\":\"/\"}"), std::string("{\"args\":[]}")}) {
+    fd = connect_to(socket_path());
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(send_framed(fd, junk.size(), junk)) << junk;
+    ::close(fd);
+  }
+
+  std::string good = si::encode_message({"/usr/bin/kestrelon", "ok.kestrel"}, "/");
+  fd = connect_to(socket_path());
+  EXPECT_TRUE(send_framed(fd, good.size(), good));
+  ::close(fd);
+  ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1u) << "only the well-formed message arrives";
+  EXPECT_EQ(received[0].args.at(1), "ok.kestrel");
+}
+
+TEST_F(SingleInstanceFixture, PeersOfAnotherUserAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  FakeApp first(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(first);
+  // Let another user reach the socket at all; the peer check must still refuse it.
+  ::chmod(runtime.str().c_str(), 0755);
+  ::chmod(socket_path().c_str(), 0777);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(4);
+    int fd = connect_to(socket_path());
+    if (fd < 0) ::_exit(3);
+    std::string msg = si::encode_message({"/usr/bin/kestrelon", "intruder.kestrel"}, "/");
+    ::_exit(send_framed(fd, msg.size(), msg) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's message was not acknowledged";
+
+  std::string good = si::encode_message({"/usr/bin/kestrelon", "mine.kestrel"}, "/");
+  int fd = connect_to(socket_path());
+  EXPECT_TRUE(send_framed(fd, good.size(), good));
+  ::close(fd);
+  ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args.at(1), "mine.kestrel");
+}
+
+TEST_F(SingleInstanceFixture, AnUnreachableInstanceLetsTheLaunchStartNormally) {
+  // Someone holds the lock but nobody listens (a hung or foreign holder).
+  auto names = si::file_names(runtime.str(), "dev.example.kshelltest");
+  int lock = ::open(names->first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(second_launch({"/usr/bin/kestrelon"}, "/"), 7);
+  ::close(lock);
+}
+
+TEST(SingleInstanceNames, FoldersAndNames) {
+  TempDir open_dir;
+  ::chmod(open_dir.str().c_str(), 0755);
+  ::setenv("XDG_RUNTIME_DIR", open_dir.str().c_str(), 1);
+  auto folder = si::runtime_folder();
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, "/tmp/kshell-" + std::to_string(::getuid())) << "a folder open to others is not used";
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  auto names = si::file_names("/run/user/1000", "dev.qorv.kestrelon");
+  EXPECT_EQ(names->first, "/run/user/1000/dev.qorv.kestrelon.lock");
+  EXPECT_EQ(names->second, "/run/user/1000/dev.qorv.kestrelon.sock");
+  EXPECT_EQ(si::file_names("/r", "../../etc/x y")->second, "/r/.._.._etc_x_y.sock");
+  auto long_names = si::file_names("/r", std::string(200, 'a'));
+  ASSERT_TRUE(long_names.has_value());
+  EXPECT_LT(long_names->second.size(), sizeof(sockaddr_un::sun_path));
+}

@@ -1,0 +1,334 @@
+// The updater against a loopback HTTP server, with a key pair made here (the
+// secret key exists only inside this test process).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "fake_app.hpp"
+#include "kshell/plugins.hpp"
+#include "plugins/updater.hpp"
+
+using namespace kshell_test;
+namespace up = kshell::detail::updater;
+
+namespace {
+
+std::string b64(std::string_view bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+// A minisign key pair in the files' text forms.
+struct TestKey {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+  std::string id;
+
+  explicit TestKey(std::string key_id = "\x01\x02\x03\x04\x05\x06\x07\x08") : id(std::move(key_id)) {
+    EXPECT_GE(sodium_init(), 0);
+    crypto_sign_keypair(pk, sk);
+  }
+  std::string public_file() const {
+    return "untrusted comment: minisign public key 0807060504030201\n" +
+           b64("Ed" + id + std::string(reinterpret_cast<const char*>(pk), sizeof pk)) + "\n";
+  }
+  std::string sign(std::string_view data, bool prehashed = true, std::string trusted = "timestamp:1700000000\tfile:app") const {
+    std::string message(data);
+    if (prehashed) {
+      unsigned char h[crypto_generichash_BYTES_MAX];
+      crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+      message.assign(reinterpret_cast<const char*>(h), sizeof h);
+    }
+    unsigned char sig[crypto_sign_BYTES], global[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk);
+    std::string sig_s(reinterpret_cast<const char*>(sig), sizeof sig);
+    std::string signed_comment = sig_s + trusted;
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(signed_comment.data()),
+                         signed_comment.size(), sk);
+    return "untrusted comment: signature from minisign secret key\n" + b64((prehashed ? "ED" : "Ed") + id + sig_s) +
+           "\ntrusted comment: " + trusted + "\n" + b64(std::string(reinterpret_cast<const char*>(global), sizeof global)) +
+           "\n";
+  }
+};
+
+// A one-request-per-connection HTTP server on 127.0.0.1 serving fixed answers.
+class LoopbackServer {
+ public:
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
+
+  LoopbackServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void set(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(reply);
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::string req;
+      char buf[4096];
+      while (req.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        req.append(buf, n);
+      }
+      std::string path;
+      if (auto sp = req.find(' '); sp != std::string::npos) path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+      Reply reply{404, "not found"};
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(path);
+        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
+      }
+      std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nConnection: close\r\n";
+      if (reply.status != 204) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      std::string out = head + "\r\n" + (reply.status == 204 ? "" : reply.body);
+      for (size_t sent = 0; sent < out.size();) {
+        ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += n;
+      }
+      ::close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace
+
+TEST(Minisign, AcceptsOnlyGoodSignaturesOfTheKey) {
+  TestKey key, other, same_id_other_key;
+  const std::string data = "the new program\x00\x01\x02";
+  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, true), data), std::nullopt) << "prehashed ED";
+  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, false), data), std::nullopt) << "legacy Ed";
+
+  std::string tampered = data;
+  tampered[0] ^= 1;
+  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data), tampered), "the signature does not match the file");
+  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, false), tampered), "the signature does not match the file");
+
+  TestKey foreign("\x09\x09\x09\x09\x09\x09\x09\x09");
+  EXPECT_EQ(up::verify_minisign(key.public_file(), foreign.sign(data), data), "the signature was made with another key");
+  EXPECT_EQ(up::verify_minisign(key.public_file(), same_id_other_key.sign(data), data),
+            "the signature does not match the file");
+
+  // The trusted comment is signed too.
+  std::string sig = key.sign(data);
+  std::string forged = sig;
+  forged.replace(forged.find("timestamp:1700000000"), 20, "timestamp:1900000000");
+  EXPECT_EQ(up::verify_minisign(key.public_file(), forged, data), "the trusted comment of the signature does not verify");
+
+  // Broken texts.
+  EXPECT_TRUE(up::verify_minisign("nonsense", sig, data).has_value());
+  EXPECT_TRUE(up::verify_minisign(key.public_file(), "nonsense", data).has_value());
+  std::string wrong_alg = sig;
+  std::string line = b64("Ex" + key.id + std::string(64, 'x'));
+  wrong_alg.replace(wrong_alg.find('\n') + 1, line.size(), line);
+  EXPECT_EQ(up::verify_minisign(key.public_file(), wrong_alg, data), "the signature uses an unknown algorithm");
+  // Windows line ends are fine.
+  std::string crlf;
+  for (char c : sig) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(up::verify_minisign(key.public_file(), crlf, data), std::nullopt);
+}
+
+TEST(Minisign, ReadsTheRepositorysTestKey) {
+  // The key file the build carries decodes as a minisign public key (its
+  // secret half is not in the repository, so nothing it signs can be made here).
+  const fs::path file = fs::path(KSHELL_SOURCE_DIR) / ".." / "keys" / "updater-test.pub";
+  if (!fs::exists(file)) GTEST_SKIP() << "no key file in this tree";
+  TestKey key;
+  auto verdict = up::verify_minisign(read_all(file), key.sign("x"), "x");
+  EXPECT_EQ(verdict, "the signature was made with another key");
+}
+
+TEST(Updater, VersionsAndEndpoints) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"1.10.0", "1.9.0", 1}, {"1.9.0", "1.9.0", 0},         {"v1.9.1", "1.9.0", 1},
+      {"1.9.0-beta", "1.9.0", -1}, {"1.9.0-beta.2", "1.9.0-beta.11", -1}, {"1.9.0-alpha", "1.9.0-beta", -1},
+      {"1.9.0-1", "1.9.0-alpha", -1}, {"2.0.0+build.5", "2.0.0", 0},     {"0.9.9", "1.0.0", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(up::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+  for (const char* bad : {"1.9", "1.9.x", "", "1.9.0-", "1..0"}) EXPECT_EQ(up::compare_versions(bad, "1.0.0"), std::nullopt) << bad;
+  EXPECT_EQ(up::fill_endpoint("https://u.example/update/q/k/{{target}}-{{arch}}/{{current_version}}", "linux", "x86_64", "1.9.0"),
+            "https://u.example/update/q/k/linux-x86_64/1.9.0");
+}
+
+namespace {
+
+struct UpdaterFixture : ::testing::Test {
+  TempDir dir;
+  TestKey key;
+  LoopbackServer server;
+  FakeApp app{dir.path()};
+  fs::path target = dir.path() / "bin" / "kestrelon";
+  std::unique_ptr<kshell::Plugin> updater;
+  const std::string platform = up::target_name() + "-" + up::arch_name();
+  const std::string release = std::string("\x7F" "ELF new program ") + std::string(300000, 'n');
+
+  void SetUp() override {
+    fs::create_directories(target.parent_path());
+    write_all(target, "old program");
+    ::chmod(target.c_str(), 0755);
+    configure({server.base() + "/update/{{target}}-{{arch}}/{{current_version}}"});
+    updater = up::make_updater(target);
+  }
+  void configure(std::vector<std::string> endpoints) {
+    app.mutable_context().plugins = {{"updater", {{"endpoints", endpoints}, {"pubkey", b64(key.public_file())}}}};
+  }
+  std::string manifest_path() const { return "/update/" + platform + "/1.9.0"; }
+  void offer(const std::string& version, const std::string& signature) {
+    json m = {{"version", version}, {"notes", "Novidades"}, {"pub_date", "2026-01-02T03:04:05Z"},
+              {"url", server.base() + "/download/kestrelon"}, {"signature", b64(signature)}};
+    server.set(manifest_path(), {200, m.dump()});
+  }
+  std::shared_ptr<Answer> run(const std::string& op) {
+    auto a = call(*updater, app, op);
+    EXPECT_TRUE(app.pump_until([&] { return a->done(); }));
+    return a;
+  }
+};
+
+}  // namespace
+
+TEST_F(UpdaterFixture, InstallsASignedRelease) {
+  server.set("/download/kestrelon", {200, release});
+  offer("1.10.0", key.sign(release));
+
+  auto info = run("check");
+  ASSERT_TRUE(info->value.has_value()) << info->error.value_or("");
+  EXPECT_EQ(info->json_value(), json({{"version", "1.10.0"}, {"currentVersion", "1.9.0"}, {"body", "Novidades"},
+                                      {"date", "2026-01-02T03:04:05Z"}}));
+  EXPECT_EQ(server.requests().at(0), manifest_path()) << "target, arch and version are filled in";
+
+  auto done = run("download_and_install");
+  ASSERT_EQ(done->value, "null") << done->error.value_or("");
+  EXPECT_EQ(read_all(target), release);
+  struct stat st {};
+  ::stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0755u) << "still executable";
+
+  ASSERT_FALSE(app.events.empty());
+  for (auto& [name, payload] : app.events) EXPECT_EQ(name, "kestrelon://update-progress");
+  EXPECT_EQ(app.events.back().second, json({{"downloaded", release.size()}, {"total", release.size()}}));
+  EXPECT_EQ(run("download_and_install")->error, "no update is available; check for one first");
+}
+
+TEST_F(UpdaterFixture, RefusesATamperedRelease) {
+  std::string tampered = release;
+  tampered[100] = 'X';
+  server.set("/download/kestrelon", {200, tampered});
+  offer("1.10.0", key.sign(release));
+  ASSERT_TRUE(run("check")->value.has_value());
+  auto done = run("download_and_install");
+  EXPECT_EQ(done->error, "the update's signature does not verify: the signature does not match the file");
+  EXPECT_EQ(read_all(target), "old program");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UpdaterFixture, RefusesASignatureOfAnotherKey) {
+  TestKey stranger;
+  server.set("/download/kestrelon", {200, release});
+  offer("1.10.0", stranger.sign(release));
+  ASSERT_TRUE(run("check")->value.has_value());
+  EXPECT_TRUE(run("download_and_install")->error->starts_with("the update's signature does not verify"));
+  EXPECT_EQ(read_all(target), "old program");
+}
+
+TEST_F(UpdaterFixture, DownloadThenInstall) {
+  server.set("/download/kestrelon", {200, release});
+  offer("2.0.0", key.sign(release, false));
+  EXPECT_EQ(run("install")->error, "no update is available; check for one first");
+  ASSERT_TRUE(run("check")->value.has_value());
+  EXPECT_EQ(run("install")->error, "the update has not been downloaded");
+  ASSERT_EQ(run("download")->value, "null");
+  EXPECT_EQ(read_all(target), "old program");
+  ASSERT_EQ(run("install")->value, "null");
+  EXPECT_EQ(read_all(target), release);
+}
+
+TEST_F(UpdaterFixture, NothingNewerMeansNull) {
+  server.set(manifest_path(), {204, ""});
+  EXPECT_EQ(run("check")->value, "null");
+  offer("1.9.0", key.sign(release));
+  EXPECT_EQ(run("check")->value, "null");
+  offer("1.9.0-rc.1", key.sign(release));
+  EXPECT_EQ(run("check")->value, "null");
+}
+
+TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
+  json m = {{"version", "1.10.0"},
+            {"platforms", {{platform, {{"url", server.base() + "/download/kestrelon"}, {"signature", b64(key.sign(release))}}}}}};
+  server.set(manifest_path(), {200, m.dump()});
+  server.set("/download/kestrelon", {200, release});
+  ASSERT_EQ(run("check")->json_value()["version"], "1.10.0");
+  ASSERT_EQ(run("download_and_install")->value, "null");
+  EXPECT_EQ(read_all(target), release);
+
+  json other = {{"version", "1.10.0"}, {"platforms", {{"windows-x86_64", {{"url", "x"}, {"signature", "eA=="}}}}}};
+  server.set(manifest_path(), {200, other.dump()});
+  EXPECT_EQ(run("check")->error, "the update has no download for " + platform);
+  server.set(manifest_path(), {500, "oops"});
+  EXPECT_EQ(run("check")->error, "the update server answered status 500");
+  server.set(manifest_path(), {200, "not json"});
+  EXPECT_EQ(run("check")->error, "the update server's answer is not a JSON object");
+
+  // The first endpoint that answers wins.
+  configure({server.base() + "/down/{{current_version}}", server.base() + "/update/{{target}}-{{arch}}/{{current_version}}"});
+  offer("1.10.0", key.sign(release));
+  EXPECT_EQ(run("check")->json_value()["version"], "1.10.0");
+
+  // Plain http is refused beyond this machine.
+  configure({"http://updates.example.com/{{current_version}}"});
+  EXPECT_EQ(run("check")->error, "refusing to fetch an update over an insecure address: http://updates.example.com/1.9.0");
+  app.mutable_context().plugins = json::object();
+  EXPECT_EQ(run("check")->error, "the updater is not configured");
+}
