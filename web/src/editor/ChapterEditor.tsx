@@ -1,0 +1,264 @@
+// The rich-text editor of chapters and entity descriptions: a toolbar over
+// the editing surface. It hands every changed document to its host and never
+// writes to the world itself.
+
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
+import StarterKit from "@tiptap/starter-kit";
+import type { EditorView } from "@tiptap/pm/view";
+import { Share2, Sparkles } from "lucide-react";
+import { useMessages } from "../i18n";
+import { entityNameResolver, kestrelStore, navigationStore, type DocNode } from "../store";
+import { getHost } from "../shell/host";
+import { EntityMention } from "./EntityMention";
+import { docToJson } from "./docJson";
+import { selectionName, selectionPassage } from "./selectionText";
+import "./editor.css";
+
+export interface ChapterEditorProps {
+  content: DocNode;
+  onChange(doc: DocNode): void;
+  onShareQuote?(text: string): void;
+  onCreateEntityFromSelection?(name: string): string | null | undefined | void;
+  highlightEntityId?: string;
+  scrollResetKey?: unknown;
+}
+
+/** How long the mentions of a pointed-out entity stay lit. */
+export const highlightMs = 2600;
+/** Frames to wait for a mention to be drawn before giving up. */
+const highlightRetries = 30;
+
+const extensions = [StarterKit, EntityMention];
+
+/** Ctrl or Cmd with Shift and E. */
+export function isCreateEntityKey(event: KeyboardEvent): boolean {
+  return (event.ctrlKey || event.metaKey) && event.shiftKey && event.key.toLowerCase() === "e";
+}
+
+/** Replaces the selection by a mention of a new entity named by the selected text. */
+function createEntityFromSelection(editor: Editor, create: ChapterEditorProps["onCreateEntityFromSelection"]): void {
+  if (!create) return;
+  const { from, to } = editor.state.selection;
+  const name = selectionName(editor.state.doc, from, to);
+  if (name === "") return;
+  const id = create(name);
+  if (!id) return;
+  editor
+    .chain()
+    .focus()
+    .insertContentAt({ from, to }, { type: "entityMention", attrs: { entityId: id, label: null } })
+    .run();
+}
+
+function shareSelection(editor: Editor, share: ChapterEditorProps["onShareQuote"]): void {
+  if (!share) return;
+  const world = kestrelStore.getState().kestrel;
+  const resolve = world ? entityNameResolver(world) : () => "";
+  const { from, to } = editor.state.selection;
+  const passage = selectionPassage(editor.state.doc, from, to, resolve);
+  if (passage !== "") share(passage);
+}
+
+/** A link in the text opens in the user's browser, never in the program's own view. */
+function openLink(view: EditorView, event: Event): boolean {
+  const target = event.target;
+  if (!(target instanceof Element)) return false;
+  const link = target.closest("a[href]");
+  if (!link || !view.dom.contains(link)) return false;
+  event.preventDefault();
+  const href = link.getAttribute("href");
+  if (href) getHost().opener.openUrl(href).catch((e) => console.warn("link not opened", e));
+  return true;
+}
+
+function ToolbarButton({ active, onRun, children }: { active: boolean; onRun(): void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      className={active ? "editor-toolbar-button active" : "editor-toolbar-button"}
+      onMouseDown={keepSelection}
+      onClick={onRun}
+    >
+      {children}
+    </button>
+  );
+}
+
+function keepSelection(event: MouseEvent) {
+  event.preventDefault();
+}
+
+export function ChapterEditor(props: ChapterEditorProps) {
+  const { content, highlightEntityId, scrollResetKey, onCreateEntityFromSelection, onShareQuote } = props;
+  const t = useMessages();
+  const latest = useRef(props);
+  latest.current = props;
+  const scroller = useRef<HTMLDivElement>(null);
+  // The document the editor was made with, then each one it reported.
+  const known = useRef({ created: content, reported: content });
+  const editorRef = useRef<Editor | null>(null);
+
+  const [options] = useState(() => ({
+    extensions,
+    content,
+    shouldRerenderOnTransaction: false,
+    immediatelyRender: true,
+    editorProps: {
+      // Runs before the `[[` menu's keys and the kit's shortcuts.
+      handleKeyDown: (view: EditorView, event: KeyboardEvent) => {
+        if (!isCreateEntityKey(event)) return false;
+        event.preventDefault();
+        const editor = editorRef.current;
+        if (editor?.view === view) createEntityFromSelection(editor, latest.current.onCreateEntityFromSelection);
+        return true;
+      },
+      handleClick: (view: EditorView, _pos: number, event: globalThis.MouseEvent) => openLink(view, event),
+      handleDOMEvents: {
+        click: (view: EditorView, event: Event) => openLink(view, event),
+        auxclick: (view: EditorView, event: Event) => openLink(view, event),
+      },
+    },
+  }));
+  const editor = useEditor({
+    ...options,
+    onUpdate: ({ editor }) => {
+      const doc = docToJson(editor.state.doc);
+      known.current.reported = doc;
+      latest.current.onChange(doc);
+    },
+  });
+  editorRef.current = editor;
+
+  const state = useEditorState({
+    editor,
+    selector: ({ editor: e }) => ({
+      hasSelection: !e.state.selection.empty,
+      bold: e.isActive("bold"),
+      italic: e.isActive("italic"),
+      h1: e.isActive("heading", { level: 1 }),
+      h2: e.isActive("heading", { level: 2 }),
+      bulletList: e.isActive("bulletList"),
+      orderedList: e.isActive("orderedList"),
+      blockquote: e.isActive("blockquote"),
+    }),
+  });
+
+  // A document the host replaced from outside (a restored version) shows at once.
+  useLayoutEffect(() => {
+    const k = known.current;
+    if (content === k.created || content === k.reported || editor.isDestroyed) return;
+    editor.commands.setContent(content, { emitUpdate: false });
+    k.created = content;
+    k.reported = content;
+  }, [content, editor]);
+
+  // Point out the mentions of an entity: scroll to the first, light them all.
+  useEffect(() => {
+    if (!highlightEntityId) return;
+    let cancelled = false;
+    let frame = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let retries = 0;
+    const attempt = () => {
+      if (cancelled) return;
+      const target = editor.isInitialized ? firstMentionElement(editor, highlightEntityId) : null;
+      if (!target) {
+        if (retries < highlightRetries) {
+          retries++;
+          frame = requestAnimationFrame(attempt);
+        }
+        return;
+      }
+      const reduced = window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+      target.scrollIntoView({ block: "center", behavior: reduced ? "auto" : "smooth" });
+      navigationStore.getState().setHighlightedEntity(highlightEntityId);
+      timer = setTimeout(() => navigationStore.getState().setHighlightedEntity(null), highlightMs);
+    };
+    attempt();
+    return () => {
+      cancelled = true;
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      navigationStore.getState().setHighlightedEntity(null);
+    };
+  }, [editor, highlightEntityId]);
+
+  // A new reset key takes an editor already on screen back to the top.
+  useEffect(() => {
+    if (scrollResetKey === undefined || highlightEntityId || !editor.isInitialized) return;
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [editor, scrollResetKey, highlightEntityId]);
+
+  const run = (command: (e: Editor) => void) => () => command(editor);
+  const hasSelection = state.hasSelection;
+
+  return (
+    <div className="chapter-editor">
+      <div className="editor-toolbar">
+        <ToolbarButton active={state.bold} onRun={run((e) => e.chain().focus().toggleBold().run())}>
+          B
+        </ToolbarButton>
+        <ToolbarButton active={state.italic} onRun={run((e) => e.chain().focus().toggleItalic().run())}>
+          I
+        </ToolbarButton>
+        <ToolbarButton active={state.h1} onRun={run((e) => e.chain().focus().toggleHeading({ level: 1 }).run())}>
+          H1
+        </ToolbarButton>
+        <ToolbarButton active={state.h2} onRun={run((e) => e.chain().focus().toggleHeading({ level: 2 }).run())}>
+          H2
+        </ToolbarButton>
+        <ToolbarButton active={state.bulletList} onRun={run((e) => e.chain().focus().toggleBulletList().run())}>
+          {t.editor.bulletList}
+        </ToolbarButton>
+        <ToolbarButton active={state.orderedList} onRun={run((e) => e.chain().focus().toggleOrderedList().run())}>
+          {t.editor.orderedList}
+        </ToolbarButton>
+        <ToolbarButton active={state.blockquote} onRun={run((e) => e.chain().focus().toggleBlockquote().run())}>
+          {t.editor.quote}
+        </ToolbarButton>
+        {onCreateEntityFromSelection && (
+          <button
+            type="button"
+            className="editor-toolbar-button"
+            disabled={!hasSelection}
+            title={hasSelection ? t.editor.newEntityHint : t.editor.newEntityDisabledHint}
+            onMouseDown={keepSelection}
+            onClick={run((e) => createEntityFromSelection(e, latest.current.onCreateEntityFromSelection))}
+          >
+            <Sparkles size={12} /> {t.editor.newEntity}
+          </button>
+        )}
+        {onShareQuote && (
+          <button
+            type="button"
+            className="editor-toolbar-button editor-toolbar-share"
+            disabled={!hasSelection}
+            title={hasSelection ? t.editor.shareHint : t.editor.shareDisabledHint}
+            onMouseDown={keepSelection}
+            onClick={run((e) => shareSelection(e, latest.current.onShareQuote))}
+          >
+            <Share2 size={12} /> {t.editor.share}
+          </button>
+        )}
+      </div>
+      <div className="chapter-editor-content" ref={scroller}>
+        <EditorContent editor={editor} />
+      </div>
+    </div>
+  );
+}
+
+/** The element drawn for the first mention of the entity, in document order. */
+function firstMentionElement(editor: Editor, entityId: string): HTMLElement | null {
+  let found: HTMLElement | null = null;
+  editor.state.doc.descendants((node, pos) => {
+    if (found) return false;
+    if (node.type.name === "entityMention" && node.attrs.entityId === entityId) {
+      const dom = editor.view.nodeDOM(pos);
+      if (dom instanceof HTMLElement) found = dom;
+    }
+    return !found && !node.isLeaf;
+  });
+  return found;
+}

@@ -1,0 +1,70 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from "vitest";
+import { Editor } from "@tiptap/core";
+import StarterKit from "@tiptap/starter-kit";
+import { doc, mention, para, text } from "../store/testing";
+import type { DocNode } from "../store";
+import { EntityMention } from "./EntityMention";
+import { docToJson } from "./docJson";
+
+const editors: Editor[] = [];
+afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
+
+function editorWith(content: string | DocNode): Editor {
+  const editor = new Editor({ extensions: [StarterKit, EntityMention], content });
+  editors.push(editor);
+  return editor;
+}
+
+const mentionsOf = (d: DocNode): unknown[] =>
+  (d.content ?? []).flatMap((n) => (n.type === "entityMention" ? [n.attrs] : mentionsOf(n)));
+
+describe("mention node in HTML", () => {
+  it.each([
+    ["id and label", mention("e1", "o rei"), '<span data-entity-id="e1" data-label="o rei" data-entity-mention=""></span>'],
+    ["id without label", mention("e1"), '<span data-entity-id="e1" data-entity-mention=""></span>'],
+    ["an empty label is not written", mention("e1", ""), '<span data-entity-id="e1" data-entity-mention=""></span>'],
+    ["no id", mention(null, "x"), '<span data-label="x" data-entity-mention=""></span>'],
+  ])("writes %s", (_, node, html) => {
+    expect(editorWith(doc(para(text("a "), node))).getHTML()).toBe(`<p>a ${html}</p>`);
+  });
+
+  it("reads back what it writes, keeping entity and label", () => {
+    const original = doc(para(text("o "), mention("e1", "o rei"), text(" e "), mention("e2"), text(".")));
+    const html = editorWith(original).getHTML();
+    expect(editorWith(html).getJSON()).toEqual(original);
+  });
+
+  it.each([
+    ["a span marked as a mention, any value", '<p><span data-entity-mention="yes" data-entity-id="e9">Ivo</span></p>', [{ entityId: "e9", label: null }]],
+    ["with a label", '<p><span data-entity-mention data-entity-id="e9" data-label="o rei"></span></p>', [{ entityId: "e9", label: "o rei" }]],
+    ["without an id: a broken mention", '<p><span data-entity-mention>Ivo</span></p>', [{ entityId: null, label: null }]],
+    ["a span that is not marked stays text", '<p><span data-entity-id="e9">Ivo</span></p>', []],
+  ])("reads %s", (_, html, attrs) => {
+    expect(mentionsOf(editorWith(html).getJSON() as DocNode)).toEqual(attrs);
+  });
+
+  it("gives nothing to the plain text", () => {
+    const editor = editorWith(doc(para(text("o "), mention("e1", "rei"), text(" chegou"))));
+    expect(editor.getText()).toBe("o  chegou");
+    // What a copy puts on the clipboard as plain text.
+    editor.commands.selectAll();
+    const { state, view } = editor;
+    const copied = view.someProp("clipboardTextSerializer", (f) => f(state.selection.content(), view));
+    expect(copied).toBe("o  chegou");
+  });
+});
+
+describe("document JSON", () => {
+  it("is the editor's JSON and keeps the blocks an edit did not touch", () => {
+    const editor = editorWith(doc(para(text("um "), mention("e1")), para(text("dois", ["bold"])), para()));
+    const before = docToJson(editor.state.doc);
+    expect(before).toEqual(editor.getJSON());
+    editor.commands.insertContentAt(3, "x");
+    const after = docToJson(editor.state.doc);
+    expect(after).toEqual(editor.getJSON());
+    expect(after.content![0]).not.toBe(before.content![0]);
+    expect(after.content![1]).toBe(before.content![1]);
+    expect(after.content![2]).toBe(before.content![2]);
+  });
+});

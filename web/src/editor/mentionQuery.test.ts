@@ -1,0 +1,74 @@
+import { describe, expect, it } from "vitest";
+import type { Entity } from "../store";
+import { mentionCandidates, parseMentionQuery } from "./mentionQuery";
+
+describe("parseMentionQuery", () => {
+  it.each([
+    ["", null, ""],
+    ["Ivo", null, "Ivo"],
+    ["  o rei ", null, "  o rei "],
+    ["o rei::Iv", "o rei", "Iv"],
+    [" o rei ::Iv", "o rei", "Iv"],
+    ["Ivo::", "Ivo", "Ivo"],
+    ["Ivo::   ", "Ivo", "Ivo"],
+    ["Ivo:: x", "Ivo", " x"],
+    ["::Iv", null, "Iv"],
+    ["  ::Iv", null, "Iv"],
+    ["::", null, ""],
+    ["a::b::c", "a", "b::c"],
+    ["a:b", null, "a:b"],
+    ["Ivo]]", null, "Ivo]]"],
+  ])("%j gives label %j and search %j", (query, label, search) => {
+    expect(parseMentionQuery(query)).toEqual({ label, search });
+  });
+});
+
+const entity = (name: string, aliases: string[] = []): Entity => ({
+  id: name,
+  categoryId: "c",
+  name,
+  aliases,
+  summary: "",
+  tags: [],
+  customFields: [],
+  relations: [],
+  createdAt: "",
+  updatedAt: "",
+});
+
+describe("mentionCandidates", () => {
+  const world = [
+    entity("Ana Lima"),
+    entity("Rei Ivo", ["o rei", "Ivo I"]),
+    entity("Lisboa"),
+    entity("Ávila"),
+    entity("avenida"),
+    entity("Ivone"),
+  ];
+  const many = Array.from({ length: 12 }, (_, i) => entity(`Casa ${i}`));
+
+  it.each([
+    ["every entity for a blank search", world, "", ["Ana Lima", "Rei Ivo", "Lisboa", "Ávila", "avenida", "Ivone"]],
+    ["every entity for spaces", world, "   ", ["Ana Lima", "Rei Ivo", "Lisboa", "Ávila", "avenida", "Ivone"]],
+    ["name or alias, any case, stored order", world, "IV", ["Rei Ivo", "Ivone"]],
+    ["an alias alone", world, "o rei", ["Rei Ivo"]],
+    ["two words as one substring", world, "na li", ["Ana Lima"]],
+    ["words apart do not match", world, "ana lima x", []],
+    ["the search is trimmed", world, "  lis ", ["Lisboa"]],
+    ["accents count", world, "avi", []],
+    ["accents count (2)", world, "ávi", ["Ávila"]],
+    ["brackets match nothing", world, "Ivo]]", []],
+    ["the first 8 in stored order", many, "casa", many.slice(0, 8).map((e) => e.name)],
+    ["the first 8 of a blank search", many, "", many.slice(0, 8).map((e) => e.name)],
+    ["no entities", [], "a", []],
+  ])("%s", (_, entities, search, names) => {
+    expect(mentionCandidates(entities, search).map((e) => e.name)).toEqual(names);
+  });
+
+  it("sees a renamed entity in a new list", () => {
+    const before = [entity("Ana")];
+    expect(mentionCandidates(before, "bia")).toEqual([]);
+    const after = [{ ...before[0], name: "Bia" }];
+    expect(mentionCandidates(after, "bia").map((e) => e.name)).toEqual(["Bia"]);
+  });
+});

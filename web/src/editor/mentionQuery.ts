@@ -1,0 +1,51 @@
+// What the `[[` menu makes of the typed text: an optional label before "::"
+// and the search, and the entities the search finds.
+
+import type { Entity } from "../store";
+
+export interface ParsedMentionQuery {
+  /** The text to show in place of the entity's name, or null. */
+  label: string | null;
+  search: string;
+}
+
+export function parseMentionQuery(query: string): ParsedMentionQuery {
+  const at = query.indexOf("::");
+  if (at < 0) return { label: null, search: query };
+  const label = query.slice(0, at).trim();
+  const rest = query.slice(at + 2);
+  if (label === "") return { label: null, search: rest };
+  return { label, search: /\S/.test(rest) ? rest : label };
+}
+
+/** How many candidates the menu lists at most. */
+export const maxCandidates = 8;
+
+// Lower-cased names and aliases, built once per list of entities (the store
+// keeps the list's identity while the entities do not change).
+const foldedLists = new WeakMap<readonly Entity[], string[][]>();
+
+function folded(entities: readonly Entity[]): string[][] {
+  let list = foldedLists.get(entities);
+  if (!list) {
+    list = entities.map((e) => [e.name.toLowerCase(), ...e.aliases.map((a) => a.toLowerCase())]);
+    foldedLists.set(entities, list);
+  }
+  return list;
+}
+
+/**
+ * The entities whose name or an alias contains the search (trimmed, compared
+ * in lower case), in stored order, at most `maxCandidates`. A blank search
+ * lets every entity through.
+ */
+export function mentionCandidates(entities: readonly Entity[], search: string): Entity[] {
+  const q = search.trim().toLowerCase();
+  if (q === "") return entities.slice(0, maxCandidates);
+  const names = folded(entities);
+  const out: Entity[] = [];
+  for (let i = 0; i < entities.length && out.length < maxCandidates; i++) {
+    if (names[i].some((n) => n.includes(q))) out.push(entities[i]);
+  }
+  return out;
+}

@@ -1,0 +1,88 @@
+// The `[[` trigger: the options the suggestion utility runs with, the
+// insertion of a chosen entity and the renderer that shows `MentionMenu`.
+
+import { ReactRenderer } from "@tiptap/react";
+import type { Editor, Range } from "@tiptap/core";
+import { PluginKey } from "@tiptap/pm/state";
+import type { SuggestionOptions, SuggestionProps } from "@tiptap/suggestion";
+import { kestrelStore } from "../store";
+import { MentionMenu, type MentionMenuHandle, type MentionMenuProps } from "./MentionMenu";
+import { parseMentionQuery } from "./mentionQuery";
+
+/** What the menu hands to the insertion. */
+export interface MentionChoice {
+  entityId: string;
+  label: string | null;
+}
+
+/** The name of an entity created from the menu with a blank search, in every language. */
+export const defaultEntityName = "Nova entidade";
+
+export const mentionPluginKey = new PluginKey("entityMentionSuggestion");
+
+/** Replaces the trigger and its query by the mention and one space, the caret after the space. */
+export function insertMention(editor: Editor, range: Range, choice: MentionChoice): void {
+  editor
+    .chain()
+    .focus()
+    .insertContentAt(range, [
+      { type: "entityMention", attrs: { entityId: choice.entityId, label: choice.label } },
+      { type: "text", text: " " },
+    ])
+    .run();
+}
+
+function menuProps(props: SuggestionProps<unknown, MentionChoice>): MentionMenuProps {
+  const { label, search } = parseMentionQuery(props.query);
+  const world = kestrelStore.getState().kestrel;
+  return {
+    query: search,
+    label,
+    entities: world?.entities ?? [],
+    categories: world?.categories ?? [],
+    onSelectEntity: (entityId) => props.command({ entityId, label }),
+    onCreateEntity: (categoryId) => {
+      const entity = kestrelStore.getState().addEntity(categoryId, search.trim() || defaultEntityName);
+      props.command({ entityId: entity.id, label });
+    },
+  };
+}
+
+function renderMenu(): ReturnType<NonNullable<SuggestionOptions<unknown, MentionChoice>["render"]>> {
+  let menu: ReactRenderer<MentionMenuHandle, MentionMenuProps> | null = null;
+  let unmount: (() => void) | null = null;
+  const close = () => {
+    unmount?.();
+    unmount = null;
+    menu?.destroy();
+    menu = null;
+  };
+  return {
+    onStart(props: SuggestionProps<unknown, MentionChoice>) {
+      close();
+      menu = new ReactRenderer(MentionMenu, { editor: props.editor, props: menuProps(props) });
+      unmount = props.mount(menu.element);
+    },
+    onUpdate(props: SuggestionProps<unknown, MentionChoice>) {
+      menu?.updateProps(menuProps(props));
+    },
+    onKeyDown({ event }) {
+      if (event.key === "Escape" || event.key === "Esc") {
+        close();
+        return true;
+      }
+      return menu?.ref?.onKeyDown(event) ?? false;
+    },
+    onExit() {
+      close();
+    },
+  };
+}
+
+export const mentionSuggestion: Omit<SuggestionOptions<unknown, MentionChoice>, "editor"> = {
+  pluginKey: mentionPluginKey,
+  char: "[[",
+  allowSpaces: true,
+  command: ({ editor, range, props }) => insertMention(editor, range, props),
+  render: renderMenu,
+};
