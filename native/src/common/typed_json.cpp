@@ -3,6 +3,7 @@
 #include <bitset>
 #include <charconv>
 #include <cmath>
+#include <istream>
 #include <limits>
 
 #include "common/utf8.hpp"
@@ -18,7 +19,117 @@ void append_hex(std::string& out, unsigned value) {
   out.append(buf, end);
 }
 
+// Builds the tree of a JSON text, holding arrays of bytes compactly.
+class CompactDom {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  Json root;
+  bool failed = false;
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool v) { return add(Json(v)); }
+  bool number_integer(number_integer_t v) { return add(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) {
+    if (!stack_.empty() && stack_.back().bytes_only && v <= 255) {
+      stack_.back().bytes.push_back(static_cast<std::uint8_t>(v));
+      return true;
+    }
+    return add(Json(v));
+  }
+  bool number_float(number_float_t v, const string_t&) { return add(Json(v)); }
+  bool string(string_t& v) { return add(Json(std::move(v))); }
+  bool binary(binary_t& v) { return add(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) {
+    Json* at = place(Json::object());
+    stack_.push_back({at, false, {}});
+    return true;
+  }
+  bool key(string_t& k) {
+    element_ = &(*stack_.back().value)[k];
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    Json* at = place(Json::array());
+    stack_.push_back({at, true, {}});
+    return true;
+  }
+  bool end_array() {
+    Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    if (f.bytes_only && !f.bytes.empty()) *f.value = Json::binary(std::move(f.bytes));
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed = true;
+    return false;
+  }
+
+ private:
+  struct Frame {
+    Json* value;
+    bool bytes_only;  // an array that so far holds bytes only, in `bytes`
+    std::vector<std::uint8_t> bytes;
+  };
+
+  bool add(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Frame& f = stack_.back();
+    if (!f.value->is_array()) {
+      *element_ = std::move(v);
+      return element_;
+    }
+    auto& array = f.value->get_ref<Json::array_t&>();
+    if (f.bytes_only) {
+      // Not a byte: the array becomes an ordinary one.
+      f.bytes_only = false;
+      array.reserve(f.bytes.size() + 1);
+      for (std::uint8_t b : f.bytes) array.emplace_back(b);
+      std::vector<std::uint8_t>().swap(f.bytes);
+    }
+    array.push_back(std::move(v));
+    return &array.back();
+  }
+
+  std::vector<Frame> stack_;
+  Json* element_ = nullptr;
+};
+
+template <class Input>
+Json parse_compact(Input&& input) {
+  CompactDom dom;
+  const bool ok = Json::sax_parse(std::forward<Input>(input), &dom);
+  if (!ok || dom.failed) return Json(Json::value_t::discarded);
+  return std::move(dom.root);
+}
+
 }  // namespace
+
+Json parse_arguments(std::string_view text) { return parse_compact(text); }
+Json parse_arguments(std::istream& in) { return parse_compact(in); }
+
+Json expand_bytes(const Json& binary) {
+  Json array = Json::array();
+  auto& items = array.get_ref<Json::array_t&>();
+  items.reserve(binary.get_binary().size());
+  for (std::uint8_t b : binary.get_binary()) items.emplace_back(b);
+  return array;
+}
 
 std::string format_float(double x) {
   if (std::isnan(x)) return "NaN";
@@ -106,7 +217,7 @@ std::string describe(const Json& value) {
     case Json::value_t::string: return "string " + quote_string(value.get_ref<const std::string&>());
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
-    case Json::value_t::binary: return "byte array";
+    case Json::value_t::binary: return "sequence";
     case Json::value_t::discarded: break;
   }
   return "unit";
@@ -230,6 +341,7 @@ std::size_t read_enum(const Json& v, std::initializer_list<std::string_view> nam
 }
 
 void read_record(const Json& v, std::string_view name, std::initializer_list<Field> fields) {
+  if (v.is_binary()) return read_record(expand_bytes(v), name, fields);
   constexpr std::size_t kMaxFields = 64;
   const std::size_t n = fields.size();
   if (n > kMaxFields) throw std::logic_error("record has too many fields");

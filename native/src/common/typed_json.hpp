@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,6 +30,18 @@
 namespace kestrelon::json {
 
 using Json = nlohmann::json;
+
+// ---- Parsing --------------------------------------------------------------
+
+// Parses a JSON text as nlohmann::json::parse(text, nullptr, false) does (a
+// discarded value when it is not JSON), except that every non-empty array
+// whose elements are all integers from 0 to 255 is held as a binary value:
+// one byte per element instead of a JSON value each. Every reader here takes
+// such a value exactly as the array it stands for.
+Json parse_arguments(std::string_view text);
+Json parse_arguments(std::istream& in);
+// The JSON array that a compact byte array stands for.
+Json expand_bytes(const Json& binary);
 
 // ---- Messages -------------------------------------------------------------
 
@@ -80,6 +93,21 @@ T read_value(const Json& v) {
 
 template <class T>
 void read_into(const Json& v, std::vector<T>& out) {
+  if (v.is_binary()) {
+    const auto& bytes = v.get_binary();
+    out.clear();
+    out.reserve(bytes.size());
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+      out.assign(bytes.begin(), bytes.end());
+    } else {
+      for (std::uint8_t b : bytes) {
+        T item{};
+        read_into(Json(b), item);
+        out.push_back(std::move(item));
+      }
+    }
+    return;
+  }
   if (!v.is_array()) fail_invalid_type(v, "a sequence");
   out.clear();
   out.reserve(v.size());
