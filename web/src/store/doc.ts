@@ -105,15 +105,44 @@ export function countWords(text: string): number {
   return n;
 }
 
+/**
+ * The number of words of `docPlainText`. Every child there is preceded by a
+ * space, so no word spans two nodes: the words of each node's own text are
+ * counted where they stand, without building the whole text.
+ */
 export function docWordCount(node: DocNode, resolve: NameResolver = noNames): number {
-  return countWords(docPlainText(node, resolve));
+  if (node.type === "entityMention") {
+    const label = node.attrs?.label;
+    return countWords(typeof label === "string" && label !== "" ? label : resolve(mentionId(node)));
+  }
+  let n = node.text !== undefined ? countWords(node.text) : 0;
+  if (node.content) for (const child of node.content) n += docWordCount(child, resolve);
+  return n;
 }
+
+// Records are never changed in place, so a chapter's count stays valid while
+// its document, the world's entity list and the removed-entity text are the
+// same objects: each save and autosave then recounts only edited chapters.
+const chapterCounts = new WeakMap<DocNode, { entities: World["entities"]; removed: string; count: number }>();
 
 /** Words of every chapter, mentions counted as their entities' names. */
 export function worldWordCount(world: World): number {
-  const resolve = entityNameResolver(world);
+  const removed = getMessages().common.removedEntity;
+  let resolve: NameResolver | undefined;
   let total = 0;
-  for (const chapter of world.chapters) total += docWordCount(chapter.content, resolve);
+  for (const chapter of world.chapters) {
+    const known = chapterCounts.get(chapter.content);
+    if (known && known.entities === world.entities && known.removed === removed) {
+      total += known.count;
+      continue;
+    }
+    resolve ??= entityNameResolver(world);
+    const count = docWordCount(chapter.content, resolve);
+    if (typeof chapter.content === "object" && chapter.content !== null) {
+      chapterCounts.set(chapter.content, { entities: world.entities, removed, count });
+    }
+    total += count;
+  }
   return total;
 }
 
