@@ -1,0 +1,46 @@
+import { useEffect, useSyncExternalStore } from "react";
+import { useMessages } from "../i18n";
+import { answerConfirm, currentConfirmRequest, registerConfirmHost, watchConfirmRequests } from "./dialogs";
+
+/** Shows the current yes/no question over everything; it takes every key press while shown. */
+export function ConfirmDialogHost() {
+  const t = useMessages();
+  const request = useSyncExternalStore(watchConfirmRequests, currentConfirmRequest);
+
+  useEffect(() => registerConfirmHost(), []);
+
+  useEffect(() => {
+    if (!request) return;
+    const onKey = (event: KeyboardEvent) => {
+      event.stopPropagation();
+      if (event.key === "Escape") answerConfirm(request, false);
+      else if (event.key === "Enter") answerConfirm(request, true);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [request]);
+
+  if (!request) return null;
+  return (
+    <div className="modal-overlay">
+      <div className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={request.title}>
+        <div className="modal-body">
+          <h2 className="unsaved-dialog-title">{request.title}</h2>
+          <p className="unsaved-dialog-body">{request.body}</p>
+          <div className="confirm-dialog-actions">
+            <button type="button" className="form-button-secondary" onClick={() => answerConfirm(request, false)}>
+              {t.common.cancel}
+            </button>
+            <button
+              type="button"
+              className={request.kind === "warning" ? "form-button-danger" : "form-button-primary"}
+              onClick={() => answerConfirm(request, true)}
+            >
+              {request.confirmLabel ?? t.common.confirm}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

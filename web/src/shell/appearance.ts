@@ -1,0 +1,123 @@
+// The interface preferences kept in the preferences file: language, theme
+// and sounds. Each hook is used once, by the shell root, which passes the
+// values down; each reads its key once when the root mounts.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { detectLocale, i18nStore, type Language } from "../i18n";
+import { createPreferencesHandle, readPreference } from "../store/preferences";
+
+export type Theme = "light" | "dark";
+
+const prefs = createPreferencesHandle();
+
+export async function getStoredLocale(): Promise<Language | null> {
+  return (await readPreference(prefs, "locale")) ?? null;
+}
+
+export async function setStoredLocale(locale: Language): Promise<void> {
+  await prefs.set("locale", locale);
+  await prefs.save();
+}
+
+export async function getStoredTheme(): Promise<Theme> {
+  return (await readPreference(prefs, "themePreference")) === "dark" ? "dark" : "light";
+}
+
+export async function setStoredTheme(theme: Theme): Promise<void> {
+  await prefs.set("themePreference", theme);
+  await prefs.save();
+}
+
+/** The stored value as it is (true or false when the program wrote it); true when absent. */
+export async function getSoundEnabled(): Promise<boolean> {
+  return (await readPreference(prefs, "soundEnabled")) as boolean;
+}
+
+export async function setSoundEnabled(enabled: boolean): Promise<void> {
+  await prefs.set("soundEnabled", enabled);
+  await prefs.save();
+}
+
+export function applyTheme(theme: Theme): void {
+  document.documentElement.setAttribute("data-theme", theme);
+}
+
+/**
+ * Runs `read` once at mount and hands its result to `apply`, unless the user
+ * has already changed the value: then the screen keeps showing the choice,
+ * which is also what gets stored.
+ */
+function useInitialRead<T>(read: () => Promise<T>, apply: (value: T) => void, onError: (error: unknown) => void) {
+  const changed = useRef(false);
+  useEffect(() => {
+    let live = true;
+    read().then(
+      (value) => {
+        if (live && !changed.current) apply(value);
+      },
+      (error) => {
+        if (live) onError(error);
+      },
+    );
+    return () => {
+      live = false;
+    };
+    // Read once per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  return changed;
+}
+
+export function useLocale(): { locale: Language; changeLocale(locale: Language): void } {
+  const locale = i18nStore((s) => s.locale);
+  const setLocale = (value: Language) => i18nStore.getState().setLocale(value);
+  const changed = useInitialRead(
+    getStoredLocale,
+    (stored) => setLocale(stored ?? detectLocale()),
+    () => setLocale(detectLocale()),
+  );
+  const changeLocale = useCallback(
+    (next: Language) => {
+      changed.current = true;
+      setLocale(next);
+      setStoredLocale(next).catch((error) => console.warn("Não foi possível salvar o idioma:", error));
+    },
+    [changed],
+  );
+  return { locale, changeLocale };
+}
+
+export function useTheme(): { preference: Theme; isDark: boolean; toggleTheme(): void } {
+  const [preference, setPreference] = useState<Theme>("light");
+  const changed = useInitialRead(
+    getStoredTheme,
+    (theme) => {
+      setPreference(theme);
+      applyTheme(theme);
+    },
+    (error) => console.warn("Não foi possível carregar a preferência de tema:", error),
+  );
+  const isDark = preference === "dark";
+  const toggleTheme = useCallback(() => {
+    changed.current = true;
+    const next: Theme = isDark ? "light" : "dark";
+    setPreference(next);
+    applyTheme(next);
+    setStoredTheme(next).catch((error) => console.warn("Não foi possível salvar o tema:", error));
+  }, [changed, isDark]);
+  return { preference, isDark, toggleTheme };
+}
+
+export function useSound(): { enabled: boolean; toggleSound(): void } {
+  const [enabled, setEnabled] = useState(true);
+  const changed = useInitialRead(getSoundEnabled, setEnabled, (error) =>
+    console.warn("Não foi possível carregar a preferência de som:", error),
+  );
+  const toggleSound = useCallback(() => {
+    changed.current = true;
+    const next = !enabled;
+    setEnabled(next);
+    setSoundEnabled(next).catch((error) => console.warn("Não foi possível salvar a preferência de som:", error));
+  }, [changed, enabled]);
+  return { enabled, toggleSound };
+}

@@ -1,0 +1,82 @@
+// Which world is open after launch, and the host's request to open another.
+
+import { getMessages } from "../i18n";
+import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave";
+import { kestrelStore } from "../store/kestrelStore";
+import type { World } from "../store/records";
+import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/worldFile";
+import { replaceOpenWorld } from "./closing";
+import { askConfirm, showError } from "./dialogs";
+
+export const openFileEvent = "open-kestrel-file";
+
+async function readAutosaveQuietly(): Promise<World | null> {
+  try {
+    return await readAutosave();
+  } catch {
+    return null;
+  }
+}
+
+async function showErrorQuietly(prefix: string, error: unknown): Promise<void> {
+  try {
+    await showError(prefix, error);
+  } catch {
+    /* the message box could not be shown */
+  }
+}
+
+/**
+ * The file the host was started with; else the last opened file, with the
+ * recovery question when the autosave copy of the same world is newer; else
+ * the autosave copy. Runs once per page load.
+ */
+export async function runStartupFileSequence(): Promise<void> {
+  const pending = await takePendingFile();
+  if (pending) {
+    try {
+      await openWorldFile(pending);
+      return;
+    } catch (error) {
+      await showErrorQuietly(getMessages().errors.open, error);
+    }
+  }
+
+  const reopened = await reopenLastWorld();
+  const copy = await readAutosaveQuietly();
+  const store = kestrelStore.getState();
+  if (!reopened) {
+    if (copy) store.restoreKestrel(copy);
+    return;
+  }
+  const open = store.kestrel;
+  if (!copy || !open || !isNewerAutosave(open, copy)) return;
+
+  // No deletes the copy, so the question must reach the user: it waits for
+  // the shell (behind the consent screen, say) instead of counting as no.
+  const path = store.filePath;
+  const t = getMessages();
+  const outcome = await askConfirm(t.dialogs.recoverBody, { title: t.dialogs.recoverTitle, kind: "warning", waitForHost: true });
+  const now = kestrelStore.getState();
+  // The answer is about the reopened world; another one opened meanwhile keeps the copy for the next start.
+  if (now.kestrel?.id !== open.id || now.filePath !== path) return;
+  if (outcome === "yes") {
+    now.restoreKestrel(copy);
+  } else if (outcome === "no") {
+    await deleteAutosave().catch(() => undefined);
+  }
+  // Replaced by a later question before it was answered: the copy stays and is offered at the next start.
+}
+
+/** A second launch handed over a world file: ask about unsaved changes, then open it. */
+export async function openHandedOverFile(path: unknown): Promise<void> {
+  if (typeof path !== "string" || path === "") return;
+  try {
+    await replaceOpenWorld(async () => {
+      await openWorldFile(path);
+      return true;
+    });
+  } catch (error) {
+    await showErrorQuietly(getMessages().errors.open, error);
+  }
+}
