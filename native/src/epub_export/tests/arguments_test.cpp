@@ -1,6 +1,9 @@
 // The readers of the export_epub and build_zip arguments and their reasons.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "common/typed_json.hpp"
 #include "epub_export/epub_export.hpp"
 
 namespace kestrelon::epub {
@@ -9,13 +12,24 @@ namespace {
 using nlohmann::json;
 
 template <class F>
-std::string reason(F reader, const char* text) {
+std::string reason_of(F reader, const json& value) {
   try {
-    reader(json::parse(text));
+    reader(value);
   } catch (const ReadError& e) {
     return e.what();
   }
   return "(read)";
+}
+
+// The reason for a JSON text; the compact parse of the arguments must give
+// the same one.
+template <class F>
+std::string reason(F reader, const char* text) {
+  const std::string plain = reason_of(reader, json::parse(text));
+  const json compact = kestrelon::json::parse_arguments(std::string_view(text));
+  EXPECT_FALSE(compact.is_discarded()) << text;
+  EXPECT_EQ(reason_of(reader, compact), plain) << "compact parse of " << text;
+  return plain;
 }
 
 struct Case {
@@ -201,6 +215,42 @@ TEST(ZipArguments, EntryReasons) {
   EXPECT_EQ(e[0].name, "word/document.xml");
   EXPECT_EQ(e[0].content, "<w/>");
   EXPECT_EQ(e[1].name, "n");
+}
+
+TEST(CompactParse, ByteArraysAreHeldAsBinaryOnly) {
+  const json v = kestrelon::json::parse_arguments(std::string_view(
+      R"({"a": [1, 2, 255], "b": [1, 256], "c": [], "d": [[0], [3, "x"], [4, 5.0]], "e": [-1, 2], "f": [1, null],)"
+      R"( "g": {"h": [7]}, "a2": [300, 1]})"));
+  ASSERT_TRUE(v.is_object());
+  EXPECT_TRUE(v["a"].is_binary());
+  EXPECT_EQ(kestrelon::json::expand_bytes(v["a"]), json::parse("[1, 2, 255]"));
+  EXPECT_EQ(v["b"], json::parse("[1, 256]"));
+  EXPECT_TRUE(v["c"].is_array());
+  EXPECT_TRUE(v["d"][0].is_binary());
+  EXPECT_EQ(v["d"][1], json::parse(R"([3, "x"])"));
+  EXPECT_EQ(v["d"][2], json::parse("[4, 5.0]"));
+  EXPECT_TRUE(v["d"][2][1].is_number_float());
+  EXPECT_EQ(v["e"], json::parse("[-1, 2]"));
+  EXPECT_EQ(v["f"], json::parse("[1, null]"));
+  EXPECT_TRUE(v["g"]["h"].is_binary());
+  EXPECT_EQ(v["a2"], json::parse("[300, 1]"));
+  // Everything else is as nlohmann's own tree.
+  const char* text = R"({"s": "ação", "n": -5, "u": 18446744073709551615, "x": 1e3, "t": true, "z": null})";
+  EXPECT_EQ(kestrelon::json::parse_arguments(std::string_view(text)), json::parse(text));
+  std::istringstream stream(text);
+  EXPECT_EQ(kestrelon::json::parse_arguments(stream), json::parse(text));
+  for (const char* bad : {"{", "[1, 2", "{\"a\": 1} x", "", "[1,]"})
+    EXPECT_TRUE(kestrelon::json::parse_arguments(std::string_view(bad)).is_discarded()) << bad;
+}
+
+TEST(CompactParse, ReadersTakeCompactValuesAsArrays) {
+  const json args = kestrelon::json::parse_arguments(std::string_view(
+      R"({"cover": [137, 80, 78, 71], "chapters": [1, 2], "labels": [7], "keywords": {"keywords": [1]}})"));
+  EXPECT_EQ(read_bytes(args["cover"]), (Bytes{137, 80, 78, 71}));
+  EXPECT_EQ(reason_of(read_chapters, args["chapters"]), "invalid type: integer `1`, expected struct EpubChapter");
+  EXPECT_EQ(reason_of(read_labels, args["labels"]), "invalid type: integer `7`, expected a string");
+  EXPECT_EQ(reason_of(read_metadata, args["keywords"]), "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(reason_of(read_text, args["cover"]), "invalid type: sequence, expected a string");
 }
 
 }  // namespace

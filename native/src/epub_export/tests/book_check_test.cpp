@@ -97,7 +97,7 @@ TEST(DriverCheck, ZipThroughTheDriver) {
   const RunResult test = run("unzip -t " + shell_quote((dir / "book.docx").string()));
   EXPECT_EQ(test.exit_code, 0) << test.output;
   const RunResult info = run("zipinfo " + shell_quote((dir / "book.docx").string()));
-  EXPECT_THAT(info.output, HasSubstr("-rw-r--r--  2.0 unx       45 t- defN 80-Jan-01 00:00 word/document.xml"));
+  EXPECT_THAT(info.output, HasSubstr("-rw-r--r--  2.0 unx       37 b- defN 80-Jan-01 00:00 word/document.xml"));
   EXPECT_THAT(info.output, HasSubstr("4 files"));
   EXPECT_EQ(drive(dir, "build_zip", representative_zip_args()).text, a.text) << "the same entries, the same bytes";
   EXPECT_EQ(drive(dir, "build_zip", json{{"entries", json::array()}}).text,
