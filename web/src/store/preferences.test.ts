@@ -8,6 +8,8 @@ import {
   listRecentFiles,
   readPreference,
   recentFileName,
+  removePreference,
+  writePreference,
   rememberRecentFile,
 } from "./preferences";
 import { freshPage } from "./testing";
@@ -81,6 +83,14 @@ describe("preference handles", () => {
     await b.set("onboardingSeen", true);
     await b.save();
     expect(onDisk()).toEqual({ soundEnabled: false, onboardingSeen: true });
+  });
+
+  it("write and remove a key with a save of the file each time", async () => {
+    const h = createPreferencesHandle();
+    await writePreference(h, "updateCheckLastAt", 1234);
+    expect(onDisk()).toEqual({ updateCheckLastAt: 1234 });
+    await removePreference(h, "updateCheckLastAt");
+    expect(onDisk()).toEqual({});
   });
 
   it("read defaults, and count values outside a key's choices as absent", async () => {

@@ -105,6 +105,22 @@ export async function readPreference<K extends PreferenceKey>(
   return value === undefined ? preferenceDefaults[key]() : value;
 }
 
+/** Stores a key and saves the file at once, as every preference write does. */
+export async function writePreference<K extends PreferenceKey>(
+  handle: PreferencesHandle,
+  key: K,
+  value: PreferenceValues[K],
+): Promise<void> {
+  await handle.set(key, value);
+  await handle.save();
+}
+
+/** Removes a key and saves the file. */
+export async function removePreference(handle: PreferencesHandle, key: PreferenceKey): Promise<void> {
+  await handle.delete(key);
+  await handle.save();
+}
+
 // ---------------------------------------------------------------------------
 // Recent files
 
