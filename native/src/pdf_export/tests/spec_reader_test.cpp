@@ -109,6 +109,14 @@ TEST(SpecReader, ObjectFormWithDefaults) {
   EXPECT_EQ(s.page.margin_outer_mm, 14.0f);
 }
 
+TEST(SpecReader, RepeatedKeyKeepsItsLastValue) {
+  PdfSpec s = spec_from(R"({"title":5,"title":"Último","page":[1,2,3,4,5,6],"family":"serif","family":"sans",
+      "sizePt":"x","sizePt":9,"lineHeight":1,"blocks":[]})");
+  EXPECT_EQ(s.title, "Último");
+  EXPECT_EQ(s.family, FontFamily::Sans);
+  EXPECT_EQ(s.size_pt, 9.0f);
+}
+
 TEST(SpecReader, ArrayFormsAndShortRecords) {
   PdfSpec s = spec_from(R"(["T","Autora",[148,210,18,18,18,14],"sans",10.5,1.25,"Cabeça",true,
       [["body"],{"style":"separator","spans":[["* * *"]]},["quote",[["x",true]],true,true,true,true,true]]])");
