@@ -188,6 +188,27 @@ TEST(ZipWriter, SizesPast4GiBUseTheZip64Form) {
   EXPECT_EQ(u16_at(out, small + 28), 0u) << "small entries stay in the plain form";
 }
 
+TEST(ZipWriter, MoreThan65535EntriesUseTheZip64EndRecord) {
+  TempDir dir;
+  Bytes out;
+  zip::Writer w(out);
+  zip::EntryOptions stored;
+  stored.method = zip::kMethodStored;
+  const std::size_t count = 70000;
+  for (std::size_t i = 0; i < count; ++i) w.add("e/" + std::to_string(i), std::string_view("x"), stored);
+  w.finish();
+  EXPECT_EQ(u16_at(out, out.size() - 22 + 10), 0xFFFFu) << "the plain end record says: see ZIP64";
+  EXPECT_EQ(u32_at(out, out.size() - 22 - 20), 0x07064b50u) << "ZIP64 locator";
+  const zip::Reader reader(out);
+  ASSERT_EQ(reader.size(), count);
+  EXPECT_EQ(reader.entry(count - 1).name, "e/69999");
+  EXPECT_EQ(text_of(reader.read(count - 1)), "x");
+  write_file(dir / "many.zip", out);
+  const RunResult test = run("unzip -tq " + shell_quote((dir / "many.zip").string()));
+  EXPECT_EQ(test.exit_code, 0) << test.output;
+  EXPECT_THAT(test.output, HasSubstr("No errors detected"));
+}
+
 // Archives damaged in one place, and the reader's words for them.
 TEST(ZipReader, DamageIsReportedInTheReadersWords) {
   const Bytes good = zip_of({{"content.opf", std::string(400, 'c') + "end"}});
