@@ -1,6 +1,7 @@
 // The reader of build_pdf's `spec` argument: forms, defaults and messages.
 #include <cmath>
 
+#include "common/typed_json.hpp"
 #include "test_support.hpp"
 
 namespace kestrelon::pdf {
@@ -151,6 +152,28 @@ TEST(SpecReader, NumbersBecomeNearestFloats) {
   EXPECT_TRUE(std::isinf(size_of("-1e300")) && size_of("-1e300") < 0);
   // Ranges are not the reader's concern.
   EXPECT_EQ(spec_from(spec_with("", "[]", "[0, 210, -3, 18, 18, 14]")).page.width_mm, 0.0f);
+}
+
+// The host may hold arrays of small integers compactly; the reader sees them
+// as the arrays they stand for.
+TEST(SpecReader, CompactByteArraysReadAsArrays) {
+  auto message = [](const std::string& text) {
+    try {
+      parse_pdf_spec(json::parse_arguments(text));
+    } catch (const ReadError& e) {
+      return std::string(e.what());
+    }
+    return std::string("(read)");
+  };
+  EXPECT_EQ(message(spec_with("", "[]", "[148, 210, 18, 18, 18]")),
+            "invalid length 5, expected struct PageSpec with 6 elements");
+  EXPECT_EQ(message(spec_with("", "[]", "[148, 210, 18, 18, 18, 14, 1]")),
+            "invalid length 7, expected fewer elements in array");
+  EXPECT_EQ(message(spec_with("", "[1]")), "invalid type: integer `1`, expected struct Block");
+  EXPECT_EQ(message(spec_with(R"("title":[1,2])")), "invalid type: sequence, expected a string");
+  PdfSpec s = parse_pdf_spec(json::parse_arguments(spec_with("", "[]", "[148, 210, 18, 18, 20, 14]")));
+  EXPECT_EQ(s.page.width_mm, 148.0f);
+  EXPECT_EQ(s.page.margin_inner_mm, 20.0f);
 }
 
 TEST(SpecReader, EveryStyleName) {
