@@ -4,7 +4,9 @@
 
 import { newId } from "../store/doc";
 import { createPreferencesHandle, preferenceDefaults, type UsageCounters } from "../store/preferences";
+import { getMessages } from "../i18n";
 import { usageBackend, type UsageBackend } from "./buildSettings";
+import { showError } from "./dialogs";
 
 export type { UsageCounters };
 export type UsageCounterName = keyof UsageCounters;
@@ -51,6 +53,19 @@ export async function getUsageConsent(): Promise<boolean | null> {
 export async function setUsageConsent(consent: boolean): Promise<void> {
   await prefs.set("analyticsConsent", consent);
   await prefs.save();
+}
+
+/**
+ * Stores the user's choice without holding anything up. Failures are
+ * ignored, except that of a withdrawal: the user is told, since the consent
+ * stored before would send reports again at the next start.
+ */
+export async function storeUsageConsent(consent: boolean, { withdrawal }: { withdrawal: boolean }): Promise<void> {
+  try {
+    await setUsageConsent(consent);
+  } catch (error) {
+    if (withdrawal) await showError(getMessages().errors.save, error).catch(() => undefined);
+  }
 }
 
 const count = (value: unknown) => (typeof value === "number" && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0);

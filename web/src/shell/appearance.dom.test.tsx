@@ -1,0 +1,147 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import { i18nStore } from "../i18n";
+import { freshPage } from "../store/testing";
+import { useLocale, useSound, useTheme } from "./appearance";
+import type { FakeHost } from "./host";
+import { deferred, prefsFile, putPreferences, settle } from "./testing";
+
+let host: FakeHost;
+const stored = () => JSON.parse((host.files.get(prefsFile) as string | undefined) ?? "{}");
+
+beforeEach(() => {
+  host = freshPage();
+  document.documentElement.removeAttribute("data-theme");
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+/** Renders the three hooks and hands back their latest results. */
+function mountHooks() {
+  const latest: { theme?: ReturnType<typeof useTheme>; locale?: ReturnType<typeof useLocale>; sound?: ReturnType<typeof useSound> } = {};
+  function Probe() {
+    latest.theme = useTheme();
+    latest.locale = useLocale();
+    latest.sound = useSound();
+    return null;
+  }
+  render(<Probe />);
+  return latest;
+}
+
+const theme = () => document.documentElement.getAttribute("data-theme");
+
+describe("the theme", () => {
+  it.each([
+    [{ themePreference: "dark" }, "dark", true],
+    [{}, "light", false],
+    [{ themePreference: "sepia" }, "light", false],
+  ])("stored as %j gives data-theme %s", async (prefs, expected, isDark) => {
+    putPreferences(host, prefs);
+    const hooks = mountHooks();
+    expect(theme()).toBeNull(); // nothing until the preference has been read
+    await act(settle);
+    expect(theme()).toBe(expected);
+    expect(hooks.theme?.isDark).toBe(isDark);
+  });
+
+  it("switches at once and stores the choice; a failed write only warns", async () => {
+    const hooks = mountHooks();
+    await act(settle);
+    act(() => hooks.theme!.toggleTheme());
+    expect(theme()).toBe("dark");
+    await act(settle);
+    expect(stored().themePreference).toBe("dark");
+    host.failures.set("store.save", "read-only");
+    act(() => hooks.theme!.toggleTheme());
+    await act(settle);
+    expect(theme()).toBe("light");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível salvar o tema:", "read-only");
+  });
+
+  it("leaves the attribute alone when the read fails", async () => {
+    host.failures.set("store.get", "broken");
+    const hooks = mountHooks();
+    await act(settle);
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível carregar a preferência de tema:", "broken");
+    expect(theme()).toBeNull();
+    expect(hooks.theme?.preference).toBe("light");
+  });
+
+  it("keeps a switch made before the first read answered, which is also what gets stored", async () => {
+    putPreferences(host, { themePreference: "dark", soundEnabled: true });
+    const gate = deferred<void>();
+    const load = host.store.load;
+    host.store.load = async (name) => {
+      await gate.promise;
+      return load(name);
+    };
+    const hooks = mountHooks();
+    act(() => hooks.theme!.toggleTheme()); // light → dark on screen
+    act(() => hooks.theme!.toggleTheme()); // and back to light
+    act(() => hooks.sound!.toggleSound());
+    gate.resolve();
+    await act(settle);
+    expect(theme()).toBe("light");
+    expect(hooks.sound?.enabled).toBe(false);
+    expect(stored()).toMatchObject({ themePreference: "light", soundEnabled: false });
+  });
+});
+
+describe("the sounds", () => {
+  it("are on without a stored value, follow the stored one, and store each switch", async () => {
+    const first = mountHooks();
+    await act(settle);
+    expect(first.sound?.enabled).toBe(true);
+    cleanup();
+    putPreferences(host, { soundEnabled: false });
+    host = freshPage({ files: Object.fromEntries(host.files) });
+    const hooks = mountHooks();
+    await act(settle);
+    expect(hooks.sound?.enabled).toBe(false);
+    act(() => hooks.sound!.toggleSound());
+    await act(settle);
+    expect(hooks.sound?.enabled).toBe(true);
+    expect(stored().soundEnabled).toBe(true);
+  });
+});
+
+describe("the language", () => {
+  it.each([
+    [["pt-BR"], "pt"],
+    [["de-DE", "en-US"], "en"],
+    [["fr-FR"], "en"],
+  ])("without a stored one follows the browser's %j: %s, and stores nothing", async (languages, expected) => {
+    vi.stubGlobal("navigator", { languages, language: languages[0], userAgent: "" });
+    mountHooks();
+    await act(settle);
+    expect(i18nStore.getState().locale).toBe(expected);
+    expect(stored().locale).toBeUndefined();
+  });
+
+  it("prefers the stored one, and a change switches the table at once and is stored", async () => {
+    vi.stubGlobal("navigator", { languages: ["pt-BR"], language: "pt-BR", userAgent: "" });
+    putPreferences(host, { locale: "en" });
+    const hooks = mountHooks();
+    await act(settle);
+    expect(hooks.locale?.locale).toBe("en");
+    act(() => hooks.locale!.changeLocale("pt"));
+    expect(i18nStore.getState().t.common.cancel).toBe("Cancelar");
+    await act(settle);
+    expect(stored().locale).toBe("pt");
+  });
+
+  it("falls back to the detected one when the read fails", async () => {
+    vi.stubGlobal("navigator", { languages: ["en-GB"], language: "en-GB", userAgent: "" });
+    putPreferences(host, { locale: "pt" });
+    host.store.load = () => Promise.reject("broken");
+    mountHooks();
+    await act(settle);
+    expect(i18nStore.getState().locale).toBe("en");
+  });
+});

@@ -1,0 +1,50 @@
+// Helpers for the shell's tests.
+
+import { writeWorldFile } from "../store/worldFile";
+import { createWorld } from "../store/kestrelStore";
+import type { World } from "../store/records";
+import type { FakeHost } from "./host";
+
+export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
+export const autosaveFile = `${appData}/autosave.kestrel.json`;
+export const prefsFile = `${appData}/preferences.json`;
+
+/** The fake acts as the native window, handing out `pending` once as the start-up file. */
+export function actInside(host: FakeHost, pending: string | null = null): void {
+  (host as { inside: boolean }).inside = true;
+  host.commands.set("take_pending_file", () => {
+    const path = pending;
+    pending = null;
+    return path;
+  });
+}
+
+export function world(name: string, updatedAt = "2024-05-01T10:00:00.000Z"): World {
+  return { ...createWorld(name), updatedAt };
+}
+
+export async function putWorldFile(path: string, w: World): Promise<void> {
+  await writeWorldFile(path, w);
+}
+
+export function putAutosave(host: FakeHost, w: World): void {
+  host.files.set(autosaveFile, JSON.stringify({ schemaVersion: 1, kestrel: w }));
+}
+
+export function putPreferences(host: FakeHost, values: Record<string, unknown>): void {
+  host.files.set(prefsFile, JSON.stringify(values));
+}
+
+/** A promise with its resolve and reject at hand. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** Lets pending promise callbacks run. */
+export const settle = () => new Promise((r) => setTimeout(r, 0));
