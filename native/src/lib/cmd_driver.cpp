@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "common/typed_json.hpp"
 #include "lib/app_context.hpp"
 #include "lib/commands.hpp"
 
@@ -32,9 +32,8 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 64;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto args = nlohmann::json::parse(text.str(), nullptr, false);
+  // Byte arrays are held compactly while the arguments are read.
+  auto args = kestrelon::json::parse_arguments(in);
   if (args.is_discarded()) {
     std::cerr << "the arguments file is not JSON\n";
     return 64;
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
   auto config = nlohmann::json::parse(kestrelon::config_text);
   auto plugins = config.value("plugins", nlohmann::json::object());
   kestrelon::CommandHost host{&pending, &plugins};
-  auto answer = kestrelon::run_command(command, args, false, host);
+  auto answer = kestrelon::run_command(command, std::move(args), false, host);
   if (!answer) {
     std::cerr << "Command " << command << " not found\n";
     return 2;

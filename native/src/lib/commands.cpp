@@ -135,7 +135,7 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
     }
     if (name == "build_zip") {
       auto entries = in.required<std::vector<epub::ZipEntry>>("entries", epub::read_zip_entries);
-      return exporter([&] { return epub::build_zip(entries); });
+      return exporter([&] { return epub::build_zip(std::move(entries)); });
     }
     auto title = in.required<std::string>("title", epub::read_text);
     auto chapters = in.required<std::vector<epub::EpubChapter>>("chapters", epub::read_chapters);
@@ -145,7 +145,10 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
     auto stylesheet = in.optional<std::string>("stylesheet", epub::read_text);
     auto resources = in.optional<std::vector<epub::EpubResource>>("resources", epub::read_resources);
     return exporter(
-        [&] { return epub::export_epub(title, chapters, metadata, cover, labels, stylesheet, resources); });
+        [&] {
+          return epub::export_epub(std::move(title), std::move(chapters), std::move(metadata), std::move(cover),
+                                   std::move(labels), std::move(stylesheet), std::move(resources));
+        });
   } catch (const ArgReader::ArgFailure& f) {
     return CommandAnswer::error(f.text);
   }

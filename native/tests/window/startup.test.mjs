@@ -2,6 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { makeHome, startApp, windowInfo, screenSize, screenshot, closeWindow, waitGone } from "./harness.mjs";
@@ -26,7 +27,29 @@ test("the window opens maximised on the embedded page and closes cleanly", async
     ),
     "Command no_such_command not found",
   );
-  assert.match(await app.waitFor("return document.getElementById('bridge-answer')?.textContent.includes('take_pending_file') && document.getElementById('bridge-answer').textContent"), /take_pending_file: null/);
+  // The page rendered: on a first start, the consent question.
+  assert.ok(await app.waitFor("return document.querySelector('#root .consent-screen') !== null"));
+
+  // The exporters answer through the bridge: bytes as arrays of numbers, errors as their text.
+  const exports = await app.execAsync(`
+    const done = arguments[0];
+    const k = window.__KESTRELON__;
+    const head = (a) => String.fromCharCode(...a.slice(0, 4));
+    Promise.all([
+      k.invoke('build_pdf', { spec: { title: 'T', page: [148, 210, 18, 18, 18, 14], family: 'serif', sizePt: 11,
+        lineHeight: 1.4, blocks: [{ style: 'body', spans: [{ text: 'Olá, mundo.' }] }] } }).then(head),
+      k.invoke('build_zip', { entries: [{ name: 'a.txt', content: 'x' }] }).then(head),
+      k.invoke('export_epub', { title: 'T', chapters: [{ title: 'Um', xhtml: '<p>x</p>' }] }).then(head),
+      k.invoke('build_pdf', {}).catch((e) => e),
+      k.invoke('build_pdf', new Uint8Array([1, 2])).catch((e) => e),
+    ]).then(done, (e) => done('failed: ' + e));`);
+  assert.deepEqual(exports, [
+    "%PDF",
+    "PK\u0003\u0004",
+    "PK\u0003\u0004",
+    "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec",
+    "invalid args `spec` for command `build_pdf`: command build_pdf expected a value for key spec but the IPC call used a bytes payload",
+  ]);
 
   // An inline script is refused by the policy; inline styles work.
   const inline = await app.execAsync(`
@@ -59,6 +82,21 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   assert.ok(win.width >= screen.width - 10 && win.height >= screen.height - 80, JSON.stringify({ win, screen }));
   assert.equal(await app.execAsync("window.__KESTRELON__.invoke('plugin:window|is_maximized', {}).then(arguments[0])"), true);
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-startup.png"));
+
+  // Zoom shortcuts do nothing.
+  const before = await app.exec("return [window.innerWidth, document.documentElement.getBoundingClientRect().width]");
+  execFileSync("xdotool", ["key", "--window", win.id, "ctrl+plus", "ctrl+plus", "ctrl+minus", "ctrl+0", "ctrl+plus"]);
+  await sleep(300);
+  assert.deepEqual(await app.exec("return [window.innerWidth, document.documentElement.getBoundingClientRect().width]"), before);
+
+  // Restored, the window has its 800 x 600 inner size, and cannot be made smaller than 360 x 500.
+  execFileSync("wmctrl", ["-r", "Kestrelon", "-b", "remove,maximized_vert,maximized_horz"]);
+  await sleep(500);
+  assert.deepEqual(await app.exec("return [window.innerWidth, window.innerHeight]"), [800, 600]);
+  execFileSync("xdotool", ["windowsize", win.id, "100", "100"]);
+  await sleep(500);
+  const [w, h] = await app.exec("return [window.innerWidth, window.innerHeight]");
+  assert.ok(w >= 360 && h >= 500, `shrunk to ${w} x ${h}`);
 
   // The profile guard holds the lock; closing runs the exit event, which removes the marker.
   assert.ok(existsSync(join(dirs.profile, ".running")));

@@ -141,6 +141,19 @@ function plugin(bridge: NativeBridge, name: string, op: string, args: Record<str
 }
 
 function createNativeHost(bridge: NativeBridge): Host {
+  let answered = false;
+  const invoke = bridge.invoke;
+  // The first answered call is marked for the start-up benchmark.
+  bridge = {
+    ...bridge,
+    invoke: (command, args) =>
+      invoke(command, args).finally(() => {
+        if (!answered) {
+          answered = true;
+          performance.mark("kestrelon:first-host-answer");
+        }
+      }),
+  };
   const call = <T>(name: string, op: string, args?: Record<string, unknown>) =>
     plugin(bridge, name, op, args) as Promise<T>;
 
@@ -186,7 +199,7 @@ function createNativeHost(bridge: NativeBridge): Host {
       load: async (name) => storeHandle(await call<number>("store", "load", { path: name })),
     },
     path: {
-      appDataDir: () => call("path", "app_data_dir"),
+      appDataDir: () => call("path", "resolve_directory", { directory: "AppData" }),
       join: (...parts) => call("path", "join", { paths: parts }),
     },
     window: {

@@ -1,0 +1,81 @@
+// Second launches, and the profile guard across real runs.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { BIN, makeHome, envFor, startApp, closeWindow, waitGone } from "./harness.mjs";
+
+function windowCount() {
+  const out = spawnSync("wmctrl", ["-l"]).stdout.toString();
+  return out.split("\n").filter((l) => l.endsWith(" Kestrelon")).length;
+}
+
+test("a second launch hands its world file to the running window and exits 0", async () => {
+  const dirs = makeHome();
+  const app = await startApp(dirs);
+  const pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  await app.exec(`
+    window.__opened = [];
+    window.__KESTRELON__.listen('open-kestrel-file', (p) => window.__opened.push(p));
+    return null;`);
+  await sleep(200);
+
+  const cwd = join(dirs.root, "books");
+  mkdirSync(cwd);
+  const second = spawnSync(BIN, ["--verbose", "saga.kestrel"], { cwd, env: envFor(dirs), timeout: 20000 });
+  assert.equal(second.status, 0, second.stderr?.toString());
+  const opened = await app.waitFor("return window.__opened.length && window.__opened");
+  assert.deepEqual(opened, [join(cwd, "saga.kestrel")], "the relative path is made absolute against the second launch's folder");
+  assert.equal(windowCount(), 1, "no second window");
+
+  // The handed-over file joined the file-system scope: the page can read it.
+  writeFileSync(join(cwd, "saga.kestrel"), "{}");
+  const read = await app.execAsync(
+    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: window.__opened[0] }).then(done, (e) => done('error: ' + e))",
+  );
+  assert.equal(read, "{}");
+
+  // Without a world file: no event, the window is only asked for the focus.
+  const third = spawnSync(BIN, ["notes.txt"], { cwd, env: envFor(dirs), timeout: 20000 });
+  assert.equal(third.status, 0);
+  await sleep(300);
+  assert.equal((await app.exec("return window.__opened.length")), 1);
+
+  closeWindow();
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+});
+
+test("after a forced end the next start deletes the web view profile; a normal close keeps it", async () => {
+  const dirs = makeHome();
+  let app = await startApp(dirs);
+  let pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  const sentinel = join(dirs.profile, "EBWebView", "sentinel");
+  writeFileSync(sentinel, "x");
+  process.kill(pid, "SIGKILL");
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+  assert.ok(existsSync(join(dirs.profile, ".running")), "a killed run leaves the marker behind");
+
+  app = await startApp(dirs);
+  pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  assert.ok(!existsSync(sentinel), "the profile was deleted before the window opened");
+  writeFileSync(sentinel, "y");
+  closeWindow();
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+  assert.ok(!existsSync(join(dirs.profile, ".running")));
+
+  app = await startApp(dirs);
+  pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  assert.ok(existsSync(sentinel), "after a normal close the profile stays");
+  closeWindow();
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+});

@@ -1,0 +1,80 @@
+// The page's shell in the real window: a world file named on the command
+// line opens, and closing with unsaved changes asks, with Don't save leaving
+// no autosave copy behind.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { join } from "node:path";
+import { closeWindow, makeHome, screenshot, startApp, waitGone } from "./harness.mjs";
+
+function world(name) {
+  const t = "2024-05-01T09:00:00.000Z";
+  return {
+    id: randomUUID(),
+    name,
+    categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t }],
+    entities: [],
+    chapters: [
+      {
+        id: randomUUID(),
+        title: "Primeiro capítulo",
+        order: 0,
+        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "Era uma vez" }] }] },
+        tags: [],
+        createdAt: t,
+        updatedAt: t,
+      },
+    ],
+    tags: [],
+    createdAt: t,
+    updatedAt: t,
+  };
+}
+
+test("a world file on the command line opens; Don't save on close leaves no autosave copy", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga do Vale.kestrel");
+  const text = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2);
+  writeFileSync(file, text);
+  // An autosave copy of another world, left by an earlier run: not offered, since a file was handed over.
+  mkdirSync(dirs.appData, { recursive: true });
+  const autosave = join(dirs.appData, "autosave.kestrel.json");
+  writeFileSync(autosave, JSON.stringify({ schemaVersion: 1, kestrel: world("Outro mundo") }));
+
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  assert.ok(pid, "the program runs");
+
+  // A first start: the consent question comes first; the handed-over world is behind it.
+  await app.waitFor("return document.querySelector('.consent-screen') !== null");
+  await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+  await app.waitFor("return document.querySelector('.app-shell')?.textContent.includes('Saga do Vale')");
+  assert.equal(existsSync(autosave), true, "the copy is neither restored nor deleted");
+  screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-open.png"));
+
+  // An unsaved change: the chapter's title, edited in the chapter pane.
+  await app.exec(`
+    const row = [...document.querySelectorAll('.app-body *')].find((e) => e.children.length === 0 && e.textContent === 'Primeiro capítulo');
+    row.click();
+    return null`);
+  await app.waitFor("return document.querySelector('.chapter-title-input') !== null");
+  await app.exec(`
+    const input = document.querySelector('.chapter-title-input');
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    set.call(input, 'Capítulo mudado');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    return null`);
+
+  closeWindow();
+  await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
+  assert.ok(app.pid(), "closing is held while the question shows");
+  screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-close-question.png"));
+  await app.exec(`
+    document.querySelector('.unsaved-dialog-decisions .form-button-secondary').click();
+    return null`).catch(() => null); // the window may go before the answer returns
+  assert.ok(await waitGone(pid), "Don't save closes the window and ends the program");
+  assert.equal(existsSync(autosave), false, "the autosave copy is gone");
+  assert.equal(readFileSync(file, "utf8"), text, "the world file is untouched");
+  await app.stopDriver();
+});
