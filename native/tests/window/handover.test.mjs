@@ -79,3 +79,35 @@ test("after a forced end the next start deletes the web view profile; a normal c
   assert.ok(await waitGone(pid));
   await app.stopDriver();
 });
+
+test("a world file named on the command line is taken once and can be read", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.root, "my world.kestrel");
+  writeFileSync(file, '{"schemaVersion":1}');
+  const app = await startApp(dirs, { args: ["--flag", file, "other.kestrel"] });
+  const pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  // The page's own start-up may already have taken it; either way it came once.
+  const answers = await app.execAsync(`
+    const done = arguments[0];
+    const k = window.__KESTRELON__;
+    (async () => [await k.invoke('take_pending_file', {}), await k.invoke('take_pending_file', {})])().then(done);`);
+  const taken = answers[0] ?? null;
+  assert.equal(answers[1], null);
+  if (taken !== null) assert.equal(taken, file);
+  const read = await app.execAsync(
+    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: arguments[0] }).then(done, (e) => done('error: ' + e))".replace("arguments[0] })", JSON.stringify(file) + " })"),
+  );
+  assert.equal(read, '{"schemaVersion":1}', "the handed-over file joined the scope");
+  const outside = await app.execAsync(
+    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: '/etc/hostname' }).then(done, (e) => done('error: ' + e))",
+  );
+  assert.equal(outside, "error: forbidden path: /etc/hostname");
+  const missing = await app.execAsync(
+    "const done = arguments[0]; fetch('/assets/no-such-file.js').then((r) => done(r.status), (e) => done(String(e)))",
+  );
+  assert.equal(missing, 404);
+  closeWindow();
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+});
