@@ -1,0 +1,27 @@
+import { defineSection } from "../table";
+
+const pt = {
+  deleteCategory: "Excluir categoria",
+  fieldPlaceholder: "Ex: Idade",
+  name: "Nome",
+  fieldTemplate: "Campos padrão para novas entidades",
+  newCategory: "Nova categoria",
+  editCategory: "Editar categoria",
+};
+
+const en: typeof pt = {
+  deleteCategory: "Delete category",
+  fieldPlaceholder: "e.g. Age",
+  name: "Name",
+  fieldTemplate: "Default fields for new entries",
+  newCategory: "New category",
+  editCategory: "Edit category",
+};
+
+export default defineSection("category", pt, en);
+
+declare module "../table" {
+  interface MessageSections {
+    category: typeof pt;
+  }
+}

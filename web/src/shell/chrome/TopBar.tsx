@@ -1,0 +1,108 @@
+// The bar across the top of the shell: the world's name with its unsaved
+// mark, the Publish and Search buttons, and the project menu.
+
+import { useEffect, useState } from "react";
+import { BookOpen, EllipsisVertical, Search } from "lucide-react";
+import { useMessages } from "../../i18n";
+import { publishText } from "./publishTexts";
+
+export interface TopBarProps {
+  kestrelName: string;
+  isDirty: boolean;
+  bookOpen: boolean;
+  searchOpen: boolean;
+  onOpenBook(): void;
+  onOpenSearch(): void;
+  onNew(): void;
+  onOpen(): void;
+  onSave(): void;
+  onSaveAs(): void;
+  onDuplicate(): void;
+  onExportEpub(): void;
+  onOpenHelp(): void;
+  onDelete(): void;
+}
+
+export function TopBar(props: TopBarProps) {
+  const t = useMessages();
+  const [menuOpen, setMenuOpen] = useState(false);
+
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setMenuOpen(false);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [menuOpen]);
+
+  // The menu is gone before the action asks or opens anything.
+  const choose = (action: () => void) => () => {
+    setMenuOpen(false);
+    action();
+  };
+  const item = (text: string, action: () => void, extra?: string) => (
+    <button type="button" className={extra ? `project-menu-item ${extra}` : "project-menu-item"} onClick={choose(action)}>
+      {text}
+    </button>
+  );
+  const publish = publishText(t, "open");
+
+  return (
+    <header className="top-bar">
+      <span className="kestrel-name">
+        {props.kestrelName}
+        {props.isDirty && <span className="dirty-dot" title={t.topBar.unsaved} />}
+      </span>
+      <button
+        type="button"
+        className={props.bookOpen ? "top-bar-search active" : "top-bar-search"}
+        title={publish}
+        aria-label={publish}
+        onClick={() => props.onOpenBook()}
+      >
+        <BookOpen size={13} />
+        <span className="top-bar-search-label">{publish}</span>
+      </button>
+      <div style={{ flex: 1 }} />
+      <button
+        type="button"
+        className={props.searchOpen ? "top-bar-search active" : "top-bar-search"}
+        title={t.sidebar.search}
+        aria-label={t.sidebar.search}
+        onClick={() => props.onOpenSearch()}
+      >
+        <Search size={13} />
+        <span className="top-bar-search-label">{t.sidebar.search}</span>
+      </button>
+      <div className="project-menu">
+        <button
+          type="button"
+          className="project-menu-button"
+          aria-label={t.topBar.projectMenu}
+          onClick={() => setMenuOpen((open) => !open)}
+        >
+          <EllipsisVertical size={16} />
+        </button>
+        {menuOpen && (
+          <>
+            <div className="project-menu-scrim" onClick={() => setMenuOpen(false)} />
+            <div className="project-menu-dropdown">
+              {item(t.topBar.newKestrel, props.onNew)}
+              {item(t.topBar.open, props.onOpen)}
+              {item(t.topBar.save, props.onSave)}
+              {item(t.topBar.saveAs, props.onSaveAs)}
+              <div className="project-menu-divider" />
+              {item(t.topBar.duplicate, props.onDuplicate)}
+              {item(t.topBar.exportEpub, props.onExportEpub, "project-menu-item-highlight")}
+              <div className="project-menu-divider" />
+              {item(t.topBar.help, props.onOpenHelp)}
+              <div className="project-menu-divider" />
+              {item(t.topBar.deleteKestrel, props.onDelete, "project-menu-item-danger")}
+            </div>
+          </>
+        )}
+      </div>
+    </header>
+  );
+}

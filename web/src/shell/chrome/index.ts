@@ -1,0 +1,20 @@
+// The shell's chrome: start screen, top bar, sidebar, category form, the
+// project commands with their keyboard shortcuts, and the stylesheet.
+
+import "../../styles/index.css";
+
+export { StartScreen } from "./StartScreen";
+export { TopBar, type TopBarProps } from "./TopBar";
+export { Sidebar, SectionToggle, type SidebarProps } from "./Sidebar";
+export { CategoryForm, type CategoryFormProps } from "./CategoryForm";
+export { categoryColors, defaultCategoryColor } from "./categoryColors";
+export { useCollapsedSections } from "./collapsedSections";
+export {
+  createProjectCommands,
+  useProjectCommands,
+  type ProjectCommandContext,
+  type ProjectCommands,
+} from "./projectCommands";
+export { installShortcuts, useShortcuts, shortcutTable } from "./shortcuts";
+export { bookExports, type BookExports, type ExportFormat } from "./bookExports";
+export { publishText } from "./publishTexts";
