@@ -1,0 +1,145 @@
+// The dialog plugin against real GTK dialogs (under Xvfb): each call is
+// answered from the dialog's response, and a picked path joins the scope.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "fake_app.hpp"
+#include "kshell/plugins.hpp"
+
+using namespace kshell_test;
+
+namespace {
+
+class DialogFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("GTK_USE_PORTAL", "0", 1);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+  }
+  void SetUp() override {
+    main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(main_window_), "Kestrelon");
+    gtk_widget_show(main_window_);
+    fs::create_directories(dir.path() / "worlds");
+    write_all(dir.path() / "worlds" / "Saga.kestrel", "{}");
+    write_all(dir.path() / "worlds" / "notes.txt", "x");
+  }
+  void TearDown() override { gtk_widget_destroy(main_window_); }
+
+  // Turns the main loop until the predicate holds (bounded, so a broken
+  // plugin fails the test instead of hanging it).
+  static bool spin_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 20000; ++i) {
+      if (done()) return true;
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(500);
+    }
+    return done();
+  }
+
+  template <class T>
+  static T* find_toplevel(GType type) {
+    T* found = nullptr;
+    spin_until([&] {
+      GList* all = gtk_window_list_toplevels();
+      for (GList* l = all; l; l = l->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+          found = static_cast<T*>(l->data);
+      g_list_free(all);
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  TempDir dir;
+  FakeApp app{dir.path()};
+  std::unique_ptr<kshell::Plugin> dialog = kshell::plugins::dialog();
+  GtkWidget* main_window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DialogFixture, OpenAnswersThePickedFileAndAddsItToTheScope) {
+  const std::string picked = dir.str("worlds/Saga.kestrel");
+  auto a = call(*dialog, app, "open",
+                {{"title", "Abrir"}, {"filters", {{{"name", "Kestrel"}, {"extensions", {"kestrel", "json"}}}}},
+                 {"defaultPath", dir.str("worlds")}, {"directory", false}});
+  EXPECT_FALSE(a->done()) << "answered only when the user has chosen";
+  auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Abrir");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), GTK_WINDOW(main_window_));
+  GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "Kestrel");
+
+  EXPECT_FALSE(app.fs_scope().allows(picked));
+  gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), picked.c_str());
+  ASSERT_TRUE(spin_until([&] {
+    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    bool ok = name && picked == name;
+    g_free(name);
+    return ok;
+  }));
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(spin_until([&] { return a->done(); }));
+  EXPECT_EQ(a->json_value(), picked);
+  EXPECT_TRUE(app.fs_scope().allows(picked));
+  EXPECT_FALSE(app.fs_scope().allows(dir.str("worlds/notes.txt"))) << "only the picked file";
+}
+
+TEST_F(DialogFixture, CancelAnswersNull) {
+  auto a = call(*dialog, app, "open", json::object());
+  auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(spin_until([&] { return a->done(); }));
+  EXPECT_EQ(a->value, "null");
+  EXPECT_TRUE(app.fs_scope().added().empty());
+}
+
+TEST_F(DialogFixture, SaveSuggestsTheNameAndAddsTheNewPath) {
+  auto a = call(*dialog, app, "save",
+                {{"filters", {{{"name", "Kestrel"}, {"extensions", {"kestrel", "json"}}}}},
+                 {"defaultPath", "Saga (cópia).kestrel"}});
+  auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_SAVE);
+  char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser));
+  EXPECT_STREQ(name, "Saga (cópia).kestrel");
+  g_free(name);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dir.str("worlds").c_str());
+  const std::string target = dir.str("worlds/Saga (cópia).kestrel");
+  ASSERT_TRUE(spin_until([&] {
+    char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    bool ok = f && target == f;
+    g_free(f);
+    return ok;
+  }));
+  gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(spin_until([&] { return a->done(); }));
+  EXPECT_EQ(a->json_value(), target);
+  EXPECT_TRUE(app.fs_scope().allows(target));
+  EXPECT_FALSE(fs::exists(target)) << "the dialog writes nothing";
+}
+
+TEST_F(DialogFixture, MessageWaitsForTheUser) {
+  auto a = call(*dialog, app, "message",
+                {{"message", "Não foi possível abrir o arquivo: x"}, {"title", "Erro"}, {"kind", "error"}});
+  auto* box = find_toplevel<GtkMessageDialog>(GTK_TYPE_MESSAGE_DIALOG);
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Erro");
+  GtkMessageType type;
+  gchar* text = nullptr;
+  g_object_get(box, "message-type", &type, "text", &text, nullptr);
+  EXPECT_EQ(type, GTK_MESSAGE_ERROR);
+  EXPECT_STREQ(text, "Não foi possível abrir o arquivo: x");
+  g_free(text);
+  EXPECT_FALSE(a->done());
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  ASSERT_TRUE(spin_until([&] { return a->done(); }));
+  EXPECT_EQ(a->value, "null");
+
+  EXPECT_EQ(call(*dialog, app, "message", json::object())->error,
+            "invalid args `message` for command `message`: command message missing required key message");
+}
