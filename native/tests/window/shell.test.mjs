@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { closeWindow, makeHome, screenshot, startApp, waitGone } from "./harness.mjs";
 
 function world(name) {
@@ -51,6 +52,7 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
   await app.waitFor("return document.querySelector('.app-shell')?.textContent.includes('Saga do Vale')");
   assert.equal(existsSync(autosave), true, "the copy is neither restored nor deleted");
+  await sleep(500); // let the frame be drawn for the picture
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-open.png"));
 
   // An unsaved change: the chapter's title, edited in the chapter pane.
@@ -69,6 +71,7 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   closeWindow();
   await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
   assert.ok(app.pid(), "closing is held while the question shows");
+  await sleep(500);
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-close-question.png"));
   await app.exec(`
     document.querySelector('.unsaved-dialog-decisions .form-button-secondary').click();

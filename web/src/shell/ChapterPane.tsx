@@ -1,0 +1,87 @@
+import { Suspense } from "react";
+import { CheckCheck, RotateCcwClock } from "lucide-react";
+import { useMessages } from "../i18n";
+import { kestrelStore } from "../store/kestrelStore";
+import type { Chapter, World } from "../store/records";
+import { ChapterEditor, TagInput, quoteCardContent, type ShareCardContent } from "./pages";
+import { bumpUsageCounter } from "./usage";
+
+export interface ChapterPaneProps {
+  chapter: Chapter;
+  world: World;
+  historyPanelOpen: boolean;
+  highlightEntityId: string | null;
+  scrollResetKey: number;
+  onToggleHistory(): void;
+  onShare(content: ShareCardContent): void;
+}
+
+/** An entry named by the editor's selection, in the world's first category; null without categories. */
+export function createEntityFromSelection(text: string): string | null {
+  const world = kestrelStore.getState().kestrel;
+  const category = world?.categories[0];
+  if (!category) return null;
+  const entity = kestrelStore.getState().addEntity(category.id, text);
+  bumpUsageCounter("entitiesCreated").catch(() => undefined);
+  return entity.id;
+}
+
+/** Adds a tag by name to the chapter, reusing a tag of the same name. */
+export function addChapterTag(chapterId: string, name: string): void {
+  const store = kestrelStore.getState();
+  const tag = store.ensureTag(name);
+  const chapter = kestrelStore.getState().kestrel?.chapters.find((c) => c.id === chapterId);
+  if (chapter && !chapter.tags.includes(tag.id)) store.updateChapter(chapterId, { tags: [...chapter.tags, tag.id] });
+}
+
+export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare }: ChapterPaneProps) {
+  const t = useMessages();
+  const { updateChapter } = kestrelStore.getState();
+  const reviewed = chapter.reviewed === true;
+  return (
+    <div className="chapter-pane">
+      <div className="chapter-pane-header">
+        <input
+          className="chapter-title-input"
+          value={chapter.title}
+          onChange={(e) => updateChapter(chapter.id, { title: e.target.value })}
+        />
+        <button
+          type="button"
+          className={reviewed ? "history-toggle-button active" : "history-toggle-button"}
+          title={reviewed ? t.editor.unmarkReviewed : t.editor.markReviewed}
+          aria-pressed={reviewed}
+          onClick={() => updateChapter(chapter.id, { reviewed: !reviewed })}
+        >
+          <CheckCheck size={13} /> {t.editor.reviewed}
+        </button>
+        <button
+          type="button"
+          className={historyPanelOpen ? "history-toggle-button active" : "history-toggle-button"}
+          onClick={onToggleHistory}
+        >
+          <RotateCcwClock size={13} />
+          {" Histórico"}
+        </button>
+      </div>
+      <div className="chapter-tags-row">
+        <TagInput
+          selectedTagIds={chapter.tags}
+          onAdd={(name) => addChapterTag(chapter.id, name)}
+          onRemove={(id) => updateChapter(chapter.id, { tags: chapter.tags.filter((x) => x !== id) })}
+        />
+      </div>
+      <Suspense fallback={null}>
+        <ChapterEditor
+          key={chapter.id}
+          content={chapter.content}
+          scrollResetKey={scrollResetKey}
+          {...(highlightEntityId !== null && { highlightEntityId })}
+          onChange={(doc) => updateChapter(chapter.id, { content: doc })}
+          onShareQuote={(text) => onShare(quoteCardContent(text, world, chapter.title))}
+          onCreateEntityFromSelection={createEntityFromSelection}
+        />
+      </Suspense>
+    </div>
+  );
+}

@@ -1,0 +1,30 @@
+// The page modules that the shell hosts. The ten big pages are modules of
+// their own, each loaded the first time it is shown; the rest belong to the
+// main module.
+
+import { lazy } from "react";
+
+export const ChapterEditor = lazy(() => import("../editor").then((m) => ({ default: m.ChapterEditor })));
+export const SearchPanel = lazy(() => import("./standins/SearchPanel"));
+export const ContentVersionPanel = lazy(() => import("./standins/ContentVersionPanel"));
+export const WritingStatsPage = lazy(() => import("./standins/WritingStatsPage"));
+export const ConnectionMapPage = lazy(() => import("./standins/ConnectionMapPage"));
+export const WelcomePanel = lazy(() => import("./standins/WelcomePanel"));
+export const SettingsPage = lazy(() => import("./standins/SettingsPage"));
+export const HelpPage = lazy(() => import("./standins/HelpPage"));
+export const PublishPage = lazy(() => import("./standins/PublishPage"));
+export const PublishSidebar = lazy(() => import("./standins/PublishSidebar"));
+
+export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "./standins/editorPages";
+export { publishUiStore } from "./standins/publishUiStore";
+export {
+  Onboarding,
+  UpdateNotice,
+  checkForUpdateNotice,
+  findInstallableUpdate,
+  getOnboardingSeen,
+  setOnboardingSeen,
+  setDismissedUpdateVersion,
+  type InstallableUpdate,
+  type UpdateInfo,
+} from "./standins/tourAndUpdate";

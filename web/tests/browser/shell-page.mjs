@@ -1,0 +1,76 @@
+// Opens the built page in Chromium with the in-memory fake host preset:
+// its files (world files, the preferences, the autosave copy), whether it
+// acts as the native window, and its dialog answers. The page exposes the
+// fake as `window.__kestrelonFake`.
+
+import fs from "node:fs";
+import path from "node:path";
+import { randomUUID } from "node:crypto";
+import { distDir } from "./harness.mjs";
+
+export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
+export const prefsFile = `${appData}/preferences.json`;
+export const autosaveFile = `${appData}/autosave.kestrel.json`;
+
+/** A world with one chapter. */
+export function makeWorld(name, { updatedAt = "2024-05-01T10:00:00.000Z", words = "Era uma vez" } = {}) {
+  const t = "2024-05-01T09:00:00.000Z";
+  return {
+    id: randomUUID(),
+    name,
+    categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t }],
+    entities: [],
+    chapters: [
+      {
+        id: randomUUID(),
+        title: "Capítulo 1",
+        order: 0,
+        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: words }] }] },
+        tags: [],
+        createdAt: t,
+        updatedAt: t,
+      },
+    ],
+    tags: [],
+    createdAt: t,
+    updatedAt,
+  };
+}
+
+export const worldFile = (world) => JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2);
+export const autosaveText = (world) => JSON.stringify({ schemaVersion: 1, kestrel: world });
+
+/** Preferences of a user past the consent screen and the tour, unless overridden. */
+export function prefs(values = {}) {
+  return JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true, ...values });
+}
+
+/**
+ * Opens the page with the fake preset; resolves once the page script has
+ * run. `prepare` may set up the page (routes, say) before it loads.
+ */
+export async function openShell(browser, server, preset, prepare) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(5000);
+  const consoleErrors = [];
+  page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
+  await page.addInitScript((p) => {
+    window.__KESTRELON_FAKE__ = p;
+  }, preset);
+  await prepare?.(page);
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.__kestrelonFake !== undefined);
+  return { page, consoleErrors };
+}
+
+/** The scripts of the built page that load only when a page module is first shown. */
+export function lazyScripts() {
+  const html = fs.readFileSync(path.join(distDir, "index.html"), "utf8");
+  const eager = new Set([...html.matchAll(/(?:src|href)="\.\/assets\/([^"]+\.js)"/g)].map((m) => m[1]));
+  return fs
+    .readdirSync(path.join(distDir, "assets"))
+    .filter((f) => f.endsWith(".js") && !eager.has(f));
+}
+
+/** Reads from the fake inside the page. */
+export const fake = (page, fn, arg) => page.evaluate(fn, arg);
