@@ -60,16 +60,29 @@ function shareSelection(editor: Editor, share: ChapterEditorProps["onShareQuote"
   if (passage !== "") share(passage);
 }
 
-/** A link in the text opens in the user's browser, never in the program's own view. */
-function openLink(view: EditorView, event: Event): boolean {
+/** The link under a pointer event inside the editing surface. */
+function linkAt(view: EditorView, event: Event): Element | null {
   const target = event.target;
-  if (!(target instanceof Element)) return false;
+  if (!(target instanceof Element)) return null;
   const link = target.closest("a[href]");
-  if (!link || !view.dom.contains(link)) return false;
+  return link && view.dom.contains(link) ? link : null;
+}
+
+/** A click on a link opens it in the user's browser, never in the program's own view. */
+function openLink(view: EditorView, event: globalThis.MouseEvent): boolean {
+  if (event.button !== 0) return false;
+  const link = linkAt(view, event);
+  if (!link) return false;
   event.preventDefault();
   const href = link.getAttribute("href");
   if (href) getHost().opener.openUrl(href).catch((e) => console.warn("link not opened", e));
   return true;
+}
+
+/** Keeps the browser's own handling of a link (following it, a new window) away. */
+function holdLink(view: EditorView, event: Event): boolean {
+  if (linkAt(view, event)) event.preventDefault();
+  return false;
 }
 
 function ToolbarButton({ active, onRun, children }: { active: boolean; onRun(): void; children: ReactNode }) {
@@ -113,11 +126,9 @@ export function ChapterEditor(props: ChapterEditorProps) {
         if (editor?.view === view) createEntityFromSelection(editor, latest.current.onCreateEntityFromSelection);
         return true;
       },
+      // Runs before the kit's own link handler, which would open a window.
       handleClick: (view: EditorView, _pos: number, event: globalThis.MouseEvent) => openLink(view, event),
-      handleDOMEvents: {
-        click: (view: EditorView, event: Event) => openLink(view, event),
-        auxclick: (view: EditorView, event: Event) => openLink(view, event),
-      },
+      handleDOMEvents: { click: holdLink, auxclick: holdLink },
     },
   }));
   const editor = useEditor({

@@ -1,0 +1,69 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import type { Editor } from "@tiptap/core";
+import { doc, freshPage, mention, para, text } from "../store/testing";
+import { kestrelStore, type DocNode } from "../store";
+import { ChapterEditor, type ChapterEditorProps } from "./ChapterEditor";
+
+beforeEach(() => {
+  freshPage();
+  kestrelStore.getState().newKestrel("Mundo");
+});
+afterEach(cleanup);
+
+function mount(props: Partial<ChapterEditorProps> & { content: DocNode }) {
+  const onChange = vi.fn<(d: DocNode) => void>();
+  const all = { onChange, ...props };
+  const view = render(<ChapterEditor {...all} />);
+  const editor = (view.container.querySelector(".ProseMirror") as HTMLElement & { editor: Editor }).editor;
+  const rerender = (more: Partial<ChapterEditorProps>) => view.rerender(<ChapterEditor {...all} {...more} />);
+  return { view, editor, onChange, rerender };
+}
+
+const buttons = (root: HTMLElement) => [...root.querySelectorAll("button")].map((b) => b.textContent!.trim());
+
+describe("chapter editor", () => {
+  it("reports the whole document once per change and never for a selection move", () => {
+    const { editor, onChange } = mount({ content: doc(para(text("abc"))) });
+    act(() => void editor.commands.setTextSelection(2));
+    expect(onChange).not.toHaveBeenCalled();
+    act(() => void editor.commands.insertContent("x"));
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange.mock.lastCall![0]).toEqual(doc(para(text("axbc"))));
+  });
+
+  it("shows a document replaced from outside at once, without reporting it, and goes on from it", () => {
+    const { editor, onChange, rerender } = mount({ content: doc(para(text("novo"))) });
+    act(() => void editor.commands.insertContentAt(1, "o "));
+    const reported = onChange.mock.lastCall![0];
+    rerender({ content: reported });
+    expect(editor.getText()).toBe("o novo");
+    const restored = doc(para(text("antigo "), mention("e1")));
+    rerender({ content: restored });
+    expect(editor.getJSON()).toEqual(restored);
+    expect(onChange).toHaveBeenCalledTimes(1);
+    act(() => void editor.commands.insertContentAt(1, "!"));
+    expect(onChange.mock.lastCall![0]).toEqual(doc(para(text("!antigo "), mention("e1"))));
+  });
+
+  it("adds a trailing paragraph on the first transaction and reports it", () => {
+    const heading = { type: "heading", attrs: { level: 1 }, content: [text("Título")] };
+    const { editor, onChange } = mount({ content: doc(heading) });
+    expect(onChange).not.toHaveBeenCalled();
+    act(() => void editor.commands.setTextSelection(2));
+    expect(onChange.mock.lastCall![0]).toEqual(doc(heading, para()));
+  });
+
+  it("shows seven buttons for a description and nine for a chapter", () => {
+    const one = mount({ content: doc(para()) });
+    expect(buttons(one.view.container)).toEqual(["B", "I", "H1", "H2", "• Lista", "1. Lista", "Citação"]);
+    cleanup();
+    const two = mount({ content: doc(para()), onShareQuote: () => {}, onCreateEntityFromSelection: () => "x" });
+    const all = [...two.view.container.querySelectorAll("button")];
+    expect(buttons(two.view.container).slice(7)).toEqual(["Nova entidade", "Compartilhar"]);
+    expect(all[7].disabled && all[8].disabled).toBe(true);
+    expect(all[7].title).toBe("Selecione um nome no texto para criar a entidade");
+    expect(all[8].className).toBe("editor-toolbar-button editor-toolbar-share");
+  });
+});
