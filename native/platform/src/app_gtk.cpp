@@ -139,6 +139,8 @@ class AppImpl : public App {
           }
       return patterns;
     };
+    std::error_code ec;
+    exe_path_ = fs::read_symlink("/proc/self/exe", ec).string();
     fs_scope_ = std::make_unique<FsScope>(expand(ctx_.capability.fs_allow), expand(ctx_.capability.fs_deny));
     url_scope_ = UrlScope(ctx_.capability.url_allow);
   }
@@ -240,6 +242,7 @@ class AppImpl : public App {
   int exit_code_ = 0;
   bool quitting_ = false;
   bool restart_ = false;
+  std::string exe_path_;
 };
 
 // ---------------------------------------------------------------------------
@@ -609,10 +612,12 @@ void AppImpl::run(int argc, char** argv) {
   if (on_event_) on_event_(*this, RunEvent::Exit);
   for (auto& p : plugins_) p->on_exit(*this);
   if (restart_) {
+    // The executable as it was at start: after an update has replaced the
+    // file, /proc/self/exe names the old, deleted one.
     std::vector<char*> argv;
     for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    if (!exe_path_.empty()) ::execv(exe_path_.c_str(), argv.data());
   }
   std::fflush(stdout);
   std::_Exit(exit_code_);

@@ -5,12 +5,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { BIN, makeHome, envFor, startApp, closeWindow, waitGone } from "./harness.mjs";
-
-function windowCount() {
-  const out = spawnSync("wmctrl", ["-l"]).stdout.toString();
-  return out.split("\n").filter((l) => l.endsWith(" Kestrelon")).length;
-}
+import { BIN, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
 
 test("a second launch hands its world file to the running window and exits 0", async () => {
   const dirs = makeHome();
@@ -29,7 +24,8 @@ test("a second launch hands its world file to the running window and exits 0", a
   assert.equal(second.status, 0, second.stderr?.toString());
   const opened = await app.waitFor("return window.__opened.length && window.__opened");
   assert.deepEqual(opened, [join(cwd, "saga.kestrel")], "the relative path is made absolute against the second launch's folder");
-  assert.equal(windowCount(), 1, "no second window");
+  assert.equal(windowCount(pid), 1, "no second window");
+  assert.equal(windowCount(second.pid), 0);
 
   // The handed-over file joined the file-system scope: the page can read it.
   writeFileSync(join(cwd, "saga.kestrel"), "{}");
@@ -44,7 +40,7 @@ test("a second launch hands its world file to the running window and exits 0", a
   await sleep(300);
   assert.equal((await app.exec("return window.__opened.length")), 1);
 
-  closeWindow();
+  closeWindow(pid);
   assert.ok(await waitGone(pid));
   await app.stopDriver();
 });
@@ -66,7 +62,7 @@ test("after a forced end the next start deletes the web view profile; a normal c
   await app.waitFor("return !!window.__KESTRELON__");
   assert.ok(!existsSync(sentinel), "the profile was deleted before the window opened");
   writeFileSync(sentinel, "y");
-  closeWindow();
+  closeWindow(pid);
   assert.ok(await waitGone(pid));
   await app.stopDriver();
   assert.ok(!existsSync(join(dirs.profile, ".running")));
@@ -75,7 +71,7 @@ test("after a forced end the next start deletes the web view profile; a normal c
   pid = app.pid();
   await app.waitFor("return !!window.__KESTRELON__");
   assert.ok(existsSync(sentinel), "after a normal close the profile stays");
-  closeWindow();
+  closeWindow(pid);
   assert.ok(await waitGone(pid));
   await app.stopDriver();
 });
@@ -107,7 +103,7 @@ test("a world file named on the command line is taken once and can be read", asy
     "const done = arguments[0]; fetch('/assets/no-such-file.js').then((r) => done(r.status), (e) => done(String(e)))",
   );
   assert.equal(missing, 404);
-  closeWindow();
+  closeWindow(pid);
   assert.ok(await waitGone(pid));
   await app.stopDriver();
 });

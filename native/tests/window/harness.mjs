@@ -97,7 +97,7 @@ export async function startApp(dirs, { args = [] } = {}) {
     exec: (script, ...a) => request(base, "POST", `/session/${id}/execute/sync`, { script, args: a }),
     /** Runs an asynchronous body; it resolves by calling arguments[arguments.length - 1]. */
     execAsync: (script, ...a) => request(base, "POST", `/session/${id}/execute/async`, { script, args: a }),
-    pid: () => findPid(),
+    pid: () => childPid(driver.pid),
     async waitFor(script, timeoutMs = 10000) {
       const end = Date.now() + timeoutMs;
       for (;;) {
@@ -116,11 +116,11 @@ export async function startApp(dirs, { args = [] } = {}) {
   return app;
 }
 
-/** The pid of the running program (the one started from BIN). */
-export function findPid() {
+/** The program started by one WebDriver process. */
+export function childPid(driverPid) {
   try {
-    const out = execFileSync("pgrep", ["-n", "-f", `^${BIN} --automation`]).toString().trim();
-    return out ? Number(out) : null;
+    const out = execFileSync("pgrep", ["-P", String(driverPid), "-f", "--automation"]).toString().trim();
+    return out ? Number(out.split("\n")[0]) : null;
   } catch {
     return null;
   }
@@ -144,13 +144,21 @@ export async function waitGone(pid, timeoutMs = 10000) {
   return true;
 }
 
-/** The X window of the program, through the window manager. */
-export function windowInfo() {
+/** The X window of one program (by pid), through the window manager. */
+export function windowInfo(pid) {
   const out = execFileSync("wmctrl", ["-l", "-G", "-p"]).toString();
-  const line = out.split("\n").find((l) => l.endsWith(" Kestrelon"));
-  if (!line) return null;
-  const [id, , pid, x, y, w, h] = line.split(/\s+/);
-  return { id, pid: Number(pid), x: Number(x), y: Number(y), width: Number(w), height: Number(h) };
+  for (const line of out.split("\n")) {
+    const [id, , p, x, y, w, h] = line.split(/\s+/);
+    if (line.endsWith(" Kestrelon") && Number(p) === pid)
+      return { id, pid: Number(p), x: Number(x), y: Number(y), width: Number(w), height: Number(h) };
+  }
+  return null;
+}
+
+/** Number of windows a program has mapped. */
+export function windowCount(pid) {
+  const out = execFileSync("wmctrl", ["-l", "-p"]).toString();
+  return out.split("\n").filter((l) => l.split(/\s+/)[2] === String(pid)).length;
 }
 
 export function screenSize() {
@@ -167,6 +175,15 @@ export function screenshot(file) {
   }
 }
 
-export function closeWindow() {
-  execFileSync("wmctrl", ["-c", "Kestrelon"]);
+/** Asks the window manager to close the program's window, as the user would. */
+export function closeWindow(pid) {
+  const win = windowInfo(pid);
+  if (!win) throw new Error(`no window of process ${pid}`);
+  execFileSync("wmctrl", ["-i", "-c", win.id]);
+}
+
+/** Un-maximises the program's window. */
+export function restoreWindow(pid) {
+  const win = windowInfo(pid);
+  execFileSync("wmctrl", ["-i", "-r", win.id, "-b", "remove,maximized_vert,maximized_horz"]);
 }

@@ -68,7 +68,7 @@ test("a world file on the command line opens; Don't save on close leaves no auto
     input.dispatchEvent(new Event('input', { bubbles: true }));
     return null`);
 
-  closeWindow();
+  closeWindow(pid);
   await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
   assert.ok(app.pid(), "closing is held while the question shows");
   await sleep(500);

@@ -5,7 +5,7 @@ import { existsSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { makeHome, startApp, windowInfo, screenSize, screenshot, closeWindow, waitGone } from "./harness.mjs";
+import { makeHome, startApp, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
 
 test("the window opens maximised on the embedded page and closes cleanly", async () => {
   const dirs = makeHome();
@@ -76,7 +76,7 @@ test("the window opens maximised on the embedded page and closes cleanly", async
 
   // Maximised, through the window manager and through the shell.
   const screen = screenSize();
-  const win = windowInfo();
+  const win = windowInfo(pid);
   assert.ok(win, "the window is mapped");
   assert.equal(win.pid, pid);
   assert.ok(win.width >= screen.width - 10 && win.height >= screen.height - 80, JSON.stringify({ win, screen }));
@@ -90,7 +90,7 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   assert.deepEqual(await app.exec("return [window.innerWidth, document.documentElement.getBoundingClientRect().width]"), before);
 
   // Restored, the window has its 800 x 600 inner size, and cannot be made smaller than 360 x 500.
-  execFileSync("wmctrl", ["-r", "Kestrelon", "-b", "remove,maximized_vert,maximized_horz"]);
+  restoreWindow(pid);
   await sleep(500);
   assert.deepEqual(await app.exec("return [window.innerWidth, window.innerHeight]"), [800, 600]);
   execFileSync("xdotool", ["windowsize", win.id, "100", "100"]);
@@ -101,7 +101,7 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   // The profile guard holds the lock; closing runs the exit event, which removes the marker.
   assert.ok(existsSync(join(dirs.profile, ".running")));
   assert.ok(existsSync(join(dirs.profile, "EBWebView")), "the web view's profile lives in EBWebView");
-  closeWindow();
+  closeWindow(pid);
   assert.ok(await waitGone(pid), "closing the window ends the process");
   assert.ok(!existsSync(join(dirs.profile, ".running")), "the exit event removed .running");
   await app.stopDriver();
