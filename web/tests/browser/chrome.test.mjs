@@ -1,0 +1,263 @@
+// The shell's chrome in headless Chromium on the built page with the fake
+// host: the start screen, the shortcuts, the sidebar's narrow drawer, the
+// palettes and the fonts.
+
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { launch, serve } from "./harness.mjs";
+import { fake, makeWorld, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const sagaFile = "/home/user/Saga.kestrel";
+const saga = makeWorld("Saga");
+const withSaga = (extra = {}) => ({
+  files: { [prefsFile]: prefs({ lastOpenedFile: sagaFile, ...extra }), [sagaFile]: worldFile(saga) },
+});
+const fresh = (extra = {}) => ({ files: { [prefsFile]: prefs(extra) } });
+
+const chapterTitles = (page) => fake(page, () => [...document.querySelectorAll(".chapter-row")].map((r) => r.textContent));
+const storedChapters = (page) =>
+  page.evaluate(() => [...document.querySelectorAll(".chapter-row")].map((r) => [r.textContent, r.classList.contains("active")]));
+
+describe("the start screen", () => {
+  it("creates a world named as typed, shown in the top bar with its unsaved mark", async () => {
+    const { page } = await openShell(browser, server, fresh());
+    const field = page.locator(".welcome-form input");
+    await field.waitFor();
+    assert.equal(await field.inputValue(), "Meu Kestrel");
+    assert.equal(await page.locator(".welcome-recent").count(), 0);
+    await field.fill("  Terra Média ");
+    await field.press("Enter");
+    const name = page.locator(".top-bar .kestrel-name");
+    await name.waitFor();
+    assert.equal(await name.textContent(), "Terra Média");
+    assert.equal(await name.locator(".dirty-dot").getAttribute("title"), "Alterações não salvas");
+    assert.deepEqual(
+      await page.locator(".category-label").allTextContents(),
+      ["Personagem", "Lugar", "Objeto"],
+    );
+    await page.waitForFunction(
+      (f) => JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}").analyticsCounters?.kestrelsCreated === 1,
+      prefsFile,
+    );
+    await page.close();
+  });
+
+  it("lists the recent worlds and reopens one", async () => {
+    const { page } = await openShell(browser, server, {
+      files: {
+        [prefsFile]: prefs({ recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
+        [sagaFile]: worldFile(saga),
+      },
+    });
+    const item = page.locator(".welcome-recent-item");
+    await item.waitFor();
+    assert.equal(await item.getAttribute("title"), sagaFile);
+    await item.click();
+    await page.locator(".app-shell").waitFor();
+    assert.equal(await page.locator(".kestrel-name").textContent(), "Saga");
+    await page.close();
+  });
+});
+
+describe("the keyboard shortcuts", () => {
+  it("Ctrl+S on a world never saved opens the save dialog with the default name and filter; saving clears the mark", async () => {
+    const { page } = await openShell(browser, server, { ...fresh(), saveAnswers: [null, "/home/user/Norte.kestrel"] });
+    await page.locator(".welcome-form input").fill("Norte: Livro 1");
+    await page.keyboard.press("Enter");
+    await page.locator(".app-shell").waitFor();
+    await page.keyboard.press("Control+s");
+    await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.length === 1);
+    assert.deepEqual(await fake(page, () => window.__kestrelonFake.dialogCalls[0]), {
+      kind: "save",
+      options: { defaultPath: "Norte_ Livro 1.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
+    });
+    assert.equal(await page.locator(".dirty-dot").count(), 1, "a cancelled dialog saves nothing");
+    assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages), [], "and shows nothing");
+
+    await page.keyboard.press("Control+s");
+    await page.locator(".dirty-dot").waitFor({ state: "detached" });
+    const written = JSON.parse(await fake(page, () => window.__kestrelonFake.files.get("/home/user/Norte.kestrel")));
+    assert.equal(written.kestrel.name, "Norte: Livro 1");
+    await page.close();
+  });
+
+  it("Ctrl+Shift+N adds chapters titled from the table, each selected in turn, also from a text field", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.locator(".app-shell").waitFor();
+    await page.keyboard.press("Control+Shift+N");
+    await page.getByText("Capítulo 1", { exact: true }).first().click();
+    await page.locator(".chapter-title-input").focus();
+    await page.keyboard.press("Control+Shift+N");
+    await page.waitForFunction(() => document.querySelectorAll(".chapter-row").length === 3);
+    assert.deepEqual(await storedChapters(page), [
+      ["Capítulo 1", false],
+      ["Novo Capítulo", false],
+      ["Novo Capítulo", true],
+    ]);
+    // Ctrl+N without Shift is not the shell's.
+    await page.keyboard.press("Control+n");
+    assert.equal((await chapterTitles(page)).length, 3);
+    await page.waitForFunction(
+      (f) => JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}").analyticsCounters?.chaptersCreated === 2,
+      prefsFile,
+    );
+    await page.close();
+  });
+
+  it("in English the new chapter is titled from the English table; on the start screen nothing is added", async () => {
+    const { page } = await openShell(browser, server, fresh({ locale: "en" }));
+    const field = page.locator(".welcome-form input");
+    await field.waitFor();
+    await page.keyboard.press("Control+Shift+N");
+    assert.equal(await page.locator(".app-shell").count(), 0);
+    await field.press("Enter");
+    await page.locator(".app-shell").waitFor();
+    await page.keyboard.press("Control+Shift+N");
+    await page.locator(".chapter-row.active").waitFor();
+    assert.deepEqual(await chapterTitles(page), ["New Chapter"]);
+    assert.equal(await page.locator(".kestrel-name").textContent(), "My World");
+    await page.close();
+  });
+});
+
+describe("the narrow layout", () => {
+  const layout = (page) =>
+    page.evaluate(() => {
+      const box = (sel) => {
+        const el = document.querySelector(sel);
+        if (!el) return null;
+        const r = el.getBoundingClientRect();
+        return { x: Math.round(r.x), width: Math.round(r.width) };
+      };
+      const label = document.querySelector(".top-bar-search-label");
+      return {
+        rail: box(".sidebar-rail"),
+        aside: box("aside.sidebar"),
+        labelShown: label ? getComputedStyle(label).display !== "none" : null,
+      };
+    });
+
+  it("at 900 pixels: the rail, a drawer out of view until opened, icon-only top-bar buttons", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.locator(".sidebar-rail").waitFor();
+    // Once the switch of layout has settled, the drawer waits left of the window.
+    await page.waitForFunction(() => document.querySelector("aside.sidebar").getBoundingClientRect().right <= 0);
+    let now = await layout(page);
+    assert.deepEqual(now.rail, { x: 0, width: 72 });
+    assert.ok(now.aside.x + now.aside.width <= 0, JSON.stringify(now.aside));
+    assert.equal(now.labelShown, false);
+    assert.equal(await page.locator(".top-bar-search").first().getAttribute("aria-label"), "Publicar");
+
+    await page.getByRole("button", { name: "Abrir menu" }).click();
+    await page.waitForFunction(() => Math.round(document.querySelector("aside.sidebar").getBoundingClientRect().x) === 72);
+    now = await layout(page);
+    assert.equal(now.aside.width, Math.min(320, Math.round(900 * 0.78)));
+    const row = page.locator("aside .chapter-row").first();
+    assert.ok((await row.boundingBox()).height >= 48);
+    // Escape puts it away.
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.querySelector("aside.sidebar").getBoundingClientRect().right <= 0);
+
+    // Choosing a chapter in the drawer shows it and closes the drawer.
+    await page.getByRole("button", { name: "Abrir menu" }).click();
+    await page.locator(".sidebar-scrim").waitFor();
+    await row.click();
+    await page.locator(".chapter-title-input").waitFor();
+    assert.equal(await page.locator(".sidebar-scrim").count(), 0);
+    await page.close();
+  });
+
+  it("at 901 pixels: the full sidebar and labelled buttons", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.setViewportSize({ width: 901, height: 700 });
+    await page.locator(".app-shell").waitFor();
+    const now = await layout(page);
+    assert.deepEqual([now.rail, now.aside, now.labelShown], [null, { x: 0, width: 230 }, true]);
+    await page.close();
+  });
+});
+
+describe("the palettes and fonts", () => {
+  const looks = (page) =>
+    page.evaluate(() => {
+      const root = getComputedStyle(document.documentElement);
+      return {
+        canvas: root.getPropertyValue("--color-canvas").trim(),
+        ink06: root.getPropertyValue("--color-ink-06").trim(),
+        scheme: root.colorScheme,
+        body: getComputedStyle(document.body).backgroundColor,
+        sidebar: getComputedStyle(document.querySelector(".sidebar")).backgroundColor,
+      };
+    });
+  const light = { canvas: "#efe9de", ink06: "#281e140f", scheme: "light", body: "rgb(239, 233, 222)", sidebar: "rgb(240, 234, 217)" };
+  const dark = { canvas: "#1c1712", ink06: "#ece4d314", scheme: "dark", body: "rgb(28, 23, 18)", sidebar: "rgb(31, 26, 20)" };
+
+  it("data-theme decides over the system; without it the system's scheme does", async () => {
+    const { page } = await openShell(browser, server, withSaga({ themePreference: "dark" }));
+    await page.locator(".app-shell").waitFor();
+    await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
+    assert.deepEqual(await looks(page), dark);
+
+    const setTheme = (theme) =>
+      page.evaluate((t) => (t ? document.documentElement.setAttribute("data-theme", t) : document.documentElement.removeAttribute("data-theme")), theme);
+    await setTheme("light");
+    await page.emulateMedia({ colorScheme: "dark" });
+    assert.deepEqual(await looks(page), light, "light wins over a dark system");
+    await setTheme(null);
+    assert.deepEqual(await looks(page), dark, "no attribute: the system's dark scheme");
+    await page.emulateMedia({ colorScheme: "light" });
+    assert.deepEqual(await looks(page), light);
+    await setTheme("dark");
+    assert.deepEqual(await looks(page), dark, "dark on a light system");
+    await page.close();
+  });
+
+  it("embeds ten faces of Lora and Public Sans, which load from the page", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.locator(".app-shell").waitFor();
+    const faces = await page.evaluate(async () => {
+      await document.fonts.ready;
+      const loaded = await Promise.all([
+        document.fonts.load('400 14px "Public Sans"'),
+        document.fonts.load('600 13.5px "Lora"'),
+        document.fonts.load('italic 400 14px "Lora"'),
+        document.fonts.load('700 14px "Public Sans"'),
+      ]);
+      return {
+        list: [...document.fonts].map((f) => `${f.family.replace(/"/g, "")} ${f.style} ${f.weight}`).sort(),
+        loaded: loaded.map((l) => l.map((f) => f.status)),
+        sans: getComputedStyle(document.body).fontFamily,
+        name: getComputedStyle(document.querySelector(".kestrel-name")).fontFamily,
+      };
+    });
+    assert.deepEqual(faces.list, [
+      "Lora italic 400",
+      "Lora normal 400",
+      "Lora normal 400",
+      "Lora normal 500",
+      "Lora normal 600",
+      "Public Sans normal 400",
+      "Public Sans normal 400",
+      "Public Sans normal 500",
+      "Public Sans normal 600",
+      "Public Sans normal 700",
+    ]);
+    for (const statuses of faces.loaded) assert.ok(statuses.length > 0 && statuses.every((s) => s === "loaded"), JSON.stringify(faces.loaded));
+    assert.match(faces.sans, /^"Public Sans", "Segoe UI", system-ui, sans-serif$/);
+    assert.match(faces.name, /^Lora, Georgia, serif$/);
+    await page.close();
+  });
+});
