@@ -116,6 +116,29 @@ describe("the keyboard shortcuts", () => {
     await page.close();
   });
 
+  it("Ctrl+K inside the chapter editor opens search; Ctrl+Shift+H goes back to the overview; Ctrl+O asks about unsaved changes first", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.locator(".app-shell").waitFor();
+    await page.getByText("Capítulo 1", { exact: true }).first().click();
+    const editor = page.locator(".ProseMirror");
+    await editor.click();
+    await page.keyboard.type(" e mais");
+    await page.keyboard.press("Control+k");
+    await page.locator(".search-page").waitFor();
+    assert.equal(await page.locator(".top-bar-search.active").getAttribute("aria-label"), "Buscar no mundo…");
+    await page.keyboard.press("Control+Shift+H");
+    await page.locator(".welcome-panel").waitFor();
+    assert.equal(await page.locator(".search-page").count(), 0);
+
+    await page.keyboard.press("Control+o");
+    const question = page.getByRole("dialog", { name: "Alterações não salvas" });
+    await question.waitFor();
+    await page.keyboard.press("Escape");
+    await question.waitFor({ state: "detached" });
+    assert.deepEqual(await fake(page, () => window.__kestrelonFake.dialogCalls), [], "no picker after no");
+    await page.close();
+  });
+
   it("in English the new chapter is titled from the English table; on the start screen nothing is added", async () => {
     const { page } = await openShell(browser, server, fresh({ locale: "en" }));
     const field = page.locator(".welcome-form input");
