@@ -119,7 +119,7 @@ export async function startApp(dirs, { args = [] } = {}) {
 /** The program started by one WebDriver process. */
 export function childPid(driverPid) {
   try {
-    const out = execFileSync("pgrep", ["-P", String(driverPid), "-f", "--automation"]).toString().trim();
+    const out = execFileSync("pgrep", ["-P", String(driverPid), "-f", "--", "--automation"]).toString().trim();
     return out ? Number(out.split("\n")[0]) : null;
   } catch {
     return null;
