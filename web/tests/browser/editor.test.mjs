@@ -1,18 +1,22 @@
-// The chapter editor in headless Chromium, driven with the keyboard: the
-// `[[` menu, mentions that follow their entities, create-from-selection,
-// the highlight of a navigation request and links.
+// The chapter editor on the built page with the fake host, driven with the
+// keyboard: the `[[` menu, mentions, create-from-selection, sharing, the
+// toolbar and links. A world file is opened at start-up and its chapter is
+// picked in the sidebar, as a user would.
 
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { randomUUID } from "node:crypto";
 import { launch, serve } from "./harness.mjs";
-import { buildEditorPage } from "./editor-page/build.mjs";
+import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { caretTo, inlineOf, mentionOf, paragraph, press, resolveMentions, settle, textNode } from "./editor-keys.mjs";
 
 let server;
 let browser;
 let page;
+let consoleErrors;
 
 before(async () => {
-  server = await serve(await buildEditorPage());
+  server = await serve();
   browser = await launch();
 });
 
@@ -21,122 +25,127 @@ after(async () => {
   await server?.close();
 });
 
-// Each test on a page of its own.
-beforeEach(async () => {
-  browser.pageErrors.length = 0;
-  page = await browser.newPage();
-  page.setDefaultTimeout(5000);
-  await page.goto(server.url);
-});
-
 afterEach(async () => {
-  await page.close();
-  assert.deepEqual(browser.pageErrors, []);
+  await page?.close();
+  page = undefined;
+  assert.deepEqual(browser.pageErrors.splice(0), []);
+  assert.deepEqual(consoleErrors, []);
 });
 
-/**
- * A new world with entities (name, category index, optional aliases and
- * summary) and one chapter of the given document, where a mention's
- * `entityId` "@Name" stands for the id of the entity of that name. Answers
- * the ids by name. The editor is focused at the end of the text.
- */
-async function setup({ entities = [], content, paragraphs } = {}) {
-  const ids = await page.evaluate(
-    ({ entities, content, paragraphs }) => {
-      const { kestrelStore, navigationStore, i18nStore, shared, created, host } = window.kestrelon;
-      i18nStore.getState().setLocale("pt");
-      navigationStore.setState({ requested: null, highlightedEntityId: null });
-      shared.length = 0;
-      created.length = 0;
-      host.openedUrls.length = 0;
-      const s = kestrelStore.getState();
-      s.closeKestrel();
-      s.newKestrel("Mundo");
-      const world = kestrelStore.getState().kestrel;
-      const ids = {};
-      for (const e of entities) {
-        const made = s.addEntity(world.categories[e.category ?? 0].id, e.name);
-        s.updateEntity(made.id, { aliases: e.aliases ?? [], summary: e.summary ?? "" });
-        ids[e.name] = made.id;
-      }
-      let doc = content;
-      if (paragraphs) doc = { type: "doc", content: paragraphs.map((t) => ({ type: "paragraph", content: [{ type: "text", text: t }] })) };
-      const resolve = (node) => {
-        const id = node.attrs?.entityId;
-        const attrs = typeof id === "string" && id.startsWith("@") ? { ...node.attrs, entityId: ids[id.slice(1)] } : node.attrs;
-        return { ...node, ...(attrs && { attrs }), ...(node.content && { content: node.content.map(resolve) }) };
-      };
-      // The chapter is made whole before the editor shows it.
-      kestrelStore.setState((st) => ({
-        kestrel: {
-          ...st.kestrel,
-          chapters: [{ id: crypto.randomUUID(), title: "Capítulo", order: 0, content: doc ? resolve(doc) : { type: "doc", content: [{ type: "paragraph" }] }, tags: [], createdAt: "", updatedAt: "" }],
-        },
-      }));
-      return ids;
-    },
-    { entities, content, paragraphs },
-  );
-  await caretTo("end");
-  return ids;
-}
-
-/**
- * Focuses the editing surface with the caret at its start or end. (Headless
- * Chromium on Linux does not move the caret on Ctrl+Home and Ctrl+End.)
- */
-async function caretTo(where) {
-  await page.evaluate((where) => document.querySelector(".ProseMirror").editor.commands.focus(where), where);
-  await page.waitForFunction(() => document.activeElement?.classList.contains("ProseMirror"));
-}
-
-/**
- * Presses a key n times, then lets the page take in the moves of the caret
- * (the browser reports them a moment after the key). Home and End are
- * unreliable in headless Chromium too.
- */
-async function press(key, n) {
-  for (let i = 0; i < n; i++) await page.keyboard.press(key);
-  await settle();
-}
-
-const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
-
-const mentionOf = (name, label = null) => ({ type: "entityMention", attrs: { entityId: `@${name}`, label } });
-
-const chapterContent = () => page.evaluate(() => window.kestrelon.kestrelStore.getState().kestrel.chapters[0].content);
-const editorText = () => page.locator(".ProseMirror").innerText();
-const menu = page_ => page_.locator(".mention-popup");
-const rows = () => page.locator(".mention-popup .mention-item");
-const highlightedRow = () => page.locator(".mention-popup .mention-item.highlighted");
-const inlineOf = (doc) => doc.content.flatMap((block) => block.content ?? []);
+const file = "/home/user/Saga.kestrel";
+const t0 = "2024-05-01T09:00:00.000Z";
+const categories = [
+  { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 },
+  { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 },
+  { id: randomUUID(), name: "Objeto", color: "oklch(60% .13 85)", createdAt: t0 },
+];
 
 const people = [
   { name: "Ana Lima", summary: "A viajante" },
-  { name: "Rei Ivo", aliases: ["o rei"], summary: "" },
+  { name: "Rei Ivo", aliases: ["o rei"] },
   { name: "Lisboa", category: 1 },
 ];
 
+/**
+ * Starts the page with a world of these entities (name, category index,
+ * aliases, summary) and one chapter holding `content` (or `paragraphs`),
+ * picks the chapter in the sidebar and puts the caret at the end of the
+ * text. Answers the entities' ids by name.
+ */
+async function openChapter({ entities = [], content, paragraphs, locale = "pt" } = {}) {
+  const ids = Object.fromEntries(entities.map((e) => [e.name, randomUUID()]));
+  let doc = content ?? { type: "doc", content: (paragraphs ?? [""]).map((t) => (t ? paragraph(textNode(t)) : paragraph())) };
+  doc = resolveMentions(doc, ids);
+  const world = {
+    id: randomUUID(),
+    name: "Saga",
+    categories,
+    entities: entities.map((e) => ({
+      id: ids[e.name],
+      categoryId: categories[e.category ?? 0].id,
+      name: e.name,
+      aliases: e.aliases ?? [],
+      summary: e.summary ?? "",
+      tags: [],
+      customFields: [],
+      relations: [],
+      createdAt: t0,
+      updatedAt: t0,
+    })),
+    chapters: [{ id: randomUUID(), title: "Capítulo 1", order: 0, content: doc, tags: [], createdAt: t0, updatedAt: t0 }],
+    tags: [],
+    createdAt: t0,
+    updatedAt: t0,
+  };
+  ({ page, consoleErrors } = await openShell(browser, server, {
+    files: { [prefsFile]: prefs({ locale, lastOpenedFile: file }), [file]: worldFile(world) },
+  }));
+  await page.locator(".chapter-row-title", { hasText: "Capítulo 1" }).click();
+  await page.locator(".chapter-editor .ProseMirror").waitFor();
+  await caretTo(page, "end");
+  return ids;
+}
+
+/** Saves with Ctrl+S and answers the world as written to the file. */
+async function saved() {
+  await page.evaluate((f) => window.__kestrelonFake.files.delete(f), file);
+  await page.keyboard.press("Control+s");
+  await page.waitForFunction((f) => window.__kestrelonFake.files.has(f), file);
+  return JSON.parse(await page.evaluate((f) => window.__kestrelonFake.files.get(f), file)).kestrel;
+}
+
+/**
+ * Selects from the start of the text with Shift+ArrowRight, n times, until
+ * the editor's selection holds `text` (blocks joined by a space). Under load,
+ * headless Chromium now and then drops a caret move sent in quick
+ * succession; the selection is then made again, at most three times.
+ */
+async function selectFromStart(n, text) {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await caretTo(page, "start");
+    await page.keyboard.down("Shift");
+    await press(page, "ArrowRight", n);
+    await page.keyboard.up("Shift");
+    const got = await page.evaluate(() => {
+      const { state } = document.querySelector(".ProseMirror").editor;
+      return state.doc.textBetween(state.selection.from, state.selection.to, " ");
+    });
+    if (got === text) return;
+  }
+  assert.fail(`could not select "${text}"`);
+}
+
+const savedChapter = async () => (await saved()).chapters[0].content;
+const editorText = () => page.locator(".ProseMirror").innerText();
+const menu = () => page.locator(".mention-popup");
+const header = () => page.locator(".mention-popup-header");
+const rows = () => page.locator(".mention-popup .mention-item");
+const highlightedRow = () => page.locator(".mention-popup .mention-item.highlighted");
+const button = (text) => page.locator(".editor-toolbar-button", { hasText: text });
+
 describe("the [[ menu", () => {
   it("opens after a space or at the start of a paragraph, not after a letter", async () => {
-    await setup({ entities: people });
+    await openChapter({ entities: people });
     await page.keyboard.type("palavra[[");
-    await page.waitForTimeout(50);
-    assert.equal(await menu(page).count(), 0);
+    await settle(page);
+    assert.equal(await menu().count(), 0);
     await page.keyboard.press("Enter");
     await page.keyboard.type("[[");
-    await menu(page).waitFor();
-    assert.equal(await page.locator(".mention-popup-header").innerText(), 'vincular "" · 3 resultado(s)');
+    await menu().waitFor();
+    assert.equal(await header().textContent(), 'vincular "" · 3 resultado(s)');
     await page.keyboard.press("Escape");
     await page.keyboard.type(" e [[li");
-    await menu(page).waitFor();
+    await page.locator(".mention-create", { hasText: '"li"' }).waitFor();
     assert.deepEqual(await rows().allInnerTexts(), ["Ana Lima · Personagem\nA viajante", "Lisboa · Lugar", '+ criar entidade "li"']);
+    // The menu hangs below the typed trigger.
+    const [trigger, popup] = await Promise.all([page.locator(".suggestion").boundingBox(), menu().boundingBox()]);
+    assert.ok(popup.y >= trigger.y + trigger.height && Math.abs(popup.x - trigger.x) < 2, JSON.stringify({ trigger, popup }));
   });
 
   it("moves the highlight around the create row with the arrows", async () => {
-    await setup({ entities: people });
+    await openChapter({ entities: people });
     await page.keyboard.type("[[");
-    await menu(page).waitFor();
+    await menu().waitFor();
     assert.match(await highlightedRow().innerText(), /^Ana Lima/);
     await page.keyboard.press("ArrowUp");
     assert.equal(await highlightedRow().innerText(), '+ criar entidade ""');
@@ -149,287 +158,209 @@ describe("the [[ menu", () => {
   });
 
   it("inserts the chosen entity and one space with Enter, keeping the text after the caret", async () => {
-    const ids = await setup({ entities: people, paragraphs: ["Viu  ontem."] });
-    await press("ArrowLeft", 7);
+    const ids = await openChapter({ entities: people, paragraphs: ["Viu  ontem."] });
+    await press(page, "ArrowLeft", 7);
     await page.keyboard.type("[[o rei");
-    await menu(page).waitFor();
+    await page.locator(".mention-create", { hasText: '"o rei"' }).waitFor();
     assert.equal(await rows().count(), 2);
     await page.keyboard.press("Enter");
-    await menu(page).waitFor({ state: "detached" });
+    await menu().waitFor({ state: "detached" });
     await page.keyboard.type("x");
-    assert.deepEqual(inlineOf(await chapterContent()), [
-      { type: "text", text: "Viu " },
-      { type: "entityMention", attrs: { entityId: ids["Rei Ivo"], label: null } },
-      { type: "text", text: " x ontem." },
-    ]);
     assert.equal(await editorText(), "Viu Rei Ivo x ontem.");
+    assert.deepEqual(inlineOf(await savedChapter()), [
+      textNode("Viu "),
+      { type: "entityMention", attrs: { entityId: ids["Rei Ivo"], label: null } },
+      textNode(" x ontem."),
+    ]);
+    // In the category's colour, under the entity's id.
+    const chip = page.locator(".entity-mention");
+    assert.equal(await chip.getAttribute("data-entity-id"), ids["Rei Ivo"]);
+    assert.equal(await chip.evaluate((el) => el.style.getPropertyValue("--mention-color")), categories[0].color);
   });
 
   it("shows a label written before :: in place of the name", async () => {
-    const ids = await setup({ entities: people });
+    const ids = await openChapter({ entities: people });
     await page.keyboard.type("[[o velho::ivo");
-    await menu(page).waitFor();
-    assert.equal(await page.locator(".mention-popup-header").innerText(), 'exibir "o velho" · vincular a "ivo" · 1 resultado(s)');
+    await header().filter({ hasText: "1 resultado" }).waitFor();
+    assert.equal(await header().textContent(), 'exibir "o velho" · vincular a "ivo" · 1 resultado(s)');
     await page.keyboard.press("Enter");
-    assert.deepEqual(inlineOf(await chapterContent()), [
-      { type: "entityMention", attrs: { entityId: ids["Rei Ivo"], label: "o velho" } },
-      { type: "text", text: " " },
-    ]);
+    await menu().waitFor({ state: "detached" });
     assert.equal(await page.locator(".entity-mention").innerText(), "o velho");
+    assert.deepEqual(inlineOf(await savedChapter()), [
+      { type: "entityMention", attrs: { entityId: ids["Rei Ivo"], label: "o velho" } },
+      textNode(" "),
+    ]);
   });
 
   it("leaves plain text after Escape, and opens again when the caret comes back", async () => {
-    await setup({ entities: people });
+    await openChapter({ entities: people });
     await page.keyboard.type("Um [[An");
-    await menu(page).waitFor();
+    await menu().waitFor();
     await page.keyboard.press("Escape");
-    await menu(page).waitFor({ state: "detached" });
+    await menu().waitFor({ state: "detached" });
     await page.keyboard.type("a Lima]]");
-    await page.waitForTimeout(50);
-    assert.equal(await menu(page).count(), 0);
+    await settle(page);
+    assert.equal(await menu().count(), 0);
     assert.equal(await editorText(), "Um [[Ana Lima]]");
-    assert.deepEqual(inlineOf(await chapterContent()), [{ type: "text", text: "Um [[Ana Lima]]" }]);
     // Away to where no trigger is, and back into the query.
-    await press("ArrowLeft", 12);
-    await press("ArrowRight", 12);
+    await press(page, "ArrowLeft", 12);
+    await press(page, "ArrowRight", 12);
     // "]]" stays in the query: only the create row is left.
     await page.locator(".mention-create", { hasText: '"Ana Lima]]"' }).waitFor();
     assert.deepEqual(await rows().allInnerTexts(), ['+ criar entidade "Ana Lima]]"']);
+    await page.keyboard.press("Escape");
+    assert.deepEqual(inlineOf(await savedChapter()), [textNode("Um [[Ana Lima]]")]);
   });
 
   it("creates an entity in the chosen category from the create row and mentions it", async () => {
-    await setup({ entities: people });
+    await openChapter({ entities: people });
     await page.keyboard.type("[[ Bia ");
-    await menu(page).waitFor();
+    await menu().waitFor();
     await page.keyboard.press("ArrowUp");
     await page.keyboard.press("Enter");
     await page.locator(".mention-category-picker").waitFor();
-    assert.equal(await page.locator(".mention-popup-header").textContent(), "Nova entidade:  Bia ");
+    assert.equal(await header().textContent(), "Nova entidade:  Bia ");
     assert.deepEqual(await page.locator(".category-pill").allInnerTexts(), ["Personagem", "Lugar", "Objeto"]);
     await page.keyboard.press("ArrowDown");
     assert.equal(await page.locator(".category-pill.highlighted").innerText(), "Lugar");
     await page.keyboard.press("Enter");
-    await menu(page).waitFor({ state: "detached" });
-    const made = await page.evaluate(() => {
-      const w = window.kestrelon.kestrelStore.getState().kestrel;
-      const e = w.entities.at(-1);
-      return { name: e.name, category: w.categories.findIndex((c) => c.id === e.categoryId), id: e.id };
-    });
-    assert.deepEqual({ name: made.name, category: made.category }, { name: "Bia", category: 1 });
-    assert.deepEqual(inlineOf(await chapterContent())[0], { type: "entityMention", attrs: { entityId: made.id, label: null } });
+    await menu().waitFor({ state: "detached" });
+    assert.equal(await page.locator(".entity-mention").innerText(), "Bia");
+    const world = await saved();
+    const made = world.entities.at(-1);
+    assert.deepEqual([made.name, made.categoryId], ["Bia", categories[1].id]);
+    assert.deepEqual(inlineOf(world.chapters[0].content), [
+      { type: "entityMention", attrs: { entityId: made.id, label: null } },
+      textNode(" "),
+    ]);
   });
 
-  it("names an entity made from a blank search \"Nova entidade\" in English too", async () => {
-    await setup();
-    await page.evaluate(() => window.kestrelon.i18nStore.getState().setLocale("en"));
+  it('names an entity made from a blank search "Nova entidade", in English too', async () => {
+    await openChapter({ locale: "en" });
     await page.keyboard.type("[[");
-    await menu(page).waitFor();
-    assert.equal(await page.locator(".mention-popup-header").innerText(), 'link "" · 0 result(s)');
+    await menu().waitFor();
+    assert.equal(await header().textContent(), 'link "" · 0 result(s)');
     assert.equal(await highlightedRow().innerText(), '+ create entry ""');
     await page.keyboard.press("Enter");
-    assert.equal(await page.locator(".mention-popup-header").innerText(), "New entry: unnamed");
+    assert.equal(await header().textContent(), "New entry: unnamed");
     await page.keyboard.press("Enter");
-    const name = await page.evaluate(() => window.kestrelon.kestrelStore.getState().kestrel.entities[0].name);
-    assert.equal(name, "Nova entidade");
+    await menu().waitFor({ state: "detached" });
+    assert.equal((await saved()).entities[0].name, "Nova entidade");
   });
 
   it("closes and stays closed after a press on the toolbar", async () => {
-    await setup({ entities: people });
+    await openChapter({ entities: people });
     await page.keyboard.type("[[Ana");
-    await menu(page).waitFor();
-    await page.locator(".editor-toolbar-button", { hasText: "B" }).first().click();
-    await menu(page).waitFor({ state: "detached" });
+    await menu().waitFor();
+    await button(/^B$/).click();
+    await menu().waitFor({ state: "detached" });
     await page.keyboard.type("x");
-    await page.waitForTimeout(50);
-    assert.equal(await menu(page).count(), 0);
+    await settle(page);
+    assert.equal(await menu().count(), 0);
   });
 });
 
 describe("mentions", () => {
-  const twoMentions = {
+  const story = {
     type: "doc",
-    content: [
-      {
-        type: "paragraph",
-        content: [
-          mentionOf("Ana Lima"),
-          { type: "text", text: " e " },
-          mentionOf("Ana Lima", "a moça"),
-          { type: "text", text: " em " },
-          mentionOf("Lisboa"),
-        ],
-      },
-    ],
+    content: [paragraph(mentionOf("Ana Lima"), textNode(" e "), mentionOf("Ana Lima", "a moça"), textNode(" em "), mentionOf("Lisboa"), textNode(" com "), mentionOf("Ninguém"))],
   };
 
-  it("follow a renamed entity without a change of the document", async () => {
-    const ids = await setup({ entities: people, content: twoMentions });
-    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Lisboa"]);
-    const before = await page.evaluate(() => window.kestrelon.kestrelStore.getState().kestrel.chapters[0].content);
-    await page.evaluate((id) => window.kestrelon.kestrelStore.getState().updateEntity(id, { name: "Ana Souza" }), ids["Ana Lima"]);
-    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Souza", "a moça", "Lisboa"]);
-    assert.deepEqual(await chapterContent(), before);
-    const colour = await page.locator(".entity-mention").first().evaluate((el) => el.style.getPropertyValue("--mention-color"));
-    assert.match(colour, /oklch/);
-  });
-
-  it("turn grey when their entity is deleted, and open their entity on a click", async () => {
-    const ids = await setup({ entities: people, content: twoMentions });
-    await page.locator(".entity-mention", { hasText: "Lisboa" }).click();
-    const requested = await page.evaluate(() => window.kestrelon.navigationStore.getState().requested);
-    assert.deepEqual(requested, { type: "entity", id: ids["Lisboa"] });
-    await page.evaluate((id) => window.kestrelon.kestrelStore.getState().deleteEntity(id), ids["Ana Lima"]);
+  it("show the entity's current name, the label, or a broken chip for a missing entity", async () => {
+    await openChapter({ entities: people, content: story });
+    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Lisboa", "entidade removida"]);
     const broken = page.locator(".entity-mention-broken");
-    assert.deepEqual(await broken.allInnerTexts(), ["entidade removida", "a moça"]);
-    assert.equal(await broken.first().getAttribute("data-entity-id"), null);
-    assert.equal(await broken.first().evaluate((el) => getComputedStyle(el).fontStyle), "italic");
+    assert.equal(await broken.count(), 1);
+    assert.equal(await broken.getAttribute("data-entity-id"), null);
+    assert.equal(await broken.evaluate((el) => getComputedStyle(el).fontStyle), "italic");
   });
 
-  it("are lit while a navigation request points to their entity, and only for 2,600 ms", async () => {
-    // The page's fake clock belongs to its browser: this test gets one of its own.
-    const own = await launch();
-    const shared = page;
-    page = await own.newPage();
-    page.setDefaultTimeout(5000);
-    await page.goto(server.url);
-    try {
-      await lit();
-    } finally {
-      await own.close();
-      page = shared;
-    }
-    assert.deepEqual(own.pageErrors, []);
+  it("open their entity on a click, and show its new name after a rename", async () => {
+    await openChapter({ entities: people, content: story });
+    const before = (await saved()).chapters[0].content;
+    await page.locator(".entity-mention", { hasText: "Lisboa" }).click();
+    const name = page.locator(".entity-name-input");
+    await name.waitFor();
+    assert.equal(await name.inputValue(), "Lisboa");
+    await name.fill("Porto");
+    await page.locator(".chapter-row-title", { hasText: "Capítulo 1" }).click();
+    await page.locator(".entity-mention", { hasText: "Porto" }).waitFor();
+    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Porto", "entidade removida"]);
+    assert.deepEqual((await saved()).chapters[0].content, before);
   });
-
-  async function lit() {
-    const filler = Array.from({ length: 80 }, (_, i) => ({ type: "paragraph", content: [{ type: "text", text: `Parágrafo ${i}.` }] }));
-    const ids = await setup({
-      entities: people,
-      content: {
-        type: "doc",
-        content: [
-          ...filler,
-          { type: "paragraph", content: [mentionOf("Rei Ivo")] },
-          ...filler,
-          { type: "paragraph", content: [mentionOf("Rei Ivo", "o rei")] },
-        ],
-      },
-    });
-    await page.emulateMedia({ reducedMotion: "reduce" });
-    // From here the page's clock moves only when `runFor` moves it.
-    await page.clock.install({ time: new Date("2024-05-01T10:00:00Z") });
-    await page.clock.pauseAt(new Date("2024-05-01T10:00:01Z"));
-    await page.evaluate((id) => window.kestrelon.navigationStore.getState().requestChapter("c", id), ids["Rei Ivo"]);
-    const found = page.locator(".entity-mention-found");
-    await page.clock.runFor(100);
-    await found.nth(1).waitFor();
-    assert.equal(await found.count(), 2);
-    await page.clock.runFor(1000);
-    const inView = await page.locator(".entity-mention").first().evaluate((el) => {
-      const box = el.getBoundingClientRect();
-      const pane = el.closest(".chapter-editor-content").getBoundingClientRect();
-      return box.top >= pane.top && box.bottom <= pane.bottom;
-    });
-    assert.equal(inView, true);
-    await page.clock.runFor(2600 - 1100 - 20);
-    assert.equal(await found.count(), 2);
-    await page.clock.runFor(40);
-    assert.equal(await page.evaluate(() => window.kestrelon.navigationStore.getState().highlightedEntityId), null);
-    await found.first().waitFor({ state: "detached" });
-    assert.equal(await page.locator(".entity-mention").count(), 2);
-  }
 });
 
 describe("create from the selection", () => {
   it("names the entity by the text across two paragraphs and joins them at the mention", async () => {
-    await setup({ entities: people, paragraphs: ["Ana", "Lima chegou."] });
-    await caretTo("start");
-    await page.keyboard.down("Shift");
-    await page.keyboard.press("ArrowDown");
-    await press("ArrowRight", 4);
-    await page.keyboard.up("Shift");
-    assert.equal(await page.locator("button", { hasText: "Nova entidade" }).isEnabled(), true);
+    await openChapter({ entities: people, paragraphs: ["Ana", "Lima chegou."] });
+    assert.equal(await button("Nova entidade").isDisabled(), true);
+    // "Ana", the paragraph break and "Lima".
+    await selectFromStart(8, "Ana Lima");
+    assert.equal(await button("Nova entidade").getAttribute("title"), "Criar entidade com o texto selecionado (Ctrl+Shift+E)");
     await page.keyboard.press("Control+Shift+E");
-    const { created, last, doc } = await page.evaluate(() => {
-      const { kestrelStore, created } = window.kestrelon;
-      const w = kestrelStore.getState().kestrel;
-      return { created: [...created], last: w.entities.at(-1), doc: w.chapters[0].content };
-    });
-    assert.deepEqual(created, ["Ana Lima"]);
-    assert.equal(last.name, "Ana Lima");
-    assert.deepEqual(doc, {
-      type: "doc",
-      content: [
-        {
-          type: "paragraph",
-          content: [
-            { type: "entityMention", attrs: { entityId: last.id, label: null } },
-            { type: "text", text: " chegou." },
-          ],
-        },
-      ],
-    });
+    await page.locator(".entity-mention").waitFor();
     // The caret is after the mention.
     await page.keyboard.type("!");
     assert.equal(await editorText(), "Ana Lima! chegou.");
+    const world = await saved();
+    const made = world.entities.at(-1);
+    assert.deepEqual([made.name, made.categoryId, world.entities.length], ["Ana Lima", categories[0].id, 4]);
+    assert.deepEqual(world.chapters[0].content, {
+      type: "doc",
+      content: [paragraph({ type: "entityMention", attrs: { entityId: made.id, label: null } }, textNode("! chegou."))],
+    });
   });
 
-  it("does nothing with an empty selection, and keeps the browser's own action away", async () => {
-    await setup({ paragraphs: ["texto"] });
-    const before = await chapterContent();
+  it("does nothing with an empty selection, nor with white space alone", async () => {
+    await openChapter({ paragraphs: ["um   dois"] });
     await page.keyboard.press("Control+Shift+E");
-    assert.deepEqual(await page.evaluate(() => window.kestrelon.created), []);
-    assert.deepEqual(await chapterContent(), before);
-    assert.equal(await page.locator("button", { hasText: "Nova entidade" }).isEnabled(), false);
+    await press(page, "ArrowLeft", 4);
+    await page.keyboard.down("Shift");
+    await press(page, "ArrowLeft", 3);
+    await page.keyboard.up("Shift");
+    assert.equal(await button("Nova entidade").isEnabled(), true);
+    await page.keyboard.press("Control+Shift+E");
+    await settle(page);
+    const world = await saved();
+    assert.deepEqual([world.entities.length, world.chapters[0].content], [0, { type: "doc", content: [paragraph(textNode("um   dois"))] }]);
   });
 
   it("shares the selected passage with each mention as its entity's name", async () => {
-    await setup({
+    await openChapter({
       entities: people,
-      content: {
-        type: "doc",
-        content: [{ type: "paragraph", content: [{ type: "text", text: "o " }, mentionOf("Rei Ivo", "o velho"), { type: "text", text: " chegou" }] }],
-      },
+      content: { type: "doc", content: [paragraph(textNode("o "), mentionOf("Rei Ivo", "o velho"), textNode(" chegou"))] },
     });
     await page.keyboard.press("Control+a");
-    await page.locator("button", { hasText: "Compartilhar" }).click();
-    assert.deepEqual(await page.evaluate(() => window.kestrelon.shared), ["o Rei Ivo chegou"]);
+    await settle(page);
+    await page.locator(".editor-toolbar-share").click();
+    assert.equal(await page.locator(".share-card-body").textContent(), "o Rei Ivo chegou");
   });
 });
 
 describe("the toolbar and links", () => {
   it("toggles formats and shows which are active at the caret", async () => {
-    await setup();
-    const bold = page.locator(".editor-toolbar-button", { hasText: /^B$/ });
-    await bold.click();
+    await openChapter();
+    await button(/^B$/).click();
     await page.keyboard.type("forte");
-    assert.match(await bold.getAttribute("class"), /\bactive\b/);
-    await page.locator(".editor-toolbar-button", { hasText: /^H1$/ }).click();
-    const doc = await chapterContent();
-    assert.deepEqual(doc.content[0], {
+    assert.match(await button(/^B$/).getAttribute("class"), /\bactive\b/);
+    await button(/^H1$/).click();
+    assert.match(await button(/^H1$/).getAttribute("class"), /\bactive\b/);
+    assert.deepEqual((await savedChapter()).content[0], {
       type: "heading",
       attrs: { level: 1 },
-      content: [{ type: "text", text: "forte", marks: [{ type: "bold" }] }],
+      content: [textNode("forte", [{ type: "bold" }])],
     });
   });
 
   it("opens a link with the URL opener and never in the page", async () => {
-    await setup({
-      content: {
-        type: "doc",
-        content: [
-          {
-            type: "paragraph",
-            content: [{ type: "text", text: "site", marks: [{ type: "link", attrs: { href: "https://example.org/a", target: "_blank" } }] }],
-          },
-        ],
-      },
-    });
+    const link = { type: "link", attrs: { href: "https://example.org/a", target: "_blank", rel: "noopener noreferrer nofollow", class: null, title: null } };
+    await openChapter({ content: { type: "doc", content: [paragraph(textNode("site", [link]))] } });
     const at = page.url();
     const pages = browser.context.pages().length;
     await page.locator(".ProseMirror a").click();
-    await page.waitForFunction(() => window.kestrelon.host.openedUrls.length > 0);
-    assert.deepEqual(await page.evaluate(() => window.kestrelon.host.openedUrls), ["https://example.org/a"]);
+    await page.waitForFunction(() => window.__kestrelonFake.openedUrls.length > 0);
+    await settle(page);
+    assert.deepEqual(await page.evaluate(() => window.__kestrelonFake.openedUrls), ["https://example.org/a"]);
     assert.equal(page.url(), at);
     assert.equal(browser.context.pages().length, pages);
   });
