@@ -75,13 +75,15 @@ std::optional<std::string> setup_app(kshell::App& app) {
   auto& pending = app.state<PendingFile>();
   store_pending_file(pending, app.args());
   {
-    // A world file named on the command line is opened by the page through
-    // the file-system plugin, so it joins the scope.
+    // The page opens the file through the file-system plugin, which takes
+    // absolute paths within its scope: a relative name from a terminal is
+    // made absolute against our working folder, and the file joins the scope.
     std::lock_guard lock(pending.mutex);
     if (pending.path) {
       std::error_code ec;
-      auto absolute = std::filesystem::absolute(*pending.path, ec);
-      if (!ec) app.fs_scope().add(absolute.lexically_normal().string());
+      auto cwd = std::filesystem::current_path(ec);
+      if (!ec) pending.path = absolute_against(*pending.path, cwd.string());
+      if (std::filesystem::path(*pending.path).is_absolute()) app.fs_scope().add(*pending.path);
     }
   }
   return std::nullopt;

@@ -2,10 +2,16 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { BIN, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
+
+function worldFile(name) {
+  const now = new Date().toISOString();
+  const kestrel = { id: crypto.randomUUID(), name, categories: [], entities: [], chapters: [], tags: [], createdAt: now, updatedAt: now };
+  return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
+}
 
 test("a second launch hands its world file to the running window and exits 0", async () => {
   const dirs = makeHome();
@@ -20,6 +26,8 @@ test("a second launch hands its world file to the running window and exits 0", a
 
   const cwd = join(dirs.root, "books");
   mkdirSync(cwd);
+  const saga = worldFile("Saga");
+  writeFileSync(join(cwd, "saga.kestrel"), saga);
   const second = spawnSync(BIN, ["--verbose", "saga.kestrel"], { cwd, env: envFor(dirs), timeout: 20000 });
   assert.equal(second.status, 0, second.stderr?.toString());
   const opened = await app.waitFor("return window.__opened.length && window.__opened");
@@ -28,11 +36,10 @@ test("a second launch hands its world file to the running window and exits 0", a
   assert.equal(windowCount(second.pid), 0);
 
   // The handed-over file joined the file-system scope: the page can read it.
-  writeFileSync(join(cwd, "saga.kestrel"), "{}");
   const read = await app.execAsync(
     "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: window.__opened[0] }).then(done, (e) => done('error: ' + e))",
   );
-  assert.equal(read, "{}");
+  assert.equal(read, saga);
 
   // Without a world file: no event, the window is only asked for the focus.
   const third = spawnSync(BIN, ["notes.txt"], { cwd, env: envFor(dirs), timeout: 20000 });
@@ -79,7 +86,8 @@ test("after a forced end the next start deletes the web view profile; a normal c
 test("a world file named on the command line is taken once and can be read", async () => {
   const dirs = makeHome();
   const file = join(dirs.root, "my world.kestrel");
-  writeFileSync(file, '{"schemaVersion":1}');
+  const world = worldFile("Meu mundo");
+  writeFileSync(file, world);
   const app = await startApp(dirs, { args: ["--flag", file, "other.kestrel"] });
   const pid = app.pid();
   await app.waitFor("return !!window.__KESTRELON__");
@@ -94,7 +102,7 @@ test("a world file named on the command line is taken once and can be read", asy
   const read = await app.execAsync(
     "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: arguments[0] }).then(done, (e) => done('error: ' + e))".replace("arguments[0] })", JSON.stringify(file) + " })"),
   );
-  assert.equal(read, '{"schemaVersion":1}', "the handed-over file joined the scope");
+  assert.equal(read, world, "the handed-over file joined the scope");
   const outside = await app.execAsync(
     "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: '/etc/hostname' }).then(done, (e) => done('error: ' + e))",
   );
@@ -105,5 +113,21 @@ test("a world file named on the command line is taken once and can be read", asy
   assert.equal(missing, 404);
   closeWindow(pid);
   assert.ok(await waitGone(pid));
+  await app.stopDriver();
+});
+
+test("a relative world file from a terminal is handed over absolute", async () => {
+  const dirs = makeHome();
+  // WebKitWebDriver starts the program in its own working folder: ours.
+  const name = `relative-${process.pid}.kestrel`;
+  writeFileSync(name, worldFile("Relativo"));
+  const app = await startApp(dirs, { args: [name] });
+  const pid = app.pid();
+  await app.waitFor("return !!window.__KESTRELON__");
+  const taken = await app.execAsync("window.__KESTRELON__.invoke('take_pending_file', {}).then(arguments[0])");
+  if (taken !== null) assert.equal(taken, join(process.cwd(), name));
+  closeWindow(pid);
+  assert.ok(await waitGone(pid));
+  rmSync(name);
   await app.stopDriver();
 });

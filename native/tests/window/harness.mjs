@@ -1,8 +1,9 @@
 // Starts the real Kestrelon executable under the current X display and drives
 // its page through WebKit's own WebDriver (WebKitWebDriver).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, existsSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { createServer } from "node:net";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -65,12 +66,23 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
-let nextPort = 4700 + (process.pid % 200) * 5;
+/** A loopback port nobody listens on. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
 
 /** Starts WebKitWebDriver, which starts the program with --automation. */
 export async function startApp(dirs, { args = [] } = {}) {
   await ensureWindowManager();
-  const port = nextPort++;
+  const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore" });
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; ; i++) {
@@ -155,10 +167,10 @@ export function windowInfo(pid) {
   return null;
 }
 
-/** Number of windows a program has mapped. */
+/** Number of main windows (titled "Kestrelon") a program has mapped. */
 export function windowCount(pid) {
   const out = execFileSync("wmctrl", ["-l", "-p"]).toString();
-  return out.split("\n").filter((l) => l.split(/\s+/)[2] === String(pid)).length;
+  return out.split("\n").filter((l) => l.split(/\s+/)[2] === String(pid) && l.endsWith(" Kestrelon")).length;
 }
 
 export function screenSize() {
