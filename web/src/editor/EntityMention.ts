@@ -3,7 +3,6 @@
 // suggestion that makes it.
 
 import { Node, mergeAttributes } from "@tiptap/core";
-import { ReactNodeViewRenderer } from "@tiptap/react";
 import { Suggestion, type SuggestionOptions } from "@tiptap/suggestion";
 import { MentionView } from "./MentionView";
 import { mentionSuggestion, type MentionChoice } from "./mentionSuggestion";
@@ -53,7 +52,7 @@ export const EntityMention = Node.create<EntityMentionOptions>({
   },
 
   addNodeView() {
-    return ReactNodeViewRenderer(MentionView, { as: "span" });
+    return ({ node }) => new MentionView(node);
   },
 
   addProseMirrorPlugins() {

@@ -129,7 +129,7 @@ describe("the highlight of a navigation request", () => {
       const found = page.locator(".entity-mention-found");
       await page.clock.runFor(100);
       await found.nth(1).waitFor();
-      assert.deepEqual(await found.allInnerTexts(), ["Rei Ivo", "o rei"]);
+      assert.deepEqual(await found.allTextContents(), ["Rei Ivo", "o rei"]);
       const placement = await page.locator(".entity-mention").first().evaluate((el) => {
         const box = el.getBoundingClientRect();
         const pane = el.closest(".chapter-editor-content").getBoundingClientRect();
