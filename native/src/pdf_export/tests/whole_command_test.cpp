@@ -1,4 +1,4 @@
-// The whole command: the spec read from JSON, typeset, written to a file and
+// The whole command: the PdfSpec read from JSON, typeset, written to a file and
 // checked with qpdf and poppler's tools.
 #include <regex>
 #include <sstream>
