@@ -1,0 +1,121 @@
+// The chapter editor in the real window: a chapter typed on the real
+// keyboard with two mentions made through the `[[` menu, saved with Ctrl+S,
+// and the chips back after the file is opened again at the next start.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, windowInfo } from "./harness.mjs";
+
+const t0 = "2024-05-01T09:00:00.000Z";
+const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
+const entity = (name) => ({
+  id: randomUUID(),
+  categoryId: category.id,
+  name,
+  aliases: [],
+  summary: "",
+  tags: [],
+  customFields: [],
+  relations: [],
+  createdAt: t0,
+  updatedAt: t0,
+});
+const ana = entity("Ana Lima");
+const ivo = entity("Rei Ivo");
+
+const world = {
+  id: randomUUID(),
+  name: "Saga",
+  categories: [category],
+  entities: [ana, ivo],
+  chapters: [{ id: randomUUID(), title: "Capítulo 1", order: 0, content: { type: "doc", content: [{ type: "paragraph" }] }, tags: [], createdAt: t0, updatedAt: t0 }],
+  tags: [],
+  createdAt: t0,
+  updatedAt: t0,
+};
+
+/** Real key presses and typing, sent to whichever window has the focus. */
+const keys = (...combos) => execFileSync("xdotool", ["key", "--clearmodifiers", "--delay", "60", ...combos]);
+const type = (text) => execFileSync("xdotool", ["type", "--delay", "40", text]);
+
+async function stop(app) {
+  const pid = app?.pid();
+  if (pid && alive(pid)) {
+    process.kill(pid, "SIGTERM");
+    await waitGone(pid, 5000);
+  }
+  await app?.stopDriver();
+}
+
+/** Starts the program on the file, past the consent screen, with the chapter shown. */
+async function openChapter(dirs, file, { firstStart }) {
+  const app = await startApp(dirs, { args: [file] });
+  if (firstStart) {
+    await app.waitFor("return document.querySelector('.consent-screen') !== null");
+    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+  }
+  await app.waitFor("return document.querySelector('.chapter-row') !== null", 15000);
+  await app.exec("document.querySelector('.chapter-row').click(); return null");
+  await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror').length === 1");
+  return app;
+}
+
+const chips = (app) => app.exec("return [...document.querySelectorAll('.entity-mention')].map((m) => [m.textContent, m.dataset.entityId ?? null])");
+
+test("a chapter typed with two mentions is saved and shows its chips again after reopening", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  let app = await openChapter(dirs, file, { firstStart: true });
+  try {
+    const pid = app.pid();
+    execFileSync("xdotool", ["windowactivate", "--sync", windowInfo(pid).id]);
+    await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
+    type("Era uma vez [[ana");
+    await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Ana Lima')");
+    keys("Return");
+    type("e [[o rei::rei");
+    await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Rei Ivo')");
+    keys("Return");
+    await app.waitFor("return document.querySelector('.mention-popup') === null");
+    keys("BackSpace");
+    type(".");
+    assert.deepEqual(await chips(app), [
+      ["Ana Lima", ana.id],
+      ["o rei", ivo.id],
+    ]);
+    await sleep(300);
+    screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-editor-mentions.png"));
+
+    keys("ctrl+s");
+    await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
+    const saved = JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content;
+    assert.deepEqual(saved.content[0].content, [
+      { type: "text", text: "Era uma vez " },
+      { type: "entityMention", attrs: { entityId: ana.id, label: null } },
+      { type: "text", text: " e " },
+      { type: "entityMention", attrs: { entityId: ivo.id, label: "o rei" } },
+      { type: "text", text: "." },
+    ]);
+
+    closeWindow(pid);
+    assert.ok(await waitGone(pid), "the window closed without a question");
+    await app.stopDriver();
+
+    app = await openChapter(dirs, file, { firstStart: false });
+    assert.deepEqual(await chips(app), [
+      ["Ana Lima", ana.id],
+      ["o rei", ivo.id],
+    ]);
+    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').textContent"), "Era uma vez Ana Lima e o rei.");
+    const again = app.pid();
+    closeWindow(again);
+    assert.ok(await waitGone(again));
+  } finally {
+    await stop(app);
+  }
+});
