@@ -108,6 +108,25 @@ describe("mentions on screen", () => {
   });
 });
 
+describe("the scroll reset", () => {
+  it("takes an editor on screen back to the top for a new key, unless a highlight is asked for", async () => {
+    const lines = Array.from({ length: 120 }, (_, i) => paragraph(textNode(`Linha ${i}.`)));
+    const ids = await setup(people, { type: "doc", content: [...lines, paragraph(mentionOf("Lisboa"))] });
+    await caretTo(page, "end");
+    const scrolled = () => page.evaluate(() => document.querySelector(".chapter-editor-content").scrollTop);
+    assert.ok((await scrolled()) > 0);
+    const bump = () => store(() => window.kestrelon.pane.setState((s) => ({ scrollResetKey: s.scrollResetKey + 1 })));
+    await store((id) => window.kestrelon.navigationStore.getState().requestChapter("c", id), ids["Lisboa"]);
+    await bump();
+    assert.ok((await scrolled()) > 0, "no reset while a highlight is asked for");
+    await store(() => window.kestrelon.navigationStore.getState().clearRequest());
+    assert.equal(await scrolled(), 0, "the highlight cleared: back to the top");
+    await caretTo(page, "end");
+    await bump();
+    assert.equal(await scrolled(), 0);
+  });
+});
+
 describe("the highlight of a navigation request", () => {
   it("scrolls to the first mention and lights every mention of the entity for 2,600 ms", async () => {
     // The fake clock belongs to the whole browser: this test gets one of its own.

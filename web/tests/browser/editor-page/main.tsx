@@ -3,7 +3,7 @@
 
 import { createRoot } from "react-dom/client";
 import { StrictMode } from "react";
-import { useStore } from "zustand";
+import { create, useStore } from "zustand";
 import { ChapterEditor } from "../../../src/editor";
 import { i18nStore } from "../../../src/i18n";
 import { kestrelStore, navigationStore, type DocNode } from "../../../src/store";
@@ -16,19 +16,23 @@ declare global {
       navigationStore: typeof navigationStore;
       i18nStore: typeof i18nStore;
       host: FakeHost;
+      pane: typeof pane;
       shared: string[];
       created: string[];
     };
   }
 }
+/** What the chapter pane passes besides the chapter: the scroll-reset key. */
+const pane = create(() => ({ scrollResetKey: 0 }));
 const shared: string[] = [];
 const created: string[] = [];
-window.kestrelon = { kestrelStore, navigationStore, i18nStore, host: getHost() as FakeHost, shared, created };
+window.kestrelon = { kestrelStore, navigationStore, i18nStore, host: getHost() as FakeHost, pane, shared, created };
 
 function Pane() {
   const world = useStore(kestrelStore, (s) => s.kestrel);
   const chapter = world?.chapters[0];
   const highlight = useStore(navigationStore, (s) => (s.requested?.type === "chapter" ? s.requested.highlightEntityId : undefined));
+  const scrollResetKey = useStore(pane, (s) => s.scrollResetKey);
   if (!chapter) return null;
   return (
     <ChapterEditor
@@ -42,6 +46,7 @@ function Pane() {
         return category ? kestrelStore.getState().addEntity(category.id, name).id : undefined;
       }}
       highlightEntityId={highlight}
+      scrollResetKey={scrollResetKey}
     />
   );
 }
