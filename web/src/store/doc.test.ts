@@ -126,3 +126,19 @@ describe("identifiers, times and dates", () => {
     else process.env.TZ = zone;
   });
 });
+
+describe("docWordCount over shared blocks", () => {
+  it("reuses counts of unchanged blocks yet follows renamed mentions", () => {
+    const plain = { type: "paragraph", content: [{ type: "text", text: "um dois três" }] };
+    const withMention = {
+      type: "paragraph",
+      content: [{ type: "text", text: "viu " }, { type: "entityMention", attrs: { entityId: "e1", label: null } }],
+    };
+    const doc = { type: "doc", content: [plain, withMention] };
+    expect(docWordCount(doc, () => "Ana")).toBe(5);
+    expect(docWordCount(doc, () => "Ana Lima Souza")).toBe(7);
+    // An edit builds new objects on the edited path only; the old block keeps its count.
+    const edited = { type: "doc", content: [plain, { type: "paragraph", content: [{ type: "text", text: "fim" }] }] };
+    expect(docWordCount(edited)).toBe(4);
+  });
+});

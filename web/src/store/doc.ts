@@ -111,13 +111,35 @@ export function countWords(text: string): number {
  * counted where they stand, without building the whole text.
  */
 export function docWordCount(node: DocNode, resolve: NameResolver = noNames): number {
+  return countNode(node, resolve).words;
+}
+
+// Documents are never changed in place, and the editor keeps the objects of
+// blocks an edit did not touch: the count of a subtree without mentions is
+// kept with the object, so recounting a long chapter after one keystroke
+// costs only the edited block. Subtrees with mentions depend on the names.
+const plainCounts = new WeakMap<DocNode, number>();
+
+function countNode(node: DocNode, resolve: NameResolver): { words: number; mentions: boolean } {
+  const known = plainCounts.get(node);
+  if (known !== undefined) return { words: known, mentions: false };
   if (node.type === "entityMention") {
     const label = node.attrs?.label;
-    return countWords(typeof label === "string" && label !== "" ? label : resolve(mentionId(node)));
+    return {
+      words: countWords(typeof label === "string" && label !== "" ? label : resolve(mentionId(node))),
+      mentions: true,
+    };
   }
-  let n = node.text !== undefined ? countWords(node.text) : 0;
-  if (node.content) for (const child of node.content) n += docWordCount(child, resolve);
-  return n;
+  let words = node.text !== undefined ? countWords(node.text) : 0;
+  let mentions = false;
+  if (node.content)
+    for (const child of node.content) {
+      const r = countNode(child, resolve);
+      words += r.words;
+      mentions ||= r.mentions;
+    }
+  if (!mentions && typeof node === "object" && node !== null) plainCounts.set(node, words);
+  return { words, mentions };
 }
 
 // Records are never changed in place, so a chapter's count stays valid while
