@@ -156,13 +156,18 @@ export function App() {
     };
   }, []);
 
+  // The update check runs once per page load, even when the root's effects run twice.
+  const updateCheck = useRef<Promise<UpdateInfo | null> | null>(null);
+  const installableCheck = useRef<Promise<InstallableUpdate | null> | null>(null);
   useEffect(() => {
     let live = true;
-    checkForUpdateNotice(appVersion)
+    updateCheck.current ??= checkForUpdateNotice(appVersion);
+    updateCheck.current
       .then(async (info) => {
         if (!live || !info) return;
         setUpdate(info);
-        const handle = await findInstallableUpdate();
+        installableCheck.current ??= findInstallableUpdate();
+        const handle = await installableCheck.current;
         if (live) setInstallable(handle);
       })
       .catch(() => undefined);
@@ -171,9 +176,13 @@ export function App() {
     };
   }, []);
 
+  // The tour belongs to the open world: closing the world ends it, the next opening asks again.
   const hasWorld = world !== null;
   useEffect(() => {
-    if (!hasWorld) return;
+    if (!hasWorld) {
+      setTour(false);
+      return;
+    }
     let live = true;
     getOnboardingSeen().then(
       (seen) => live && !seen && setTour(true),

@@ -17,12 +17,24 @@ export interface FakePreset {
   pendingFile?: string;
   openAnswers?: (string | null)[];
   saveAnswers?: (string | null)[];
+  /** The self-update: its calls are recorded in `invocations` under the names the native host uses. */
+  updater?: {
+    /** What `can_self_update` answers (false when not given). */
+    canSelfUpdate?: boolean;
+    /** The version the update server offers, or none. */
+    available?: string;
+    /** Makes the download and installation fail with this text. */
+    failInstall?: string;
+    /** Holds the installation until the page calls `window.__kestrelonReleaseInstall()`. */
+    holdInstall?: boolean;
+  };
 }
 
 declare global {
   interface Window {
     __KESTRELON_FAKE__?: FakePreset;
     __kestrelonFake?: FakeHost;
+    __kestrelonReleaseInstall?: () => void;
   }
 }
 
@@ -45,6 +57,24 @@ export function installPresetFakeHost(): void {
   (host as { inside: boolean }).inside = preset.inside === true;
   host.openAnswers.push(...(preset.openAnswers ?? []));
   host.saveAnswers.push(...(preset.saveAnswers ?? []));
+  if (preset.updater) presetUpdater(host, preset.updater);
   setHost(host);
   window.__kestrelonFake = host;
+}
+
+function presetUpdater(host: FakeHost, preset: NonNullable<FakePreset["updater"]>): void {
+  const record = (command: string) => host.invocations.push({ command, args: {} });
+  host.commands.set("can_self_update", () => preset.canSelfUpdate === true);
+  host.updater.check = async () => {
+    record("plugin:updater|check");
+    return preset.available ? { version: preset.available, currentVersion: "1.9.0" } : null;
+  };
+  host.updater.downloadAndInstall = async () => {
+    record("plugin:updater|download_and_install");
+    if (preset.holdInstall) await new Promise<void>((resolve) => (window.__kestrelonReleaseInstall = resolve));
+    if (preset.failInstall !== undefined) throw preset.failInstall;
+  };
+  host.process.relaunch = async () => {
+    record("plugin:process|restart");
+  };
 }

@@ -10,21 +10,19 @@ export const ContentVersionPanel = lazy(() => import("./standins/ContentVersionP
 export const WritingStatsPage = lazy(() => import("./standins/WritingStatsPage"));
 export const ConnectionMapPage = lazy(() => import("./standins/ConnectionMapPage"));
 export const WelcomePanel = lazy(() => import("./standins/WelcomePanel"));
-export const SettingsPage = lazy(() => import("./standins/SettingsPage"));
-export const HelpPage = lazy(() => import("./standins/HelpPage"));
+export const SettingsPage = lazy(() => import("./SettingsPage"));
+export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("./standins/PublishPage"));
 export const PublishSidebar = lazy(() => import("./standins/PublishSidebar"));
 
 export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "./standins/editorPages";
 export { publishUiStore } from "./standins/publishUiStore";
+export { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
+export { UpdateNotice } from "./UpdateNotice";
 export {
-  Onboarding,
-  UpdateNotice,
   checkForUpdateNotice,
   findInstallableUpdate,
-  getOnboardingSeen,
-  setOnboardingSeen,
   setDismissedUpdateVersion,
   type InstallableUpdate,
   type UpdateInfo,
-} from "./standins/tourAndUpdate";
+} from "./update";
