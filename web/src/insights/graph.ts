@@ -1,0 +1,160 @@
+// The entity graphs of one world: typed relations and co-mentions (two
+// entries mentioned in the same chapter) between entries, and the graph of
+// entries and the chapters that mention them.
+
+import type { World } from "../store/records";
+import { computeWorldStats } from "./worldStats";
+
+export interface GraphNode {
+  entityId: string;
+  name: string;
+  categoryId: string;
+  mentions: number;
+}
+
+export interface GraphRelation {
+  sourceId: string;
+  targetId: string;
+  sourceLabel: string;
+  /** The label of the first relation met the other way; absent when there is none. */
+  targetLabel?: string;
+}
+
+export interface CoMention {
+  sourceId: string;
+  targetId: string;
+}
+
+export interface WorldGraph {
+  nodes: GraphNode[];
+  relations: GraphRelation[];
+  mentions: CoMention[];
+}
+
+export interface ChapterNode {
+  chapterId: string;
+  title: string;
+  entityCount: number;
+}
+
+export interface ChapterLink {
+  entityId: string;
+  chapterId: string;
+}
+
+export interface ChapterGraph {
+  entities: GraphNode[];
+  chapters: ChapterNode[];
+  links: ChapterLink[];
+}
+
+export type Adjacency = Map<string, Set<string>>;
+
+export const emptyGraph = (): WorldGraph => ({ nodes: [], relations: [], mentions: [] });
+
+const keySeparator = "\u0000";
+
+/** The key of an unordered pair: the id that sorts first (by code units), U+0000, the other. */
+export function pairKey(a: string, b: string): string {
+  return a < b ? a + keySeparator + b : b + keySeparator + a;
+}
+
+function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode[] {
+  return world.entities.map((e) => ({ entityId: e.id, name: e.name, categoryId: e.categoryId, mentions: mentionCounts.get(e.id) ?? 0 }));
+}
+
+export function buildWorldGraph(world: World): WorldGraph {
+  const stats = computeWorldStats(world);
+  const nodes = graphNodes(world, stats.mentionCountByEntity);
+  const ids = new Set(world.entities.map((e) => e.id));
+
+  const byPair = new Map<string, GraphRelation>();
+  const relations: GraphRelation[] = [];
+  for (const holder of world.entities) {
+    for (const relation of holder.relations) {
+      const target = relation.targetEntityId;
+      if (!ids.has(target) || target === holder.id) continue;
+      const key = pairKey(holder.id, target);
+      const known = byPair.get(key);
+      if (!known) {
+        const record: GraphRelation = { sourceId: holder.id, targetId: target, sourceLabel: relation.label };
+        byPair.set(key, record);
+        relations.push(record);
+      } else if (known.sourceId === target && known.targetLabel === undefined) {
+        known.targetLabel = relation.label;
+      }
+    }
+  }
+
+  const groups = new Map<string, string[]>();
+  for (const entity of world.entities) {
+    for (const chapterId of stats.chapterMentionsByEntity.get(entity.id) ?? []) {
+      let group = groups.get(chapterId);
+      if (!group) groups.set(chapterId, (group = []));
+      group.push(entity.id);
+    }
+  }
+  const pairs = new Set<string>();
+  for (const group of groups.values()) {
+    for (let i = 0; i < group.length; i++) {
+      for (let j = i + 1; j < group.length; j++) if (group[i] !== group[j]) pairs.add(pairKey(group[i], group[j]));
+    }
+  }
+  const mentions = [...pairs].map((key) => {
+    const at = key.indexOf(keySeparator);
+    return { sourceId: key.slice(0, at), targetId: key.slice(at + 1) };
+  });
+  return { nodes, relations, mentions };
+}
+
+/** Each node's neighbours, through relations and, when asked, co-mentions. */
+export function graphAdjacency(graph: WorldGraph, withMentions: boolean): Adjacency {
+  const adjacency: Adjacency = new Map(graph.nodes.map((n) => [n.entityId, new Set<string>()]));
+  const join = (a: string, b: string) => {
+    adjacency.get(a)?.add(b);
+    adjacency.get(b)?.add(a);
+  };
+  for (const r of graph.relations) join(r.sourceId, r.targetId);
+  if (withMentions) for (const m of graph.mentions) join(m.sourceId, m.targetId);
+  return adjacency;
+}
+
+/** The entries at most `depth` steps from the focus, with every edge among them. */
+export function focusSubgraph(graph: WorldGraph, focusId: string, depth: number, withMentions: boolean): WorldGraph {
+  const adjacency = graphAdjacency(graph, withMentions);
+  if (!adjacency.has(focusId)) return emptyGraph();
+  const reached = new Set([focusId]);
+  let frontier = [focusId];
+  for (let step = 0; step < depth && frontier.length > 0; step++) {
+    const next: string[] = [];
+    for (const id of frontier) {
+      for (const neighbour of adjacency.get(id) ?? []) {
+        if (reached.has(neighbour)) continue;
+        reached.add(neighbour);
+        next.push(neighbour);
+      }
+    }
+    frontier = next;
+  }
+  const inside = (e: { sourceId: string; targetId: string }) => reached.has(e.sourceId) && reached.has(e.targetId);
+  return {
+    nodes: graph.nodes.filter((n) => reached.has(n.entityId)),
+    relations: graph.relations.filter(inside),
+    mentions: withMentions ? graph.mentions.filter(inside) : [],
+  };
+}
+
+export function buildChapterGraph(world: World): ChapterGraph {
+  const stats = computeWorldStats(world);
+  const entities = graphNodes(world, stats.mentionCountByEntity);
+  const links: ChapterLink[] = [];
+  const counts = new Map<string, number>();
+  for (const entity of world.entities) {
+    for (const chapterId of stats.chapterMentionsByEntity.get(entity.id) ?? []) {
+      links.push({ entityId: entity.id, chapterId });
+      counts.set(chapterId, (counts.get(chapterId) ?? 0) + 1);
+    }
+  }
+  const chapters = stats.chapters.map((row) => ({ chapterId: row.id, title: row.title, entityCount: counts.get(row.id) ?? 0 }));
+  return { entities, chapters, links };
+}
