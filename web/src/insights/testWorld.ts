@@ -98,7 +98,7 @@ export function buildWorld(spec: WorldSpec = {}): World {
     tags: [],
     createdAt: t0,
     updatedAt: t0,
-    ...(spec.cover && { cover: {} }),
+    ...(spec.cover && { cover: {} as never }),
   };
 }
 

@@ -68,8 +68,8 @@ const edits = { stamp: true, dirty: true };
 const rows: Row[] = [
   ["renameKestrel", (s) => s.renameKestrel("Nova", "Sinopse"), edits, (w) => expect([w.name, w.description]).toEqual(["Nova", "Sinopse"])],
   ["renameKestrel without a description", (s) => { s.renameKestrel("A", "x"); s.renameKestrel("B"); }, edits, (w) => expect("description" in w).toBe(false)],
-  ["setCover", (s) => s.setCover({ ratio: "2:3" } as object), edits, (w) => expect(w.cover).toEqual({ ratio: "2:3" })],
-  ["setPublishSettings", (s) => s.setPublishSettings({ format: "pdf" } as object), edits, (w) => expect(w.publish).toEqual({ format: "pdf" })],
+  ["setCover", (s) => s.setCover({ ratio: "2:3" } as never), edits, (w) => expect(w.cover).toEqual({ ratio: "2:3" })],
+  ["setPublishSettings", (s) => s.setPublishSettings({ format: "pdf" } as never), edits, (w) => expect(w.publish).toEqual({ format: "pdf" })],
   ["setWorldMap", (s) => s.setWorldMap({ dataUrl: "data:image/jpeg;base64,AA==" }), edits, (w) => expect(w.worldMap?.dataUrl).toMatch(/^data:/)],
   ["setWorldMap with none", (s) => { s.setWorldMap({ dataUrl: "d" }); s.setWorldMap(); }, edits, (w) => expect("worldMap" in w).toBe(false)],
   [

@@ -1,5 +1,6 @@
 // Stand-in for the publish page.
 
+import { getPublishSettings } from "../../publish/settings";
 import { kestrelStore } from "../../store/kestrelStore";
 import type { PublishSettings } from "../../store/records";
 import { publishUiStore } from "./publishUiStore";
@@ -19,7 +20,7 @@ export function PublishPage({ exporting, onExport }: PublishPageProps) {
   return (
     <div className="publish-page" data-section={section}>
       <h1>{world.name}</h1>
-      <button type="button" className="form-button-primary" disabled={exporting} onClick={() => onExport(world.publish ?? {})}>
+      <button type="button" className="form-button-primary" disabled={exporting} onClick={() => onExport(getPublishSettings(world))}>
         EPUB
       </button>
     </div>

@@ -1,0 +1,213 @@
+// A chapter document as the XHTML body of an EPUB page, with its mention
+// notes and, for a two-level contents list, its subheadings. Entity
+// descriptions in the glossary go through the same conversion without notes.
+
+import { getMessages } from "../i18n";
+import { collapseWhitespace, docPlainText, entityNameResolver, normalizeMentionSpacing, type DocMark, type DocNode, type NameResolver } from "../store/doc";
+import type { Chapter, Entity, World } from "../store/records";
+import type { EpubSubheading } from "./epubTypes";
+import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "./settings";
+
+export interface MentionNote {
+  entityId: string;
+  /** The entity's current name, unescaped. */
+  entityName: string;
+  /** The note body, escaped. */
+  bodyText: string;
+  firstRefChapterIndex: number;
+}
+
+export interface FootnoteState {
+  preset: Exclude<MentionsMode, "none">;
+  chapterIndex: number;
+  seenInChapter: Set<string>;
+  footnotes: MentionNote[];
+}
+
+export interface XhtmlOptions {
+  sceneSeparator?: string;
+  headings?: EpubSubheading[];
+}
+
+export interface XhtmlContext extends XhtmlOptions {
+  kestrel: World;
+  footnoteState?: FootnoteState;
+  entities: Map<string, Entity>;
+  resolve: NameResolver;
+}
+
+// Characters XML 1.0 does not allow anywhere in a document: C0 controls other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogates.
+const notXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** Drops the characters that no XML document may hold. */
+export function dropNonXmlChars(text: string): string {
+  return text.replace(notXmlChars, "");
+}
+
+/** "&", then "<", then ">" as entities; quotes stay. Characters XML forbids are dropped. */
+export function escapeXhtml(text: string): string {
+  return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
+export function noteId(entityId: string, chapterIndex: number): string {
+  return `note-${entityId}-c${chapterIndex + 1}`;
+}
+
+function entityMap(world: World): Map<string, Entity> {
+  const map = new Map<string, Entity>();
+  for (const e of world.entities) if (!map.has(e.id)) map.set(e.id, e);
+  return map;
+}
+
+/** The stored label when it is a non-empty text. */
+export function mentionLabel(node: DocNode): string | undefined {
+  const label = node.attrs?.label;
+  return typeof label === "string" && label !== "" ? label : undefined;
+}
+
+export function mentionEntityId(node: DocNode): string {
+  const id = node.attrs?.entityId;
+  return typeof id === "string" ? id : "";
+}
+
+const markTags: Record<string, string> = { bold: "strong", italic: "em", strike: "s", code: "code" };
+
+export function markedTextToXhtml(text: string, marks: readonly DocMark[] | undefined): string {
+  let out = escapeXhtml(text);
+  for (const mark of marks ?? []) {
+    const tag = Object.hasOwn(markTags, mark.type) ? markTags[mark.type] : undefined;
+    if (tag) out = `<${tag}>${out}</${tag}>`;
+  }
+  return out;
+}
+
+function mentionToXhtml(node: DocNode, ctx: XhtmlContext): string {
+  const label = mentionLabel(node);
+  const entity = ctx.entities.get(mentionEntityId(node));
+  if (!entity) return `<span>${escapeXhtml(label ?? getMessages().common.removedEntity)}</span>`;
+  const text = escapeXhtml(label ?? entity.name);
+  const state = ctx.footnoteState;
+  if (!state) return text;
+  if (!state.seenInChapter.has(entity.id)) {
+    state.seenInChapter.add(entity.id);
+    state.footnotes.push({
+      entityId: entity.id,
+      entityName: entity.name,
+      bodyText: noteBodyText(entity, ctx.kestrel, state.preset === "hybrid", ctx.resolve),
+      firstRefChapterIndex: state.chapterIndex,
+    });
+  }
+  return `<a epub:type="noteref" href="#${noteId(entity.id, state.chapterIndex)}">${text}</a>`;
+}
+
+export function inlineToXhtml(node: DocNode, ctx: XhtmlContext): string {
+  switch (node.type) {
+    case "text":
+      return markedTextToXhtml(node.text ?? "", node.marks);
+    case "hardBreak":
+      return "<br/>";
+    case "entityMention":
+      return mentionToXhtml(node, ctx);
+    default:
+      return inlineChildren(node, ctx);
+  }
+}
+
+function inlineChildren(node: DocNode, ctx: XhtmlContext): string {
+  return (node.content ?? []).map((child) => inlineToXhtml(child, ctx)).join("");
+}
+
+function blockChildren(node: DocNode, ctx: XhtmlContext): string {
+  return (node.content ?? []).map((child) => blockToXhtml(child, ctx)).join("");
+}
+
+function headingToXhtml(node: DocNode, ctx: XhtmlContext): string {
+  const content = inlineChildren(node, ctx);
+  const tag = node.attrs?.level === 2 ? "h3" : "h2";
+  if (tag === "h3" || !ctx.headings) return `<${tag}>${content}</${tag}>`;
+  const anchor = `h-${ctx.headings.length + 1}`;
+  ctx.headings.push({ anchor, title: docPlainText(node, ctx.resolve).trim() });
+  return `<h2 id="${anchor}">${content}</h2>`;
+}
+
+export function blockToXhtml(node: DocNode, ctx: XhtmlContext): string {
+  switch (node.type) {
+    case "paragraph": {
+      const content = inlineChildren(node, ctx);
+      return `<p>${content === "" ? "&#160;" : content}</p>`;
+    }
+    case "heading":
+      return headingToXhtml(node, ctx);
+    case "bulletList":
+      return `<ul>${blockChildren(node, ctx)}</ul>`;
+    case "orderedList":
+      return `<ol>${blockChildren(node, ctx)}</ol>`;
+    case "listItem":
+      return `<li>${blockChildren(node, ctx)}</li>`;
+    case "blockquote":
+      return `<blockquote>${blockChildren(node, ctx)}</blockquote>`;
+    case "horizontalRule":
+      return `<p class="scene-break">${escapeXhtml(ctx.sceneSeparator ?? "")}</p>`;
+    default:
+      return blockChildren(node, ctx);
+  }
+}
+
+/** The top-level blocks of a document, one a line. */
+export function docToXhtml(document: DocNode, world: World, footnoteState?: FootnoteState, options: XhtmlOptions = {}): string {
+  const ctx: XhtmlContext = {
+    kestrel: world,
+    footnoteState,
+    sceneSeparator: options.sceneSeparator,
+    headings: options.headings,
+    entities: entityMap(world),
+    resolve: entityNameResolver(world),
+  };
+  return (document.content ?? []).map((child) => blockToXhtml(child, ctx)).join("\n");
+}
+
+/**
+ * The escaped note text of an entity: its whole description when allowed
+ * and not blank, else its summary; white space collapsed.
+ */
+export function noteBodyText(entity: Entity, world: World, allowDescription: boolean, resolve: NameResolver = entityNameResolver(world)): string {
+  let source = "";
+  if (allowDescription && entity.content) source = docPlainText(entity.content, resolve).trim();
+  if (!source) source = entity.summary ?? "";
+  return escapeXhtml(collapseWhitespace(source));
+}
+
+export function footnotesToXhtml(notes: readonly MentionNote[]): string {
+  return notes
+    .map(
+      (n) =>
+        `<aside epub:type="footnote" id="${noteId(n.entityId, n.firstRefChapterIndex)}"><p><strong>${escapeXhtml(n.entityName)}</strong> \u2014 ${n.bodyText}</p></aside>`,
+    )
+    .join("\n");
+}
+
+export interface ChapterXhtml {
+  xhtml: string;
+  subheadings: EpubSubheading[];
+}
+
+/** The page body of the included chapter at `index` (from 0, in publish order). */
+export function buildChapterXhtml(world: World, settings: PublishSettings, chapter: Chapter, index: number): ChapterXhtml {
+  const state: FootnoteState | undefined =
+    settings.mentions === "none"
+      ? undefined
+      : { preset: settings.mentions, chapterIndex: index, seenInChapter: new Set(), footnotes: [] };
+  const headings: EpubSubheading[] | undefined = settings.tocDepth === 2 ? [] : undefined;
+  const body = docToXhtml(normalizeMentionSpacing(chapter.content), world, state, {
+    sceneSeparator: sceneSeparatorText(settings),
+    headings,
+  });
+  const watermark = (settings.epub.watermark ?? "").trim();
+  const pieces = [
+    `<div class="chapter-body">\n${body}\n</div>`,
+    footnotesToXhtml(state?.footnotes ?? []),
+    watermark ? `<p class="watermark">${escapeXhtml(watermark)}</p>` : "",
+  ];
+  return { xhtml: pieces.filter((p) => p !== "").join("\n"), subheadings: headings ?? [] };
+}

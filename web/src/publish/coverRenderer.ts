@@ -1,0 +1,155 @@
+// Paints a world's cover design on an off-screen canvas 1600 pixels wide
+// and gives the PNG file's bytes. Never throws: every failure gives null.
+
+import type { World } from "../store/records";
+import {
+  coverWidth,
+  getCoverDesign,
+  getCoverHeight,
+  getCoverLayerText,
+  getCoverRatio,
+  layerToPixels,
+  visibleCoverLayers,
+  type CoverAlign,
+  type CoverDesign,
+  type CoverFrame,
+} from "./cover";
+import { getFontStack } from "./settings";
+
+export interface TextBox {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/** What the painter uses of a 2D context. */
+export type CoverContext = Pick<
+  CanvasRenderingContext2D,
+  "fillRect" | "drawImage" | "fillText" | "measureText" | "strokeRect" | "font" | "fillStyle" | "strokeStyle" | "lineWidth" | "textAlign" | "textBaseline"
+>;
+
+/** The widest text lines may be, whatever the layer's position. */
+const maxLineWidth = 0.86 * coverWidth;
+
+/** The rows of a background picture the design's ratio takes: its middle band, at most the whole height. */
+export function coverImageBand(width: number, height: number, ratio: number): { sy: number; sHeight: number } {
+  const sHeight = Math.min(height, width * ratio);
+  return { sy: (height - sHeight) / 2, sHeight };
+}
+
+export function loadCoverImage(dataUrl: string): Promise<HTMLImageElement | null> {
+  return new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => resolve(null);
+    image.src = dataUrl;
+  });
+}
+
+/** Fills the words in greedy lines centred vertically on y; gives the lines' box. */
+export function drawWrappedText(
+  ctx: CoverContext,
+  text: string,
+  x: number,
+  y: number,
+  maxWidth: number,
+  lineHeight: number,
+  align: CoverAlign,
+): TextBox {
+  const words = text.split(/\s+/).filter((w) => w !== "");
+  const lines: string[] = [];
+  let line = "";
+  for (const word of words) {
+    const candidate = line === "" ? word : `${line} ${word}`;
+    if (line !== "" && ctx.measureText(candidate).width > maxWidth) {
+      lines.push(line);
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  if (line !== "") lines.push(line);
+  const n = lines.length;
+  const firstY = y - ((n - 1) * lineHeight) / 2;
+  let width = 0;
+  lines.forEach((l, i) => {
+    ctx.fillText(l, x, firstY + i * lineHeight);
+    width = Math.max(width, ctx.measureText(l).width);
+  });
+  const left = align === "center" ? x - width / 2 : align === "right" ? x - width : x;
+  return { left, top: y - (n * lineHeight) / 2, width, height: n * lineHeight };
+}
+
+export function drawLayerFrame(ctx: CoverContext, box: TextBox, frame: CoverFrame, fontSize: number): void {
+  if (frame === "none") return;
+  const gap = 0.4 * fontSize;
+  ctx.lineWidth = Math.max(1, 0.04 * fontSize);
+  ctx.strokeRect(box.left - gap, box.top - gap, box.width + 2 * gap, box.height + 2 * gap);
+  if (frame === "double") {
+    const d = 0.18 * fontSize;
+    ctx.lineWidth = Math.max(1, 0.025 * fontSize);
+    ctx.strokeRect(box.left - gap - d, box.top - gap - d, box.width + 2 * gap + 2 * d, box.height + 2 * gap + 2 * d);
+  }
+}
+
+export async function paintCover(
+  ctx: CoverContext,
+  world: World,
+  design: CoverDesign,
+  height: number,
+  loadImage: (dataUrl: string) => Promise<CanvasImageSource & { naturalWidth: number; naturalHeight: number } | null> = loadCoverImage,
+): Promise<void> {
+  const background = design.background;
+  if (background?.kind === "image") {
+    const image = await loadImage(background.dataUrl);
+    if (image) {
+      const band = coverImageBand(image.naturalWidth, image.naturalHeight, getCoverRatio(design));
+      ctx.drawImage(image, 0, band.sy, image.naturalWidth, band.sHeight, 0, 0, coverWidth, height);
+    }
+  } else if (background) {
+    ctx.fillStyle = background.color;
+    ctx.fillRect(0, 0, coverWidth, height);
+  }
+  for (const layer of visibleCoverLayers(design, world)) {
+    const { x, y, fontSize } = layerToPixels(layer, coverWidth, height);
+    ctx.font = `${layer.weight ?? 600} ${fontSize}px ${getFontStack(layer.font ?? "Lora")}`;
+    ctx.fillStyle = layer.color;
+    ctx.strokeStyle = layer.color;
+    ctx.textAlign = layer.align;
+    ctx.textBaseline = "middle";
+    const box = drawWrappedText(ctx, getCoverLayerText(layer, world), x, y, maxLineWidth, 1.25 * fontSize, layer.align);
+    drawLayerFrame(ctx, box, layer.frame ?? "none", fontSize);
+  }
+}
+
+export function canvasToPngBytes(canvas: HTMLCanvasElement): Promise<number[] | null> {
+  return new Promise((resolve) => {
+    canvas.toBlob(async (blob) => {
+      if (!blob) return resolve(null);
+      try {
+        resolve(Array.from(new Uint8Array(await blob.arrayBuffer())));
+      } catch {
+        resolve(null);
+      }
+    }, "image/png");
+  });
+}
+
+/** The world's cover as PNG bytes, or null when it cannot be made. */
+export async function renderCoverPng(world: World): Promise<number[] | null> {
+  try {
+    await Promise.all([document.fonts.load("600 96px Lora"), document.fonts.load("400 48px Lora")]);
+    const design = getCoverDesign(world);
+    const height = getCoverHeight(getCoverRatio(design));
+    const canvas = document.createElement("canvas");
+    canvas.width = coverWidth;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return null;
+    await paintCover(ctx, world, design, height);
+    return await canvasToPngBytes(canvas);
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,240 @@
+// The book, or its glossary alone, as the five text parts of a minimal
+// WordprocessingML package, which `build_zip` stores as the DOCX file.
+
+import { getMessages } from "../i18n";
+import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { Entity, World } from "../store/records";
+import { dropNonXmlChars, mentionEntityId, mentionLabel } from "./chapterXhtml";
+import {
+  aboutAuthorText,
+  aboutAuthorTitle,
+  contributorRoleLabel,
+  dedicationText,
+  glossaryMetaLine,
+  rightsPageText,
+  shownCustomFields,
+} from "./epubMatter";
+import { getIncludedChapters, sceneSeparatorText, type PublishSettings } from "./settings";
+import { getGlossaryEntities } from "./summary";
+
+export interface ZipEntry {
+  name: string;
+  content: string;
+}
+
+export interface RunProperties {
+  bold?: boolean;
+  italic?: boolean;
+  strike?: boolean;
+}
+
+export type DocxStyleId = "Title" | "Subtitle" | "Heading1" | "Heading2" | "Heading3" | "Quote" | "ListParagraph";
+
+interface DocxContext {
+  kestrel: World;
+  settings: PublishSettings;
+}
+
+const xmlDeclaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>';
+const mainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const contentTypesNamespace = "http://schemas.openxmlformats.org/package/2006/content-types";
+const relationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
+const officeDocumentType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+const stylesType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+
+const contentTypes =
+  `${xmlDeclaration}<Types xmlns="${contentTypesNamespace}">` +
+  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+  '<Default Extension="xml" ContentType="application/xml"/>' +
+  '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>' +
+  '<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>' +
+  "</Types>";
+
+const packageRelationships =
+  `${xmlDeclaration}<Relationships xmlns="${relationshipsNamespace}">` +
+  `<Relationship Id="rId1" Type="${officeDocumentType}" Target="word/document.xml"/></Relationships>`;
+
+const documentRelationships =
+  `${xmlDeclaration}<Relationships xmlns="${relationshipsNamespace}">` +
+  `<Relationship Id="rId1" Type="${stylesType}" Target="styles.xml"/></Relationships>`;
+
+const styleTable: readonly [DocxStyleId, string, string, string][] = [
+  ["Title", "Title", '<w:spacing w:before="480" w:after="240"/>', '<w:sz w:val="56"/><w:b/>'],
+  ["Subtitle", "Subtitle", '<w:spacing w:after="240"/>', '<w:sz w:val="32"/><w:i/>'],
+  ["Heading1", "heading 1", '<w:spacing w:before="360" w:after="200"/><w:outlineLvl w:val="0"/>', '<w:sz w:val="36"/><w:b/>'],
+  ["Heading2", "heading 2", '<w:spacing w:before="280" w:after="160"/><w:outlineLvl w:val="1"/>', '<w:sz w:val="28"/><w:b/>'],
+  ["Heading3", "heading 3", '<w:spacing w:before="240" w:after="120"/><w:outlineLvl w:val="2"/>', '<w:sz w:val="24"/><w:b/>'],
+  ["Quote", "Quote", '<w:spacing w:after="160"/><w:ind w:left="720"/>', "<w:i/>"],
+  ["ListParagraph", "List Paragraph", '<w:ind w:left="720"/>', ""],
+];
+
+/** "&", "<", ">" and the double quote as entities; characters XML forbids are dropped. */
+export function escapeDocxText(text: string): string {
+  return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+}
+
+export function docxRun(text: string, props: RunProperties = {}): string {
+  const flags = (props.bold ? "<w:b/>" : "") + (props.italic ? "<w:i/>" : "") + (props.strike ? "<w:strike/>" : "");
+  const rPr = flags ? `<w:rPr>${flags}</w:rPr>` : "";
+  return `<w:r>${rPr}<w:t xml:space="preserve">${escapeDocxText(text)}</w:t></w:r>`;
+}
+
+export function docxParagraph(runs: readonly string[], styleId?: DocxStyleId, alignment?: "center"): string {
+  const props = (styleId ? `<w:pStyle w:val="${styleId}"/>` : "") + (alignment ? `<w:jc w:val="${alignment}"/>` : "");
+  return `<w:p>${props ? `<w:pPr>${props}</w:pPr>` : ""}${runs.join("")}</w:p>`;
+}
+
+export function docxTextParagraph(text: string, styleId?: DocxStyleId, alignment?: "center"): string {
+  return docxParagraph([docxRun(text)], styleId, alignment);
+}
+
+export function docxPageBreak(): string {
+  return '<w:p><w:r><w:br w:type="page"/></w:r></w:p>';
+}
+
+/** The runs of an inline node (of every inline node below any other node). */
+export function docxInline(node: DocNode, ctx: DocxContext): string[] {
+  switch (node.type) {
+    case "text": {
+      const marks = new Set((node.marks ?? []).map((m) => m.type));
+      return [docxRun(node.text ?? "", { bold: marks.has("bold"), italic: marks.has("italic"), strike: marks.has("strike") })];
+    }
+    case "hardBreak":
+      return ["<w:r><w:br/></w:r>"];
+    case "entityMention": {
+      const label = mentionLabel(node);
+      const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
+      return [docxRun(label ?? entity?.name ?? getMessages().common.removedEntity)];
+    }
+    default:
+      return (node.content ?? []).flatMap((child) => docxInline(child, ctx));
+  }
+}
+
+const isContainer = (node: DocNode) => node.type === "bulletList" || node.type === "orderedList" || node.type === "blockquote";
+
+/**
+ * One paragraph of the style per block below a list item or a quotation;
+ * a nested list or quotation gives one paragraph per block of its own.
+ */
+function styledChildParagraphs(node: DocNode, style: DocxStyleId, ctx: DocxContext): string[] {
+  if (!isContainer(node)) return [docxParagraph(docxInline(node, ctx), style)];
+  const blocks = node.type === "blockquote" ? (node.content ?? []) : (node.content ?? []).flatMap((item) => item.content ?? []);
+  return blocks.flatMap((child) => styledChildParagraphs(child, style, ctx));
+}
+
+export function docxBlock(node: DocNode, ctx: DocxContext): string[] {
+  switch (node.type) {
+    case "paragraph": {
+      const runs = docxInline(node, ctx);
+      return [docxParagraph(runs.length ? runs : [docxRun("")])];
+    }
+    case "heading":
+      return [docxParagraph(docxInline(node, ctx), node.attrs?.level === 2 ? "Heading3" : "Heading2")];
+    case "bulletList":
+    case "orderedList":
+    case "blockquote":
+      return styledChildParagraphs(node, node.type === "blockquote" ? "Quote" : "ListParagraph", ctx);
+    case "horizontalRule":
+      return [docxParagraph([docxRun(sceneSeparatorText(ctx.settings))], undefined, "center")];
+    default:
+      return (node.content ?? []).flatMap((child) => docxBlock(child, ctx));
+  }
+}
+
+export function docxGlossary(world: World, settings: PublishSettings, entities: readonly Entity[]): string[] {
+  const out = [docxPageBreak(), docxTextParagraph(getMessages().publish.backMatter.glossary, "Heading1")];
+  for (const entity of entities) {
+    out.push(docxTextParagraph(entity.name, "Heading2"));
+    const meta = glossaryMetaLine(entity, world);
+    if (meta) out.push(docxParagraph([docxRun(meta, { italic: true })]));
+    const summary = (entity.summary ?? "").trim();
+    if (summary) out.push(docxTextParagraph(summary));
+    for (const field of shownCustomFields(entity, settings)) {
+      out.push(docxParagraph([docxRun(`${field.label}: `, { bold: true }), docxRun(field.value)], "ListParagraph"));
+    }
+  }
+  return out;
+}
+
+/** Non-blank pieces between runs of two or more line feeds, trimmed, one paragraph each. */
+function textParagraphs(text: string): string[] {
+  return text
+    .split(/\n{2,}/)
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "")
+    .map((piece) => docxTextParagraph(piece));
+}
+
+export function buildDocxDocument(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date = new Date(),
+  onlyGlossary = false,
+): string {
+  const t = getMessages();
+  const md = world.metadata ?? {};
+  const ctx: DocxContext = { kestrel: world, settings };
+  const body: string[] = [];
+  if (settings.frontMatter.titlePage) {
+    body.push(docxTextParagraph(world.name, "Title", "center"));
+    const subtitle = (md.subtitle ?? "").trim();
+    if (subtitle) body.push(docxTextParagraph(subtitle, "Subtitle", "center"));
+    const author = (md.author ?? "").trim();
+    if (author) body.push(docxTextParagraph(author, undefined, "center"));
+    for (const c of md.contributors ?? []) {
+      if ((c.name ?? "").trim() === "") continue;
+      body.push(docxParagraph([docxRun(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, { italic: true })], undefined, "center"));
+    }
+  }
+  if (settings.frontMatter.rightsPage) {
+    body.push(docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now)));
+  }
+  if (settings.frontMatter.dedication) {
+    const text = dedicationText(world, settings, version, now);
+    if (text !== undefined) body.push(docxPageBreak(), docxParagraph([docxRun(text, { italic: true })], undefined, "center"));
+  }
+  if (!onlyGlossary) {
+    for (const chapter of getIncludedChapters(world, settings)) {
+      if (settings.chapterStartsOnNewPage) body.push(docxPageBreak());
+      body.push(docxTextParagraph(chapter.title === "" ? t.common.untitled : chapter.title, "Heading1"));
+      for (const block of normalizeMentionSpacing(chapter.content).content ?? []) body.push(...docxBlock(block, ctx));
+    }
+  }
+  if (settings.backMatter.glossary || onlyGlossary) {
+    const entities = getGlossaryEntities(world, settings);
+    if (entities.length) body.push(...docxGlossary(world, settings, entities));
+  }
+  if (!onlyGlossary && settings.backMatter.aboutAuthor) {
+    const text = aboutAuthorText(world, settings, version, now);
+    if (text !== undefined) body.push(docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), docxTextParagraph(text));
+  }
+  return `${xmlDeclaration}<w:document xmlns:w="${mainNamespace}"><w:body>${body.join("")}<w:sectPr/></w:body></w:document>`;
+}
+
+export function buildDocxStyles(): string {
+  const styles = styleTable.map(
+    ([id, name, pPr, rPr]) =>
+      `<w:style w:type="paragraph" w:styleId="${id}"><w:name w:val="${name}"/><w:pPr>${pPr}</w:pPr><w:rPr>${rPr}</w:rPr></w:style>`,
+  );
+  return `${xmlDeclaration}<w:styles xmlns:w="${mainNamespace}">${styles.join("")}</w:styles>`;
+}
+
+export function buildDocxEntries(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date = new Date(),
+  options?: { onlyGlossary?: boolean },
+): ZipEntry[] {
+  const styles = buildDocxStyles();
+  const document = buildDocxDocument(world, settings, version, now, options?.onlyGlossary ?? false);
+  return [
+    { name: "[Content_Types].xml", content: contentTypes },
+    { name: "_rels/.rels", content: packageRelationships },
+    { name: "word/_rels/document.xml.rels", content: documentRelationships },
+    { name: "word/styles.xml", content: styles },
+    { name: "word/document.xml", content: document },
+  ];
+}

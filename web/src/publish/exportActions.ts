@@ -1,0 +1,229 @@
+// The export actions: each asks for the target path, builds the book, lets
+// the host pack it where the format needs packing and writes the bytes to
+// the chosen path. They catch nothing: every failure reaches the caller.
+
+import { getMessages } from "../i18n";
+import { newId } from "../store/doc";
+import { kestrelStore } from "../store/kestrelStore";
+import type { RightsId, World } from "../store/records";
+import { appPackage } from "../store/version";
+import { bytesFromJson, getHost, type DialogFilter } from "../shell/host";
+import { renderConnectionMapPng } from "./connectionMap";
+import { renderCoverPng } from "./coverRenderer";
+import { buildDocxEntries } from "./docx";
+import { connectionMapResourceName, worldMapResourceName } from "./epubMatter";
+import { buildEpubSections, buildGlossaryOnlySections } from "./epubSections";
+import type { EpubMetadata, EpubResource } from "./epubTypes";
+import { getFontFiles, isEmbeddableFont, loadFontResources } from "./exportFonts";
+import { buildGlossaryMarkdown, buildMarkdown } from "./markdown";
+import { buildPdfSpec } from "./pdfSpec";
+import {
+  getPublishSettings,
+  normalizePublishFont,
+  unreviewedChapterIds,
+  type ExportFormat,
+  type PublishSettings,
+} from "./settings";
+import { buildEpubStylesheet } from "./stylesheet";
+import { buildExportFileName } from "./templates";
+
+export interface ExportContext {
+  world: World;
+  settings: PublishSettings;
+}
+
+export interface ExportOptions {
+  onlyGlossary?: boolean;
+  suffix?: string;
+}
+
+const filters: Record<ExportFormat, DialogFilter> = {
+  epub: { name: "EPUB", extensions: ["epub"] },
+  markdown: { name: "Markdown", extensions: ["md"] },
+  docx: { name: "DOCX", extensions: ["docx"] },
+  pdf: { name: "PDF", extensions: ["pdf"] },
+};
+
+/** The open world and its settings, or null. */
+export function getExportContext(): ExportContext | null {
+  const world = kestrelStore.getState().kestrel;
+  return world ? { world, settings: getPublishSettings(world) } : null;
+}
+
+/** The bytes of a base64 data URL (the text after its first comma). */
+export function dataUrlBytes(dataUrl: string): number[] {
+  const comma = dataUrl.indexOf(",");
+  const binary = atob(comma < 0 ? dataUrl : dataUrl.slice(comma + 1));
+  const out = new Array<number>(binary.length);
+  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+  return out;
+}
+
+/** Asks for the target path with the default name of the format; null when cancelled. */
+function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
+  const defaultPath = buildExportFileName(world, { ...settings, format }, appPackage.version, new Date(), suffix);
+  return getHost().dialog.save({ defaultPath, filters: [filters[format]] });
+}
+
+async function writeBytes(path: string, answer: unknown): Promise<void> {
+  await getHost().fs.writeFile(path, bytesFromJson(answer));
+}
+
+const textOrNull = (text: string | undefined) => (text ? text : null);
+
+/** The book metadata as `export_epub` reads it. */
+export function buildEpubMetadata(world: World): EpubMetadata {
+  const md = world.metadata ?? {};
+  const names = getMessages().publish.rightsName;
+  const record: EpubMetadata = {
+    author: textOrNull(md.author),
+    subtitle: textOrNull(md.subtitle?.trim()),
+    language: textOrNull(md.language),
+    description: textOrNull(world.description),
+    keywords: md.keywords ?? [],
+    publishedAt: textOrNull(md.publishedAt),
+    license: null,
+    identifier: textOrNull(md.identifier),
+    isbn: textOrNull(md.isbn?.trim()),
+    publisher: textOrNull(md.publisher),
+    contributors: (md.contributors ?? []).map((c) => ({ name: c.name, role: c.role })),
+    series: textOrNull(md.series),
+    seriesIndex: md.seriesIndex ?? null,
+  };
+  if (md.rights) {
+    if (Object.hasOwn(names, md.rights)) record.license = names[md.rights as RightsId];
+    else delete record.license;
+  }
+  return record;
+}
+
+export async function exportEpub(override: Partial<PublishSettings> = {}, options: ExportOptions = {}): Promise<boolean> {
+  const store = kestrelStore.getState();
+  if (!store.kestrel) return false;
+  if (!store.kestrel.metadata?.identifier) store.updateKestrelMetadata({ identifier: newId() });
+  const world = kestrelStore.getState().kestrel;
+  if (!world) return false;
+  const settings: PublishSettings = { ...getPublishSettings(world), ...override };
+  const version = appPackage.version;
+  const t = getMessages();
+  const onlyGlossary = options.onlyGlossary ?? false;
+
+  const path = await chooseTarget(world, settings, "epub", options.suffix ?? "");
+  if (path === null) return false;
+
+  const metadata = buildEpubMetadata(world);
+  const coverPng = await renderCoverPng(world);
+  const resources: EpubResource[] = [];
+  if (settings.frontMatter.worldMap && world.worldMap?.dataUrl && !onlyGlossary) {
+    resources.push({ name: worldMapResourceName, mime: "image/jpeg", bytes: dataUrlBytes(world.worldMap.dataUrl) });
+  }
+  const font = normalizePublishFont(settings.typography.font);
+  const embedFonts = settings.epub.embedFonts && isEmbeddableFont(font);
+  if (embedFonts) resources.push(...(await loadFontResources(font)));
+  let connectionMapMade = false;
+  if (settings.epub.includeConnectionMap && !onlyGlossary) {
+    const picture = await renderConnectionMapPng(world);
+    if (picture) {
+      resources.push({ name: connectionMapResourceName, mime: "image/png", bytes: picture });
+      connectionMapMade = true;
+    }
+  }
+  const chapters = onlyGlossary
+    ? buildGlossaryOnlySections(world, settings)
+    : buildEpubSections(world, settings, version, undefined, connectionMapMade);
+
+  const answer = await getHost().invoke("export_epub", {
+    title: world.name,
+    chapters,
+    metadata,
+    coverPng,
+    labels: { tableOfContents: t.epub.tableOfContents },
+    stylesheet: buildEpubStylesheet(settings, embedFonts ? getFontFiles(font) : []),
+    resources,
+  });
+  await writeBytes(path, answer);
+  return true;
+}
+
+export async function exportPdf(world: World, settings: PublishSettings, suffix = "", options?: { onlyGlossary?: boolean }): Promise<boolean> {
+  const path = await chooseTarget(world, settings, "pdf", suffix);
+  if (path === null) return false;
+  const spec = buildPdfSpec(world, settings, appPackage.version, undefined, options);
+  await writeBytes(path, await getHost().invoke("build_pdf", { spec }));
+  return true;
+}
+
+export async function exportDocx(world: World, settings: PublishSettings, suffix = "", options?: { onlyGlossary?: boolean }): Promise<boolean> {
+  const path = await chooseTarget(world, settings, "docx", suffix);
+  if (path === null) return false;
+  const entries = buildDocxEntries(world, settings, appPackage.version, undefined, options);
+  await writeBytes(path, await getHost().invoke("build_zip", { entries }));
+  return true;
+}
+
+/** Writes a finished Markdown text as UTF-8 without a byte-order mark. */
+export async function saveMarkdownFile(world: World, settings: PublishSettings, text: string, suffix = ""): Promise<boolean> {
+  const path = await chooseTarget(world, settings, "markdown", suffix);
+  if (path === null) return false;
+  await getHost().fs.writeFile(path, new TextEncoder().encode(text));
+  return true;
+}
+
+export async function exportMarkdown(): Promise<boolean> {
+  const ctx = getExportContext();
+  if (!ctx) return false;
+  return saveMarkdownFile(ctx.world, ctx.settings, buildMarkdown(ctx.world, ctx.settings, appPackage.version));
+}
+
+/** The export in the chosen format: the format written, or null. */
+export async function exportBook(): Promise<ExportFormat | null> {
+  const ctx = getExportContext();
+  if (!ctx) return null;
+  const { world, settings } = ctx;
+  let written: boolean;
+  if (settings.format === "markdown") written = await exportMarkdown();
+  else if (settings.format === "docx") written = await exportDocx(world, settings);
+  else if (settings.format === "pdf") written = await exportPdf(world, settings);
+  else written = await exportEpub();
+  return written ? settings.format : null;
+}
+
+/** An EPUB, then a PDF: the formats written ([] when the EPUB's dialog was cancelled), or null. */
+export async function exportEpubAndPdf(): Promise<ExportFormat[] | null> {
+  if (!getExportContext()) return null;
+  if (!(await exportEpub({ format: "epub" }))) return [];
+  const ctx = getExportContext();
+  if (ctx && (await exportPdf(ctx.world, ctx.settings))) return ["epub", "pdf"];
+  return ["epub"];
+}
+
+export async function exportGlossaryOnly(): Promise<ExportFormat | null> {
+  const ctx = getExportContext();
+  if (!ctx) return null;
+  const { world, settings } = ctx;
+  const suffix = `-${getMessages().publish.glossaryFileSuffix}`;
+  let written: boolean;
+  if (settings.format === "markdown") written = await saveMarkdownFile(world, settings, buildGlossaryMarkdown(world, settings), suffix);
+  else if (settings.format === "docx") written = await exportDocx(world, settings, suffix, { onlyGlossary: true });
+  else if (settings.format === "pdf") written = await exportPdf(world, settings, suffix, { onlyGlossary: true });
+  else written = await exportEpub({}, { onlyGlossary: true, suffix });
+  return written ? settings.format : null;
+}
+
+/** The reviewed chapters alone; "none" when no chapter is reviewed. */
+export async function exportReviewedOnly(): Promise<ExportFormat | "none" | null> {
+  const ctx = getExportContext();
+  if (!ctx) return null;
+  const { world, settings } = ctx;
+  const unreviewed = unreviewedChapterIds(world);
+  if (unreviewed === null) return "none";
+  const reviewed: PublishSettings = { ...settings, excludedChapterIds: unreviewed };
+  const suffix = `-${getMessages().publish.reviewedFileSuffix}`;
+  let written: boolean;
+  if (settings.format === "markdown") {
+    written = await saveMarkdownFile(world, reviewed, buildMarkdown(world, reviewed, appPackage.version), suffix);
+  } else if (settings.format === "docx") written = await exportDocx(world, reviewed, suffix);
+  else if (settings.format === "pdf") written = await exportPdf(world, reviewed, suffix);
+  else written = await exportEpub(reviewed, { suffix });
+  return written ? settings.format : null;
+}

@@ -1,0 +1,197 @@
+// The book, or its glossary alone, as one Markdown text.
+
+import { getMessages } from "../i18n";
+import { normalizeMentionSpacing, type DocMark, type DocNode } from "../store/doc";
+import type { Entity, World } from "../store/records";
+import { mentionEntityId, mentionLabel } from "./chapterXhtml";
+import {
+  aboutAuthorText,
+  aboutAuthorTitle,
+  contributorRoleLabel,
+  dedicationText,
+  glossaryMetaLine,
+  rightsPageText,
+  seriesLine,
+  shownCustomFields,
+} from "./epubMatter";
+import { getIncludedChapters, sceneSeparatorText, type PublishSettings } from "./settings";
+import { getGlossaryEntities } from "./summary";
+import { getBookIdentifier } from "./templates";
+
+export interface MarkdownContext {
+  kestrel: World;
+  settings: PublishSettings;
+  /** Ids of the entities the book's glossary holds; mentions of them may link there. */
+  glossary: ReadonlySet<string>;
+}
+
+const partSeparator = "\n\n---\n\n";
+const blankLine = "\n\n";
+
+const isBlank = (text: string | undefined | null) => (text ?? "").trim() === "";
+
+export function escapeMarkdown(text: string): string {
+  return text.replace(/[\\`*_[\]<>]/g, "\\$&");
+}
+
+/** The anchor a Markdown renderer derives from the entity's glossary heading. */
+export function glossaryAnchor(entity: Entity): string {
+  return entity.name
+    .toLowerCase()
+    .normalize("NFD")
+    .replace(/[\u0300-\u036f]/g, "")
+    .replace(/[^a-z0-9\s-]/g, "")
+    .trim()
+    .replace(/\s+/g, "-");
+}
+
+export function markdownText(text: string, marks: readonly DocMark[] | undefined): string {
+  let out = escapeMarkdown(text);
+  for (const mark of marks ?? []) {
+    if (mark.type === "bold") out = `**${out}**`;
+    else if (mark.type === "italic") out = `*${out}*`;
+    else if (mark.type === "strike") out = `~~${out}~~`;
+    else if (mark.type === "code") out = `\`${text}\``;
+  }
+  return out;
+}
+
+export function markdownInline(node: DocNode, ctx: MarkdownContext): string {
+  switch (node.type) {
+    case "text":
+      return markdownText(node.text ?? "", node.marks);
+    case "hardBreak":
+      return "  \n";
+    case "entityMention": {
+      const label = mentionLabel(node);
+      const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
+      if (!entity) return escapeMarkdown(label ?? getMessages().common.removedEntity);
+      const text = escapeMarkdown(label ?? entity.name);
+      if (ctx.settings.mentionsLinkToGlossary && ctx.glossary.has(entity.id)) return `[${text}](#${glossaryAnchor(entity)})`;
+      return text;
+    }
+    default:
+      return (node.content ?? []).map((child) => markdownInline(child, ctx)).join("");
+  }
+}
+
+function inlineContent(node: DocNode, ctx: MarkdownContext): string {
+  return (node.content ?? []).map((child) => markdownInline(child, ctx)).join("");
+}
+
+export function markdownBlock(node: DocNode, ctx: MarkdownContext, depth = 0): string {
+  const children = node.content ?? [];
+  switch (node.type) {
+    case "paragraph":
+      return inlineContent(node, ctx);
+    case "heading":
+      return (node.attrs?.level === 2 ? "### " : "## ") + inlineContent(node, ctx);
+    case "bulletList":
+    case "orderedList": {
+      const indent = " ".repeat(2 * depth);
+      return children
+        .map((item, i) => {
+          const marker = node.type === "bulletList" ? "-" : `${i + 1}.`;
+          const content = markdownBlock(item, ctx, depth + 1).replace(/\n/g, `\n${indent}  `);
+          return `${indent}${marker} ${content}`;
+        })
+        .join("\n");
+    }
+    case "listItem":
+      return children.map((child) => markdownBlock(child, ctx, depth)).join("\n");
+    case "blockquote":
+      return children
+        .map((child) => markdownBlock(child, ctx, depth))
+        .join(blankLine)
+        .split("\n")
+        .map((line) => `> ${line}`)
+        .join("\n");
+    case "horizontalRule":
+      return sceneSeparatorText(ctx.settings);
+    default:
+      return children.map((child) => markdownBlock(child, ctx, depth)).join(blankLine);
+  }
+}
+
+export function markdownDocument(document: DocNode, ctx: MarkdownContext): string {
+  return (document.content ?? [])
+    .map((child) => markdownBlock(child, ctx, 0))
+    .filter((text) => !isBlank(text))
+    .join(blankLine);
+}
+
+export function markdownFrontMatter(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string[] {
+  const md = world.metadata ?? {};
+  const parts: string[] = [];
+  if (settings.frontMatter.titlePage) {
+    const elements = [`# ${world.name}`];
+    if (!isBlank(md.subtitle)) elements.push(`## ${(md.subtitle as string).trim()}`);
+    const series = seriesLine(world);
+    if (series) elements.push(`*${series}*`);
+    if (!isBlank(md.author)) elements.push((md.author as string).trim());
+    for (const c of md.contributors ?? []) {
+      if (!isBlank(c.name)) elements.push(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`);
+    }
+    if (!isBlank(md.publisher)) elements.push(`*${(md.publisher as string).trim()}*`);
+    if (!isBlank(world.description)) {
+      elements.push("", `> ${(world.description as string).trim().replace(/\n/g, "\n> ")}`);
+    }
+    parts.push(elements.join(blankLine));
+  }
+  if (settings.frontMatter.rightsPage) parts.push(rightsPageText(world, settings, version, now));
+  if (settings.frontMatter.dedication) {
+    const text = dedicationText(world, settings, version, now);
+    if (text !== undefined) parts.push(`*${text.replace(/\n/g, "*\n*")}*`);
+  }
+  return parts;
+}
+
+export function markdownGlossary(world: World, settings: PublishSettings, entities: readonly Entity[]): string {
+  const descriptionCtx: MarkdownContext = { kestrel: world, settings, glossary: new Set() };
+  const entries = entities.map((entity) => {
+    const elements = [`## ${entity.name}`];
+    const meta = glossaryMetaLine(entity, world);
+    if (meta) elements.push(`*${meta}*`);
+    if (!isBlank(entity.summary)) elements.push(entity.summary.trim());
+    if (entity.content) {
+      const description = markdownDocument(normalizeMentionSpacing(entity.content), descriptionCtx);
+      if (!isBlank(description)) elements.push(description);
+    }
+    const fields = shownCustomFields(entity, settings);
+    if (fields.length) elements.push(fields.map((f) => `- **${f.label}:** ${f.value}`).join("\n"));
+    return elements.join(blankLine);
+  });
+  return [`# ${getMessages().publish.backMatter.glossary}`, ...entries].join(blankLine);
+}
+
+export function buildMarkdown(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string {
+  const t = getMessages();
+  const entities = settings.backMatter.glossary ? getGlossaryEntities(world, settings) : [];
+  const ctx: MarkdownContext = { kestrel: world, settings, glossary: new Set(entities.map((e) => e.id)) };
+  const chapters = getIncludedChapters(world, settings);
+  const titleOf = (title: string) => (title === "" ? t.common.untitled : title);
+  const parts = markdownFrontMatter(world, settings, version, now);
+  if (settings.tocDepth !== undefined && chapters.length > 0) {
+    parts.push(`## ${t.epub.tableOfContents}\n\n${chapters.map((c) => `- ${titleOf(c.title)}`).join("\n")}`);
+  }
+  const watermark = (settings.epub.watermark ?? "").trim();
+  for (const chapter of chapters) {
+    const elements = [`# ${titleOf(chapter.title)}`, markdownDocument(normalizeMentionSpacing(chapter.content), ctx)];
+    if (watermark) elements.push(`*${escapeMarkdown(watermark)}*`);
+    parts.push(elements.filter((e) => !isBlank(e)).join(blankLine));
+  }
+  if (entities.length) parts.push(markdownGlossary(world, settings, entities));
+  if (settings.backMatter.aboutAuthor) {
+    const text = aboutAuthorText(world, settings, version, now);
+    if (text !== undefined) parts.push(`# ${aboutAuthorTitle(world)}${blankLine}${text}`);
+  }
+  const identifier = getBookIdentifier(world);
+  if (identifier) parts.push(`<!-- ${identifier} -->`);
+  return `${parts.filter((p) => !isBlank(p)).join(partSeparator)}\n`;
+}
+
+export function buildGlossaryMarkdown(world: World, settings: PublishSettings): string {
+  const entities = getGlossaryEntities(world, settings);
+  const glossary = entities.length ? partSeparator + markdownGlossary(world, settings, entities) : "";
+  return `# ${world.name}${glossary}\n`;
+}

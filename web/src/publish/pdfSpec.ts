@@ -1,0 +1,279 @@
+// The block specification that `build_pdf` typesets: page geometry, font
+// family and sizes, running head, page numbers and a flat list of styled
+// blocks of plain, bold and italic runs.
+
+import { getMessages } from "../i18n";
+import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { Entity, World } from "../store/records";
+import { mentionEntityId, mentionLabel } from "./chapterXhtml";
+import {
+  aboutAuthorText,
+  aboutAuthorTitle,
+  contributorRoleLabel,
+  dedicationText,
+  glossaryMetaLine,
+  rightsPageText,
+  shownCustomFields,
+} from "./epubMatter";
+import {
+  getIncludedChapters,
+  getPdfSettings,
+  normalizePublishFont,
+  sceneSeparatorText,
+  type PdfPageSize,
+  type PublishSettings,
+} from "./settings";
+import { getGlossaryEntities } from "./summary";
+
+export type BlockStyle =
+  | "title"
+  | "subtitle"
+  | "author"
+  | "heading1"
+  | "heading2"
+  | "heading3"
+  | "body"
+  | "quote"
+  | "listItem"
+  | "separator";
+
+export type FontFamily = "serif" | "sans" | "mono";
+
+export interface Span {
+  text: string;
+  bold?: boolean;
+  italic?: boolean;
+}
+
+export interface Block {
+  style: BlockStyle;
+  spans: Span[];
+  pageBreakBefore?: boolean;
+  indent?: boolean;
+  dropCap?: boolean;
+  smallCaps?: boolean;
+  bare?: boolean;
+}
+
+export interface PageSpec {
+  widthMm: number;
+  heightMm: number;
+  marginTopMm: number;
+  marginBottomMm: number;
+  marginInnerMm: number;
+  marginOuterMm: number;
+}
+
+export interface PdfSpec {
+  title: string;
+  author: string;
+  page: PageSpec;
+  family: FontFamily;
+  sizePt: number;
+  lineHeight: number;
+  runningHead: string;
+  pageNumbers: boolean;
+  blocks: Block[];
+}
+
+const page = (w: number, h: number, top: number, bottom: number, inner: number, outer: number): PageSpec =>
+  Object.freeze({ widthMm: w, heightMm: h, marginTopMm: top, marginBottomMm: bottom, marginInnerMm: inner, marginOuterMm: outer });
+
+export const pdfPageSizes: Readonly<Record<PdfPageSize, PageSpec>> = Object.freeze({
+  a5: page(148, 210, 18, 18, 18, 14),
+  trade: page(152.4, 228.6, 20, 20, 20, 16),
+  a4: page(210, 297, 25, 25, 28, 22),
+});
+
+export function pdfFamilyForFont(font: string): FontFamily {
+  const name = font.toLowerCase();
+  if (name.includes("mono") || name.includes("courier")) return "mono";
+  if (["sans", "public", "helvetica", "arial"].some((w) => name.includes(w))) return "sans";
+  return "serif";
+}
+
+interface PdfContext {
+  kestrel: World;
+  settings: PublishSettings;
+  removedEntity: string;
+}
+
+interface ChapterState {
+  firstOfChapter: boolean;
+  suppressIndent: boolean;
+}
+
+export function textSpan(node: DocNode): Span {
+  const span: Span = { text: node.text ?? "" };
+  const marks = (node.marks ?? []).map((m) => m.type);
+  if (marks.includes("bold")) span.bold = true;
+  if (marks.includes("italic")) span.italic = true;
+  return span;
+}
+
+export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
+  switch (node.type) {
+    case "text":
+      return [textSpan(node)];
+    case "hardBreak":
+      return [{ text: " " }];
+    case "entityMention": {
+      const label = mentionLabel(node);
+      const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
+      return [{ text: label ?? entity?.name ?? ctx.removedEntity }];
+    }
+    default:
+      return nodeSpans(node, ctx);
+  }
+}
+
+/** The spans of a node's children, in order. */
+export function nodeSpans(node: DocNode, ctx: PdfContext): Span[] {
+  return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
+}
+
+export function nodeToPdfBlocks(node: DocNode, ctx: PdfContext, state: ChapterState, out: Block[]): void {
+  const children = node.content ?? [];
+  switch (node.type) {
+    case "paragraph": {
+      const spans = nodeSpans(node, ctx);
+      if (!spans.some((s) => s.text.trim() !== "")) return;
+      const opening = ctx.settings.typography.chapterOpening;
+      out.push({
+        style: "body",
+        spans,
+        indent: !state.suppressIndent,
+        dropCap: state.firstOfChapter && opening === "dropCap",
+        smallCaps: state.firstOfChapter && opening === "smallCaps",
+      });
+      state.firstOfChapter = false;
+      state.suppressIndent = false;
+      return;
+    }
+    case "heading":
+      out.push({ style: node.attrs?.level === 2 ? "heading3" : "heading2", spans: nodeSpans(node, ctx) });
+      return;
+    case "bulletList":
+    case "orderedList":
+      for (const item of children) {
+        for (const child of item.content ?? []) out.push({ style: "listItem", spans: nodeSpans(child, ctx) });
+      }
+      return;
+    case "blockquote":
+      for (const child of children) out.push({ style: "quote", spans: nodeSpans(child, ctx) });
+      return;
+    case "horizontalRule":
+      state.suppressIndent = true;
+      out.push({ style: "separator", spans: [{ text: sceneSeparatorText(ctx.settings) }] });
+      return;
+    default:
+      for (const child of children) nodeToPdfBlocks(child, ctx, state, out);
+  }
+}
+
+/** Body blocks of the non-empty pieces between runs of two or more line feeds. */
+export function textToBodyBlocks(text: string, wishes: { italic?: boolean; bare?: boolean } = {}): Block[] {
+  return text
+    .split(/\n{2,}/)
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "")
+    .map((piece) => {
+      const span: Span = { text: piece };
+      if (wishes.italic) span.italic = true;
+      const block: Block = { style: "body", spans: [span] };
+      if (wishes.bare) block.bare = true;
+      return block;
+    });
+}
+
+function withPageBreak(blocks: Block[]): Block[] {
+  if (blocks.length) blocks[0] = { ...blocks[0], pageBreakBefore: true };
+  return blocks;
+}
+
+export function glossaryPdfBlocks(world: World, settings: PublishSettings, entities: readonly Entity[]): Block[] {
+  const out: Block[] = [{ style: "heading1", spans: [{ text: getMessages().publish.backMatter.glossary }], pageBreakBefore: true }];
+  for (const entity of entities) {
+    out.push({ style: "heading2", spans: [{ text: entity.name }] });
+    const meta = glossaryMetaLine(entity, world);
+    if (meta) out.push({ style: "body", spans: [{ text: meta, italic: true }] });
+    const summary = (entity.summary ?? "").trim();
+    if (summary) out.push({ style: "body", spans: [{ text: summary }] });
+    for (const field of shownCustomFields(entity, settings)) {
+      out.push({ style: "listItem", spans: [{ text: `${field.label}: `, bold: true }, { text: field.value }] });
+    }
+  }
+  return out;
+}
+
+export function buildPdfSpec(
+  world: World,
+  settings: PublishSettings,
+  appVersion: string,
+  now: Date = new Date(),
+  options?: { onlyGlossary?: boolean },
+): PdfSpec {
+  const t = getMessages();
+  const onlyGlossary = options?.onlyGlossary ?? false;
+  const md = world.metadata ?? {};
+  const pdf = getPdfSettings(settings);
+  const ctx: PdfContext = { kestrel: world, settings, removedEntity: t.common.removedEntity };
+  const blocks: Block[] = [];
+
+  if (settings.frontMatter.titlePage) {
+    blocks.push({ style: "title", spans: [{ text: world.name }], bare: true });
+    const subtitle = (md.subtitle ?? "").trim();
+    if (subtitle) blocks.push({ style: "subtitle", spans: [{ text: subtitle }], bare: true });
+    const author = (md.author ?? "").trim();
+    if (author) blocks.push({ style: "author", spans: [{ text: author }], bare: true });
+    for (const c of md.contributors ?? []) {
+      if ((c.name ?? "").trim() === "") continue;
+      blocks.push({
+        style: "author",
+        spans: [{ text: `${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, italic: true }],
+        bare: true,
+      });
+    }
+  }
+  if (settings.frontMatter.rightsPage) {
+    blocks.push(...withPageBreak(textToBodyBlocks(rightsPageText(world, settings, appVersion, now), { bare: true })));
+  }
+  if (settings.frontMatter.dedication) {
+    const text = dedicationText(world, settings, appVersion, now);
+    if (text !== undefined) blocks.push(...withPageBreak(textToBodyBlocks(text, { italic: true, bare: true })));
+  }
+  if (!onlyGlossary) {
+    for (const chapter of getIncludedChapters(world, settings)) {
+      blocks.push({
+        style: "heading1",
+        spans: [{ text: chapter.title === "" ? t.common.untitled : chapter.title }],
+        pageBreakBefore: settings.chapterStartsOnNewPage,
+      });
+      const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
+      for (const node of normalizeMentionSpacing(chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, blocks);
+    }
+  }
+  if (settings.backMatter.glossary || onlyGlossary) {
+    const entities = getGlossaryEntities(world, settings);
+    if (entities.length) blocks.push(...glossaryPdfBlocks(world, settings, entities));
+  }
+  if (settings.backMatter.aboutAuthor && !onlyGlossary) {
+    const text = aboutAuthorText(world, settings, appVersion, now);
+    if (text !== undefined) {
+      blocks.push({ style: "heading1", spans: [{ text: aboutAuthorTitle(world) }], pageBreakBefore: true });
+      blocks.push(...textToBodyBlocks(text));
+    }
+  }
+
+  return {
+    title: world.name,
+    author: md.author ?? "",
+    page: { ...(Object.hasOwn(pdfPageSizes, pdf.pageSize) ? pdfPageSizes[pdf.pageSize] : pdfPageSizes.trade) },
+    family: pdfFamilyForFont(normalizePublishFont(settings.typography.font)),
+    sizePt: settings.typography.sizePt,
+    lineHeight: settings.typography.lineHeight,
+    runningHead: pdf.runningHead ? world.name : "",
+    pageNumbers: pdf.pageNumbers,
+    blocks,
+  };
+}
