@@ -5,8 +5,8 @@
 import { lazy } from "react";
 
 export const ChapterEditor = lazy(() => import("../editor").then((m) => ({ default: m.ChapterEditor })));
-export const SearchPanel = lazy(() => import("./standins/SearchPanel"));
-export const ContentVersionPanel = lazy(() => import("./standins/ContentVersionPanel"));
+export const SearchPanel = lazy(() => import("../editor/SearchPanel"));
+export const ContentVersionPanel = lazy(() => import("../editor/ContentVersionPanel"));
 export const WritingStatsPage = lazy(() => import("./standins/WritingStatsPage"));
 export const ConnectionMapPage = lazy(() => import("./standins/ConnectionMapPage"));
 export const WelcomePanel = lazy(() => import("./standins/WelcomePanel"));
@@ -15,7 +15,7 @@ export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("./standins/PublishPage"));
 export const PublishSidebar = lazy(() => import("./standins/PublishSidebar"));
 
-export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "./standins/editorPages";
+export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "../editor/surfaces";
 export { publishUiStore } from "./standins/publishUiStore";
 export { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";

@@ -1,0 +1,319 @@
+// The page of one entry: name, category, tags, description, summary, custom
+// fields, relationships, where it is mentioned and its chapter timeline,
+// with sharing, the history toggle and deletion. Every change goes to the
+// store at once; everything shown is read back from it.
+
+import { Suspense, lazy, useMemo, useState } from "react";
+import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
+import { useMessages } from "../i18n";
+import {
+  buildMentionIndex,
+  chapterTimeline,
+  emptyDoc,
+  kestrelStore,
+  navigationStore,
+  type Category,
+  type Entity,
+  type MentionBacklink,
+} from "../store";
+import { confirmDialog } from "../shell/dialogs";
+import { buttonRoleProps } from "../shell/interaction";
+import {
+  addCustomField,
+  addRelation,
+  relationTargetMatches,
+  removeCustomField,
+  removeRelation,
+  setRelationLabel,
+  toggleCustomFieldPrivate,
+  updateCustomField,
+} from "./entityPage";
+import { useDelayedClose } from "./delayedClose";
+import { ShareCardModal } from "./ShareCardModal";
+import { entityCardContent, type ShareCardContent } from "./shareCard";
+import { TagInput } from "./TagInput";
+import { addEntityTag, removeEntityTag } from "./tags";
+import { byId } from "./worldLookup";
+import "./pages.css";
+
+// The editing kit is loaded the first time a description is shown.
+const ChapterEditor = lazy(() => import("./ChapterEditor").then((m) => ({ default: m.ChapterEditor })));
+
+export interface EntityPageProps {
+  entity: Entity;
+  categories: Category[];
+  historyPanelOpen: boolean;
+  onToggleHistory(): void;
+  onDeleted(): void;
+}
+
+const noBacklinks: MentionBacklink[] = [];
+const headerStyle = { flex: 1, marginBottom: 0 };
+const nameRowStyle = { flexDirection: "column", alignItems: "flex-start", gap: 8 } as const;
+const categoryRowStyle = { display: "flex", alignItems: "center", gap: 8 };
+
+function RelationComposer({ entity, others }: { entity: Entity; others: Entity[] }) {
+  const t = useMessages();
+  const [query, setQuery] = useState("");
+  const [target, setTarget] = useState<string | null>(null);
+  const { open, setOpen, fieldProps } = useDelayedClose();
+  const [label, setLabel] = useState("");
+  const matches = useMemo(() => relationTargetMatches(others, query), [others, query]);
+
+  const add = () => {
+    const chosen = others.find((e) => e.id === target);
+    if (!chosen || !addRelation(entity.id, chosen.id, label)) return;
+    setQuery("");
+    setTarget(null);
+    setLabel("");
+  };
+
+  return (
+    <div className="relation-row relation-row-new">
+      <input
+        className="relation-label-input"
+        value={label}
+        placeholder={t.entity.relationLabel}
+        onChange={(e) => setLabel(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") add();
+        }}
+      />
+      <div className="relation-target-autocomplete">
+        <input
+          className="relation-target-input"
+          value={query}
+          placeholder={t.entity.searchEntity}
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setTarget(null);
+            setOpen(true);
+          }}
+          {...fieldProps}
+        />
+        {open && matches.length > 0 && (
+          <div className="tag-suggestions">
+            {matches.map((e) => (
+              <div
+                key={e.id}
+                className="tag-suggestion-item"
+                onMouseDown={(event) => {
+                  event.preventDefault();
+                  setTarget(e.id);
+                  setQuery(e.name);
+                  setOpen(false);
+                }}
+              >
+                {e.name}
+              </div>
+            ))}
+          </div>
+        )}
+      </div>
+      <button type="button" className="icon-button" disabled={target === null} onClick={add}>
+        +
+      </button>
+    </div>
+  );
+}
+
+export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted }: EntityPageProps) {
+  const t = useMessages();
+  const world = kestrelStore((s) => s.kestrel);
+  const [share, setShare] = useState<ShareCardContent | null>(null);
+  const id = entity.id;
+
+  const backlinks = useMemo(() => (world ? (buildMentionIndex(world).get(id) ?? noBacklinks) : noBacklinks), [world, id]);
+  const timeline = useMemo(() => chapterTimeline(world?.chapters ?? [], backlinks), [world, backlinks]);
+  const others = useMemo(() => (world ? world.entities.filter((e) => e.id !== id) : []), [world, id]);
+  const category = categories.find((c) => c.id === entity.categoryId);
+
+  const { updateEntity } = kestrelStore.getState();
+  const nav = navigationStore.getState();
+
+  const remove = async () => {
+    const yes = await confirmDialog(t.dialogs.deleteEntityBody(entity.name), {
+      title: t.dialogs.deleteEntityTitle,
+      kind: "warning",
+    });
+    if (!yes) return;
+    kestrelStore.getState().deleteEntity(id);
+    onDeleted();
+  };
+
+  const openBacklink = (b: MentionBacklink) =>
+    b.sourceType === "chapter" ? nav.requestChapter(b.sourceId, id) : nav.requestEntity(b.sourceId);
+
+  return (
+    <div className="entity-page">
+      <div className="entity-page-main">
+        <div className="chapter-pane-header">
+          <div className="entity-header" style={headerStyle}>
+            <div className="entity-portrait-placeholder" />
+            <div className="entity-name-row" style={nameRowStyle}>
+              <input className="entity-name-input" value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
+              <div style={categoryRowStyle}>
+                <select
+                  className="category-select"
+                  value={entity.categoryId}
+                  style={category ? { background: category.color, color: "#fff" } : undefined}
+                  onChange={(e) => updateEntity(id, { categoryId: e.target.value })}
+                >
+                  {categories.map((c) => (
+                    <option key={c.id} value={c.id}>
+                      {c.name}
+                    </option>
+                  ))}
+                </select>
+              </div>
+            </div>
+          </div>
+          <div className="entity-header-actions">
+            <button type="button" className="history-toggle-button" title={t.share.shareAsImage} onClick={() => world && setShare(entityCardContent(entity, world))}>
+              <Share2 size={13} /> {t.entity.share}
+            </button>
+            <button
+              type="button"
+              className={historyPanelOpen ? "history-toggle-button active" : "history-toggle-button"}
+              onClick={onToggleHistory}
+            >
+              <RotateCcwClock size={13} /> {t.entity.history}
+            </button>
+          </div>
+        </div>
+
+        <div className="entity-tags-row">
+          <TagInput selectedTagIds={entity.tags} onAdd={(name) => addEntityTag(id, name)} onRemove={(tagId) => removeEntityTag(id, tagId)} />
+        </div>
+
+        <div className="form-field form-field-wide">
+          <span className="form-label">{t.entity.description}</span>
+          <Suspense fallback={null}>
+            <ChapterEditor key={id} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
+          </Suspense>
+        </div>
+
+        <div className="entity-mentions">
+          <span className="entity-sidebar-label">{t.entity.mentionedIn}</span>
+          {backlinks.length === 0 && <p className="placeholder-note">{t.entity.noMentions}</p>}
+          <div className="backlink-list">
+            {backlinks.map((b, i) => (
+              <div
+                key={`${b.sourceType}-${b.sourceId}-${i}`}
+                className="backlink-item"
+                style={category ? { borderLeftColor: category.color } : undefined}
+                {...buttonRoleProps(() => openBacklink(b))}
+                onClick={() => openBacklink(b)}
+              >
+                <div className="backlink-source">{b.sourceTitle}</div>
+                <div className="backlink-excerpt">"{b.excerpt}"</div>
+              </div>
+            ))}
+          </div>
+        </div>
+      </div>
+
+      <div className="entity-sidebar">
+        <div>
+          <span className="entity-sidebar-label">{t.entity.summary}</span>
+          <textarea
+            className="entity-summary-input"
+            value={entity.summary}
+            placeholder={t.entity.summaryPlaceholder}
+            onChange={(e) => updateEntity(id, { summary: e.target.value })}
+          />
+        </div>
+
+        <div>
+          <div className="sidebar-section-header">
+            <span className="entity-sidebar-label">{t.entity.customFields}</span>
+            <button type="button" className="icon-button" onClick={() => addCustomField(id)}>
+              +
+            </button>
+          </div>
+          {entity.customFields.map((field, i) => {
+            const hidden = field.private === true;
+            const privacy = hidden ? t.entity.privateField : t.entity.publicField;
+            return (
+              <div key={i} className="custom-field-row">
+                <input className="custom-field-label" value={field.label} onChange={(e) => updateCustomField(id, i, { label: e.target.value })} />
+                <input className="custom-field-value" value={field.value} onChange={(e) => updateCustomField(id, i, { value: e.target.value })} />
+                <button
+                  type="button"
+                  className="icon-button"
+                  title={privacy}
+                  aria-label={privacy}
+                  aria-pressed={hidden}
+                  onClick={() => toggleCustomFieldPrivate(id, i)}
+                >
+                  {hidden ? <EyeOff size={13} /> : <Eye size={13} />}
+                </button>
+                <button type="button" className="icon-button" aria-label={t.entity.removeField(field.label)} onClick={() => removeCustomField(id, i)}>
+                  <X size={13} />
+                </button>
+              </div>
+            );
+          })}
+        </div>
+
+        <div>
+          <span className="entity-sidebar-label">{t.entity.relations}</span>
+          {entity.relations.map((r) => {
+            const target = byId(world?.entities, r.targetEntityId);
+            const name = target ? target.name : t.common.removedEntity;
+            const open = () => nav.requestEntity(r.targetEntityId);
+            return (
+              <div key={r.id} className="relation-row">
+                <input
+                  className="relation-label-input"
+                  value={r.label}
+                  placeholder={t.entity.relationLabel}
+                  onChange={(e) => setRelationLabel(id, r.id, e.target.value)}
+                />
+                {target ? (
+                  <span className="relation-target-name" title={name} {...buttonRoleProps(open)} onClick={open}>
+                    {name}
+                  </span>
+                ) : (
+                  <span className="relation-target-name">{name}</span>
+                )}
+                <button type="button" className="icon-button" aria-label={t.entity.removeRelation(name)} onClick={() => removeRelation(id, r.id)}>
+                  <X size={13} />
+                </button>
+              </div>
+            );
+          })}
+          {others.length > 0 && <RelationComposer entity={entity} others={others} />}
+          {entity.relations.length === 0 && others.length === 0 && <p className="placeholder-note">{t.entity.noOtherEntities}</p>}
+        </div>
+
+        <div>
+          <span className="entity-sidebar-label">{t.entity.timeline}</span>
+          {timeline.length === 0 && <p className="placeholder-note">{t.entity.noChapters}</p>}
+          <div className="timeline-chips">
+            {timeline.map((entry) => {
+              if (!entry.mentioned)
+                return (
+                  <span key={entry.chapterId} className="timeline-chip unmentioned" title={entry.title}>
+                    {entry.title}
+                  </span>
+                );
+              const open = () => nav.requestChapter(entry.chapterId, id);
+              return (
+                <span key={entry.chapterId} className="timeline-chip" title={entry.title} {...buttonRoleProps(open)} onClick={open}>
+                  {entry.title}
+                </span>
+              );
+            })}
+          </div>
+        </div>
+
+        <button type="button" className="form-button-danger" onClick={() => void remove()}>
+          {t.entity.deleteEntity}
+        </button>
+      </div>
+
+      {share && <ShareCardModal content={share} onClose={() => setShare(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,164 @@
+// The search page of the open world: one field, category pills, and the
+// title, content and tag results side by side in three blocks.
+
+import { useMemo, useState, type ReactNode } from "react";
+import type { FuseResult } from "fuse.js";
+import { useMessages } from "../i18n";
+import { kestrelStore, navigationStore } from "../store";
+import { buttonRoleProps } from "../shell/interaction";
+import {
+  buildSearchIndex,
+  byCategory,
+  highlightSegments,
+  resultRanges,
+  snippetSegments,
+  type SearchContentItem,
+  type SearchTitleItem,
+  type TextSegment,
+} from "./search";
+import { byId } from "./worldLookup";
+import "./pages.css";
+
+export function HighlightedText({ segments }: { segments: readonly TextSegment[] }) {
+  return (
+    <>
+      {segments.map((s, i) => (s.highlighted ? <mark key={i}>{s.text}</mark> : <span key={i}>{s.text}</span>))}
+    </>
+  );
+}
+
+function openResult(item: { type: "chapter" | "entity"; id: string }) {
+  const nav = navigationStore.getState();
+  if (item.type === "chapter") nav.requestChapter(item.id);
+  else nav.requestEntity(item.id);
+}
+
+const flat = { margin: 0 };
+
+export function SearchPanel() {
+  const t = useMessages();
+  const world = kestrelStore((s) => s.kestrel);
+  const [query, setQuery] = useState("");
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
+  const index = useMemo(() => (world ? buildSearchIndex(world) : null), [world]);
+  const effective = query.trim();
+
+  const titles = useMemo(
+    () => (index && effective ? byCategory(index.titleFuse.search(effective), selection) : []),
+    [index, effective, selection],
+  );
+  const contents = useMemo(
+    () => (index && effective ? byCategory(index.contentFuse.search(effective), selection) : []),
+    [index, effective, selection],
+  );
+  const tags = useMemo(() => (index && effective ? index.tagFuse.search(effective) : []), [index, effective]);
+
+  if (!world) return null;
+
+  const toggle = (id: string) =>
+    setSelection((s) => {
+      const next = new Set(s);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
+
+  const titleRow = (r: FuseResult<SearchTitleItem>) => {
+    const item = r.item;
+    const category = item.categoryId === null ? undefined : byId(world.categories, item.categoryId);
+    const label = item.type === "chapter" ? t.search.chapter : (category?.name ?? "?");
+    return (
+      <div key={`${item.type}-${item.id}`} className="search-result-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
+        <span className="category-dot" style={category ? { background: category.color } : undefined} />
+        <span className="search-result-title">
+          <HighlightedText segments={highlightSegments(item.title, resultRanges(r))} /> <em>· {label}</em>
+        </span>
+      </div>
+    );
+  };
+
+  const contentRow = (r: FuseResult<SearchContentItem>) => {
+    const item = r.item;
+    return (
+      <div key={`${item.type}-${item.id}`} className="search-content-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
+        <div className="backlink-source">{item.sourceTitle}</div>
+        <div className="search-snippet">
+          "<HighlightedText segments={snippetSegments(item.text, resultRanges(r))} />"
+        </div>
+      </div>
+    );
+  };
+
+  const block = (name: string, count: string, rows: ReactNode, empty: string | null) => (
+    <div className="search-block">
+      <div className="search-block-header">
+        <span className="form-label" style={flat}>
+          {name}
+        </span>
+        <span className="search-block-count">{count}</span>
+      </div>
+      {rows}
+      {empty !== null && <p className="placeholder-note">{empty}</p>}
+    </div>
+  );
+
+  return (
+    <div className="search-panel">
+      <input
+        className="search-input"
+        value={query}
+        placeholder={t.search.placeholder}
+        autoFocus
+        onChange={(e) => setQuery(e.target.value)}
+      />
+      <div className="search-filters">
+        <span className="form-label" style={flat}>
+          {t.search.category}
+        </span>
+        <button type="button" className={selection.size === 0 ? "filter-pill active" : "filter-pill"} onClick={() => setSelection(new Set())}>
+          {t.search.all}
+        </button>
+        {world.categories.map((c) => {
+          const on = selection.has(c.id);
+          return (
+            <button
+              key={c.id}
+              type="button"
+              className="filter-pill"
+              style={on ? { background: c.color, color: "#fff" } : undefined}
+              onClick={() => toggle(c.id)}
+            >
+              {on ? `${c.name} ✓` : c.name}
+            </button>
+          );
+        })}
+      </div>
+      {effective === "" ? (
+        <p className="placeholder-note">{t.search.prompt}</p>
+      ) : (
+        <div className="search-results">
+          {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(effective))}
+          {block(
+            t.search.content,
+            t.search.snippets(contents.length),
+            contents.map(contentRow),
+            contents.length ? null : t.search.noContentMatch(effective),
+          )}
+          {block(
+            t.search.tags,
+            t.search.results(tags.length),
+            <div className="sidebar-tags">
+              {tags.map((r) => (
+                <span key={r.item.id} className="tag-chip">
+                  <HighlightedText segments={highlightSegments(r.item.name, resultRanges(r))} />
+                </span>
+              ))}
+            </div>,
+            tags.length ? null : t.search.noTagMatch(effective),
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export default SearchPanel;
