@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { BIN, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
@@ -118,16 +118,17 @@ test("a world file named on the command line is taken once and can be read", asy
 
 test("a relative world file from a terminal is handed over absolute", async () => {
   const dirs = makeHome();
-  // WebKitWebDriver starts the program in its own working folder: ours.
-  const name = `relative-${process.pid}.kestrel`;
-  writeFileSync(name, worldFile("Relativo"));
-  const app = await startApp(dirs, { args: [name] });
+  // The program starts in the driver's working folder.
+  const name = "relative.kestrel";
+  const cwd = join(dirs.root, "here");
+  mkdirSync(cwd);
+  writeFileSync(join(cwd, name), worldFile("Relativo"));
+  const app = await startApp(dirs, { args: [name], cwd });
   const pid = app.pid();
   await app.waitFor("return !!window.__KESTRELON__");
   const taken = await app.execAsync("window.__KESTRELON__.invoke('take_pending_file', {}).then(arguments[0])");
-  if (taken !== null) assert.equal(taken, join(process.cwd(), name));
+  if (taken !== null) assert.equal(taken, join(cwd, name));
   closeWindow(pid);
   assert.ok(await waitGone(pid));
-  rmSync(name);
   await app.stopDriver();
 });

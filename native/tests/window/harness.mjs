@@ -80,10 +80,11 @@ function freePort() {
 }
 
 /** Starts WebKitWebDriver, which starts the program with --automation. */
-export async function startApp(dirs, { args = [] } = {}) {
+export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
   await ensureWindowManager();
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore" });
+  // The program inherits the driver's working folder.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore", cwd });
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; ; i++) {
     try {
