@@ -14,8 +14,8 @@ const artifacts = (dirs, name) => join(process.env.KESTRELON_ARTIFACTS ?? dirs.r
 
 /** The texts this test looks for, in the language the page chose from the system's. */
 const texts = {
-  pt: { unsaved: "Alterações não salvas", chapter: "Novo Capítulo", entry: "Nova Entidade", newEntryIn: "Nova entidade em " },
-  en: { unsaved: "Unsaved changes", chapter: "New Chapter", entry: "New Entry", newEntryIn: "New entry in " },
+  pt: { unsaved: "Alterações não salvas", chapter: "Novo Capítulo", entry: "Nova Entidade", newEntryIn: "Nova entidade em ", darkTheme: "Tema escuro" },
+  en: { unsaved: "Unsaved changes", chapter: "New Chapter", entry: "New Entry", newEntryIn: "New entry in ", darkTheme: "Dark theme" },
 };
 
 /** Ends a run that a failed step left open. */
@@ -51,6 +51,10 @@ test("a world made on the start screen, with chapters and an entry, is saved and
       return null`);
     await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Vale Sombrio'");
     assert.equal(await app.exec("return document.querySelector('.dirty-dot')?.title"), t.unsaved);
+    // The first world brings the tour; this user skips it.
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
+    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.waitFor("return document.querySelector('.onboarding-overlay') === null");
 
     // Two chapters with Ctrl+Shift+N, typed on the real keyboard.
     const win = windowInfo(pid);
@@ -90,9 +94,10 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await sleep(400);
     screenshot(artifacts(dirs, "window-chrome-light.png"));
     await app.exec("document.querySelector('.sidebar-footer .sidebar-search-button').click(); return null");
-    // The first switch of the settings page is the dark theme.
-    await app.waitFor("return document.querySelector('.theme-toggle') !== null");
-    await app.exec("document.querySelector('.theme-toggle').click(); return null");
+    // The settings page's dark-theme switch.
+    const darkSwitch = `document.querySelector('.settings-page .theme-toggle[aria-label="${t.darkTheme}"]')`;
+    await app.waitFor(`return ${darkSwitch} !== null`);
+    await app.exec(`${darkSwitch}.click(); return null`);
     await app.waitFor("return document.documentElement.dataset.theme === 'dark'");
     assert.equal(await app.exec("return getComputedStyle(document.body).backgroundColor"), "rgb(28, 23, 18)");
     await app.exec("document.querySelector('.chapter-row').click(); return null");

@@ -57,6 +57,9 @@ async function openChapter(dirs, file, { firstStart }) {
   if (firstStart) {
     await app.waitFor("return document.querySelector('.consent-screen') !== null");
     await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    // The first opened world brings the tour; skipped, it does not come again.
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 15000);
+    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
   }
   await app.waitFor("return document.querySelector('.chapter-row') !== null", 15000);
   await app.exec("document.querySelector('.chapter-row').click(); return null");

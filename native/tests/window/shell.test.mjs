@@ -51,6 +51,9 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   await app.waitFor("return document.querySelector('.consent-screen') !== null");
   await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
   await app.waitFor("return document.querySelector('.app-shell')?.textContent.includes('Saga do Vale')");
+  // Then the first-run tour over the shell, skipped.
+  await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
+  await app.exec("document.querySelector('.onboarding-skip').click(); return null");
   assert.equal(existsSync(autosave), true, "the copy is neither restored nor deleted");
   await sleep(500); // let the frame be drawn for the picture
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-open.png"));
