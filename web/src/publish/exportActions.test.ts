@@ -1,0 +1,377 @@
+// The export actions against the fake host, whose packaging commands are
+// the real native ones run through the host's command-line driver.
+
+import fs from "node:fs";
+import path from "node:path";
+import { spawnSync } from "node:child_process";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { i18nStore } from "../i18n";
+import { freshPage } from "../store/testing";
+import { kestrelStore } from "../store/kestrelStore";
+import type { World } from "../store/records";
+import type { FakeHost } from "../shell/host";
+import { provideConnectionMapRenderer } from "./connectionMap";
+import {
+  buildEpubMetadata,
+  dataUrlBytes,
+  exportBook,
+  exportEpub,
+  exportEpubAndPdf,
+  exportGlossaryOnly,
+  exportReviewedOnly,
+} from "./exportActions";
+import type { EpubChapter, EpubResource } from "./epubTypes";
+import { epubcheck, hasDriver, makeWorld, runHostCommand, settingsWith, tempDir, unzipEntry, doc, mention, para, text } from "./testing";
+
+const jpeg =
+  "data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBD/wAARCAAEAAQDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAUAQEAAAAAAAAAAAAAAAAAAAAH/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AIi2L3//Z";
+const png = dataUrlBytes(
+  "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAEAQMAAACTPww9AAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABlBMVEWZM2b///9nfLLfAAAAAWJLR0QB/wIt3gAAAAd0SU1FB+oMDxUiJGfErHkAAAALSURBVAjXY2CAAAAACAABLyDdMQAAACV0RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xNVQyMTozNDozNiswMDowMNPv/hoAAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMTItMTVUMjE6MzQ6MzYrMDA6MDCiskamAAAAAElFTkSuQmCC",
+);
+
+const webDir = path.resolve(__dirname, "../..");
+
+/** The page's own assets, fetched from its origin. */
+function pageFetch(fetched: string[]) {
+  return async (url: string) => {
+    fetched.push(url);
+    const file = path.join(webDir, url);
+    if (!fs.existsSync(file)) throw new TypeError(`Failed to fetch ${url}`);
+    return new Response(fs.readFileSync(file));
+  };
+}
+
+let host: FakeHost;
+let fetched: string[];
+
+beforeEach(() => {
+  host = freshPage();
+  fetched = [];
+  vi.stubGlobal("fetch", pageFetch(fetched));
+  for (const command of ["export_epub", "build_pdf", "build_zip"]) host.commands.set(command, (args) => runHostCommand(command, args));
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  provideConnectionMapRenderer(null);
+});
+
+function open(world: World) {
+  kestrelStore.getState().setKestrel(world, "/home/user/Saga.kestrel");
+}
+
+const book = (fields: Parameters<typeof makeWorld>[0] = {}) =>
+  makeWorld({
+    name: "A Saga de Ana",
+    description: "Uma viagem.",
+    metadata: {
+      author: " Eva Luz ",
+      subtitle: "  ",
+      language: "pt-BR",
+      keywords: ["viagem"],
+      publishedAt: "2024-05-02",
+      isbn: " 978-85-0000-000-0 ",
+      publisher: "Selo",
+      contributors: [{ name: "Rui", role: "translator" }],
+      series: "Crônicas",
+      seriesIndex: 2,
+      rights: "ccBy",
+    },
+    worldMap: { dataUrl: jpeg },
+    entities: [{ id: "ana", name: "Ana", summary: "A viajante", customFields: [{ label: "Idade", value: "30" }] }],
+    chapters: [
+      { id: "c1", title: "Partida", content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Cais")] }, para(mention("ana"), text(" parte; ç ã —"))) },
+      { id: "c2", title: "Volta", content: doc(para(text("Fim.")), { type: "horizontalRule" }, para(text("Depois."))), reviewed: true },
+    ],
+    ...fields,
+  });
+
+const call = (command: string) => host.invocations.filter((i) => i.command === command).map((i) => i.args);
+const written = (file: string) => host.files.get(file) as Uint8Array;
+
+function toDisk(bytes: Uint8Array, name: string): string {
+  const file = path.join(tempDir("export"), name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+describe("export entry points", () => {
+  it("give null with no world open and show no dialog", async () => {
+    expect([await exportBook(), await exportEpubAndPdf(), await exportGlossaryOnly(), await exportReviewedOnly()]).toEqual([null, null, null, null]);
+    expect(await exportEpub()).toBe(false);
+    expect(host.dialogCalls).toEqual([]);
+  });
+
+  it("give a world without identifier a UUID before the dialog, kept when it is cancelled", async () => {
+    const world = book();
+    delete world.metadata?.identifier;
+    open(world);
+    expect(kestrelStore.getState().isDirty).toBe(false);
+    host.saveAnswers.push(null);
+    expect(await exportBook()).toBeNull();
+    const id = kestrelStore.getState().kestrel?.metadata?.identifier;
+    expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(kestrelStore.getState().isDirty).toBe(true);
+    expect(host.invocations).toEqual([]);
+    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "A Saga de Ana.epub", filters: [{ name: "EPUB", extensions: ["epub"] }] });
+  });
+});
+
+describe.skipIf(!hasDriver)("the whole road through the native commands", { timeout: 60_000 }, () => {
+  it("writes an EPUB that epubcheck accepts, with map, fonts, connection map and the metadata", async () => {
+    const world = book();
+    world.publish = settingsWith({
+      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}" },
+      backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: "Vive no {titulo}." },
+      epub: { embedFonts: true, allowReaderFontChange: false, includeConnectionMap: true, watermark: "Rita" },
+    });
+    open(world);
+    provideConnectionMapRenderer(async () => png);
+    host.saveAnswers.push("/out/Saga.epub");
+    expect(await exportBook()).toBe("epub");
+
+    const [args] = call("export_epub");
+    const resources = args.resources as EpubResource[];
+    expect(resources.map((r) => `${r.name} ${r.mime}`)).toEqual([
+      "worldmap.jpg image/jpeg",
+      "lora-400.woff font/woff",
+      "lora-400i.woff font/woff",
+      "lora-700.woff font/woff",
+      "lora-700i.woff font/woff",
+      "connectionmap.png image/png",
+    ]);
+    expect(String.fromCharCode(...resources[1].bytes.slice(0, 4))).toBe("wOFF");
+    expect((args.stylesheet as string).split("\n").at(-2)).toContain("!important");
+    expect(args.labels).toEqual({ tableOfContents: "Sumário" });
+    expect(args.coverPng).toBeNull();
+    expect((args.chapters as EpubChapter[]).map((c) => c.title).at(-2)).toBe("Mapa de conexões");
+    const id = kestrelStore.getState().kestrel?.metadata?.identifier;
+    expect(args.metadata).toEqual({
+      author: " Eva Luz ",
+      subtitle: null,
+      language: "pt-BR",
+      description: "Uma viagem.",
+      keywords: ["viagem"],
+      publishedAt: "2024-05-02",
+      license: "CC BY",
+      identifier: id,
+      isbn: "978-85-0000-000-0",
+      publisher: "Selo",
+      contributors: [{ name: "Rui", role: "translator" }],
+      series: "Crônicas",
+      seriesIndex: 2,
+    });
+
+    const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
+    expect(epubcheck(file)).toEqual([]);
+    const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
+    expect(names.some((n) => n.endsWith("/lora-700i.woff"))).toBe(true);
+    expect(names.some((n) => n.endsWith("/connectionmap.png"))).toBe(true);
+    const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
+    expect(pages).toContain('<aside epub:type="footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>');
+    expect(pages).toContain("<p>Para  Eva Luz</p>");
+  });
+
+  it("sends the same identifier on the next export and leaves a world that has one as it was", async () => {
+    open(book());
+    host.saveAnswers.push("/out/1.epub", "/out/2.epub");
+    await exportEpub();
+    const first = (call("export_epub")[0].metadata as { identifier: string }).identifier;
+    kestrelStore.getState().markSaved("/home/user/Saga.kestrel");
+    await exportEpub();
+    expect((call("export_epub")[1].metadata as { identifier: string }).identifier).toBe(first);
+    expect(kestrelStore.getState().isDirty).toBe(false);
+  });
+
+  it("makes a glossary-only EPUB without the map pictures, fonts still embedded", async () => {
+    const world = book();
+    world.publish = settingsWith({
+      frontMatter: { ...settingsWith().frontMatter, worldMap: true },
+      epub: { embedFonts: true, allowReaderFontChange: true, includeConnectionMap: true, watermark: "" },
+      typography: { ...settingsWith().typography, font: "Public Sans" },
+    });
+    open(world);
+    let asked = 0;
+    provideConnectionMapRenderer(async () => (asked++, png));
+    host.saveAnswers.push("/out/g.epub");
+    expect(await exportGlossaryOnly()).toBe("epub");
+    const [args] = call("export_epub");
+    expect((args.resources as EpubResource[]).map((r) => r.name)).toEqual([
+      "public-sans-400.woff",
+      "public-sans-400i.woff",
+      "public-sans-700.woff",
+      "public-sans-700i.woff",
+    ]);
+    expect(asked).toBe(0);
+    expect(args.title).toBe("A Saga de Ana");
+    expect((args.chapters as EpubChapter[]).map((c) => c.title)).toEqual(["Folha de rosto", "Glossário de entidades"]);
+    expect(host.dialogCalls[0].options.defaultPath).toBe("A Saga de Ana-glossario.epub");
+    expect(epubcheck(toDisk(written("/out/g.epub"), "g.epub"))).toEqual([]);
+  });
+
+  it("embeds nothing for Georgia and makes no appendix without a picture", async () => {
+    const world = book({ worldMap: undefined });
+    world.publish = settingsWith({
+      epub: { embedFonts: true, allowReaderFontChange: true, includeConnectionMap: true, watermark: "" },
+      typography: { ...settingsWith().typography, font: "Georgia" },
+      frontMatter: { ...settingsWith().frontMatter, worldMap: true },
+    });
+    open(world);
+    host.saveAnswers.push("/out/n.epub");
+    await exportEpub();
+    const [args] = call("export_epub");
+    expect(args.resources).toEqual([]);
+    expect(args.stylesheet).not.toContain("@font-face");
+    expect((args.chapters as EpubChapter[]).map((c) => c.title)).not.toContain("Mapa de conexões");
+    expect(fetched).toEqual([]);
+  });
+
+  it("exports an EPUB and then a PDF; a cancelled PDF dialog leaves the EPUB alone", async () => {
+    open(book());
+    host.saveAnswers.push(null);
+    expect(await exportEpubAndPdf()).toEqual([]);
+    expect(host.dialogCalls).toHaveLength(1);
+
+    host.saveAnswers.push("/out/b.epub", null);
+    expect(await exportEpubAndPdf()).toEqual(["epub"]);
+
+    host.saveAnswers.push("/out/c.epub", "/out/c.pdf");
+    expect(await exportEpubAndPdf()).toEqual(["epub", "pdf"]);
+    expect(host.dialogCalls.slice(-2).map((d) => d.options.defaultPath)).toEqual(["A Saga de Ana.epub", "A Saga de Ana.pdf"]);
+    const pdf = toDisk(written("/out/c.pdf"), "c.pdf");
+    expect(Buffer.from(written("/out/c.pdf").slice(0, 5)).toString()).toBe("%PDF-");
+    const textOut = spawnSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).stdout;
+    expect(textOut).toContain("Partida");
+    expect(textOut).toContain("Depois.");
+  });
+
+  it("writes a DOCX whose parts the word processor opens", async () => {
+    const world = book();
+    world.publish = settingsWith({ format: "docx" });
+    open(world);
+    host.saveAnswers.push("/out/Saga.docx");
+    expect(await exportBook()).toBe("docx");
+    const file = toDisk(written("/out/Saga.docx"), "Saga.docx");
+    const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.trim().split("\n");
+    expect(names).toEqual(["[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/styles.xml", "word/document.xml"]);
+    expect(spawnSync("unzip", ["-tq", file]).status).toBe(0);
+    if (fs.existsSync("/usr/bin/soffice") || process.env.CI === "true") {
+      const dir = path.dirname(file);
+      const run = spawnSync("soffice", ["--headless", `-env:UserInstallation=file://${dir}/profile`, "--convert-to", "pdf", "--outdir", dir, file], {
+        encoding: "utf8",
+        timeout: 120_000,
+      });
+      expect(run.status).toBe(0);
+      const textOut = spawnSync("pdftotext", [path.join(dir, "Saga.pdf"), "-"], { encoding: "utf8" }).stdout;
+      for (const words of ["A Saga de Ana", "Rui — tradutor", "Partida", "Ana parte; ç ã —", "Glossário de entidades", "Idade: 30"]) {
+        expect(textOut).toContain(words);
+      }
+    }
+  }, 150_000);
+
+  it("rejects with the command's own error text", async () => {
+    open(book());
+    host.commands.set("build_pdf", (args) => runHostCommand("build_pdf", { spec: { ...(args.spec as object), page: { widthMm: 0 } } }));
+    const world = kestrelStore.getState().kestrel as World;
+    world.publish = settingsWith({ format: "pdf" });
+    open({ ...world });
+    host.saveAnswers.push("/out/x.pdf");
+    await expect(exportBook()).rejects.toMatch(/^invalid args `spec` for command `build_pdf`: /);
+    expect(host.files.has("/out/x.pdf")).toBe(false);
+  });
+});
+
+describe("markdown and reviewed-only exports", () => {
+  it("writes Markdown as UTF-8 without a byte-order mark and answers markdown", async () => {
+    const world = book();
+    world.publish = settingsWith({ format: "markdown" });
+    open(world);
+    host.saveAnswers.push("/out/Saga.md");
+    expect(await exportBook()).toBe("markdown");
+    const bytes = written("/out/Saga.md");
+    expect(bytes.slice(0, 2)).toEqual(new Uint8Array([0x23, 0x20]));
+    expect(new TextDecoder().decode(bytes)).toContain("[Ana](#ana) parte; ç ã —");
+    expect(Array.from(bytes)).toEqual(expect.arrayContaining([0xc3, 0xa7, 0xe2, 0x80, 0x94]));
+    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "A Saga de Ana.md", filters: [{ name: "Markdown", extensions: ["md"] }] });
+  });
+
+  it("answers none without a dialog when no chapter is reviewed", async () => {
+    const world = book();
+    world.chapters = world.chapters.map((c) => ({ ...c, reviewed: undefined }));
+    open(world);
+    expect(await exportReviewedOnly()).toBe("none");
+    expect(host.dialogCalls).toEqual([]);
+  });
+
+  it("exports every reviewed chapter, also one the user left out, under the reviewed suffix", async () => {
+    const world = book();
+    world.chapters = world.chapters.map((c) => ({ ...c, reviewed: true }));
+    world.publish = settingsWith({ format: "markdown", excludedChapterIds: ["c2"] });
+    open(world);
+    i18nStore.getState().setLocale("en");
+    host.saveAnswers.push("/out/r.md");
+    expect(await exportReviewedOnly()).toBe("markdown");
+    const out = new TextDecoder().decode(written("/out/r.md"));
+    expect(out).toContain("# Partida");
+    expect(out).toContain("# Volta");
+    expect(host.dialogCalls[0].options.defaultPath).toBe("A Saga de Ana-reviewed.md");
+    expect(kestrelStore.getState().kestrel?.publish?.excludedChapterIds).toEqual(["c2"]);
+  });
+
+  it("makes a glossary-only Markdown file with the glossary suffix", async () => {
+    const world = book();
+    world.publish = settingsWith({ format: "markdown", backMatter: { glossary: false, aboutAuthor: false } });
+    open(world);
+    host.saveAnswers.push("/out/g.md");
+    expect(await exportGlossaryOnly()).toBe("markdown");
+    expect(new TextDecoder().decode(written("/out/g.md"))).toBe(
+      "# A Saga de Ana\n\n---\n\n# Glossário de entidades\n\n## Ana\n\n*Personagem*\n\nA viajante\n\n- **Idade:** 30\n",
+    );
+    expect(host.dialogCalls[0].options.defaultPath).toBe("A Saga de Ana-glossario.md");
+  });
+});
+
+describe("EPUB metadata and data URLs", () => {
+  it("sends nulls and empty lists for a world without metadata", () => {
+    expect(buildEpubMetadata(makeWorld())).toEqual({
+      author: null,
+      subtitle: null,
+      language: null,
+      description: null,
+      keywords: [],
+      publishedAt: null,
+      license: null,
+      identifier: null,
+      isbn: null,
+      publisher: null,
+      contributors: [],
+      series: null,
+      seriesIndex: null,
+    });
+  });
+
+  it.each([
+    ["pt", "reserved", "© Todos os direitos reservados"],
+    ["en", "reserved", "© All rights reserved"],
+    ["en", "ccBySa", "CC BY-SA"],
+    ["pt", "publicDomain", "Domínio público"],
+  ] as const)("in %s names the rights %s as %s", (lang, rights, license) => {
+    i18nStore.getState().setLocale(lang);
+    expect(buildEpubMetadata(makeWorld({ metadata: { rights } })).license).toBe(license);
+  });
+
+  it("leaves the licence out for a rights value without a name", () => {
+    expect("license" in buildEpubMetadata(makeWorld({ metadata: { rights: "toString" as never } }))).toBe(false);
+  });
+
+  it("decodes a data URL's base64 payload and rejects a broken one", async () => {
+    expect(dataUrlBytes("data:text/plain;base64,AAEC/w==")).toEqual([0, 1, 2, 255]);
+    expect(dataUrlBytes("AAE=")).toEqual([0, 1]);
+    const world = book({ worldMap: { dataUrl: "data:image/jpeg;base64,%%%" } });
+    world.publish = settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } });
+    open(world);
+    host.saveAnswers.push("/out/bad.epub");
+    await expect(exportEpub()).rejects.toThrow();
+    expect(host.files.has("/out/bad.epub")).toBe(false);
+  });
+});
