@@ -1,7 +1,6 @@
 // The four export actions of the book builders, as the shell calls them.
-// The builders are not part of this build yet: until they are, each action
-// answers as a failed export would, with an error that says so, and the
-// shell shows it in its error box.
+
+import { exportBook, exportEpubAndPdf, exportGlossaryOnly, exportReviewedOnly } from "../../publish/exportActions";
 
 export type ExportFormat = "epub" | "pdf" | "docx" | "markdown";
 
@@ -15,18 +14,9 @@ export interface BookExports {
   exportEpubAndPdf(): Promise<ExportFormat[] | null>;
 }
 
-export class ExportUnavailableError extends Error {
-  constructor() {
-    super("a exportação de livros ainda não faz parte desta versão do Kestrelon");
-    this.name = "ExportUnavailableError";
-  }
-}
-
-const unavailable = () => Promise.reject(new ExportUnavailableError());
-
 export const bookExports: BookExports = {
-  exportBook: unavailable,
-  exportGlossaryOnly: unavailable,
-  exportReviewedOnly: unavailable,
-  exportEpubAndPdf: unavailable,
+  exportBook,
+  exportGlossaryOnly,
+  exportReviewedOnly,
+  exportEpubAndPdf,
 };

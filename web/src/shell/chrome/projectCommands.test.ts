@@ -8,7 +8,7 @@ import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../di
 import type { FakeHost } from "../host";
 import { autosaveFile, putAutosave, settle, world } from "../testing";
 import { readUsageCounters } from "../usage";
-import { ExportUnavailableError, type BookExports } from "./bookExports";
+import type { BookExports } from "./bookExports";
 import { createProjectCommands, type ProjectCommandContext } from "./projectCommands";
 
 const chimes = vi.hoisted(() => ({ played: [] as string[] }));
@@ -284,16 +284,17 @@ describe("export handlers", () => {
     expect([chimes.played, (await counters()).epubExports, flags]).toEqual([[], 0, [true, false]]);
   });
 
-  it("until the book builders are part of the build, every export says so through the error box", async () => {
+  it("reach the book builders' export actions", async () => {
     i18nStore.getState().setLocale("en");
     const { commands, flags } = commandsWith();
     s().newKestrel("Saga");
+    host.saveAnswers.push(null, null, null);
     for (const handler of ["onExport", "onExportGlossary", "onExportReviewed", "onExportEpubAndPdf"] as const) {
       await commands[handler]();
     }
-    const detail = `${new ExportUnavailableError().name}: ${new ExportUnavailableError().message}`;
-    expect(host.messages.map((m) => m.text)).toEqual(Array(4).fill(`Could not export: ${detail}`));
+    expect(host.dialogCalls.map((d) => d.options.defaultPath)).toEqual(["Saga.epub", "Saga-glossary.epub", "Saga.epub"]);
+    expect(host.messages).toEqual([{ text: "No chapter has been marked as reviewed yet.", options: { title: "Prepare publication" } }]);
+    expect(s().kestrel?.metadata?.identifier).toMatch(/^[0-9a-f-]{36}$/);
     expect(flags).toEqual([true, false, true, false, true, false, true, false]);
-    expect(host.dialogCalls).toEqual([]);
   });
 });
