@@ -3,6 +3,7 @@ import { localDateKey } from "../store/doc";
 import { buildWorld } from "./testWorld";
 import {
   activeChapterCount,
+  countActiveDays,
   dailySeries,
   goalProgress,
   localDay,
@@ -77,6 +78,18 @@ describe("daily series and sums", () => {
     const damaged = { [localDateKey(now)]: "12" as unknown as number, [localDateKey(localDay(now, -1))]: 4 };
     expect(dailySeries(damaged, now, 2).map((d) => d.words)).toEqual([4, 0]);
     expect(monthWordTotal(damaged, now)).toBe(4);
+  });
+});
+
+describe("active days", () => {
+  it.each<[string, Record<string, number>, number]>([
+    ["nothing recorded", {}, 0],
+    ["only 30 days ago", { [localDateKey(localDay(now, -30))]: 50 }, 0],
+    ["29 days ago counts", { [localDateKey(localDay(now, -29))]: 1 }, 1],
+    ["negative and zero days do not count", back(5, -4, 0, 3), 2],
+    ["every day of the window", back(...Array.from({ length: 40 }, () => 2)), 30],
+  ])("%s", (_name, daily, expected) => {
+    expect(countActiveDays(daily, now)).toBe(expected);
   });
 });
 

@@ -93,3 +93,13 @@ export function goalProgress(current: number, goal: number | null | undefined): 
   // Multiplying first keeps exact halves exact (145 of 1,000 is 14.5, not 14.4999…).
   return { current, goal, pct: Math.min(100, Math.round((current * 100) / goal)) };
 }
+
+/** Local calendar days, today included, over which the overview counts days with writing. */
+export const activeDaysWindow = 30;
+
+/** Days of the last thirty, today included, with a positive net of words. */
+export function countActiveDays(dailyWords: DailyWords, now: Date): number {
+  let count = 0;
+  for (let i = 0; i < activeDaysWindow; i++) if (dayWords(dailyWords, localDateKey(localDay(now, -i))) > 0) count++;
+  return count;
+}
