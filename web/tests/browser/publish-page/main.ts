@@ -1,0 +1,27 @@
+// A page that carries the book builders with the page's own fonts and a
+// fake host, whose packaging commands the test answers through the real
+// native commands.
+
+import "../../../src/styles/fonts.css";
+import * as publish from "../../../src/publish";
+import { i18nStore } from "../../../src/i18n";
+import { kestrelStore } from "../../../src/store";
+import { getHost, type FakeHost } from "../../../src/shell/host";
+
+declare global {
+  interface Window {
+    kestrelon: { publish: typeof publish; kestrelStore: typeof kestrelStore; i18nStore: typeof i18nStore; host: FakeHost };
+    /** Set by the test: runs a host command through the command-line driver. */
+    runHostCommand?: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  }
+}
+
+const host = getHost() as FakeHost;
+for (const command of ["export_epub", "build_pdf", "build_zip"]) {
+  host.commands.set(command, (args) => {
+    if (!window.runHostCommand) throw new Error("no driver");
+    return window.runHostCommand(command, args);
+  });
+}
+window.kestrelon = { publish, kestrelStore, i18nStore, host };
+document.title = "ready";

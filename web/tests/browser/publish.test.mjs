@@ -1,0 +1,190 @@
+// The cover renderer on a real canvas with the page's own fonts, and an
+// EPUB exported from the page through the real `export_epub` command
+// (run by the host's command-line driver) and checked with epubcheck.
+
+import { after, afterEach, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launch, serve } from "./harness.mjs";
+import { buildPublishPage } from "./publish-page/build.mjs";
+
+const repo = fileURLToPath(new URL("../../../", import.meta.url));
+const driver = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")]
+  .filter(Boolean)
+  .map((dir) => path.join(dir, "kestrelon_cmd"))
+  .find((file) => fs.existsSync(file));
+
+function runHostCommand(command, args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-cmd-"));
+  try {
+    fs.writeFileSync(path.join(dir, "args.json"), JSON.stringify(args));
+    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], { encoding: "utf8" });
+    if (run.status !== 0) throw new Error(run.stderr);
+    return JSON.parse(fs.readFileSync(path.join(dir, "out.json"), "utf8"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+let server;
+let browser;
+let page;
+
+before(async () => {
+  server = await serve(await buildPublishPage());
+  browser = await launch();
+  page = await browser.newPage();
+  page.setDefaultTimeout(20000);
+  if (driver) await page.exposeFunction("runHostCommand", runHostCommand);
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.title === "ready");
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+afterEach(() => {
+  assert.deepEqual(browser.pageErrors.splice(0), []);
+});
+
+const t0 = "2025-03-07T10:00:00.000Z";
+function world(fields = {}) {
+  return {
+    id: "w-1",
+    name: "Saga",
+    categories: [{ id: "cat", name: "Personagem", color: "red", createdAt: t0 }],
+    entities: [],
+    chapters: [],
+    tags: [],
+    createdAt: t0,
+    updatedAt: t0,
+    ...fields,
+  };
+}
+
+/**
+ * Renders the world's cover in the page and reads it back: its size, the
+ * colour of some pixels, and the rows (of those asked) that hold near-white ink.
+ */
+function renderAndRead(w, { pixels = [], rows = [] } = {}) {
+  return page.evaluate(
+    async ({ w, pixels, rows }) => {
+      const bytes = await window.kestrelon.publish.renderCoverPng(w);
+      if (!bytes) return null;
+      const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
+      const canvas = document.createElement("canvas");
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const ctx = canvas.getContext("2d");
+      ctx.drawImage(bitmap, 0, 0);
+      const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data);
+      const inked = rows.filter((y) => {
+        const row = ctx.getImageData(0, y, bitmap.width, 1).data;
+        for (let i = 0; i < row.length; i += 4) if (row[i] > 200 && row[i + 1] > 200 && row[i + 2] > 200 && row[i + 3] > 200) return true;
+        return false;
+      });
+      return { head: bytes.slice(0, 8), width: bitmap.width, height: bitmap.height, pixels: pixels.map(([x, y]) => at(x, y)), inked };
+    },
+    { w, pixels, rows },
+  );
+}
+
+/** A CSS colour as the canvas paints it. */
+function painted(color) {
+  return page.evaluate((color) => {
+    const ctx = Object.assign(document.createElement("canvas"), { width: 1, height: 1 }).getContext("2d");
+    ctx.fillStyle = color;
+    ctx.fillRect(0, 0, 1, 1);
+    return Array.from(ctx.getImageData(0, 0, 1, 1).data);
+  }, color);
+}
+
+describe("cover renderer", () => {
+  it("paints the default design: background, and the title alone in Lora", async () => {
+    const y = Math.round(0.34 * 2128);
+    const out = await renderAndRead(world({ name: "Saga" }), { pixels: [[5, 5]], rows: [y, Math.round(0.82 * 2128), 200] });
+    assert.deepEqual(out.head, [137, 80, 78, 71, 13, 10, 26, 10]);
+    assert.deepEqual([out.width, out.height], [1600, 2128]);
+    assert.deepEqual(out.pixels[0], await painted("oklch(32% .04 60)"));
+    assert.deepEqual(out.inked, [y]);
+    assert.equal(await page.evaluate(() => document.fonts.check("600 96px Lora")), true);
+  });
+
+  it("breaks a wide title into two lines 180 pixels apart", async () => {
+    const y = Math.round(0.34 * 2128);
+    const out = await renderAndRead(world({ name: "Tempestade sobre Lisboa antiga" }), { rows: [y - 90, y, y + 90] });
+    assert.deepEqual(out.inked, [y - 90, y + 90]);
+  });
+
+  it("leaves the background transparent when its picture does not decode, and still paints the layers", async () => {
+    const cover = { ratio: 1.6, background: { kind: "image", dataUrl: "data:image/png;base64,AAAA" }, texts: [{ id: "title", x: 0.5, y: 0.5, align: "center", size: 0.09, color: "#ffffff", visible: true }] };
+    const out = await renderAndRead(world({ cover }), { pixels: [[5, 5]], rows: [1280] });
+    assert.deepEqual([out.width, out.height, out.pixels[0][3], out.inked], [1600, 2560, 0, [1280]]);
+  });
+
+  it("draws the middle band of a taller picture for the ratio 1.5", async () => {
+    const dataUrl = await page.evaluate(() => {
+      const c = Object.assign(document.createElement("canvas"), { width: 1600, height: 2560 });
+      const ctx = c.getContext("2d");
+      ctx.fillStyle = "#0000ff";
+      ctx.fillRect(0, 0, 1600, 2560);
+      ctx.fillStyle = "#ff0000";
+      ctx.fillRect(0, 0, 1600, 80);
+      ctx.fillRect(0, 2480, 1600, 80);
+      return c.toDataURL("image/png");
+    });
+    const out = await renderAndRead(world({ cover: { ratio: 1.5, background: { kind: "image", dataUrl }, texts: [] } }), {
+      pixels: [[800, 1], [800, 2398]],
+    });
+    assert.deepEqual([out.width, out.height], [1600, 2400]);
+    for (const [r, g, b] of out.pixels) assert.ok(r < 40 && g < 40 && b > 200, `${r},${g},${b} is blue`);
+  });
+});
+
+describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, () => {
+  it("carries the rendered cover and the page's font files, and passes epubcheck", async () => {
+    const chapter = {
+      id: "c1",
+      title: "Partida",
+      order: 0,
+      tags: [],
+      createdAt: t0,
+      updatedAt: t0,
+      content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "Era uma vez — ç." }] }] },
+    };
+    const bytes = await page.evaluate(
+      async ({ w }) => {
+        const { publish, kestrelStore, host } = window.kestrelon;
+        const settings = publish.defaultPublishSettings();
+        settings.epub.embedFonts = true;
+        kestrelStore.getState().setKestrel({ ...w, publish: settings }, "/home/user/Saga.kestrel");
+        host.saveAnswers.push("/out/Saga.epub");
+        if (!(await publish.exportEpub())) return null;
+        return Array.from(host.files.get("/out/Saga.epub"));
+      },
+      { w: world({ metadata: { author: "Eva", language: "pt-BR" }, chapters: [chapter] }) },
+    );
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-epub-"));
+    const file = path.join(dir, "Saga.epub");
+    fs.writeFileSync(file, Buffer.from(bytes));
+    const check = spawnSync("java", ["-jar", "/usr/share/java/epubcheck.jar", file], { encoding: "utf8" });
+    const findings = `${check.stdout}\n${check.stderr}`.split("\n").filter((l) => /^(ERROR|WARNING|FATAL)/.test(l));
+    assert.deepEqual(findings, []);
+    assert.equal(check.status, 0);
+    const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
+    for (const font of ["lora-400.woff", "lora-400i.woff", "lora-700.woff", "lora-700i.woff"]) {
+      assert.ok(names.some((n) => n.endsWith(`/${font}`)), font);
+    }
+    const cover = names.find((n) => /cover.*\.png$/i.test(n));
+    assert.ok(cover, names.join(" "));
+    const png = spawnSync("unzip", ["-p", file, cover]).stdout;
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1600, 2128]);
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+});
