@@ -1,0 +1,285 @@
+// The connection map on the built page with the fake host: a small world is
+// opened at start-up and the map is reached from the sidebar. The layouts
+// start from random positions, so the tests read what is drawn and where,
+// never fixed coordinates.
+
+import { after, afterEach, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { launch, serve } from "./harness.mjs";
+import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { buildWorld, defaultCategories } from "./insights-world.mjs";
+
+let server;
+let browser;
+let page;
+let consoleErrors;
+
+before(async () => {
+  server = await serve(process.env.KESTRELON_DIST || undefined);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+afterEach(async () => {
+  await page?.close();
+  page = undefined;
+  assert.deepEqual(browser.pageErrors.splice(0), []);
+  assert.deepEqual(consoleErrors, []);
+});
+
+const file = "/home/user/Saga.kestrel";
+
+/**
+ * Ana and Bo are siblings (labelled on both sides), Bo lives in Cy (one
+ * side only); Dé shares a chapter with Ana and one with Cy; Eva is alone.
+ */
+const saga = () =>
+  buildWorld({
+    categories: defaultCategories,
+    entities: [
+      { name: "Ana", relations: [["Bo", "irmã"]] },
+      { name: "Bo", relations: [["Ana", "irmão"], ["Cy", "mora em"]] },
+      { name: "Cy", category: 1 },
+      { name: "Dé", category: 2 },
+      { name: "Eva" },
+    ],
+    chapters: [
+      { title: "Partida", paragraphs: ["[[Ana]] saiu", "com [[Dé]]"] },
+      { title: "Volta", paragraphs: ["[[Cy]] e [[Dé]]"] },
+      { title: "Sem ninguém", paragraphs: ["nada"] },
+    ],
+  }).world;
+
+async function openMap(world, locale = "pt") {
+  ({ page, consoleErrors } = await openShell(browser, server, {
+    files: { [prefsFile]: prefs({ lastOpenedFile: file, locale, updateCheckLastAt: Date.now() }), [file]: worldFile(world) },
+  }));
+  await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ }).click();
+  await page.locator(".map-page").waitFor();
+}
+
+const canvas = () => page.locator(".map-canvas");
+const nodeNames = () => page.locator(".map-nodes g.map-node").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
+const mode = (name) => page.locator(".map-mode", { hasText: name }).click();
+const chip = (name) => page.locator(".map-chip", { hasText: name }).click();
+const diagnostics = () => page.locator(".map-diagnostic dl > div").evaluateAll((rows) => rows.map((r) => `${r.querySelector("dt").textContent}=${r.querySelector("dd").textContent}`));
+const scale = () => page.locator(".map-canvas > g").getAttribute("transform");
+
+/** Where a node's group sits in map units. */
+const nodeAt = (label) =>
+  page.locator(`g.map-node[aria-label="${label}"]`).evaluate((g) => {
+    const m = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(g.getAttribute("transform"));
+    return { x: Number(m[1]), y: Number(m[2]) };
+  });
+
+describe("the connection map", () => {
+  it("opens in focus mode on the first entry, with its neighbours, labels and card", async () => {
+    await openMap(saga());
+    assert.equal(await page.locator(".map-title h1").textContent(), "Mapa de conexões");
+    assert.equal(await page.locator(".map-counts").textContent(), "5 entidades · 2 relações tipadas · 2 menções");
+    assert.deepEqual(await page.locator(".map-mode").allTextContents(), ["Foco", "Mundo", "Capítulos"]);
+    assert.equal(await page.locator(".map-mode.active").getAttribute("aria-selected"), "true");
+    assert.equal(await page.locator(".map-modes").getAttribute("aria-label"), "Mapa de conexões");
+    assert.deepEqual(await nodeNames(), ["Ana, 1 menção", "Bo, 0 menções"]);
+    assert.equal(await canvas().getAttribute("aria-label"), "Teia com 2 entidades");
+    assert.equal(await canvas().getAttribute("role"), "img");
+    assert.equal(await page.locator(".map-selected").count(), 1);
+    assert.equal(await page.locator('g.map-node[aria-label="Ana, 1 menção"] .map-selected').getAttribute("r"), "47");
+    assert.equal(await page.locator(".map-relations line").count(), 1);
+    assert.equal(await page.locator(".map-mentions line").count(), 0);
+
+    // Each side's label sits nearer the entry that declared it.
+    const ana = await nodeAt("Ana, 1 menção");
+    const bo = await nodeAt("Bo, 0 menções");
+    const labels = await page.locator(".map-relation-label").evaluateAll((els) => els.map((e) => [e.textContent, Number(e.getAttribute("x")), Number(e.getAttribute("y"))]));
+    const near = (l, f) => Math.abs(l[1] - (ana.x + (bo.x - ana.x) * f)) < 1e-6 && Math.abs(l[2] - (ana.y + (bo.y - ana.y) * f)) < 1e-6;
+    assert.deepEqual(labels.map((l) => l[0]), ["irmã", "irmão"]);
+    assert.ok(near(labels[0], 0.28) && near(labels[1], 0.72), JSON.stringify({ labels, ana, bo }));
+    const names = await page.locator(".map-node-label").evaluateAll((els) => els.map((e) => [e.textContent, e.style.fontSize, Number(e.getAttribute("y"))]));
+    assert.deepEqual(names, [
+      ["Ana", "12px", ana.y + 4],
+      ["Bo", "9px", bo.y + 3],
+    ]);
+
+    assert.equal(await page.locator(".map-card-name").textContent(), "Ana");
+    assert.equal(await page.locator(".map-card-meta").textContent(), "Personagem · 1 menção");
+    assert.equal(await page.locator(".map-diagnostic").count(), 0);
+    assert.equal(await page.locator(".map-empty").count(), 0);
+    assert.deepEqual(await page.locator(".map-controls .map-control-label").allTextContents(), ["Profundidade", "Categorias · 3 de 3"]);
+    assert.equal(await page.locator(".map-chip.wide").textContent(), "Menções · 2");
+    assert.deepEqual(await page.locator(".map-cat").evaluateAll((els) => els.map((e) => [e.textContent, e.title, e.getAttribute("aria-pressed"), e.style.getPropertyValue("--cat-color")])), [
+      ["Personagem", "Personagem", "true", "rgb(200, 80, 60)"],
+      ["Lugar", "Lugar", "true", "rgb(60, 150, 90)"],
+      ["Objeto", "Objeto", "true", "rgb(180, 150, 40)"],
+    ]);
+  });
+
+  it("goes deeper, adds the co-mention layer, moves the focus and opens the entry", async () => {
+    await openMap(saga());
+    await page.locator(".map-control .map-chip", { hasText: /^2$/ }).click();
+    assert.deepEqual(await nodeNames(), ["Ana, 1 menção", "Bo, 0 menções", "Cy, 1 menção"]);
+    assert.equal(await page.locator(".map-chip.active").textContent(), "2");
+    // A relation labelled on one side only carries one label.
+    assert.deepEqual(await page.locator(".map-relation-label").allTextContents(), ["irmã", "irmão", "mora em"]);
+    await chip("Menções · 2");
+    assert.equal(await page.locator(".map-chip.wide").getAttribute("aria-pressed"), "true");
+    assert.deepEqual(await nodeNames(), ["Ana, 1 menção", "Bo, 0 menções", "Cy, 1 menção", "Dé, 2 menções"]);
+    assert.equal(await page.locator(".map-mentions line").count(), 2);
+
+    await page.locator('g.map-node[aria-label="Cy, 1 menção"]').click();
+    assert.equal(await page.locator(".map-card-name").textContent(), "Cy");
+    assert.equal(await page.locator(".map-card-meta").textContent(), "Lugar · 1 menção");
+    assert.equal(await page.locator('g.map-node[aria-label="Cy, 1 menção"] .map-selected').count(), 1);
+    await page.locator(".map-card button").click();
+    assert.equal(await page.locator(".entity-page .entity-name-input").inputValue(), "Cy");
+    assert.equal(await page.locator(".map-page").count(), 0);
+  });
+
+  it("shows the whole world with its diagnostics, which no filter changes", async () => {
+    await openMap(saga());
+    await mode("Mundo");
+    assert.equal(await page.locator(".map-card").count(), 0);
+    assert.equal(await page.locator(".map-node-label").count(), 0, "world mode draws no names");
+    assert.equal(await page.locator(".map-diagnostic h2").textContent(), "Diagnóstico");
+    assert.deepEqual(await diagnostics(), ["Pontas soltas=2", "Aglomerados=1", "Pontes=1"]);
+    assert.equal(await page.locator(".map-loose").count(), 2);
+    assert.deepEqual(await page.locator(".map-controls .map-control-label").allTextContents(), ["Categorias · 3 de 3"]);
+
+    await chip("Menções · 2");
+    assert.deepEqual(await diagnostics(), ["Pontas soltas=1", "Aglomerados=1", "Pontes=0"]);
+    assert.equal(await page.locator(".map-loose").count(), 1);
+    assert.equal(await page.locator(".map-mentions line").count(), 2);
+
+    await page.locator(".map-cat", { hasText: "Personagem" }).click();
+    assert.equal(await page.locator(".map-cat.off").getAttribute("aria-pressed"), "false");
+    assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"]);
+    assert.equal(await canvas().getAttribute("aria-label"), "Teia com 2 entidades");
+    assert.equal(await page.locator(".map-counts").textContent(), "5 entidades · 2 relações tipadas · 2 menções");
+    assert.equal(await page.locator(".map-chip.wide").textContent(), "Menções · 2");
+    assert.equal(await page.locator(".map-control-label").textContent(), "Categorias · 2 de 3");
+    assert.deepEqual(await diagnostics(), ["Pontas soltas=1", "Aglomerados=1", "Pontes=0"]);
+
+    // Selecting an entry in world mode moves to focus mode around it.
+    await page.locator('g.map-node[aria-label="Dé, 2 menções"]').focus();
+    await page.keyboard.press(" ");
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
+    assert.equal(await page.locator(".map-card-name").textContent(), "Dé");
+    assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"], "the layer and the filter stay");
+  });
+
+  it("ties entries to the chapters that mention them in chapters mode", async () => {
+    await openMap(saga());
+    await mode("Capítulos");
+    const pills = () => page.locator("rect.map-chapter title").allTextContents();
+    assert.deepEqual(await pills(), ["Partida — 2 entidades citadas", "Volta — 2 entidades citadas", "Sem ninguém — 0 entidades citadas"]);
+    assert.deepEqual(await page.locator(".map-chapter-label").allTextContents(), ["Partida", "Volta", "Sem ninguém"]);
+    assert.deepEqual(await page.locator("circle.map-node title").allTextContents(), ["Ana, 1 menção", "Bo, 0 menções", "Cy, 1 menção", "Dé, 2 menções", "Eva, 0 menções"]);
+    assert.deepEqual(await page.locator(".map-node-label.outside").allTextContents(), ["Ana", "Bo", "Cy", "Dé", "Eva"]);
+    assert.equal(await page.locator(".map-mentions line").count(), 4);
+    assert.equal(await canvas().getAttribute("aria-label"), "Teia com 5 entidades");
+    assert.equal(await page.locator(".map-chip.wide").count(), 0);
+    assert.equal(await page.locator(".map-diagnostic").count(), 0);
+
+    await page.locator(".map-cat", { hasText: "Objeto" }).click();
+    assert.deepEqual(await pills(), ["Partida — 1 entidade citada", "Volta — 1 entidade citada", "Sem ninguém — 0 entidades citadas"]);
+    assert.equal(await page.locator("circle.map-node").count(), 4);
+    assert.equal(await page.locator(".map-mentions line").count(), 2);
+
+    await page.locator("circle.map-node", { has: page.locator("title", { hasText: "Bo," }) }).click({ force: true });
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Capítulos");
+    await mode("Foco");
+    assert.equal(await page.locator(".map-card-name").textContent(), "Bo");
+  });
+
+  it("zooms by steps of 0.2 held between 0.4 and 2.5", async () => {
+    await openMap(saga(), "en");
+    const plus = page.getByRole("button", { name: "Zoom in" });
+    const minus = page.getByRole("button", { name: "Zoom out" });
+    assert.equal(await plus.textContent(), "+");
+    assert.equal(await minus.textContent(), "\u2212");
+    const seen = [];
+    for (let i = 0; i < 9; i++) {
+      await plus.click();
+      seen.push(/scale\(([\d.]+)\)/.exec(await scale())[1]);
+    }
+    assert.deepEqual(seen, ["1.2", "1.4", "1.6", "1.8", "2", "2.2", "2.4", "2.5", "2.5"]);
+    seen.length = 0;
+    for (let i = 0; i < 12; i++) {
+      await minus.click();
+      seen.push(/scale\(([\d.]+)\)/.exec(await scale())[1]);
+    }
+    assert.deepEqual(seen, ["2.3", "2.1", "1.9", "1.7", "1.5", "1.3", "1.1", "0.9", "0.7", "0.5", "0.4", "0.4"]);
+  });
+
+  it("pans, drags a pill that stays, and drops dragged places on a press of the current tab", async () => {
+    await openMap(saga());
+    await mode("Capítulos");
+    const pill = page.locator("rect.map-chapter").first();
+    const before = { x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) };
+    const box = await pill.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 25, box.y + box.height / 2 + 10, { steps: 5 });
+    await page.mouse.move(box.x + box.width / 2 + 50, box.y + box.height / 2 + 30, { steps: 5 });
+    await page.mouse.up();
+    // One screen pixel is one map unit at zoom 1.
+    assert.equal(Number(await pill.getAttribute("x")), before.x + 50);
+    assert.equal(Number(await pill.getAttribute("y")), before.y + 30);
+
+    await mode("Capítulos");
+    assert.deepEqual({ x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) }, before, "no new layout, dragged place dropped");
+
+    const body = await page.locator(".map-body").boundingBox();
+    await page.mouse.move(body.x + 8, body.y + 8);
+    await page.mouse.down();
+    await page.mouse.move(body.x + 48, body.y + 28, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await scale(), "translate(40 20) scale(1)");
+  });
+
+  it("selects an entry dragged with the mouse when it is let go", async () => {
+    await openMap(saga());
+    await mode("Mundo");
+    const node = page.locator('g.map-node[aria-label="Eva, 0 menções"]');
+    const box = await node.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2, { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
+    assert.equal(await page.locator(".map-card-name").textContent(), "Eva");
+    assert.deepEqual(await nodeNames(), ["Eva, 0 menções"]);
+  });
+
+  it("invites the first threads while nothing is connected, in every mode", async () => {
+    const { world } = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }], chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }] });
+    await openMap(world, "en");
+    for (const m of ["Focus", "World", "Chapters"]) {
+      await mode(m);
+      assert.equal(await page.locator(".map-empty-title").textContent(), "Your web starts here", m);
+      assert.equal(
+        await page.locator(".map-empty p").textContent(),
+        "Every entry starts on its own. Write a chapter mentioning two of them, or declare a relationship on an entry — the threads appear by themselves.",
+      );
+      assert.equal(await page.locator(".map-diagnostic").count(), 0, m);
+    }
+    assert.equal(await canvas().getAttribute("aria-label"), "Web with 2 entries");
+    await mode("World");
+    assert.equal(await page.locator(".map-loose").count(), 2);
+    assert.equal(await page.locator(".map-counts").textContent(), "2 entries · 0 typed relationships · 0 mentions");
+  });
+
+  it("draws nothing for a world without entries and says so in its counts", async () => {
+    const { world } = buildWorld({ categories: defaultCategories });
+    await openMap(world, "en");
+    assert.equal(await page.locator(".map-counts").textContent(), "0 entries · 0 typed relationships · 0 mentions");
+    assert.equal(await page.locator("g.map-node").count(), 0);
+    assert.equal(await page.locator(".map-card").count(), 0);
+    assert.equal(await canvas().getAttribute("aria-label"), "Web with 0 entries");
+    await mode("World");
+    assert.equal(await page.locator(".map-diagnostic").count(), 0);
+    assert.equal(await page.locator(".map-empty").count(), 1);
+  });
+});
