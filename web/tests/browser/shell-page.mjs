@@ -45,9 +45,13 @@ export function prefs(values = {}) {
   return JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true, ...values });
 }
 
+/** The product's web site, whose version manifest the shell asks for at start-up. */
+export const siteOrigin = "https://kestrelon.invalid";
+
 /**
  * Opens the page with the fake preset; resolves once the page script has
- * run. `prepare` may set up the page (routes, say) before it loads.
+ * run. The web site answers that no newer version is out, unless `prepare`,
+ * which may set up the page (routes, say) before it loads, routes it anew.
  */
 export async function openShell(browser, server, preset, prepare) {
   const page = await browser.newPage();
@@ -57,6 +61,9 @@ export async function openShell(browser, server, preset, prepare) {
   await page.addInitScript((p) => {
     window.__KESTRELON_FAKE__ = p;
   }, preset);
+  await page.route(`${siteOrigin}/**`, (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", headers: { "access-control-allow-origin": "*" }, body: '{"version":"0.0.0"}' }),
+  );
   await prepare?.(page);
   await page.goto(server.url);
   await page.waitForFunction(() => window.__kestrelonFake !== undefined);
