@@ -60,6 +60,8 @@ function open(world: World) {
   kestrelStore.getState().setKestrel(world, "/home/user/Saga.kestrel");
 }
 
+// The vertical tab, pasted in from elsewhere, is a character that no XML
+// document may hold.
 const book = (fields: Parameters<typeof makeWorld>[0] = {}) =>
   makeWorld({
     name: "A Saga de Ana",
@@ -80,7 +82,7 @@ const book = (fields: Parameters<typeof makeWorld>[0] = {}) =>
     worldMap: { dataUrl: jpeg },
     entities: [{ id: "ana", name: "Ana", summary: "A viajante", customFields: [{ label: "Idade", value: "30" }] }],
     chapters: [
-      { id: "c1", title: "Partida", content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Cais")] }, para(mention("ana"), text(" parte; ç ã —"))) },
+      { id: "c1", title: "Partida", content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Cais")] }, para(mention("ana"), text(" parte; ç ã —\u000b"))) },
       { id: "c2", title: "Volta", content: doc(para(text("Fim.")), { type: "horizontalRule" }, para(text("Depois."))), reviewed: true },
     ],
     ...fields,
@@ -170,6 +172,20 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
     expect(pages).toContain('<aside epub:type="footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>');
     expect(pages).toContain("<p>Para  Eva Luz</p>");
+  });
+
+  it("exports a world without metadata as a valid book with a new identifier", async () => {
+    open(makeWorld({ name: "Nua", chapters: [{ id: "c", title: "Um", content: doc(para(text("Texto."))) }] }));
+    host.saveAnswers.push("/out/nua.epub");
+    expect(await exportBook()).toBe("epub");
+    const metadata = call("export_epub")[0].metadata as Record<string, unknown>;
+    expect(Object.entries(metadata).filter(([, v]) => v !== null)).toEqual([
+      ["language", "pt-BR"],
+      ["keywords", []],
+      ["identifier", kestrelStore.getState().kestrel?.metadata?.identifier],
+      ["contributors", []],
+    ]);
+    expect(epubcheck(toDisk(written("/out/nua.epub"), "nua.epub"))).toEqual([]);
   });
 
   it("sends the same identifier on the next export and leaves a world that has one as it was", async () => {
@@ -332,11 +348,12 @@ describe("markdown and reviewed-only exports", () => {
 });
 
 describe("EPUB metadata and data URLs", () => {
-  it("sends nulls and empty lists for a world without metadata", () => {
+  it("sends nulls and empty lists for a world without metadata, and the interface language", () => {
+    i18nStore.getState().setLocale("en");
     expect(buildEpubMetadata(makeWorld())).toEqual({
       author: null,
       subtitle: null,
-      language: null,
+      language: "en-US",
       description: null,
       keywords: [],
       publishedAt: null,

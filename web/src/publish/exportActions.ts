@@ -71,14 +71,19 @@ async function writeBytes(path: string, answer: unknown): Promise<void> {
 
 const textOrNull = (text: string | undefined) => (text ? text : null);
 
-/** The book metadata as `export_epub` reads it. */
+/**
+ * The book metadata as `export_epub` reads it. A book needs a language: one
+ * without it is named in the interface language, whose words its fixed
+ * pages (titles, rights text, contents) are written in.
+ */
 export function buildEpubMetadata(world: World): EpubMetadata {
   const md = world.metadata ?? {};
-  const names = getMessages().publish.rightsName;
+  const t = getMessages();
+  const names = t.publish.rightsName;
   const record: EpubMetadata = {
     author: textOrNull(md.author),
     subtitle: textOrNull(md.subtitle?.trim()),
-    language: textOrNull(md.language),
+    language: textOrNull(md.language) ?? t.intlLocale,
     description: textOrNull(world.description),
     keywords: md.keywords ?? [],
     publishedAt: textOrNull(md.publishedAt),
