@@ -1,21 +1,23 @@
 // The picture of the connection map that an EPUB can carry as an appendix.
-// The insights draw it; they hand their renderer over here. Until one is
-// given, or when it fails, there is no picture.
+// The insights paint it; their painter is loaded the first time a book asks
+// for it. Tests may hand over another one.
 
 import type { World } from "../store/records";
 
 /** Gives the PNG bytes of the world's connection map, or null. */
 export type ConnectionMapRenderer = (world: World) => Promise<number[] | null>;
 
-let renderer: ConnectionMapRenderer | null = null;
+const insightsRenderer: ConnectionMapRenderer = async (world) => (await import("../insights/picture")).renderConnectionMapPng(world);
 
+let renderer: ConnectionMapRenderer = insightsRenderer;
+
+/** Replaces the painter; null restores the insights' own. */
 export function provideConnectionMapRenderer(render: ConnectionMapRenderer | null): void {
-  renderer = render;
+  renderer = render ?? insightsRenderer;
 }
 
-/** Never rejects: no renderer, no picture or any failure gives null. */
+/** Never rejects: no picture or any failure gives null. */
 export async function renderConnectionMapPng(world: World): Promise<number[] | null> {
-  if (!renderer) return null;
   try {
     return (await renderer(world)) ?? null;
   } catch {

@@ -233,6 +233,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
       frontMatter: { ...settingsWith().frontMatter, worldMap: true },
     });
     open(world);
+    provideConnectionMapRenderer(async () => null);
     host.saveAnswers.push("/out/n.epub");
     await exportEpub();
     const [args] = call("export_epub");

@@ -68,6 +68,8 @@ function world(fields = {}) {
   };
 }
 
+const entity = (id, name) => ({ id, categoryId: "cat", name, aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: t0, updatedAt: t0 });
+
 /**
  * Renders the world's cover in the page and reads it back: its size, the
  * colour of some pixels, and the rows (of those asked) that hold near-white ink.
@@ -148,7 +150,7 @@ describe("cover renderer", () => {
 });
 
 describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, () => {
-  it("carries the rendered cover and the page's font files, and passes epubcheck", async () => {
+  it("carries the rendered cover, the page's font files and the connection map, and passes epubcheck", async () => {
     const chapter = {
       id: "c1",
       title: "Partida",
@@ -156,19 +158,33 @@ describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, (
       tags: [],
       createdAt: t0,
       updatedAt: t0,
-      content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "Era uma vez — ç." }] }] },
+      content: {
+        type: "doc",
+        content: [
+          {
+            type: "paragraph",
+            content: [
+              { type: "entityMention", attrs: { entityId: "ana", label: null } },
+              { type: "text", text: " e " },
+              { type: "entityMention", attrs: { entityId: "rui", label: null } },
+              { type: "text", text: ": era uma vez — ç." },
+            ],
+          },
+        ],
+      },
     };
     const bytes = await page.evaluate(
       async ({ w }) => {
         const { publish, kestrelStore, host } = window.kestrelon;
         const settings = publish.defaultPublishSettings();
         settings.epub.embedFonts = true;
+        settings.epub.includeConnectionMap = true;
         kestrelStore.getState().setKestrel({ ...w, publish: settings }, "/home/user/Saga.kestrel");
         host.saveAnswers.push("/out/Saga.epub");
         if (!(await publish.exportEpub())) return null;
         return Array.from(host.files.get("/out/Saga.epub"));
       },
-      { w: world({ metadata: { author: "Eva", language: "pt-BR" }, chapters: [chapter] }) },
+      { w: world({ metadata: { author: "Eva", language: "pt-BR" }, entities: [entity("ana", "Ana"), entity("rui", "Rui")], chapters: [chapter] }) },
     );
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-epub-"));
     const file = path.join(dir, "Saga.epub");
@@ -185,6 +201,10 @@ describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, (
     assert.ok(cover, names.join(" "));
     const png = spawnSync("unzip", ["-p", file, cover]).stdout;
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1600, 2128]);
+    const map = names.find((n) => n.endsWith("/connectionmap.png"));
+    assert.ok(map, names.join(" "));
+    const mapPng = spawnSync("unzip", ["-p", file, map]).stdout;
+    assert.deepEqual([mapPng.readUInt32BE(16), mapPng.readUInt32BE(20)], [2000, 1280]);
     fs.rmSync(dir, { recursive: true, force: true });
   });
 });
