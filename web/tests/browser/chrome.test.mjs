@@ -124,11 +124,11 @@ describe("the keyboard shortcuts", () => {
     await editor.click();
     await page.keyboard.type(" e mais");
     await page.keyboard.press("Control+k");
-    await page.locator(".search-page").waitFor();
+    await page.locator(".search-panel").waitFor();
     assert.equal(await page.locator(".top-bar-search.active").getAttribute("aria-label"), "Buscar no mundo…");
     await page.keyboard.press("Control+Shift+H");
     await page.locator(".welcome-panel").waitFor();
-    assert.equal(await page.locator(".search-page").count(), 0);
+    assert.equal(await page.locator(".search-panel").count(), 0);
 
     await page.keyboard.press("Control+o");
     const question = page.getByRole("dialog", { name: "Alterações não salvas" });

@@ -333,7 +333,11 @@ describe("create from the selection", () => {
     await page.keyboard.press("Control+a");
     await settle(page);
     await page.locator(".editor-toolbar-share").click();
-    assert.equal(await page.locator(".share-card-body").textContent(), "o Rei Ivo chegou");
+    // The passage is what a saved card records.
+    await page.evaluate(() => window.__kestrelonFake.saveAnswers.push("/home/user/trecho.png"));
+    await page.getByRole("button", { name: "Salvar imagem" }).click();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    assert.equal((await saved()).sharedExcerpts[0].text, "o Rei Ivo chegou");
   });
 });
 
