@@ -169,7 +169,12 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
             </div>
           </div>
           <div className="entity-header-actions">
-            <button type="button" className="history-toggle-button" title={t.share.shareAsImage} onClick={() => world && setShare(entityCardContent(entity, world))}>
+            <button
+              type="button"
+              className="history-toggle-button"
+              title={t.share.shareAsImage}
+              aria-label={t.share.shareAsImage}
+              onClick={() => world && setShare(entityCardContent(entity, world))}>
               <Share2 size={13} /> {t.entity.share}
             </button>
             <button
