@@ -1,8 +1,11 @@
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildPdfSpec, pdfFamilyForFont, pdfPageSizes, type Block } from "./pdfSpec";
-import { doc, hasDriver, makeWorld, march7, mention, node, para, runHostCommand, settingsWith, text } from "./testing";
+import { doc, hasDriver, makeWorld, march7, mention, node, para, runHostCommand, settingsWith, tempDir, text } from "./testing";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
@@ -32,9 +35,10 @@ describe("PDF chapter blocks", () => {
     ["headings and quotes come first and keep the opening", [{ type: "heading", attrs: { level: 1 }, content: [text("h")] }, node("blockquote", para(text("q")), para()), para(text("a"))], ["heading2 h ", "quote q ", "quote  ", "body a dropCap"]],
     ["a scene break suppresses the next indent only", [para(text("a")), { type: "horizontalRule" }, para(text("b")), para(text("c"))], ["body a dropCap", "separator \u2767 ", "body b ", "body c indent"]],
     ["heading levels 1, 2, 3", [1, 2, 3].map((level) => ({ type: "heading", attrs: { level }, content: [text(String(level))] })), ["heading2 1 ", "heading3 2 ", "heading2 3 "]],
-    ["list items without numbers; an empty item has no spans; nested lists run together", [node("orderedList", node("listItem", para(text("a"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y"))))))], ["listItem a ", "listItem  ", "listItem x|y "]],
+    ["list items without numbers; an empty item has no spans; nested lists run together", [node("orderedList", node("listItem", para(text("a"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y"))))))], ["listItem a ", "listItem  ", "listItem xy "]],
     ["bold and italic marks only; code blocks print nothing", [para(text("a", ["bold", "underline"]), text("b", ["italic", "strike", "code"])), { type: "codeBlock", content: [text("code")] }], ["body a*b|b*i dropCap"]],
-    ["mentions: label, name, removed; hard break as a space", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia| |Ana|(entidade removida) dropCap"]],
+    ["a mention and the punctuation after it share one span", [para(text("Viu "), mention("ana"), text(" , e"), text("la", ["bold"]))], ["body Viu Ana, e|la*b dropCap"]],
+    ["mentions: label, name, removed; hard break as a space", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia Ana(entidade removida) dropCap"]],
   ])("%s", (_, content, expected) => {
     expect(chapterBlocks(doc(...(content as DocNode[]))).map(short)).toEqual(expected);
   });
@@ -90,7 +94,7 @@ describe("PDF specification", () => {
         "body B Saga bare",
         "body Para\nti*i pageBreakBefore,bare",
         "heading1 (sem título) ",
-        "body Ana|Zé dropCap",
+        "body AnaZé dropCap",
         "heading1    ",
         "body x dropCap",
         "heading1 Glossário de entidades pageBreakBefore",
@@ -142,9 +146,14 @@ describe("PDF specification", () => {
     expect(pdfFamilyForFont(font)).toBe(family);
   });
 
-  it.skipIf(!hasDriver)("is typeset by build_pdf, bare front matter and all", async () => {
-    const spec = buildPdfSpec(world, settingsWith(), "1.9.0", march7);
-    const bytes = (await runHostCommand("build_pdf", { spec })) as number[];
+  it.skipIf(!hasDriver)("is typeset by build_pdf, no space printed between a mention and its comma", async () => {
+    const w = makeWorld({ entities, chapters: [{ id: "c", title: "Um", content: doc(para(text("Primeiro.")), para(mention("ana"), text(", que partiu."))) }] });
+    const bytes = (await runHostCommand("build_pdf", { spec: buildPdfSpec(w, settingsWith(), "1.9.0", march7) })) as number[];
     expect(String.fromCharCode(...bytes.slice(0, 5))).toBe("%PDF-");
+    const dir = tempDir("pdf");
+    fs.writeFileSync(path.join(dir, "book.pdf"), Buffer.from(bytes));
+    const printed = spawnSync("pdftotext", [path.join(dir, "book.pdf"), "-"], { encoding: "utf8" }).stdout;
+    expect(printed).toContain("Ana, que partiu.");
+    expect(printed).toContain("Glossário de entidades");
   });
 });

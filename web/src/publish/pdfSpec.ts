@@ -123,13 +123,23 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
       return [{ text: label ?? entity?.name ?? ctx.removedEntity }];
     }
     default:
-      return nodeSpans(node, ctx);
+      return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
   }
 }
 
-/** The spans of a node's children, in order. */
+/**
+ * The spans of a node's children, in order, neighbours of the same style
+ * joined: the typesetter breaks words at every span boundary, which would
+ * part a mention from the punctuation after it ("Ana ,").
+ */
 export function nodeSpans(node: DocNode, ctx: PdfContext): Span[] {
-  return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
+  const out: Span[] = [];
+  for (const span of (node.content ?? []).flatMap((child) => inlineSpans(child, ctx))) {
+    const last = out.at(-1);
+    if (last && last.bold === span.bold && last.italic === span.italic) out[out.length - 1] = { ...last, text: last.text + span.text };
+    else out.push(span);
+  }
+  return out;
 }
 
 export function nodeToPdfBlocks(node: DocNode, ctx: PdfContext, state: ChapterState, out: Block[]): void {
