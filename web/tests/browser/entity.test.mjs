@@ -3,37 +3,16 @@
 // the timeline opening chapters with the entry's mentions lit, the tag
 // chooser and the tag page, and deletion after the question.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { openEntity, openSaga, sagaWorld, saved } from "./writing-world.mjs";
+import { openEntity, sagaSuite, saved } from "./writing-world.mjs";
 
-let server;
-let browser;
+const suite = sagaSuite();
 let page;
-let consoleErrors;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = undefined;
-  assert.deepEqual(browser.pageErrors.splice(0), []);
-  assert.deepEqual(consoleErrors, []);
-});
 
 async function start(options, change) {
-  const world = sagaWorld(change);
-  ({ page, consoleErrors } = await openSaga(browser, server, world, options));
-  await page.locator(".sidebar-list li").first().waitFor();
+  let world;
+  ({ world, page } = await suite.start(options, change));
   return world;
 }
 

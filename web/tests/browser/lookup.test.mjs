@@ -1,37 +1,16 @@
 // The search page, the version history panel and the share-card dialog on
 // the built page with the fake host.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { counters, openEntity, openSaga, sagaWorld, saved, snapshot, textDoc } from "./writing-world.mjs";
+import { counters, openEntity, sagaSuite, saved, snapshot, textDoc } from "./writing-world.mjs";
 
-let server;
-let browser;
+const suite = sagaSuite();
 let page;
-let consoleErrors;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = undefined;
-  assert.deepEqual(browser.pageErrors.splice(0), []);
-  assert.deepEqual(consoleErrors, []);
-});
 
 async function start(options, change) {
-  const world = sagaWorld(change);
-  ({ page, consoleErrors } = await openSaga(browser, server, world, options));
-  await page.locator(".sidebar-list li").first().waitFor();
+  let world;
+  ({ world, page } = await suite.start(options, change));
   return world;
 }
 

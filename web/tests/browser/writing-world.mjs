@@ -1,8 +1,11 @@
 // A small world for the browser tests of the entry page, tags, search,
 // version history and share cards, and helpers to open it on the built page.
 
+import { after, afterEach, before } from "node:test";
+import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { deflate } from "pako";
+import { launch, serve } from "./harness.mjs";
 import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
 
 export const file = "/home/user/Saga.kestrel";
@@ -111,4 +114,38 @@ export async function openEntity(page, name) {
   await page.locator(".sidebar-list li", { hasText: new RegExp(`^${name}$`) }).click();
   await page.locator(".entity-page").waitFor();
   await page.waitForFunction((n) => document.querySelector(".entity-name-input")?.value === n, name);
+}
+
+/**
+ * One browser for the tests of a file, a fresh page for each test, and no
+ * page or console errors left behind. `start` opens the world "Saga" (as
+ * changed by `change`) and answers it with its page.
+ */
+export function sagaSuite() {
+  let server;
+  let browser;
+  let current;
+  before(async () => {
+    server = await serve();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  afterEach(async () => {
+    await current?.page.close();
+    const errors = current?.consoleErrors ?? [];
+    current = undefined;
+    assert.deepEqual(browser.pageErrors.splice(0), []);
+    assert.deepEqual(errors, []);
+  });
+  return {
+    async start(options, change) {
+      const world = sagaWorld(change);
+      current = await openSaga(browser, server, world, options);
+      await current.page.locator(".sidebar-list li").first().waitFor();
+      return { world, page: current.page };
+    },
+  };
 }
