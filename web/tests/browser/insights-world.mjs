@@ -1,8 +1,12 @@
-// A small world for the insight pages' browser tests: entries in three
+// Small worlds for the insight pages' browser tests (entries in three
 // categories, chapters that mention them, relations, recorded writing days
-// and shared passages. Ids are readable so the tests can name them.
+// and shared passages), and a session that opens the built page on one.
 
+import { after, afterEach, before } from "node:test";
+import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
+import { launch, serve } from "./harness.mjs";
+import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 
@@ -71,3 +75,42 @@ export const defaultCategories = [
   ["Lugar", "rgb(60, 150, 90)"],
   ["Objeto", "rgb(180, 150, 40)"],
 ];
+
+const worldPath = "/home/user/Saga.kestrel";
+
+/**
+ * Serves the built page (KESTRELON_DIST, else the default) to one Chromium
+ * for the test file; `open` starts the page on a world and answers the page.
+ * Each test's page is closed after it, with no page or console errors.
+ */
+export function shellSession() {
+  const session = { page: undefined, consoleErrors: [] };
+  let server;
+  let browser;
+  before(async () => {
+    server = await serve(process.env.KESTRELON_DIST || undefined);
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  afterEach(async () => {
+    await session.page?.close();
+    session.page = undefined;
+    assert.deepEqual(browser.pageErrors.splice(0), []);
+    const errors = session.consoleErrors;
+    session.consoleErrors = [];
+    assert.deepEqual(errors, []);
+  });
+  session.open = async (world, { locale = "pt", saveAnswers = [] } = {}) => {
+    const { page, consoleErrors } = await openShell(browser, server, {
+      saveAnswers,
+      // A check of the update manifest a moment ago: no request leaves the page.
+      files: { [prefsFile]: prefs({ lastOpenedFile: worldPath, locale, updateCheckLastAt: Date.now() }), [worldPath]: worldFile(world) },
+    });
+    Object.assign(session, { page, consoleErrors });
+    return page;
+  };
+  return session;
+}

@@ -2,33 +2,14 @@
 // host: a small world is opened at start-up and the pages are reached from
 // the sidebar, as a user would.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { fake, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
-import { buildWorld, dayKey, defaultCategories, words } from "./insights-world.mjs";
+import { fake } from "./shell-page.mjs";
+import { buildWorld, dayKey, defaultCategories, shellSession, words } from "./insights-world.mjs";
 
-let server;
-let browser;
+const session = shellSession();
 let page;
-let consoleErrors;
 
-before(async () => {
-  server = await serve(process.env.KESTRELON_DIST || undefined);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await page?.close();
-  page = undefined;
-  assert.deepEqual(browser.pageErrors.splice(0), []);
-  assert.deepEqual(consoleErrors, []);
-});
-
-const file = "/home/user/Saga.kestrel";
 const at = (day) => `2024-05-${String(day).padStart(2, "0")}T10:00:00.000Z`;
 const excerpt = (id, text, kind, shareCount, day, extra = {}) => ({
   id,
@@ -62,12 +43,8 @@ function saga(extra = {}) {
   });
 }
 
-async function open(world, { locale = "pt", saveAnswers = [] } = {}) {
-  ({ page, consoleErrors } = await openShell(browser, server, {
-    saveAnswers,
-    // A check of the update manifest a moment ago: no request leaves the page.
-    files: { [prefsFile]: prefs({ lastOpenedFile: file, locale, updateCheckLastAt: Date.now() }), [file]: worldFile(world) },
-  }));
+async function open(world, options) {
+  page = await session.open(world, options);
   await page.locator(".welcome-panel").waitFor();
 }
 

@@ -3,33 +3,12 @@
 // start from random positions, so the tests read what is drawn and where,
 // never fixed coordinates.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
-import { buildWorld, defaultCategories } from "./insights-world.mjs";
+import { buildWorld, defaultCategories, shellSession } from "./insights-world.mjs";
 
-let server;
-let browser;
+const session = shellSession();
 let page;
-let consoleErrors;
-
-before(async () => {
-  server = await serve(process.env.KESTRELON_DIST || undefined);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await page?.close();
-  page = undefined;
-  assert.deepEqual(browser.pageErrors.splice(0), []);
-  assert.deepEqual(consoleErrors, []);
-});
-
-const file = "/home/user/Saga.kestrel";
 
 /**
  * Ana and Bo are siblings (labelled on both sides), Bo lives in Cy (one
@@ -53,9 +32,7 @@ const saga = () =>
   }).world;
 
 async function openMap(world, locale = "pt") {
-  ({ page, consoleErrors } = await openShell(browser, server, {
-    files: { [prefsFile]: prefs({ lastOpenedFile: file, locale, updateCheckLastAt: Date.now() }), [file]: worldFile(world) },
-  }));
+  page = await session.open(world, { locale });
   await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ }).click();
   await page.locator(".map-page").waitFor();
 }
