@@ -25,6 +25,15 @@ function openTarget(target: SuggestionTarget): void {
   else nav.requestBook();
 }
 
+/** The share icon button of a milestone. */
+function ShareButton({ className, size, label, onClick }: { className: string; size: number; label: string; onClick(): void }) {
+  return (
+    <button type="button" className={className} title={label} aria-label={label} onClick={onClick}>
+      <Share2 size={size} />
+    </button>
+  );
+}
+
 export function WelcomePanel() {
   const t = useMessages();
   const world = kestrelStore((s) => s.kestrel);
@@ -62,15 +71,12 @@ export function WelcomePanel() {
             <Sparkles size={15} />
           </span>
           <p>{featured.text}</p>
-          <button
-            type="button"
+          <ShareButton
             className="welcome-milestone-share"
-            title={t.share.shareAsImage}
-            aria-label={t.share.shareAsImage}
+            size={14}
+            label={t.share.shareAsImage}
             onClick={() => shareMilestone(featured.shareText)}
-          >
-            <Share2 size={14} />
-          </button>
+          />
         </div>
       )}
 
@@ -105,15 +111,7 @@ export function WelcomePanel() {
             {facts.map((m) => (
               <li key={m.id}>
                 <span className="welcome-fact-text">{m.text}</span>
-                <button
-                  type="button"
-                  className="welcome-fact-share"
-                  title={t.share.shareAsImage}
-                  aria-label={t.share.shareAsImage}
-                  onClick={() => shareMilestone(m.shareText)}
-                >
-                  <Share2 size={13} />
-                </button>
+                <ShareButton className="welcome-fact-share" size={13} label={t.share.shareAsImage} onClick={() => shareMilestone(m.shareText)} />
               </li>
             ))}
           </ul>
