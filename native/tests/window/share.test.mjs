@@ -1,0 +1,102 @@
+// A share card in the real window: the entry page's Share button, the
+// card saved as a PNG through the system's save dialog at a path typed into
+// it, and the share recorded in the world.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, windowInfo } from "./harness.mjs";
+
+const t0 = "2024-05-01T09:00:00.000Z";
+const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
+const entity = {
+  id: randomUUID(),
+  categoryId: category.id,
+  name: "Lisboa",
+  aliases: [],
+  summary: "A cidade das sete colinas",
+  tags: [],
+  customFields: [],
+  relations: [],
+  createdAt: t0,
+  updatedAt: t0,
+};
+const world = { id: randomUUID(), name: "Saga", categories: [category], entities: [entity], chapters: [], tags: [], createdAt: t0, updatedAt: t0 };
+
+/** Real key presses into one window, which is given the focus in the same command. */
+const keys = (win, ...combos) => execFileSync("xdotool", ["windowfocus", "--sync", win, "key", "--clearmodifiers", "--delay", "60", ...combos]);
+const type = (win, text) => execFileSync("xdotool", ["windowfocus", "--sync", win, "type", "--clearmodifiers", "--delay", "20", text]);
+
+/** The first visible window of the process other than the main one: the dialog. */
+async function dialogWindow(pid, mainId) {
+  for (let i = 0; i < 50; i++) {
+    let ids = [];
+    try {
+      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
+    } catch {
+      /* none yet */
+    }
+    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
+    if (other.length > 0) return other.at(-1);
+    await sleep(100);
+  }
+  throw new Error("no dialog window appeared");
+}
+
+test("an entry's card is saved as a PNG where the save dialog says, and the share is recorded", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  const card = join(dirs.home, "lisboa-card.png");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  try {
+    await app.waitFor("return document.querySelector('.consent-screen') !== null");
+    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 15000);
+    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')", 15000);
+    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').click(); return null");
+    await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Lisboa'");
+    await app.exec("document.querySelector('.entity-header-actions .history-toggle-button').click(); return null");
+    await app.waitFor("return document.querySelector('.share-card-canvas')?.height === 480");
+    await sleep(400);
+    screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-share-card.png"));
+
+    const win = windowInfo(pid);
+    await app.exec("document.querySelector('.share-card-controls .form-button-primary').click(); return null");
+    const dialog = await dialogWindow(pid, win.id);
+    await sleep(500);
+    keys(dialog, "ctrl+a");
+    type(dialog, card);
+    keys(dialog, "Return");
+    await app.waitFor("return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null", 15000);
+    assert.equal(await app.exec("return document.querySelector('.share-card-controls .placeholder-note')?.textContent ?? null"), null);
+    assert.ok(existsSync(card), "the card was written");
+    const png = readFileSync(card);
+    assert.deepEqual([...png.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1080, 1920]);
+    const shared = await app.exec("return document.querySelector('.dirty-dot') !== null");
+    assert.equal(shared, true, "recording the share left the world unsaved");
+
+    await app.exec("document.querySelector('.entity-name-input').focus(); return null");
+    keys(win.id, "ctrl+s");
+    await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
+    const excerpts = JSON.parse(readFileSync(file, "utf8")).kestrel.sharedExcerpts;
+    assert.deepEqual(
+      excerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({ text, kind, sourceId, sourceTitle, shareCount })),
+      [{ text: "Lisboa", kind: "entity", sourceId: entity.id, sourceTitle: "Lugar", shareCount: 1 }],
+    );
+    closeWindow(pid);
+    assert.ok(await waitGone(pid), "the window closed without a question");
+  } finally {
+    if (alive(pid)) {
+      process.kill(pid, "SIGTERM");
+      await waitGone(pid, 5000);
+    }
+    await app.stopDriver();
+  }
+});
