@@ -12,11 +12,11 @@ export const ConnectionMapPage = lazy(() => import("../insights/ConnectionMapPag
 export const WelcomePanel = lazy(() => import("../insights/WelcomePanel"));
 export const SettingsPage = lazy(() => import("./SettingsPage"));
 export const HelpPage = lazy(() => import("./HelpPage"));
-export const PublishPage = lazy(() => import("./standins/PublishPage"));
-export const PublishSidebar = lazy(() => import("./standins/PublishSidebar"));
+export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));
+export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSidebar"));
 
 export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "../editor/surfaces";
-export { publishUiStore } from "./standins/publishUiStore";
+export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";
 export {

@@ -1,0 +1,132 @@
+// The form controls that every publish section builds on.
+
+import { Check, X } from "lucide-react";
+import type { ReactNode } from "react";
+
+export interface PublishCheckboxProps {
+  checked: boolean;
+  onChange(checked: boolean): void;
+  label: ReactNode;
+  hint?: string;
+  disabled?: boolean;
+}
+
+export function PublishCheckbox({ checked, onChange, label, hint, disabled }: PublishCheckboxProps) {
+  return (
+    <label className={disabled ? "publish-check disabled" : "publish-check"}>
+      <input
+        type="checkbox"
+        className="publish-visually-hidden"
+        checked={checked}
+        disabled={disabled}
+        onChange={(e) => onChange(e.currentTarget.checked)}
+      />
+      <span className="publish-check-box" aria-hidden="true">
+        {checked && <Check size={9} strokeWidth={3.5} />}
+      </span>
+      <span className="publish-check-label">
+        {label}
+        {hint && <span className="publish-check-hint">{hint}</span>}
+      </span>
+    </label>
+  );
+}
+
+export interface PublishRadioProps {
+  checked: boolean;
+  onChange(checked: boolean): void;
+  label: ReactNode;
+  description: ReactNode;
+  name: string;
+}
+
+export function PublishRadio({ checked, onChange, label, description, name }: PublishRadioProps) {
+  return (
+    <label className="publish-radio">
+      <input
+        type="radio"
+        className="publish-visually-hidden"
+        name={name}
+        checked={checked}
+        onChange={(e) => onChange(e.currentTarget.checked)}
+      />
+      <span className="publish-radio-dot" aria-hidden="true" />
+      <span className="publish-radio-text">
+        <span className="publish-radio-label">{label}</span>
+        <span className="publish-radio-description">{description}</span>
+      </span>
+    </label>
+  );
+}
+
+export interface SegmentOption<V> {
+  value: V;
+  label: ReactNode;
+  title?: string;
+}
+
+export interface PublishSegmentedProps<V> {
+  value: V | undefined;
+  options: readonly SegmentOption<V>[];
+  onChange(value: V): void;
+  ariaLabel: string;
+}
+
+export function PublishSegmented<V extends string | number>({ value, options, onChange, ariaLabel }: PublishSegmentedProps<V>) {
+  return (
+    <div className="publish-segmented" role="group" aria-label={ariaLabel}>
+      {options.map((option) => {
+        const active = option.value === value;
+        return (
+          <button
+            key={String(option.value)}
+            type="button"
+            className={active ? "publish-segment active" : "publish-segment"}
+            aria-pressed={active}
+            title={option.title}
+            onClick={() => onChange(option.value)}
+          >
+            {option.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export interface PublishChipProps {
+  label: string;
+  onRemove?(): void;
+}
+
+export function PublishChip({ label, onRemove }: PublishChipProps) {
+  return (
+    <span className="publish-chip">
+      {label}
+      {onRemove && (
+        <button type="button" className="publish-chip-remove" aria-label={`${label} ✕`} onClick={onRemove}>
+          <X size={10} />
+        </button>
+      )}
+    </span>
+  );
+}
+
+export interface PublishFieldProps {
+  label: ReactNode;
+  children: ReactNode;
+  wide?: boolean;
+  action?: ReactNode;
+}
+
+export function PublishField({ label, children, wide, action }: PublishFieldProps) {
+  return (
+    <label className={wide ? "publish-field wide" : "publish-field"}>
+      <span className="publish-field-label">
+        {label}
+        {action}
+      </span>
+      {children}
+    </label>
+  );
+}
