@@ -1,0 +1,141 @@
+// The publish workspace in the built page: opened from the top bar on a
+// small world, a preset saved from the export footer's menu, and an EPUB
+// exported from the footer. The fake host carries `export_epub` to the
+// native host's command-line driver, so the written file is a real EPUB.
+
+import { after, afterEach, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launch, serve } from "./harness.mjs";
+import { makeWorld, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+
+const repo = fileURLToPath(new URL("../../../", import.meta.url));
+const driver = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")]
+  .filter(Boolean)
+  .map((dir) => path.join(dir, "kestrelon_cmd"))
+  .find((file) => fs.existsSync(file));
+
+function runHostCommand(command, args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ws-"));
+  try {
+    fs.writeFileSync(path.join(dir, "args.json"), JSON.stringify(args));
+    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], { encoding: "utf8" });
+    if (run.status !== 0) throw new Error(run.stderr);
+    return JSON.parse(fs.readFileSync(path.join(dir, "out.json"), "utf8"));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const sagaFile = "/home/user/Saga.kestrel";
+const epubFile = "/home/user/Livros/Saga.epub";
+
+let server;
+let browser;
+let tmp;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ws-out-"));
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+});
+afterEach(() => {
+  assert.deepEqual(browser.pageErrors.splice(0), []);
+});
+
+async function openPublish(world) {
+  const { page, consoleErrors } = await openShell(browser, server, {
+    inside: true,
+    files: { [prefsFile]: prefs(), [sagaFile]: worldFile(world) },
+    pendingFile: sagaFile,
+    saveAnswers: [epubFile],
+  });
+  if (driver) await page.exposeFunction("runHostCommand", runHostCommand);
+  await page.locator(".top-bar [aria-label='Publicar']").first().click();
+  await page.locator(".publish-page").waitFor();
+  return { page, consoleErrors };
+}
+
+describe("publish workspace", () => {
+  it("opens on the metadata section with the rail in the sidebar and the footer's summary", async () => {
+    const world = makeWorld("Saga", { words: "Era uma vez um reino" });
+    const { page, consoleErrors } = await openPublish(world);
+    assert.equal(await page.locator(".publish-center-header h1").textContent(), "Metadados");
+    assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
+    assert.equal(await page.locator(".publish-footer-summary").textContent(), "1 capítulo · 5 palavras · ~320 kB");
+    const rail = page.locator("nav.publish-rail");
+    assert.deepEqual(await rail.locator(".publish-rail-name").allTextContents(), ["Metadados", "Capa", "Conteúdo", "Formato"]);
+    assert.equal(await rail.locator(".publish-rail-status-note").textContent(), "Falta: idioma definido.");
+
+    await rail.locator(".publish-rail-item", { hasText: "Formato" }).click();
+    assert.equal(await page.locator(".publish-center-header h1").textContent(), "Formato");
+    assert.equal(await rail.locator(".publish-rail-item.active").getAttribute("aria-current"), "step");
+    // The panel stands beside the form at this width.
+    const box = await page.locator(".publish-panel").boundingBox();
+    assert.equal(box.width, 300);
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
+  it("saves a preset from the footer's menu into the world", async () => {
+    const { page } = await openPublish(makeWorld("Saga"));
+    await page.locator(".publish-split-button").click();
+    assert.equal(await page.locator(".publish-split-button").getAttribute("aria-expanded"), "true");
+    await page.getByRole("menuitem", { name: "Salvar como predefinição…" }).click();
+    assert.equal(await page.locator(".publish-split-menu").count(), 0);
+    const input = page.getByPlaceholder("Nome da predefinição");
+    assert.equal(await input.evaluate((el) => el === document.activeElement), true);
+    await input.fill("  Impressão  ");
+    await input.press("Enter");
+    assert.equal(await page.locator(".publish-preset.active").textContent(), "Impressão");
+    await page.keyboard.press("Control+s");
+    await page.waitForFunction((file) => window.__kestrelonFake.files.get(file).includes("Impress"), sagaFile);
+    const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.files.get(file), sagaFile)).kestrel.publish;
+    assert.deepEqual(saved.presets.map((p) => [p.name, p.settings.format, "presets" in p.settings]), [["Impressão", "epub", false]]);
+    assert.equal(saved.activePresetId, saved.presets[0].id);
+    assert.equal(await page.locator(".publish-preset.add").textContent(), "＋ Salvar atual…");
+    await page.close();
+  });
+
+  it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
+    const { page, consoleErrors } = await openPublish(makeWorld("Saga", { words: "Era uma vez um reino" }));
+    await page.evaluate(() => {
+      window.__kestrelonFake.commands.set("export_epub", (args) => window.runHostCommand("export_epub", args));
+    });
+    await page.locator(".publish-export-button").click();
+    await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile, { timeout: 20000 });
+    await page.locator(".publish-export-button:not([disabled])").waitFor();
+    assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
+    const { bytes, dialogs, messages } = await page.evaluate((file) => {
+      const fake = window.__kestrelonFake;
+      return { bytes: Array.from(fake.files.get(file)), dialogs: fake.dialogCalls, messages: fake.messages };
+    }, epubFile);
+    assert.deepEqual(messages, []);
+    assert.equal(dialogs.length, 1);
+    assert.equal(dialogs[0].kind, "save");
+    assert.match(String(dialogs[0].options.defaultPath), /Saga\.epub$/);
+    const out = path.join(tmp, "Saga.epub");
+    fs.writeFileSync(out, Buffer.from(bytes));
+    assert.equal(execFileSync("unzip", ["-p", out, "mimetype"], { encoding: "utf8" }), "application/epub+zip");
+    const listing = execFileSync("unzip", ["-Z1", out], { encoding: "utf8" });
+    const opf = listing.split("\n").find((name) => name.endsWith(".opf"));
+    assert.match(execFileSync("unzip", ["-p", out, opf], { encoding: "utf8" }), /<dc:title[^>]*>Saga<\/dc:title>/);
+    const body = listing
+      .split("\n")
+      .filter((name) => name.endsWith(".xhtml"))
+      .map((name) => execFileSync("unzip", ["-p", out, name], { encoding: "utf8" }))
+      .join("\n");
+    assert.match(body, /Era uma vez um reino|ra uma vez um reino/);
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+});
