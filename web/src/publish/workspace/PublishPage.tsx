@@ -4,7 +4,7 @@
 import type { ComponentType } from "react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import type { PublishSettings, World } from "../../store/records";
+import { overlay, type PublishSettings, type World } from "../../store/records";
 import { getPublishSettings } from "../settings";
 import { computePublishSummary } from "../summary";
 import { PublishFooter } from "./PublishFooter";
@@ -32,9 +32,12 @@ export interface SectionComponents {
   Panel: ComponentType<PublishSectionProps>;
 }
 
-/** `settings` with `partial` laid over it at the top level: nested records are replaced whole. */
+/**
+ * `settings` with `partial` laid over it at the top level: nested records are
+ * replaced whole, and a field given with no value is removed.
+ */
 export function mergePublishSettings(settings: PublishSettings, partial: Partial<PublishSettings>): PublishSettings {
-  return { ...settings, ...partial };
+  return overlay(settings, partial);
 }
 
 export function PublishPage(props: PublishPageProps) {

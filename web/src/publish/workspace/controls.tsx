@@ -1,7 +1,7 @@
 // The form controls that every publish section builds on.
 
 import { Check, X } from "lucide-react";
-import type { ReactNode } from "react";
+import type { MouseEvent, ReactNode } from "react";
 
 export interface PublishCheckboxProps {
   checked: boolean;
@@ -119,9 +119,20 @@ export interface PublishFieldProps {
   action?: ReactNode;
 }
 
+/**
+ * A click on the field's label text goes to the field's own input, never to
+ * a button of its action (which a label would otherwise press).
+ */
+function focusFieldInput(e: MouseEvent<HTMLLabelElement>) {
+  const target = e.target as HTMLElement;
+  if (target.closest("button, input, select, textarea")) return;
+  e.preventDefault();
+  e.currentTarget.querySelector<HTMLElement>("input:not([type=hidden]), textarea, select")?.focus();
+}
+
 export function PublishField({ label, children, wide, action }: PublishFieldProps) {
   return (
-    <label className={wide ? "publish-field wide" : "publish-field"}>
+    <label className={wide ? "publish-field wide" : "publish-field"} onClick={action ? focusFieldInput : undefined}>
       <span className="publish-field-label">
         {label}
         {action}

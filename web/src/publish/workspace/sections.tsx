@@ -1,5 +1,7 @@
 // Which centre form and side panel each publish section shows.
 
+import { PublishMetadataPanel } from "./MetadataPanel";
+import { PublishMetadataSection } from "./MetadataSection";
 import type { PublishSectionProps, SectionComponents } from "./PublishPage";
 import type { PublishSection } from "./publishUiStore";
 
@@ -8,7 +10,7 @@ function Empty(_: PublishSectionProps) {
 }
 
 export const sectionComponents: Record<PublishSection, SectionComponents> = {
-  metadata: { Centre: Empty, Panel: Empty },
+  metadata: { Centre: PublishMetadataSection, Panel: PublishMetadataPanel },
   cover: { Centre: Empty, Panel: Empty },
   content: { Centre: Empty, Panel: Empty },
   format: { Centre: Empty, Panel: Empty },
