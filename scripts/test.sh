@@ -15,7 +15,7 @@ echo "== page unit tests"
 
 if compgen -G "$root/web/tests/browser/*.test.mjs" >/dev/null; then
   echo "== browser tests"
-  (cd "$root/web" && node --test tests/browser/) || status=1
+  (cd "$root/web" && node --test --test-concurrency=1 tests/browser/) || status=1
 fi
 
 exit $status
