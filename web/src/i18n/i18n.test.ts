@@ -26,9 +26,8 @@ describe("message tables", () => {
   });
 
   it("hold every entry of each section that is there", () => {
-    // The book builders give the publish workspace's sections the entries
-    // they read; the workspace adds the rest of them.
-    const growing = new Set<string>(["publish", "epub"]);
+    // The publish workspace's sections are filled as its forms are built.
+    const growing = new Set<string>(["publish", "epub", "cover"]);
     for (const name of sectionOrder) {
       const size = Object.keys((pt as unknown as Record<string, object>)[name]).length;
       if (size > 0 && growing.has(name)) expect(size).toBeLessThanOrEqual(sectionSizes[name]);

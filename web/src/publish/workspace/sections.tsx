@@ -1,5 +1,6 @@
 // Which centre form and side panel each publish section shows.
 
+import { PublishContentSection } from "./ContentSection";
 import { PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
 import type { PublishSectionProps, SectionComponents } from "./PublishPage";
@@ -12,6 +13,6 @@ function Empty(_: PublishSectionProps) {
 export const sectionComponents: Record<PublishSection, SectionComponents> = {
   metadata: { Centre: PublishMetadataSection, Panel: PublishMetadataPanel },
   cover: { Centre: Empty, Panel: Empty },
-  content: { Centre: Empty, Panel: Empty },
+  content: { Centre: PublishContentSection, Panel: Empty },
   format: { Centre: Empty, Panel: Empty },
 };
