@@ -108,6 +108,18 @@ describe("mentions on screen", () => {
   });
 });
 
+// The page's effects run after the store changes: wait until a value settles
+// on the expected one (or give the last one back after two seconds).
+async function settled(read, expected) {
+  const end = Date.now() + 2000;
+  let value = await read();
+  while (value !== expected && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+    value = await read();
+  }
+  return value;
+}
+
 describe("the scroll reset", () => {
   it("takes an editor on screen back to the top for a new key, unless a highlight is asked for", async () => {
     const lines = Array.from({ length: 120 }, (_, i) => paragraph(textNode(`Linha ${i}.`)));
@@ -120,10 +132,10 @@ describe("the scroll reset", () => {
     await bump();
     assert.ok((await scrolled()) > 0, "no reset while a highlight is asked for");
     await store(() => window.kestrelon.navigationStore.getState().clearRequest());
-    assert.equal(await scrolled(), 0, "the highlight cleared: back to the top");
+    assert.equal(await settled(scrolled, 0), 0, "the highlight cleared: back to the top");
     await caretTo(page, "end");
     await bump();
-    assert.equal(await scrolled(), 0);
+    assert.equal(await settled(scrolled, 0), 0);
   });
 });
 
