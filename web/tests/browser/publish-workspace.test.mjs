@@ -106,6 +106,42 @@ describe("publish workspace", () => {
     await page.close();
   });
 
+  it("imports a world map from a picked PNG, scaled to 1600 pixels wide, and turns its page on", async () => {
+    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    await page.locator(".publish-rail-item", { hasText: "Conteúdo" }).click();
+    await page.evaluate(async () => {
+      const canvas = Object.assign(document.createElement("canvas"), { width: 3200, height: 2000 });
+      const ctx = canvas.getContext("2d");
+      ctx.fillStyle = "#c03020";
+      ctx.fillRect(0, 0, 3200, 2000);
+      const blob = await new Promise((r) => canvas.toBlob(r, "image/png"));
+      // A PNG under a JPEG name: the bytes decide.
+      window.__kestrelonFake.files.set("/home/user/mapa.jpg", new Uint8Array(await blob.arrayBuffer()));
+      window.__kestrelonFake.openAnswers.push("/home/user/mapa.jpg");
+    });
+    const mapBox = page.getByRole("checkbox", { name: "Mapa do mundo (imagem)" });
+    assert.equal(await mapBox.isDisabled(), true);
+    await page.getByRole("button", { name: "Escolher imagem" }).click();
+    const thumb = page.locator(".publish-map-thumb");
+    await thumb.waitFor();
+    const picture = await thumb.evaluate(async (img) => {
+      await img.decode();
+      const ctx = Object.assign(document.createElement("canvas"), { width: 1, height: 1 }).getContext("2d");
+      ctx.drawImage(img, 800, 500, 1, 1, 0, 0, 1, 1);
+      return { src: img.src.slice(0, 23), size: [img.naturalWidth, img.naturalHeight], pixel: Array.from(ctx.getImageData(0, 0, 1, 1).data) };
+    });
+    assert.equal(picture.src, "data:image/jpeg;base64,");
+    assert.deepEqual(picture.size, [1600, 1000]);
+    assert.ok(Math.abs(picture.pixel[0] - 0xc0) < 8 && Math.abs(picture.pixel[1] - 0x30) < 8, String(picture.pixel));
+    assert.equal(await mapBox.isChecked(), true);
+    assert.equal(await mapBox.isDisabled(), false);
+    await page.getByRole("button", { name: "Remover o mapa" }).click();
+    assert.equal(await mapBox.isChecked(), false);
+    assert.equal(await page.locator(".publish-map-thumb").count(), 0);
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
   it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
     const { page, consoleErrors } = await openPublish(makeWorld("Saga", { words: "Era uma vez um reino" }));
     await page.evaluate(() => {
