@@ -28,9 +28,33 @@ async function stop(app) {
   await app?.stopDriver();
 }
 
-/** Real key presses, sent to whichever window has the focus. */
-function keys(...combos) {
-  execFileSync("xdotool", ["key", "--clearmodifiers", "--delay", "60", ...combos]);
+/**
+ * Real key presses into one window: it is given the focus in the same
+ * command, since other tests' windows share the display and a new one takes
+ * the focus when it opens.
+ */
+function keys(windowId, ...combos) {
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "key", "--clearmodifiers", "--delay", "60", ...combos]);
+}
+
+function type(windowId, text) {
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "type", "--clearmodifiers", "--delay", "20", text]);
+}
+
+/** The program's visible windows other than its main window: its dialogs. */
+async function dialogWindow(pid, mainId) {
+  for (let i = 0; i < 50; i++) {
+    let ids = [];
+    try {
+      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
+    } catch {
+      /* none yet */
+    }
+    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
+    if (other.length > 0) return other.at(-1);
+    await sleep(100);
+  }
+  throw new Error("no dialog window appeared");
 }
 
 test("a world made on the start screen, with chapters and an entry, is saved and reopened at the next start", async () => {
@@ -58,10 +82,9 @@ test("a world made on the start screen, with chapters and an entry, is saved and
 
     // Two chapters with Ctrl+Shift+N, typed on the real keyboard.
     const win = windowInfo(pid);
-    execFileSync("xdotool", ["windowactivate", "--sync", win.id]);
-    keys("ctrl+shift+n");
+    keys(win.id, "ctrl+shift+n");
     await app.waitFor("return document.querySelectorAll('.chapter-row').length === 1");
-    keys("ctrl+shift+n");
+    keys(win.id, "ctrl+shift+n");
     await app.waitFor("return document.querySelectorAll('.chapter-row').length === 2");
     assert.deepEqual(
       await app.exec("return [...document.querySelectorAll('.chapter-row')].map((r) => [r.textContent, r.classList.contains('active')])"),
@@ -75,11 +98,12 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await app.waitFor(`return [...document.querySelectorAll('.category-group li')].some((li) => li.textContent === ${JSON.stringify(t.entry)})`);
 
     // Ctrl+S opens the save dialog on this never-saved world; a full path typed into its name field saves there.
-    keys("ctrl+s");
-    await sleep(1500);
-    keys("ctrl+a");
-    execFileSync("xdotool", ["type", "--delay", "20", file]);
-    keys("Return");
+    keys(win.id, "ctrl+s");
+    const dialog = await dialogWindow(pid, win.id);
+    await sleep(500);
+    keys(dialog, "ctrl+a");
+    type(dialog, file);
+    keys(dialog, "Return");
     await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
     assert.ok(existsSync(file), "the world file was written");
     const saved = JSON.parse(readFileSync(file, "utf8"));
