@@ -1,5 +1,6 @@
 // Which centre form and side panel each publish section shows.
 
+import { PublishContentPanel } from "./ContentPanel";
 import { PublishContentSection } from "./ContentSection";
 import { PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
@@ -13,6 +14,6 @@ function Empty(_: PublishSectionProps) {
 export const sectionComponents: Record<PublishSection, SectionComponents> = {
   metadata: { Centre: PublishMetadataSection, Panel: PublishMetadataPanel },
   cover: { Centre: Empty, Panel: Empty },
-  content: { Centre: PublishContentSection, Panel: Empty },
+  content: { Centre: PublishContentSection, Panel: PublishContentPanel },
   format: { Centre: Empty, Panel: Empty },
 };
