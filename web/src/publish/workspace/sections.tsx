@@ -2,6 +2,8 @@
 
 import { PublishContentPanel } from "./ContentPanel";
 import { PublishContentSection } from "./ContentSection";
+import { PublishFormatPanel } from "./FormatPanel";
+import { PublishFormatSection } from "./FormatSection";
 import { PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
 import type { PublishSectionProps, SectionComponents } from "./PublishPage";
@@ -15,5 +17,5 @@ export const sectionComponents: Record<PublishSection, SectionComponents> = {
   metadata: { Centre: PublishMetadataSection, Panel: PublishMetadataPanel },
   cover: { Centre: Empty, Panel: Empty },
   content: { Centre: PublishContentSection, Panel: PublishContentPanel },
-  format: { Centre: Empty, Panel: Empty },
+  format: { Centre: PublishFormatSection, Panel: PublishFormatPanel },
 };
