@@ -142,6 +142,31 @@ describe("publish workspace", () => {
     await page.close();
   });
 
+  it("drags the title over the cover with the mouse and keeps it inside the cover", async () => {
+    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    await page.locator(".publish-rail-item", { hasText: "Capa" }).click();
+    const stage = page.locator(".publish-cover-stage > .cover-preview");
+    const box = await stage.boundingBox();
+    assert.deepEqual([box.width, box.height], [300, 399]);
+    const title = stage.locator(".cover-text", { hasText: "Saga" });
+    const from = await title.boundingBox();
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.keyboard.down("Alt");
+    await page.mouse.down();
+    await page.mouse.move(box.x + 75, box.y + 0.75 * 399, { steps: 4 });
+    assert.match(await stage.getAttribute("class"), /with-guides/);
+    await page.mouse.move(box.x + 75, box.y - 200);
+    await page.mouse.up();
+    await page.keyboard.up("Alt");
+    assert.doesNotMatch(await stage.getAttribute("class"), /with-guides/);
+    const at = await title.evaluate((el) => [el.style.left, el.style.top]);
+    assert.deepEqual(at, ["75px", "0px"]);
+    assert.equal(await page.locator(".publish-rail-badge").nth(1).evaluate((el) => el.classList.contains("done")), true);
+    assert.equal(await page.locator(".publish-cover-aside b").textContent(), "AA ✓");
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
   it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
     const { page, consoleErrors } = await openPublish(makeWorld("Saga", { words: "Era uma vez um reino" }));
     await page.evaluate(() => {
