@@ -6,6 +6,7 @@ import { docPlainText, entityNameResolver } from "../../store/doc";
 import type { PublishSettings, World } from "../../store/records";
 import { isEmbeddableFont } from "../exportFonts";
 import {
+  defaultPublishSettings,
   getFontStack,
   getIncludedChapters,
   getPdfSettings,
@@ -41,7 +42,10 @@ export function lineHeightLabel(value: number, locale: string): string {
 export function PublishFormatSection({ kestrel, settings, onChange }: PublishSectionProps) {
   const t = useMessages();
   const p = t.publish;
-  const { typography, epub } = settings;
+  // A record from elsewhere may lack these two; it is shown with their defaults.
+  const defaults = defaultPublishSettings();
+  const typography = settings.typography ?? defaults.typography;
+  const epub = settings.epub ?? defaults.epub;
   const isEpub = settings.format === "epub";
   const isPdf = settings.format === "pdf";
   const font = normalizePublishFont(typography.font);

@@ -104,6 +104,14 @@ describe("the format form", () => {
   });
 });
 
+it("shows a settings record without typography and EPUB options with their defaults", () => {
+  const { typography: _t, epub: _e, ...partial } = settingsWith();
+  show(fixtureWorld({ publish: partial as never }));
+  expect(all(".publish-inspector-value")).toEqual(["11 pt", "1.6"]);
+  fireEvent.click(box("Let the reader change the font"));
+  expect(openWorld().publish!.epub).toEqual({ ...settingsWith().epub, allowReaderFontChange: false });
+});
+
 describe("the format panel", () => {
   it("sums up the export and shows the file name the template gives", () => {
     show(fixtureWorld({ name: "A/B: C?", chapters: [{ id: "c1" }, { id: "c2" }], publish: settingsWith({ excludedChapterIds: ["c2"] }) }));
