@@ -82,6 +82,11 @@ describe("publish workspace", () => {
     // The panel stands beside the form at this width.
     const box = await page.locator(".publish-panel").boundingBox();
     assert.equal(box.width, 300);
+    await page.setViewportSize({ width: 1000, height: 800 });
+    assert.equal((await page.locator(".publish-panel").boundingBox()).width, 260);
+    await page.setViewportSize({ width: 960, height: 800 });
+    const [centre, panel] = [await page.locator(".publish-center").boundingBox(), await page.locator(".publish-panel").boundingBox()];
+    assert.ok(panel.y >= centre.y + centre.height - 1 && panel.width === centre.width, JSON.stringify({ centre, panel }));
     assert.deepEqual(consoleErrors, []);
     await page.close();
   });
@@ -163,6 +168,43 @@ describe("publish workspace", () => {
     assert.deepEqual(at, ["75px", "0px"]);
     assert.equal(await page.locator(".publish-rail-badge").nth(1).evaluate((el) => el.classList.contains("done")), true);
     assert.equal(await page.locator(".publish-cover-aside b").textContent(), "AA ✓");
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
+  it("sets a picked square image as the cover background, cropped to 1600 × 2560", async () => {
+    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    await page.locator(".publish-rail-item", { hasText: "Capa" }).click();
+    await page.evaluate(async () => {
+      // A square picture: a red left half and a blue right half.
+      const canvas = Object.assign(document.createElement("canvas"), { width: 1000, height: 1000 });
+      const ctx = canvas.getContext("2d");
+      ctx.fillStyle = "#ff0000";
+      ctx.fillRect(0, 0, 500, 1000);
+      ctx.fillStyle = "#0000ff";
+      ctx.fillRect(500, 0, 500, 1000);
+      const blob = await new Promise((r) => canvas.toBlob(r, "image/png"));
+      window.__kestrelonFake.files.set("/home/user/capa.png", new Uint8Array(await blob.arrayBuffer()));
+      window.__kestrelonFake.openAnswers.push("/home/user/capa.png");
+    });
+    await page.getByRole("button", { name: "Escolher imagem" }).click();
+    await page.getByRole("button", { name: "Remover imagem" }).waitFor();
+    const picture = await page.locator(".publish-cover-stage > .cover-preview").evaluate(async (el) => {
+      const url = getComputedStyle(el).backgroundImage.slice(5, -2);
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const ctx = Object.assign(document.createElement("canvas"), { width: 1600, height: 2560 }).getContext("2d");
+      ctx.drawImage(img, 0, 0);
+      const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+      return { type: url.slice(0, 23), size: [img.naturalWidth, img.naturalHeight], left: at(100, 1280), right: at(1500, 1280) };
+    });
+    assert.equal(picture.type, "data:image/jpeg;base64,");
+    assert.deepEqual(picture.size, [1600, 2560]);
+    // The centred crop keeps 625 of the 1000 columns: both halves still show.
+    assert.ok(picture.left[0] > 200 && picture.left[2] < 60, String(picture.left));
+    assert.ok(picture.right[2] > 200 && picture.right[0] < 60, String(picture.right));
+    assert.equal(await page.locator(".publish-cover-aside b").textContent(), "não verificável");
     assert.deepEqual(consoleErrors, []);
     await page.close();
   });
