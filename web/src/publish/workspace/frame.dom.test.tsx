@@ -137,6 +137,22 @@ describe("the publish page", () => {
     expect(openWorld().publish).toBeUndefined();
   });
 
+  it("merges a nested change over the settings, keeping every other field, the presets included", () => {
+    const preset = { id: "p1", name: "Print", settings: settingsWith({ format: "pdf" }) };
+    const stored = settingsWith({ format: "docx", presets: [preset], activePresetId: "p1", excludedChapterIds: ["c9"] });
+    open(makeWorld({ publish: stored }));
+    act(() => publishUiStore.getState().setSection("content"));
+    render(<PublishPage {...pageProps()} />);
+    fireEvent.click(screen.getByText("Folha de rosto"));
+    expect(openWorld().publish).toEqual({ ...stored, frontMatter: { ...stored.frontMatter, titlePage: false } });
+    expect(q(".publish-rail-hint")).toBeNull();
+    cleanup();
+    render(<PublishSidebar />);
+    expect(q(".publish-rail-hint").textContent).toBe("Excluir um capítulo aqui não o apaga do mundo — ele só não entra nesta exportação.");
+    act(() => publishUiStore.getState().setSection("cover"));
+    expect(q(".publish-rail-hint").textContent).toContain("Uma predefinição guarda formato");
+  });
+
   it("hands the export actions to the footer and calls them without arguments", () => {
     open(makeWorld());
     const props = pageProps();
