@@ -1,6 +1,6 @@
 // Times the book builders on a large world (300,000 words in 60 chapters,
 // 1,000 entries, 5,000 mentions): the EPUB sections and stylesheet, the
-// Markdown text, the DOCX parts and the PDF block specification, each with
+// Markdown text, the DOCX parts and the PdfSpec of a book, each with
 // the JSON text that crosses to the host. Run it with bench/publish_bench.sh.
 
 import { bench, describe } from "vitest";
@@ -26,5 +26,5 @@ describe(`${world.chapters.length} chapters, ${world.entities.length} entries`, 
   }, options);
   bench("Markdown", () => void buildMarkdown(world, settings, "1.9.0", now), options);
   bench("DOCX parts and their JSON", () => void JSON.stringify({ entries: buildDocxEntries(world, settings, "1.9.0", now) }), options);
-  bench("PDF specification and its JSON", () => void JSON.stringify({ spec: buildPdfSpec(world, settings, "1.9.0", now) }), options);
+  bench("PdfSpec and its JSON", () => void JSON.stringify({ spec: buildPdfSpec(world, settings, "1.9.0", now) }), options);
 });

@@ -54,7 +54,7 @@ describe("PDF chapter blocks", () => {
   });
 });
 
-describe("PDF specification", () => {
+describe("the PdfSpec of a book", () => {
   const world = makeWorld({
     name: "Saga",
     metadata: { subtitle: " Sub ", author: " Eva ", contributors: [{ name: " Rui ", role: "translator" }, { name: " ", role: "author" }] },

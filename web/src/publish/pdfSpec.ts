@@ -1,4 +1,4 @@
-// The block specification that `build_pdf` typesets: page geometry, font
+// The PdfSpec that `build_pdf` typesets: page geometry, font
 // family and sizes, running head, page numbers and a flat list of styled
 // blocks of plain, bold and italic runs.
 
