@@ -120,6 +120,18 @@ async function settled(read, expected) {
   return value;
 }
 
+// Waits until the caret's own scrolling has ended (the value holds for a few frames).
+async function steady(read) {
+  let last = await read();
+  for (let same = 0, i = 0; same < 3 && i < 100; i++) {
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    const now = await read();
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
 describe("the scroll reset", () => {
   it("takes an editor on screen back to the top for a new key, unless a highlight is asked for", async () => {
     const lines = Array.from({ length: 120 }, (_, i) => paragraph(textNode(`Linha ${i}.`)));
@@ -134,6 +146,7 @@ describe("the scroll reset", () => {
     await store(() => window.kestrelon.navigationStore.getState().clearRequest());
     assert.equal(await settled(scrolled, 0), 0, "the highlight cleared: back to the top");
     await caretTo(page, "end");
+    await steady(scrolled);
     await bump();
     assert.equal(await settled(scrolled, 0), 0);
   });

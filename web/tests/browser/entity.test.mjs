@@ -162,6 +162,9 @@ describe("the entry page", () => {
     assert.deepEqual(await page.locator(".entity-page .editor-toolbar-button").allInnerTexts(), ["B", "I", "H1", "H2", "• Lista", "1. Lista", "Citação"]);
     assert.equal(await editor.innerText(), "Irmã de Ana.");
     await page.evaluate(() => document.querySelector(".entity-page .ProseMirror").editor.commands.focus("end"));
+    // The editor takes the focus at the next frame: type only once it has it.
+    await page.waitForFunction(() => document.activeElement?.matches(".entity-page .ProseMirror"));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
     await page.keyboard.type(" Mora longe.");
     const w = await saved(page);
     const bia = byName(w, "Bia");

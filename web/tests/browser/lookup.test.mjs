@@ -170,6 +170,9 @@ describe("version history", () => {
     const editor = page.locator(".entity-page .ProseMirror");
     assert.equal(await editor.innerText(), "Viajante do norte.");
     await page.evaluate(() => document.querySelector(".entity-page .ProseMirror").editor.commands.focus("end"));
+    // The editor takes the focus at the next frame: type only once it has it.
+    await page.waitForFunction(() => document.activeElement?.matches(".entity-page .ProseMirror"));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
     await page.keyboard.type(" Sempre.");
     const w = await saved(page);
     assert.deepEqual(byName(w, "Ana").content, textDoc("Viajante do norte. Sempre."));
