@@ -4,11 +4,10 @@
 // start. Screenshots of the light and the dark shell go to the artifacts.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, windowInfo } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, windowInfo } from "./harness.mjs";
 
 const artifacts = (dirs, name) => join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, name);
 
@@ -26,35 +25,6 @@ async function stop(app) {
     await waitGone(pid, 5000);
   }
   await app?.stopDriver();
-}
-
-/**
- * Real key presses into one window: it is given the focus in the same
- * command, since other tests' windows share the display and a new one takes
- * the focus when it opens.
- */
-function keys(windowId, ...combos) {
-  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "key", "--clearmodifiers", "--delay", "60", ...combos]);
-}
-
-function type(windowId, text) {
-  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "type", "--clearmodifiers", "--delay", "20", text]);
-}
-
-/** The program's visible windows other than its main window: its dialogs. */
-async function dialogWindow(pid, mainId) {
-  for (let i = 0; i < 50; i++) {
-    let ids = [];
-    try {
-      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
-    } catch {
-      /* none yet */
-    }
-    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
-    if (other.length > 0) return other.at(-1);
-    await sleep(100);
-  }
-  throw new Error("no dialog window appeared");
 }
 
 test("a world made on the start screen, with chapters and an entry, is saved and reopened at the next start", async () => {

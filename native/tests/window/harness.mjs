@@ -200,3 +200,33 @@ export function restoreWindow(pid) {
   const win = windowInfo(pid);
   execFileSync("wmctrl", ["-i", "-r", win.id, "-b", "remove,maximized_vert,maximized_horz"]);
 }
+
+/**
+ * Real key presses into one window: it is given the focus in the same
+ * command, since other windows share the display and a new one takes the
+ * focus when it opens.
+ */
+export function keys(windowId, ...combos) {
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "key", "--clearmodifiers", "--delay", "60", ...combos]);
+}
+
+/** Real typing into one window, focused the same way. */
+export function type(windowId, text) {
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "type", "--clearmodifiers", "--delay", "20", text]);
+}
+
+/** The program's visible windows other than its main window: its dialogs. */
+export async function dialogWindow(pid, mainId) {
+  for (let i = 0; i < 50; i++) {
+    let ids = [];
+    try {
+      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
+    } catch {
+      /* none yet */
+    }
+    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
+    if (other.length > 0) return other.at(-1);
+    await sleep(100);
+  }
+  throw new Error("no dialog window appeared");
+}

@@ -3,12 +3,11 @@
 // it, and the share recorded in the world.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, windowInfo } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, windowInfo } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
@@ -25,26 +24,6 @@ const entity = {
   updatedAt: t0,
 };
 const world = { id: randomUUID(), name: "Saga", categories: [category], entities: [entity], chapters: [], tags: [], createdAt: t0, updatedAt: t0 };
-
-/** Real key presses into one window, which is given the focus in the same command. */
-const keys = (win, ...combos) => execFileSync("xdotool", ["windowfocus", "--sync", win, "key", "--clearmodifiers", "--delay", "60", ...combos]);
-const type = (win, text) => execFileSync("xdotool", ["windowfocus", "--sync", win, "type", "--clearmodifiers", "--delay", "20", text]);
-
-/** The first visible window of the process other than the main one: the dialog. */
-async function dialogWindow(pid, mainId) {
-  for (let i = 0; i < 50; i++) {
-    let ids = [];
-    try {
-      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
-    } catch {
-      /* none yet */
-    }
-    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
-    if (other.length > 0) return other.at(-1);
-    await sleep(100);
-  }
-  throw new Error("no dialog window appeared");
-}
 
 test("an entry's card is saved as a PNG where the save dialog says, and the share is recorded", async () => {
   const dirs = makeHome();
