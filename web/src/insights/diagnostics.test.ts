@@ -48,14 +48,22 @@ describe("diagnoseGraph", () => {
   });
 
   it("walks a long chain without deep recursion and leaves its input alone", () => {
-    const n = 200_000;
+    // A recursive walk of Node's default stack overflows at 6,000–8,000 links
+    // of such a chain; 20,000 is past that with room, and the case checks it.
+    const n = 20_000;
     const adjacency = new Map<string, Set<string>>();
     for (let i = 0; i < n; i++) adjacency.set(`n${i}`, new Set([i > 0 ? `n${i - 1}` : "", i < n - 1 ? `n${i + 1}` : ""].filter(Boolean)));
-    const before = JSON.stringify([...adjacency].map(([k, v]) => [k, [...v]]).slice(0, 3));
+    const seen = new Set<string>();
+    const walk = (v: string): void => {
+      seen.add(v);
+      for (const w of adjacency.get(v)!) if (!seen.has(w)) walk(w);
+    };
+    expect(() => walk("n0")).toThrow(RangeError);
+    const before = JSON.stringify([...adjacency].map(([k, v]) => [k, [...v]]));
     const bridges = findArticulationPoints(adjacency);
     expect(bridges.length).toBe(n - 2);
     expect(bridges[0]).toBe(`n${n - 2}`);
-    expect(JSON.stringify([...adjacency].map(([k, v]) => [k, [...v]]).slice(0, 3))).toBe(before);
+    expect(JSON.stringify([...adjacency].map(([k, v]) => [k, [...v]]))).toBe(before);
     expect(graphAdjacency(graphOf("", ""), true).size).toBe(0);
   });
 });

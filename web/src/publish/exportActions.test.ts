@@ -119,7 +119,9 @@ describe("export entry points", () => {
   });
 });
 
-describe.skipIf(!hasDriver)("the whole road through the native commands", { timeout: 60_000 }, () => {
+// epubcheck and the word processor start a Java machine and an office suite:
+// on a busy machine each takes minutes, so these cases get long limits.
+describe.skipIf(!hasDriver)("the whole road through the native commands", { timeout: 300_000 }, () => {
   it("writes an EPUB that epubcheck accepts, with map, fonts, connection map and the metadata", async () => {
     const world = book();
     world.publish = settingsWith({
@@ -276,7 +278,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
       const dir = path.dirname(file);
       const run = spawnSync("soffice", ["--headless", `-env:UserInstallation=file://${dir}/profile`, "--convert-to", "pdf", "--outdir", dir, file], {
         encoding: "utf8",
-        timeout: 120_000,
+        timeout: 300_000,
       });
       expect(run.status).toBe(0);
       const textOut = spawnSync("pdftotext", [path.join(dir, "Saga.pdf"), "-"], { encoding: "utf8" }).stdout;
@@ -284,7 +286,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
         expect(textOut).toContain(words);
       }
     }
-  }, 150_000);
+  }, 400_000);
 
   it("rejects with the command's own error text", async () => {
     open(book());

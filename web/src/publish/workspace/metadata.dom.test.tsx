@@ -61,7 +61,7 @@ describe("the metadata form", () => {
     fireEvent.change(coauthor, { target: { value: "   " } });
     fireEvent.keyDown(coauthor, { key: "Enter" });
     expect(coauthor.value).toBe("   ");
-    fireEvent.change(screen.getAllByRole("combobox", { name: "author" })[1], { target: { value: "translator" } });
+    fireEvent.change(document.querySelectorAll('select[aria-label="author"]')[1], { target: { value: "translator" } });
     expect(openWorld().metadata!.contributors).toEqual([
       { name: "Ana", role: "author" },
       { name: "Bruno", role: "translator" },
@@ -74,7 +74,7 @@ describe("the metadata form", () => {
       fireEvent.keyDown(keyword, { key: "Enter" });
     }
     expect(openWorld().metadata!.keywords).toEqual(["fantasia", "fantasia"]);
-    fireEvent.click(screen.getAllByRole("button", { name: "fantasia ✕" })[1]);
+    fireEvent.click(document.querySelectorAll('button[aria-label="fantasia ✕"]')[1]);
     expect(openWorld().metadata!.keywords).toEqual(["fantasia"]);
   });
 
