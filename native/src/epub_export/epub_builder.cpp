@@ -27,13 +27,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string normalise_path(std::string_view path) {
-  std::string out(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
 // Whether the code point may stand in an XML name (beyond ASCII).
 bool non_ascii_name_char(char32_t c) {
   return c == 0xB7 || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x37D) ||
@@ -125,7 +118,11 @@ void EpubBuilder::write_entry(const std::string& name, std::span<const std::uint
 }
 
 std::string EpubBuilder::add_file(std::string_view path, std::span<const std::uint8_t> bytes, File record) {
-  record.path = normalise_path(path);
+  // Checked as given: "OEBPS/" before an absolute or empty path would hide it.
+  if (auto why = zip::unsafe_name(path))
+    throw CommandError("could not create file 'OEBPS/" + zip::printable_name(path) + "' in epub: " +
+                       zip::ZipError(zip::ZipError::Kind::InvalidArchive, std::move(*why)).debug());
+  record.path = path;
   write_entry("OEBPS/" + record.path, bytes);
   files_.push_back(std::move(record));
   return files_.back().path;

@@ -139,6 +139,51 @@ std::uint32_t crc32(std::span<const std::uint8_t> data) {
   return static_cast<std::uint32_t>(crc32_z(0, data.data(), data.size()));
 }
 
+// ---- Entry names ------------------------------------------------------------
+
+std::string printable_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char ch : name) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 0) {
+      out += "\\0";
+    } else if (b < 0x20 || b == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u{";
+      if (b >= 0x10) out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      out += '}';
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unsafe_name(std::string_view name) {
+  if (name.empty()) return "Empty filename";
+  const char* why = nullptr;
+  if (name.find('\0') != std::string_view::npos) {
+    why = "it has a NUL character";
+  } else if (name.find('\\') != std::string_view::npos) {
+    why = "it has a backslash";
+  } else if (name.front() == '/') {
+    why = "it is absolute";
+  } else {
+    for (std::size_t start = 0; start <= name.size();) {
+      const std::size_t end = std::min(name.find('/', start), name.size());
+      if (name.substr(start, end - start) == "..") {
+        why = "it has a `..` segment";
+        break;
+      }
+      start = end + 1;
+    }
+  }
+  if (!why) return std::nullopt;
+  return "Unsafe filename: " + printable_name(name) + " (" + why + ")";
+}
+
 // ---- DOS times --------------------------------------------------------------
 
 DosTime DosTime::from_utc(std::int64_t unix_seconds) {
@@ -171,6 +216,7 @@ Writer::Writer(Bytes& out) : out_(out), base_(out.size()) {}
 
 void Writer::claim_name(std::string_view name) {
   if (finished_) throw ZipError(ZipError::Kind::Io, "the archive is already finished");
+  if (auto why = unsafe_name(name)) invalid(std::move(*why));
   if (!names_.emplace(name).second) invalid("Duplicate filename: " + std::string(name));
 }
 

@@ -3,6 +3,7 @@
 // a reader over a byte span. Deterministic: the same calls give the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -132,5 +133,13 @@ class Reader {
 };
 
 std::uint32_t crc32(std::span<const std::uint8_t> data);
+
+// Why an entry name may not stand in an archive we write, or nothing when it
+// may: a name that is empty, absolute, has a `..` segment, a backslash or a
+// NUL would let an unpacking program write outside its folder (or cut the
+// name short). The text is the detail of an InvalidArchive error.
+std::optional<std::string> unsafe_name(std::string_view name);
+// The name with control characters written as escapes, for messages.
+std::string printable_name(std::string_view name);
 
 }  // namespace kestrelon::zip

@@ -125,6 +125,9 @@ TEST(DriverCheck, RejectionsNameTheArgument) {
   bad_stylesheet["stylesheet"] = 5;
   json duplicate = book;
   duplicate["resources"].push_back({{"name", "toc.xhtml"}, {"mime", "application/xhtml+xml"}, {"bytes", json::array()}});
+  json escaping = book;
+  escaping["resources"].push_back(
+      {{"name", "../../META-INF/container.xml"}, {"mime", "application/xml"}, {"bytes", json::array()}});
   const std::vector<Case> cases = {
       {"export_epub", no_title,
        "invalid args `title` for command `export_epub`: command export_epub missing required key title"},
@@ -143,6 +146,11 @@ TEST(DriverCheck, RejectionsNameTheArgument) {
        "invalid args `entries` for command `build_zip`: invalid type: null, expected a string"},
       {"build_zip", json{{"entries", {{{"name", "a"}, {"content", "1"}}, {{"name", "a"}, {"content", "2"}}}}},
        "invalid Zip archive: Duplicate filename: a"},
+      {"build_zip", json{{"entries", {{{"name", "../../evil.txt"}, {"content", "x"}}}}},
+       "invalid Zip archive: Unsafe filename: ../../evil.txt (it has a `..` segment)"},
+      {"export_epub", escaping,
+       "could not create file 'OEBPS/../../META-INF/container.xml' in epub: InvalidArchive(\"Unsafe filename: "
+       "../../META-INF/container.xml (it has a `..` segment)\")"},
   };
   for (const Case& c : cases) {
     const DriverAnswer a = drive(dir, c.command, c.args);

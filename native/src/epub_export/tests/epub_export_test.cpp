@@ -224,7 +224,7 @@ TEST(ExportEpub, LabelsStylesheetAndResources) {
   a.chapters = {{"Um", "<p>1</p>", true, true, {}}};
   a.labels = EpubLabels{""};
   a.stylesheet = "";
-  a.resources = std::vector<EpubResource>{{"fonts\\Lora.woff2", "font/woff2", {1, 2, 3}}, {"world map.jpg", "image/jpeg", {4}}};
+  a.resources = std::vector<EpubResource>{{"fonts/Lora.woff2", "font/woff2", {1, 2, 3}}, {"world map.jpg", "image/jpeg", {4}}};
   const Book b = export_book(a);
   EXPECT_EQ(b.names, (std::vector<std::string>{"mimetype", "META-INF/container.xml",
                                                "META-INF/com.apple.ibooks.display-options.xml",
@@ -349,6 +349,43 @@ TEST(ExportEpub, DuplicateNamesFailWithTheBuildersMessage) {
   twice.resources = std::vector<EpubResource>{{"a.png", "image/png", {}}, {"a.png", "image/png", {}}};
   EXPECT_EQ(export_error(twice),
             "could not create file 'OEBPS/a.png' in epub: InvalidArchive(\"Duplicate filename: OEBPS/a.png\")");
+}
+
+// A resource name is checked as the page gives it, before "OEBPS/" is put in
+// front: a name that climbs out of the folder, is absolute or empty, or has a
+// backslash or a NUL fails the export with the builder's message.
+TEST(ExportEpub, UnsafeResourceNamesAreRefused) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"../../META-INF/container.xml",
+       "could not create file 'OEBPS/../../META-INF/container.xml' in epub: InvalidArchive(\"Unsafe filename: "
+       "../../META-INF/container.xml (it has a `..` segment)\")"},
+      {"fonts/../../x.ttf",
+       "could not create file 'OEBPS/fonts/../../x.ttf' in epub: InvalidArchive(\"Unsafe filename: "
+       "fonts/../../x.ttf (it has a `..` segment)\")"},
+      {"/etc/x.png",
+       "could not create file 'OEBPS//etc/x.png' in epub: InvalidArchive(\"Unsafe filename: /etc/x.png (it is "
+       "absolute)\")"},
+      {"", "could not create file 'OEBPS/' in epub: InvalidArchive(\"Empty filename\")"},
+      {"fonts\\a.ttf",
+       "could not create file 'OEBPS/fonts\\a.ttf' in epub: InvalidArchive(\"Unsafe filename: fonts\\\\a.ttf (it "
+       "has a backslash)\")"},
+      {std::string("a.png\0x", 7),
+       "could not create file 'OEBPS/a.png\\0x' in epub: InvalidArchive(\"Unsafe filename: a.png\\\\0x (it has a "
+       "NUL character)\")"},
+  };
+  for (const Case& c : cases) {
+    Args a;
+    a.chapters = {{"Um", "<p/>", true, true, {}}};
+    a.resources = std::vector<EpubResource>{{"ok.png", "image/png", {1}}, {c.name, "image/png", {2}}};
+    EXPECT_EQ(export_error(a), c.error) << c.name;
+  }
+  Args fine;
+  fine.resources = std::vector<EpubResource>{{"fonts/..lora.ttf", "font/ttf", {3}}};
+  EXPECT_THAT(export_book(fine).names, ::testing::Contains("OEBPS/fonts/..lora.ttf"));
 }
 
 TEST(ExportEpub, TitlesInAttributesAreAttributeEscaped) {

@@ -77,6 +77,34 @@ TEST(BuildZip, DuplicateNamesAreRefusedCaseSensitively) {
   EXPECT_EQ(zip::Reader(zip).size(), 2u);
 }
 
+// Names that would let an unpacking program write outside its folder are
+// refused before anything is written; harmless look-alikes are written.
+TEST(BuildZip, UnsafeEntryNamesAreRefused) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {"", "invalid Zip archive: Empty filename"},
+      {"/abs.txt", "invalid Zip archive: Unsafe filename: /abs.txt (it is absolute)"},
+      {"../../evil.txt", "invalid Zip archive: Unsafe filename: ../../evil.txt (it has a `..` segment)"},
+      {"word/../../evil.txt", "invalid Zip archive: Unsafe filename: word/../../evil.txt (it has a `..` segment)"},
+      {"word/..", "invalid Zip archive: Unsafe filename: word/.. (it has a `..` segment)"},
+      {"..", "invalid Zip archive: Unsafe filename: .. (it has a `..` segment)"},
+      {"word\\..\\evil.txt", "invalid Zip archive: Unsafe filename: word\\..\\evil.txt (it has a backslash)"},
+      {std::string("a.xml\0.exe", 10), "invalid Zip archive: Unsafe filename: a.xml\\0.exe (it has a NUL character)"},
+  };
+  for (const Case& c : refused) {
+    // The unsafe entry comes second: no partial archive is given either way.
+    EXPECT_EQ(command_error({{"ok.xml", "a"}, {c.name, "b"}}), c.error) << c.name;
+  }
+  const Bytes zip = zip_of({{"..a/b..", "1"}, {"a/.../b", "2"}, {"./c", "3"}, {"d/", ""}});
+  const zip::Reader reader(zip);
+  ASSERT_EQ(reader.size(), 4u);
+  EXPECT_EQ(reader.entry(0).name, "..a/b..");
+  EXPECT_EQ(reader.entry(1).name, "a/.../b");
+}
+
 TEST(BuildZip, UnzipAndZipinfoAcceptTheArchive) {
   TempDir dir;
   const auto file = dir / "book.docx";
