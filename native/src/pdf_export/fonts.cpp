@@ -73,6 +73,13 @@ float text_width(const FontSet& fonts, std::string_view text, float size, bool b
 
 std::string sanitize_for_font(const FontSet& fonts, std::string_view text, bool bold, bool italic) {
   const FontMetrics& m = fonts.variants[variant_index(bold, italic)];
+  // Composed first, so that a letter typed as a base and a combining mark
+  // finds its precomposed form in the font.
+  std::string composed;
+  if (!is_nfc(text)) {
+    composed = to_nfc(text);
+    text = composed;
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

@@ -45,8 +45,9 @@ StandardFont standard_font(FontFamily family, bool bold, bool italic);
 FontSet load_font_metrics(FontFamily family);
 // Width in points of `text` set at `size` in the variant.
 float text_width(const FontSet& fonts, std::string_view text, float size, bool bold, bool italic);
-// One character out for each character in: itself when the variant covers it,
-// a space for whitespace, a substitute or "?" otherwise.
+// The text composed to NFC, then one character out for each character of it:
+// itself when the variant covers it, a space for whitespace, a substitute or
+// "?" otherwise.
 std::string sanitize_for_font(const FontSet& fonts, std::string_view text, bool bold, bool italic);
 
 }  // namespace kestrelon::pdf

@@ -1,5 +1,6 @@
 #include "pdf_export/layout.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -29,46 +30,74 @@ constexpr float kSmallCapsScale = 0.92f;
 constexpr float kDropCapGap = 0.12f;
 constexpr int kDropCapLines = 3;
 
-struct Word {
-  std::string text;
+// One piece of a word in one variant. A word that runs across a span boundary
+// (no white space there, as in an italic word followed by a comma) is made of
+// several pieces; all but its first are `glued`: no space before them and no
+// line break.
+struct Piece {
+  std::size_t begin, end;  // in the block's text
   float width;
-  float space_width;
+  float space_width;  // of a space in the piece's variant
   bool bold;
   bool italic;
+  bool glued;
 };
 
-void split_words(const FontSet& fonts, const Span& span, const StyleTypography& style, float em,
-                 std::vector<Word>& words) {
+struct BlockWords {
+  std::string text;  // the cleaned spans, one after another
+  std::vector<Piece> pieces;
+  std::string_view of(const Piece& p) const { return std::string_view(text).substr(p.begin, p.end - p.begin); }
+  // The end of the word that starts at piece k.
+  std::size_t word_end(std::size_t k) const {
+    do ++k;
+    while (k < pieces.size() && pieces[k].glued);
+    return k;
+  }
+};
+
+std::size_t count_spaces(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+}
+
+// Cleans the span's text in its variant and cuts it into pieces at white
+// space. `at_break` says whether white space stands before the span's text
+// (the block's start, or a span that ended in white space); it is updated.
+void split_span(const FontSet& fonts, const Span& span, const StyleTypography& style, float em, BlockWords& words,
+                bool& at_break) {
   const bool bold = style.bold || span.bold;
   const bool italic = style.italic || span.italic;
-  const std::string clean = sanitize_for_font(fonts, span.text, bold, italic);
+  const std::size_t base = words.text.size();
+  words.text += sanitize_for_font(fonts, span.text, bold, italic);  // all white space is a space now
+  const std::string_view clean = std::string_view(words.text).substr(base);
+  if (clean.empty()) return;
   const float space_width = text_width(fonts, " ", em, bold, italic);
   std::size_t i = 0;
   while (i < clean.size()) {
-    while (i < clean.size() && clean[i] == ' ') ++i;  // sanitising turned all whitespace into spaces
-    std::size_t start = i;
+    while (i < clean.size() && clean[i] == ' ') ++i;
+    const std::size_t start = i;
     while (i < clean.size() && clean[i] != ' ') ++i;
-    if (i > start) {
-      std::string text = clean.substr(start, i - start);
-      float width = text_width(fonts, text, em, bold, italic);
-      words.push_back(Word{std::move(text), width, space_width, bold, italic});
-    }
+    if (i == start) break;
+    const bool glued = start == 0 && !at_break && !words.pieces.empty();
+    const float width = text_width(fonts, clean.substr(start, i - start), em, bold, italic);
+    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued});
   }
+  at_break = clean.back() == ' ';
 }
 
-LayoutLine make_line(const std::vector<Word>& words, std::size_t begin, std::size_t end) {
+LayoutLine make_line(const BlockWords& words, std::size_t begin, std::size_t end) {
   LayoutLine line;
   for (std::size_t k = begin; k < end; ++k) {
-    const Word& w = words[k];
-    const float space_before = k > begin ? w.space_width : 0.0f;
-    if (line.runs.empty() || line.runs.back().bold != w.bold || line.runs.back().italic != w.italic) {
-      line.runs.push_back(LineRun{{}, 0.0f, w.bold, w.italic});
+    const Piece& p = words.pieces[k];
+    const bool spaced = k > begin && !p.glued;
+    const float space_before = spaced ? p.space_width : 0.0f;
+    if (line.runs.empty() || line.runs.back().bold != p.bold || line.runs.back().italic != p.italic) {
+      line.runs.push_back(LineRun{{}, 0.0f, p.bold, p.italic});
     }
     LineRun& run = line.runs.back();
-    if (k > begin) run.text += ' ';
-    run.text += w.text;
-    run.width += space_before + w.width;
-    line.natural_width += w.width + space_before;
+    if (spaced) run.text += ' ';
+    run.text += words.of(p);
+    run.width += space_before + p.width;
+    line.natural_width += p.width + space_before;
   }
   return line;
 }
@@ -95,24 +124,36 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   const float left_indent = style.left_indent * em;
   const float first_line_size = block.small_caps ? kSmallCapsScale * em : em;
 
-  std::vector<Word> words;
-  for (const Span& span : block.spans) split_words(fonts, span, style, em, words);
-  if (words.empty()) return out;
+  BlockWords words;
+  std::size_t text_size = 0;
+  for (const Span& span : block.spans) text_size += span.text.size();
+  words.text.reserve(text_size + text_size / 8);
+  {
+    // At most one piece per space, plus one per span.
+    std::size_t spaces = 0;
+    for (const Span& span : block.spans) spaces += count_spaces(span.text);
+    words.pieces.reserve(std::min(spaces + block.spans.size(), text_size / 2 + 1));
+  }
+  bool at_break = true;
+  for (const Span& span : block.spans) split_span(fonts, span, style, em, words, at_break);
+  std::vector<Piece>& pieces = words.pieces;
+  if (pieces.empty()) return out;
 
   float cap_shift = 0;
   // A block whose only word is a single letter keeps it as text: taking it for
   // a drop cap would leave no line to place the letter with.
   std::size_t first_len = 0;
-  if (!words.empty()) next_utf8(words[0].text, first_len);
-  const bool drop_cap = block.drop_cap && !(words.size() == 1 && first_len == words[0].text.size());
+  next_utf8(words.of(pieces[0]), first_len);
+  const bool drop_cap = block.drop_cap && !(pieces.size() == 1 && first_len == pieces[0].end - pieces[0].begin);
   if (drop_cap) {
-    Word& first = words[0];
-    std::string letter = first.text.substr(0, first_len);
-    first.text.erase(0, first_len);
-    if (first.text.empty()) {
-      words.erase(words.begin());
+    Piece& first = pieces[0];
+    std::string letter(words.of(first).substr(0, first_len));
+    first.begin += first_len;
+    if (first.begin == first.end) {
+      pieces.erase(pieces.begin());
+      pieces[0].glued = false;  // what followed the letter starts the word now
     } else {
-      first.width = text_width(fonts, first.text, em, first.bold, first.italic);
+      first.width = text_width(fonts, words.of(first), em, first.bold, first.italic);
     }
     const float letter_size = (em * fonts.cap_ratio + 2.0f * out.line_advance) / fonts.cap_ratio;
     const float letter_width = text_width(fonts, letter, letter_size, false, false);
@@ -122,11 +163,17 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
 
   if (block.small_caps) {
     const float size = kSmallCapsScale * em;
-    for (std::size_t k = 0; k < words.size() && k < 3; ++k) {
-      Word& w = words[k];
-      // Upper-casing can reach letters the font lacks (µ becomes Greek Mu).
-      w.text = sanitize_for_font(fonts, to_upper(w.text), w.bold, w.italic);
-      w.width = text_width(fonts, w.text, size, w.bold, w.italic);
+    std::size_t k = 0;
+    for (int word = 0; word < 3 && k < pieces.size(); ++word) {
+      for (const std::size_t end = words.word_end(k); k < end; ++k) {
+        Piece& p = pieces[k];
+        // Upper-casing can reach letters the font lacks (µ becomes Greek Mu).
+        const std::string upper = sanitize_for_font(fonts, to_upper(words.of(p)), p.bold, p.italic);
+        p.begin = words.text.size();
+        words.text += upper;
+        p.end = words.text.size();
+        p.width = text_width(fonts, upper, size, p.bold, p.italic);
+      }
     }
   }
 
@@ -134,25 +181,32 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   const float capped_width = full_width - cap_shift;
   auto break_width = [&](std::size_t line) { return drop_cap && line < kDropCapLines ? capped_width : full_width; };
 
-  std::vector<std::size_t> starts{0};
+  // Greedy breaking, a whole word at a time: no line starts inside a word.
+  std::vector<std::size_t> starts;
+  starts.reserve(text_size / 48 + 1);
+  starts.push_back(0);
   float x = first_indent;
   bool line_has_word = false;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const Word& w = words[k];
-    if (line_has_word && x + w.space_width + w.width > break_width(starts.size() - 1)) {
+  for (std::size_t k = 0; k < pieces.size();) {
+    const std::size_t end = words.word_end(k);
+    float width = pieces[k].width;
+    for (std::size_t g = k + 1; g < end; ++g) width += pieces[g].width;
+    const float space_width = pieces[k].space_width;
+    if (line_has_word && x + space_width + width > break_width(starts.size() - 1)) {
       starts.push_back(k);
-      x = w.width;
+      x = width;
     } else {
-      const float space_before = line_has_word ? w.space_width : 0.0f;
-      x += space_before + w.width;
+      const float space_before = line_has_word ? space_width : 0.0f;
+      x += space_before + width;
       line_has_word = true;
     }
+    k = end;
   }
 
   const std::size_t n = starts.size();
   out.lines.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    LayoutLine line = make_line(words, starts[i], i + 1 < n ? starts[i + 1] : words.size());
+    LayoutLine line = make_line(words, starts[i], i + 1 < n ? starts[i + 1] : pieces.size());
     line.x = left_indent + (i == 0 ? first_indent : 0.0f) + (drop_cap && i < kDropCapLines ? cap_shift : 0.0f);
     line.available_width = area_width - line.x;
     line.size = i == 0 ? first_line_size : em;

@@ -91,6 +91,23 @@ TEST(Fonts, Sanitize) {
   };
   for (const Case& c : cases) EXPECT_EQ(sanitize_for_font(times, c.in, false, false), c.out) << c.in;
 
+  // Decomposed letters are composed first, so the font's precomposed letter
+  // is shown; a mark with no precomposed form is still a "?".
+  const Case decomposed[] = {
+      {"cafe\u0301", "café"},
+      {"Ac\u0327a\u0303o", "Ação"},                 // two marks in one word
+      {"u\u0308ber A\u030A", "über Å"},
+      {"n\u0303 N\u0303", "ñ Ñ"},
+      {"e\u0301\u0301", "é?"},                      // a second acute has nowhere to go
+      {"q\u0301", "q?"},                            // no precomposed q with acute
+      {"\u0301a", "?a"},                            // a mark with no letter before it
+      {"e\u0323\u0302", "?"},                       // ệ: composed, but Times has no such letter
+      {"A\u030A\u0301", "?"},                       // Ǻ: likewise
+  };
+  for (const Case& c : decomposed) EXPECT_EQ(sanitize_for_font(times, c.in, false, false), c.out) << c.in;
+  EXPECT_EQ(text_width(times, sanitize_for_font(times, "cafe\u0301", false, true), 10, false, true),
+            text_width(times, "café", 10, false, true));
+
   // With a font lacking the substitutes' targets.
   FontSet set = made_up_set();
   set.variants[0].set_advance(U'-', 500);

@@ -35,15 +35,68 @@ TEST_F(BlockLayoutTest, SpansBecomeWordsAndRuns) {
   EXPECT_EQ(line.runs[0].text, "Sim");
   EXPECT_TRUE(line.runs[0].bold);
   EXPECT_FLOAT_EQ(line.runs[0].width, 16.67f);  // S 556 + i 278 + m 833 in Times-Bold
-  EXPECT_EQ(line.runs[1].text, " , disse");
+  // The comma follows the bold word with no space between them.
+  EXPECT_EQ(line.runs[1].text, ", disse");
   EXPECT_FALSE(line.runs[1].bold);
-  EXPECT_FLOAT_EQ(line.runs[1].width, 27.5f);  // space, comma, space 250 each + disse 2000
-  EXPECT_FLOAT_EQ(line.natural_width, 44.17f);
+  EXPECT_FLOAT_EQ(line.runs[1].width, 25.0f);  // comma, space 250 each + disse 2000
+  EXPECT_FLOAT_EQ(line.natural_width, 41.67f);
   EXPECT_EQ(line.x, 0.0f);
   EXPECT_FLOAT_EQ(line.available_width, 400.0f);
   EXPECT_EQ(line.size, 10.0f);
   EXPECT_TRUE(line.is_last);
   EXPECT_EQ(line.align, TextAlign::Justify);
+}
+
+// A span boundary adds no space: a word goes on across it unless white space
+// stands there, on either side.
+TEST_F(BlockLayoutTest, SpanBoundaries) {
+  const PdfSpec spec = courier_spec();  // 6 pt a character and a space
+  struct Case {
+    std::vector<Span> spans;
+    std::string text;   // the line, runs joined
+    std::size_t runs;
+    float width;
+  };
+  const Case cases[] = {
+      {{{"flame", false, true}, {", then", false, false}}, "flame, then", 2, 66},
+      {{{"word", true, false}, {"s", false, false}}, "words", 2, 30},
+      {{{"word ", false, false}, {"next", true, false}}, "word next", 2, 54},
+      {{{"word", false, false}, {" next", true, false}}, "word next", 2, 54},
+      {{{"word", false, true}, {"\tnext", false, false}}, "word next", 2, 54},
+      {{{"a", false, false}, {"b", false, false}, {"c", false, false}}, "abc", 1, 18},  // one variant: one run
+      {{{"wo", true, false}, {"", false, false}, {"rd", true, false}}, "word", 1, 24},  // an empty span in between
+      {{{"end ", false, false}, {"  ", true, false}, {"x", false, true}}, "end x", 2, 30},
+      {{{"(", false, false}, {"nota", false, true}, {").", false, false}}, "(nota).", 3, 42},
+  };
+  for (const Case& c : cases) {
+    Block b;
+    b.spans = c.spans;
+    const BlockLayout l = layout_block(b, spec, courier, 400);
+    ASSERT_EQ(l.lines.size(), 1u) << c.text;
+    EXPECT_EQ(line_text(l.lines[0]), c.text);
+    EXPECT_EQ(l.lines[0].runs.size(), c.runs) << c.text;
+    EXPECT_FLOAT_EQ(l.lines[0].natural_width, c.width) << c.text;
+  }
+
+  // No line breaks where two spans meet inside a word: "bbbb," moves whole.
+  Block b;
+  b.spans = {{"aaaa bbbb", false, false}, {",", true, false}, {" cc", false, false}};
+  const BlockLayout l = layout_block(b, spec, courier, 59);
+  ASSERT_EQ(l.lines.size(), 2u);
+  EXPECT_EQ(line_text(l.lines[0]), "aaaa");
+  EXPECT_EQ(line_text(l.lines[1]), "bbbb, cc");
+
+  // A drop cap takes the first letter of a word that goes on in the next span,
+  // and small caps upper-case the whole word, its pieces in their variants.
+  Block cap;
+  cap.spans = {{"E", false, false}, {"ra", false, true}, {" uma vez", false, false}};
+  cap.drop_cap = true;
+  cap.small_caps = true;
+  const BlockLayout c = layout_block(cap, spec, courier, 400);
+  ASSERT_TRUE(c.drop_cap.has_value());
+  EXPECT_EQ(c.drop_cap->text, "E");
+  EXPECT_EQ(line_text(c.lines.at(0)), "RA UMA VEZ");
+  EXPECT_TRUE(c.lines[0].runs[0].italic);
 }
 
 TEST_F(BlockLayoutTest, GreedyBreaking) {

@@ -111,8 +111,8 @@ TEST_P(WholeCommand, BookPassesThePdfTools) {
     while (in >> w) words += w + " ";
   }
   std::size_t at = 0;
-  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "RA UMA VEZ", "um coração inquieto ,",
-                               "· depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo",
+  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "RA UMA VEZ", "um coração inquieto, que batia",
+                               "·", "depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo",
                                "palavra0 palavra1 palavra2", "palavra500 palavra501", "palavra899"}) {
     std::size_t found = words.find(expected, at);
     EXPECT_NE(found, std::string::npos) << "missing in order: " << expected;
@@ -130,6 +130,37 @@ INSTANTIATE_TEST_SUITE_P(Families, WholeCommand, ::testing::Values("serif", "san
 TEST(WholeCommandOutput, SameSpecGivesSameBytes) {
   const PdfSpec spec = testing::spec_from(book("serif", 300));
   EXPECT_EQ(build_pdf(spec), build_pdf(spec));
+}
+
+// What a reader copies out of the PDF: decomposed letters print composed, and
+// span boundaries inside a word add no space.
+TEST(WholeCommandOutput, TextAsPdftotextReadsIt) {
+  if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  struct Case {
+    const char* spans;  // JSON
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"([{"text":"cafe\u0301 na\u0303o"}])", "café não"},
+      {R"([{"text":"U\u0308ber A\u030Angstro\u0308m"}])", "Über Ångström"},
+      {R"([{"text":"the "},{"text":"flame","italic":true},{"text":", then"}])", "the flame, then"},
+      {R"([{"text":"two "},{"text":"word","bold":true},{"text":"s"}])", "two words"},
+      {R"([{"text":"word "},{"text":"next","bold":true}])", "word next"},
+      {R"([{"text":"("},{"text":"nota","italic":true},{"text":")."}])", "(nota)."},
+      {R"([{"text":"Sim","bold":true},{"text":", disse"}])", "Sim, disse"},
+  };
+  for (const char* family : {"serif", "sans", "mono"}) {
+    for (const Case& c : cases) {
+      const PdfSpec spec = testing::spec_from(std::string(R"({"title":"t","page":[148,210,18,18,18,14],"family":")") +
+                                              family + R"(","sizePt":11,"lineHeight":1.4,"blocks":[{"style":"body",)" +
+                                              R"("spans":)" + c.spans + "}]}");
+      TempDir dir;
+      testing::write_file(dir.file("t.pdf"), build_pdf(spec));
+      auto text = run_command("pdftotext '" + dir.file("t.pdf").string() + "' - 2>&1");
+      ASSERT_EQ(text.status, 0) << text.output;
+      EXPECT_EQ(text.output.substr(0, text.output.find_first_of("\n\f")), c.text) << family << " " << c.spans;
+    }
+  }
 }
 
 TEST(WholeCommandOutput, EmptyBookIsOneBlankPage) {
