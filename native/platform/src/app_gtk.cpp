@@ -1,6 +1,7 @@
 // The shell on GTK 3 and WebKitGTK 4.1: the event loop, the window and its
-// web view, the page's scheme, the invoke bridge, events and permissions.
-#include <fnmatch.h>
+// web view, the page's scheme, and the bridge's transport (script messages
+// in, replies and events out). Reading, checking and routing the calls is
+// the dispatcher's.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -12,9 +13,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "bridge_script.hpp"
+#include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
 #include "kshell/plugins.hpp"
 
@@ -24,19 +25,12 @@ namespace kshell {
 
 namespace {
 
-constexpr const char* kScheme = "kestrelon";
-constexpr const char* kOrigin = "kestrelon://localhost";
 constexpr const char* kHandlerName = "kestrelon";
 constexpr const char* kCloseEvent = "kestrelon://close-requested";
 
-std::string page_url(const std::string& path) { return std::string(kOrigin) + "/" + path; }
+std::string page_url(const std::string& path) { return std::string(kPageOrigin) + "/" + path; }
 
-bool is_own_uri(const char* uri) {
-  if (!uri) return false;
-  std::string u(uri);
-  std::string prefix = std::string(kOrigin) + "/";
-  return u.rfind(prefix, 0) == 0;
-}
+bool is_own_uri(const char* uri) { return uri && is_own_page(uri); }
 
 class AppImpl;
 
@@ -84,6 +78,19 @@ class WindowImpl : public Window {
     return gw && (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED);
   }
   bool is_maximized() const override { return window_ && gtk_window_is_maximized(GTK_WINDOW(window_)); }
+  bool is_visible() const override { return window_ && gtk_widget_get_visible(window_); }
+  bool is_focused() const override { return window_ && gtk_window_is_active(GTK_WINDOW(window_)); }
+  std::string title() const override {
+    const char* t = window_ ? gtk_window_get_title(GTK_WINDOW(window_)) : nullptr;
+    return t ? t : "";
+  }
+  int scale_factor() const override { return window_ ? gtk_widget_get_scale_factor(window_) : 1; }
+  std::optional<std::pair<int, int>> inner_size() const override {
+    if (!window_) return std::nullopt;
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+    return std::make_pair(w, h);
+  }
   void destroy() override {
     if (window_) gtk_widget_destroy(window_);
   }
@@ -93,9 +100,11 @@ class WindowImpl : public Window {
     if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   WebKitWebView* view() const { return view_; }
-  GtkWidget* widget() const { return window_; }
-  std::set<std::string>& listened() { return listened_; }
-  bool showing_own_page() const { return view_ && is_own_uri(webkit_web_view_get_uri(view_)); }
+  // The address the web view shows, as the dispatcher checks it.
+  std::string page_uri() const {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+  }
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -110,7 +119,6 @@ class WindowImpl : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool hold_close_ = false;
-  std::set<std::string> listened_;
 };
 
 class AppImpl : public App {
@@ -121,7 +129,7 @@ class AppImpl : public App {
       : ctx_(std::move(ctx)),
         plugins_(std::move(plugins)),
         setup_(std::move(setup)),
-        handler_(std::move(handler)),
+        dispatcher_(*this, std::move(handler)),
         on_event_(std::move(on_event)),
         args_(std::move(args)) {
     states_ = std::move(states);
@@ -150,6 +158,11 @@ class AppImpl : public App {
   Window* window(const std::string& label) override {
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second.get();
+  }
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (auto& [label, _] : windows_) labels.push_back(label);
+    return labels;
   }
   void emit(const std::string& event, const json& payload) override {
     std::string script = "window.__KESTRELON__&&window.__KESTRELON__._emit(" + json(event).dump() + "," +
@@ -211,9 +224,11 @@ class AppImpl : public App {
   [[noreturn]] void run(int argc, char** argv);
   void window_closed(const std::string& label) {
     windows_.erase(label);
+    dispatcher_.forget_window(label);
     if (windows_.empty()) exit(0);
   }
   void handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply);
+  bool listens(const std::string& label, const std::string& event) const { return dispatcher_.listens(label, event); }
   bool open_external(const std::string& url);
   WebKitWebContext* web_context() const { return web_context_; }
   // Started by a WebDriver (WebKitWebDriver passes --automation): the window's
@@ -226,13 +241,11 @@ class AppImpl : public App {
 
  private:
   void ready();
-  bool permitted(WindowImpl& window, const std::string& permission) const;
-  void core_call(WindowImpl& window, const std::string& plugin, const std::string& op, Invoke& call);
 
   Context ctx_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupFn setup_;
-  InvokeHandler handler_;
+  Dispatcher dispatcher_;
   RunEventFn on_event_;
   std::vector<std::string> args_;
   std::unique_ptr<FsScope> fs_scope_;
@@ -280,7 +293,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     std::string csp = policy_with_hashes(ctx.csp, ctx.assets ? ctx.assets->script_hashes(path) : std::vector<std::string>{});
     soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
   }
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -353,7 +366,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
 
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<WindowImpl*>(self);
-  if (w->hold_close_ || w->listened_.count(kCloseEvent)) {
+  if (w->hold_close_ || w->app_.listens(w->cfg_.label, kCloseEvent)) {
     w->app_.emit(kCloseEvent, nullptr);
     return TRUE;  // the page decides, and destroys the window itself
   }
@@ -431,130 +444,15 @@ bool AppImpl::open_external(const std::string& url) {
   return ok;
 }
 
-bool AppImpl::permitted(WindowImpl& window, const std::string& permission) const {
-  if (fnmatch(ctx_.capability.window_pattern.c_str(), window.label().c_str(), 0) != 0) return false;
-  return ctx_.capability.granted.count(permission) > 0;
-}
-
 void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply) {
-  Invoke call;
-  call.window_label = window.label();
-  call.origin = kOrigin;
-  call.responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(message));
-
-  // Only the program's own page in a window of ours may call at all.
-  if (!window.showing_own_page()) {
-    call.responder->reject("calls are accepted only from the program's own page");
-    return;
+  auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(message));
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    char* chars = jsc_value_to_string(message);
+    text = chars;
+    g_free(chars);
   }
-  if (!jsc_value_is_string(message)) {
-    call.responder->reject("malformed call");
-    return;
-  }
-  char* text = jsc_value_to_string(message);
-  json msg = json::parse(text, text + std::strlen(text), nullptr, false);
-  g_free(text);
-  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-    call.responder->reject("malformed call");
-    return;
-  }
-  call.command = msg["cmd"].get<std::string>();
-  if (msg.contains("bytes")) {
-    call.bytes_payload = true;
-  } else if (msg.contains("args")) {
-    call.args = std::move(msg["args"]);
-  }
-
-  const std::string prefix = "plugin:";
-  if (call.command.rfind(prefix, 0) == 0) {
-    auto bar = call.command.find('|');
-    if (bar == std::string::npos) {
-      call.responder->reject("Command " + call.command + " not found");
-      return;
-    }
-    std::string plugin_name = call.command.substr(prefix.size(), bar - prefix.size());
-    std::string op = call.command.substr(bar + 1);
-    if (!permitted(window, plugin_name + ":" + op)) {
-      call.responder->reject(plugin_name + "." + op + " not allowed on window \"" + window.label() + "\"");
-      return;
-    }
-    if (plugin_name == "event" || plugin_name == "window" || plugin_name == "app") {
-      core_call(window, plugin_name, op, call);
-      return;
-    }
-    Plugin* p = plugin(plugin_name);
-    if (!p) {
-      call.responder->reject("plugin " + plugin_name + " not found");
-      return;
-    }
-    try {
-      p->handle(*this, op, call);
-    } catch (const std::exception& e) {
-      call.responder->reject(e.what());
-    }
-    return;
-  }
-
-  bool handled = false;
-  try {
-    handled = handler_ && handler_(*this, call);
-  } catch (const std::exception& e) {
-    call.responder->reject(e.what());
-    return;
-  }
-  if (!handled) call.responder->reject("Command " + call.command + " not found");
-}
-
-void AppImpl::core_call(WindowImpl& window, const std::string& plugin, const std::string& op, Invoke& call) {
-  auto& r = *call.responder;
-  auto event_name = [&]() -> std::string {
-    return call.args.is_object() && call.args.contains("event") && call.args["event"].is_string()
-               ? call.args["event"].get<std::string>()
-               : std::string();
-  };
-  if (plugin == "event") {
-    if (op == "listen") {
-      window.listened().insert(event_name());
-      return r.resolve(nullptr);
-    }
-    if (op == "unlisten") {
-      window.listened().erase(event_name());
-      return r.resolve(nullptr);
-    }
-    if (op == "emit" || op == "emit_to") {
-      emit(event_name(), call.args.value("payload", json()));
-      return r.resolve(nullptr);
-    }
-  } else if (plugin == "window") {
-    if (op == "destroy") {
-      window.destroy();
-      return r.resolve(nullptr);
-    }
-    if (op == "is_maximized") return r.resolve(window.is_maximized());
-    if (op == "is_minimized") return r.resolve(window.is_minimized());
-    if (op == "title") return r.resolve(window.widget() ? gtk_window_get_title(GTK_WINDOW(window.widget())) : "");
-    if (op == "is_visible") return r.resolve(window.widget() && gtk_widget_get_visible(window.widget()));
-    if (op == "is_focused") return r.resolve(window.widget() && gtk_window_is_active(GTK_WINDOW(window.widget())));
-    if (op == "scale_factor") return r.resolve(window.widget() ? gtk_widget_get_scale_factor(window.widget()) : 1);
-    if (op == "inner_size" && window.widget()) {
-      int w = 0, h = 0;
-      gtk_window_get_size(GTK_WINDOW(window.widget()), &w, &h);
-      return r.resolve(json{{"width", w}, {"height", h}});
-    }
-    if (op == "get_all_windows") {
-      json labels = json::array();
-      for (auto& [l, _] : windows_) labels.push_back(l);
-      return r.resolve(labels);
-    }
-  } else if (plugin == "app") {
-    if (op == "version") return r.resolve(ctx_.version);
-    if (op == "name") return r.resolve(ctx_.product_name);
-    if (op == "identifier") return r.resolve(ctx_.identifier);
-    if (op == "shell_version") return r.resolve("1.0.0");
-    if (op == "bundle_type") return r.resolve(nullptr);
-    if (op == "supports_multiple_windows") return r.resolve(false);
-  }
-  r.reject(plugin + "." + op + " is not available");
+  dispatcher_.on_message(text, Caller{window.label(), window.page_uri()}, std::move(responder));
 }
 
 void AppImpl::ready() {
@@ -564,10 +462,10 @@ void AppImpl::ready() {
       "base-data-directory", (profile / "data").c_str(), "base-cache-directory", (profile / "cache").c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  webkit_web_context_register_uri_scheme(web_context_, kScheme, serve_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_, kPageScheme, serve_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
 
   if (automation()) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);

@@ -9,9 +9,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kshell/kshell.hpp"
@@ -57,6 +59,32 @@ struct Answer : kshell::Responder {
   bool done() const { return calls > 0; }
 };
 
+// A window that records what is done to it.
+class FakeWindow : public kshell::Window {
+ public:
+  explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  void set_focus() override { ++focused; }
+  bool is_minimized() const override { return false; }
+  bool is_maximized() const override { return true; }
+  bool is_visible() const override { return !destroyed; }
+  bool is_focused() const override { return focused > 0; }
+  std::string title() const override { return "Kestrelon"; }
+  int scale_factor() const override { return 1; }
+  std::optional<std::pair<int, int>> inner_size() const override {
+    if (destroyed) return std::nullopt;
+    return std::make_pair(800, 600);
+  }
+  void destroy() override { destroyed = true; }
+  void hold_close(bool) override {}
+
+  int focused = 0;
+  bool destroyed = false;
+
+ private:
+  std::string label_;
+};
+
 class FakeApp : public kshell::App {
  public:
   // The application folders lie under root/<kind>; the scope allows the data
@@ -72,7 +100,17 @@ class FakeApp : public kshell::App {
 
   kshell::Context& mutable_context() { return context_; }
   const kshell::Context& context() const override { return context_; }
-  kshell::Window* window(const std::string&) override { return nullptr; }
+  kshell::Window* window(const std::string& label) override {
+    for (auto& w : windows_)
+      if (w->label() == label) return w.get();
+    return nullptr;
+  }
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (auto& w : windows_) labels.push_back(w->label());
+    return labels;
+  }
+  FakeWindow& add_window(const std::string& label) { return *windows_.emplace_back(std::make_unique<FakeWindow>(label)); }
   void emit(const std::string& event, const json& payload) override { events.emplace_back(event, payload); }
   void post(std::function<void()> fn) override {
     std::lock_guard lock(mutex_);
@@ -129,6 +167,7 @@ class FakeApp : public kshell::App {
   kshell::FsScope scope_;
   kshell::UrlScope urls_;
   std::vector<std::unique_ptr<kshell::Plugin>> plugins_;
+  std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::vector<std::string> args_ = {"/usr/bin/kestrelon"};
   std::mutex mutex_;
   std::condition_variable cv_;

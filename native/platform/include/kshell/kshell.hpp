@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -108,6 +109,12 @@ class Window {
   virtual void set_focus() = 0;
   virtual bool is_minimized() const = 0;
   virtual bool is_maximized() const = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual std::string title() const = 0;
+  virtual int scale_factor() const = 0;
+  // Width and height in logical pixels; nothing once the window is gone.
+  virtual std::optional<std::pair<int, int>> inner_size() const = 0;
   virtual void destroy() = 0;
   // While held, a close request of the user is not carried out but reported
   // to the page as the event "kestrelon://close-requested".
@@ -139,6 +146,7 @@ class App {
   virtual ~App() = default;
   virtual const Context& context() const = 0;
   virtual Window* window(const std::string& label) = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
   // Emits an event with a JSON payload to every listener of every window.
   virtual void emit(const std::string& event, const json& payload) = 0;
   // Runs fn on the main thread at the next turn of the event loop (callable from any thread).

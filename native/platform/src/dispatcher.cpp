@@ -1,0 +1,149 @@
+#include "dispatcher.hpp"
+
+#include <fnmatch.h>
+
+namespace kshell {
+
+bool is_own_page(std::string_view uri) {
+  const std::string prefix = std::string(kPageOrigin) + "/";
+  return uri.substr(0, prefix.size()) == prefix;
+}
+
+std::optional<Message> parse_message(std::string_view text) {
+  json msg = json::parse(text.begin(), text.end(), nullptr, false);
+  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return std::nullopt;
+  Message m;
+  m.command = msg["cmd"].get<std::string>();
+  if (msg.contains("bytes"))
+    m.bytes_payload = true;
+  else if (msg.contains("args"))
+    m.args = std::move(msg["args"]);
+  return m;
+}
+
+namespace {
+constexpr const char* kForeignPage = "calls are accepted only from the program's own page";
+}
+
+void Dispatcher::on_message(std::string_view text, const Caller& caller, ResponderPtr responder) {
+  // A foreign page learns nothing, not even whether its message could be read.
+  if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
+  auto message = parse_message(text);
+  if (!message) return responder->reject("malformed call");
+  Invoke call;
+  call.command = std::move(message->command);
+  call.args = std::move(message->args);
+  call.bytes_payload = message->bytes_payload;
+  call.responder = std::move(responder);
+  dispatch(caller, std::move(call));
+}
+
+bool Dispatcher::permitted(const std::string& window_label, const std::string& permission) const {
+  const Capability& cap = app_.context().capability;
+  if (fnmatch(cap.window_pattern.c_str(), window_label.c_str(), 0) != 0) return false;
+  return cap.granted.count(permission) > 0;
+}
+
+void Dispatcher::dispatch(const Caller& caller, Invoke call) {
+  // Only the program's own page in a window of ours may call at all.
+  if (!is_own_page(caller.page_uri)) {
+    call.responder->reject(kForeignPage);
+    return;
+  }
+  call.window_label = caller.window_label;
+  call.origin = kPageOrigin;
+
+  const std::string prefix = "plugin:";
+  if (call.command.rfind(prefix, 0) == 0) {
+    auto bar = call.command.find('|');
+    if (bar == std::string::npos) {
+      call.responder->reject("Command " + call.command + " not found");
+      return;
+    }
+    std::string plugin_name = call.command.substr(prefix.size(), bar - prefix.size());
+    std::string op = call.command.substr(bar + 1);
+    if (!permitted(call.window_label, plugin_name + ":" + op)) {
+      call.responder->reject(plugin_name + "." + op + " not allowed on window \"" + call.window_label + "\"");
+      return;
+    }
+    if (plugin_name == "event" || plugin_name == "window" || plugin_name == "app") {
+      core_call(plugin_name, op, call);
+      return;
+    }
+    Plugin* p = app_.plugin(plugin_name);
+    if (!p) {
+      call.responder->reject("plugin " + plugin_name + " not found");
+      return;
+    }
+    try {
+      p->handle(app_, op, call);
+    } catch (const std::exception& e) {
+      call.responder->reject(e.what());
+    }
+    return;
+  }
+
+  bool handled = false;
+  try {
+    handled = handler_ && handler_(app_, call);
+  } catch (const std::exception& e) {
+    call.responder->reject(e.what());
+    return;
+  }
+  if (!handled) call.responder->reject("Command " + call.command + " not found");
+}
+
+bool Dispatcher::listens(const std::string& window_label, const std::string& event) const {
+  auto it = listened_.find(window_label);
+  return it != listened_.end() && it->second.count(event) > 0;
+}
+
+void Dispatcher::core_call(const std::string& component, const std::string& op, Invoke& call) {
+  auto& r = *call.responder;
+  auto event_name = [&]() -> std::string {
+    return call.args.is_object() && call.args.contains("event") && call.args["event"].is_string()
+               ? call.args["event"].get<std::string>()
+               : std::string();
+  };
+  if (component == "event") {
+    if (op == "listen") {
+      listened_[call.window_label].insert(event_name());
+      return r.resolve(nullptr);
+    }
+    if (op == "unlisten") {
+      listened_[call.window_label].erase(event_name());
+      return r.resolve(nullptr);
+    }
+    if (op == "emit" || op == "emit_to") {
+      app_.emit(event_name(), call.args.is_object() ? call.args.value("payload", json()) : json());
+      return r.resolve(nullptr);
+    }
+  } else if (component == "window") {
+    if (op == "get_all_windows") return r.resolve(app_.window_labels());
+    if (Window* window = app_.window(call.window_label)) {
+      if (op == "destroy") {
+        window->destroy();
+        return r.resolve(nullptr);
+      }
+      if (op == "is_maximized") return r.resolve(window->is_maximized());
+      if (op == "is_minimized") return r.resolve(window->is_minimized());
+      if (op == "title") return r.resolve(window->title());
+      if (op == "is_visible") return r.resolve(window->is_visible());
+      if (op == "is_focused") return r.resolve(window->is_focused());
+      if (op == "scale_factor") return r.resolve(window->scale_factor());
+      if (op == "inner_size")
+        if (auto size = window->inner_size()) return r.resolve(json{{"width", size->first}, {"height", size->second}});
+    }
+  } else if (component == "app") {
+    const Context& ctx = app_.context();
+    if (op == "version") return r.resolve(ctx.version);
+    if (op == "name") return r.resolve(ctx.product_name);
+    if (op == "identifier") return r.resolve(ctx.identifier);
+    if (op == "shell_version") return r.resolve("1.0.0");
+    if (op == "bundle_type") return r.resolve(nullptr);
+    if (op == "supports_multiple_windows") return r.resolve(false);
+  }
+  r.reject(component + "." + op + " is not available");
+}
+
+}  // namespace kshell

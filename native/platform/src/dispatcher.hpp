@@ -1,0 +1,69 @@
+#pragma once
+// The invoke bridge's engine, apart from any toolkit: reading the page's
+// messages, the own-page check, the permission gate, and the routing to the
+// plugins, the built-in core operations (events, window, application) and
+// the program's invoke handler. A window backend only carries messages in,
+// answers out, and says which window and page a call came from.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "kshell/kshell.hpp"
+
+namespace kshell {
+
+// The shell's scheme and the origin of the program's own page.
+inline constexpr const char* kPageScheme = "kestrelon";
+inline constexpr const char* kPageOrigin = "kestrelon://localhost";
+
+// True for an address of the program's own page (under kPageOrigin + "/").
+bool is_own_page(std::string_view uri);
+
+// Where a call came from: the window and the address its web view shows.
+struct Caller {
+  std::string window_label;
+  std::string page_uri;
+};
+
+// One message of the page as the bridge posts it: {"cmd": name, "args": {...}}
+// or {"cmd": name, "bytes": true} for a raw byte payload. Nothing when the
+// text is no such message.
+struct Message {
+  std::string command;
+  json args = json::object();
+  bool bytes_payload = false;
+};
+std::optional<Message> parse_message(std::string_view text);
+
+class Dispatcher {
+ public:
+  Dispatcher(App& app, InvokeHandler handler) : app_(app), handler_(std::move(handler)) {}
+
+  // One script message of the page (empty when it was no text): parsed,
+  // then dispatched.
+  void on_message(std::string_view text, const Caller& caller, ResponderPtr responder);
+
+  // The gate and the routing for a call whatever road it came by: only the
+  // program's own page may call; "plugin:<name>|<op>" must be granted to the
+  // caller's window and then goes to the built-in operations or the plugin
+  // (which checks its own scopes); any other name goes to the invoke handler.
+  // Every outcome answers through call.responder.
+  void dispatch(const Caller& caller, Invoke call);
+
+  // Whether the page in this window listens for the event.
+  bool listens(const std::string& window_label, const std::string& event) const;
+  // The window is gone: its listeners with it.
+  void forget_window(const std::string& window_label) { listened_.erase(window_label); }
+
+ private:
+  bool permitted(const std::string& window_label, const std::string& permission) const;
+  void core_call(const std::string& component, const std::string& op, Invoke& call);
+
+  App& app_;
+  InvokeHandler handler_;
+  std::map<std::string, std::set<std::string>> listened_;  // by window label
+};
+
+}  // namespace kshell

@@ -1,0 +1,197 @@
+// The bridge's dispatcher on the fake application: messages as the page
+// posts them, from the window and page the backend reports, through the
+// gate to a plugin, the built-in operations or the program's handler.
+#include <gtest/gtest.h>
+
+#include "dispatcher.hpp"
+#include "fake_app.hpp"
+#include "kshell/plugins.hpp"
+
+using namespace kshell_test;
+
+namespace {
+
+constexpr const char* kOwnPage = "kestrelon://localhost/index.html";
+
+// Answers with the arguments it was given; "boom" fails with a thrown error.
+class EchoPlugin : public kshell::Plugin {
+ public:
+  std::string name() const override { return "rec"; }
+  void handle(kshell::App&, const std::string& op, kshell::Invoke& call) override {
+    seen.push_back({op, call.args, call.bytes_payload, call.window_label});
+    if (op == "boom") throw std::runtime_error("the plugin failed");
+    call.responder->resolve(call.args);
+  }
+  struct Seen {
+    std::string op;
+    json args;
+    bool bytes;
+    std::string window;
+  };
+  std::vector<Seen> seen;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() : app(dir.path()), dispatcher(app, [this](kshell::App&, kshell::Invoke& call) {
+                       commands.push_back(call.command);
+                       if (call.command == "own") {
+                         call.responder->resolve(json{{"bytes", call.bytes_payload}, {"args", call.args}});
+                         return true;
+                       }
+                       if (call.command == "own_fails") throw std::runtime_error("the command failed");
+                       return false;
+                     }) {
+    auto& cap = app.mutable_context().capability;
+    cap.window_pattern = "main";
+    cap.granted = {"rec:echo",     "rec:boom",        "ghost:op",       "path:join",
+                   "event:listen", "event:unlisten",  "event:emit",     "window:destroy",
+                   "window:inner_size", "window:get_all_windows", "app:version", "app:nothing"};
+    auto plugin = std::make_unique<EchoPlugin>();
+    echo = plugin.get();
+    app.add_plugin(std::move(plugin));
+    app.add_plugin(kshell::plugins::path());
+    main_window = &app.add_window("main");
+    app.add_window("other");
+  }
+
+  std::shared_ptr<Answer> send(const std::string& text, const std::string& window = "main",
+                               const std::string& page = kOwnPage) {
+    auto answer = std::make_shared<Answer>();
+    dispatcher.on_message(text, kshell::Caller{window, page}, answer);
+    return answer;
+  }
+
+  TempDir dir;
+  FakeApp app;
+  kshell::Dispatcher dispatcher;
+  EchoPlugin* echo = nullptr;
+  FakeWindow* main_window = nullptr;
+  std::vector<std::string> commands;
+};
+
+TEST_F(DispatcherTest, EveryCallIsAnsweredOnceAsTheGateDecides) {
+  const std::string foreign = "calls are accepted only from the program's own page";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string window;
+    std::string page;
+    std::optional<std::string> value;  // JSON text of a fulfilled call
+    std::optional<std::string> error;  // text of a rejected one
+  } cases[] = {
+      {"granted plugin operation", R"({"cmd":"plugin:rec|echo","args":{"a":[1,"x"]}})", "main", kOwnPage,
+       R"({"a":[1,"x"]})", {}},
+      {"no arguments at all", R"({"cmd":"plugin:rec|echo"})", "main", kOwnPage, "{}", {}},
+      {"operation not granted", R"({"cmd":"plugin:rec|secret","args":{}})", "main", kOwnPage, {},
+       "rec.secret not allowed on window \"main\""},
+      {"window not granted", R"({"cmd":"plugin:rec|echo","args":{}})", "other", kOwnPage, {},
+       "rec.echo not allowed on window \"other\""},
+      {"core operation not granted", R"({"cmd":"plugin:window|set_title","args":{"value":"x"}})", "main", kOwnPage,
+       {}, "window.set_title not allowed on window \"main\""},
+      {"unknown plugin, granted", R"({"cmd":"plugin:ghost|op","args":{}})", "main", kOwnPage, {},
+       "plugin ghost not found"},
+      {"unknown plugin, not granted: the gate answers first", R"({"cmd":"plugin:nosuch|op"})", "main", kOwnPage, {},
+       "nosuch.op not allowed on window \"main\""},
+      {"plugin name without operation", R"({"cmd":"plugin:rec","args":{}})", "main", kOwnPage, {},
+       "Command plugin:rec not found"},
+      {"a failing plugin", R"({"cmd":"plugin:rec|boom"})", "main", kOwnPage, {}, "the plugin failed"},
+      {"the program's command", R"({"cmd":"own","args":{"k":true}})", "main", kOwnPage,
+       R"({"bytes":false,"args":{"k":true}})", {}},
+      {"a failing command", R"({"cmd":"own_fails"})", "main", kOwnPage, {}, "the command failed"},
+      {"unknown command", R"({"cmd":"Own","args":{}})", "main", kOwnPage, {}, "Command Own not found"},
+      {"not JSON", "{cmd: own}", "main", kOwnPage, {}, "malformed call"},
+      {"not a text (the backend passes nothing)", "", "main", kOwnPage, {}, "malformed call"},
+      {"not an object", R"(["own"])", "main", kOwnPage, {}, "malformed call"},
+      {"no command", R"({"args":{}})", "main", kOwnPage, {}, "malformed call"},
+      {"command not a text", R"({"cmd":7})", "main", kOwnPage, {}, "malformed call"},
+      {"cut short", R"({"cmd":"own","args":{"a":)", "main", kOwnPage, {}, "malformed call"},
+      {"foreign page", R"({"cmd":"own"})", "main", "https://example.com/", {}, foreign},
+      {"foreign page posing as ours", R"({"cmd":"own"})", "main", "kestrelon://localhost.example.com/", {}, foreign},
+      {"our scheme, other host", R"({"cmd":"plugin:rec|echo"})", "main", "kestrelon://other/index.html", {}, foreign},
+      {"no page yet", R"({"cmd":"own"})", "main", "", {}, foreign},
+      {"foreign page, malformed message", "garbage", "main", "https://example.com/", {}, foreign},
+      {"byte payload to a plugin", R"({"cmd":"plugin:path|join","bytes":true})", "main", kOwnPage, {},
+       "invalid args `paths` for command `join`: command join expected a value for key paths but the IPC call used "
+       "a bytes payload"},
+      {"byte payload to the program", R"({"cmd":"own","bytes":true,"args":{"ignored":1}})", "main", kOwnPage,
+       R"({"bytes":true,"args":{}})", {}},
+      {"built-in: the version", R"({"cmd":"plugin:app|version"})", "main", kOwnPage, "\"1.9.0\"", {}},
+      {"built-in: granted, not available", R"({"cmd":"plugin:app|nothing"})", "main", kOwnPage, {},
+       "app.nothing is not available"},
+      {"built-in: the windows", R"({"cmd":"plugin:window|get_all_windows"})", "main", kOwnPage,
+       R"(["main","other"])", {}},
+      {"built-in: the caller's size", R"({"cmd":"plugin:window|inner_size"})", "main", kOwnPage,
+       R"({"width":800,"height":600})", {}},
+  };
+  for (const auto& c : cases) {
+    auto answer = send(c.text, c.window, c.page);
+    EXPECT_EQ(answer->calls, 1) << c.what;
+    if (c.value) {
+      EXPECT_FALSE(answer->error) << c.what << ": " << answer->error.value_or("");
+      if (answer->value) {
+        EXPECT_EQ(json::parse(*answer->value), json::parse(*c.value)) << c.what;
+      }
+    } else {
+      EXPECT_FALSE(answer->value) << c.what << ": " << answer->value.value_or("");
+      EXPECT_EQ(answer->error.value_or("(fulfilled)"), *c.error) << c.what;
+    }
+  }
+}
+
+TEST_F(DispatcherTest, OnlyGrantedCallsReachAPluginOrTheProgram) {
+  send(R"({"cmd":"plugin:rec|secret"})");
+  send(R"({"cmd":"plugin:rec|echo"})", "other");
+  send(R"({"cmd":"plugin:rec|echo"})", "main", "https://example.com/");
+  send(R"({"cmd":"own"})", "main", "https://example.com/");
+  EXPECT_TRUE(echo->seen.empty());
+  EXPECT_TRUE(commands.empty());
+
+  send(R"({"cmd":"plugin:rec|echo","bytes":true})");
+  ASSERT_EQ(echo->seen.size(), 1u);
+  EXPECT_EQ(echo->seen[0].op, "echo");
+  EXPECT_TRUE(echo->seen[0].bytes);
+  EXPECT_EQ(echo->seen[0].window, "main");
+}
+
+TEST_F(DispatcherTest, AnyRoadMeetsTheSameGate) {
+  // A call that did not come as a script message (a request of the page to
+  // the shell's scheme, say) is checked like one.
+  auto call = [&](std::string command, const std::string& window, const std::string& page) {
+    auto answer = std::make_shared<Answer>();
+    kshell::Invoke invoke;
+    invoke.command = std::move(command);
+    invoke.responder = answer;
+    dispatcher.dispatch(kshell::Caller{window, page}, std::move(invoke));
+    return answer;
+  };
+  EXPECT_EQ(call("plugin:rec|secret", "main", kOwnPage)->error, "rec.secret not allowed on window \"main\"");
+  EXPECT_EQ(call("plugin:rec|echo", "main", "https://example.com/")->error,
+            "calls are accepted only from the program's own page");
+  EXPECT_EQ(call("plugin:rec|echo", "main", kOwnPage)->value, "{}");
+}
+
+TEST_F(DispatcherTest, ListenersAreKeptPerWindowAndEventsGoOut) {
+  EXPECT_FALSE(dispatcher.listens("main", "kestrelon://close-requested"));
+  send(R"({"cmd":"plugin:event|listen","args":{"event":"kestrelon://close-requested"}})");
+  EXPECT_TRUE(dispatcher.listens("main", "kestrelon://close-requested"));
+  EXPECT_FALSE(dispatcher.listens("other", "kestrelon://close-requested"));
+  send(R"({"cmd":"plugin:event|unlisten","args":{"event":"kestrelon://close-requested"}})");
+  EXPECT_FALSE(dispatcher.listens("main", "kestrelon://close-requested"));
+
+  send(R"({"cmd":"plugin:event|listen","args":{"event":"x"}})");
+  dispatcher.forget_window("main");
+  EXPECT_FALSE(dispatcher.listens("main", "x"));
+
+  send(R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":{"n":1}}})");
+  ASSERT_EQ(app.events.size(), 1u);
+  EXPECT_EQ(app.events[0].first, "e");
+  EXPECT_EQ(app.events[0].second, json({{"n", 1}}));
+
+  EXPECT_FALSE(main_window->destroyed);
+  EXPECT_EQ(send(R"({"cmd":"plugin:window|destroy"})")->value, "null");
+  EXPECT_TRUE(main_window->destroyed);
+  EXPECT_EQ(send(R"({"cmd":"plugin:window|inner_size"})")->error, "window.inner_size is not available");
+}
+
+}  // namespace
