@@ -9,7 +9,72 @@ bool is_own_page(std::string_view uri) {
   return uri.substr(0, prefix.size()) == prefix;
 }
 
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the "\uXXXX" escape at text[i], or -1 when there is none.
+long escaped_unit(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t k = 2; k < 6; ++k) {
+    int d = hex_digit(text[i + k]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
+}
+
+bool high_half(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool low_half(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The mended text, or nothing when no escape needs mending (the common case,
+// which then costs no copy of a large message).
+std::optional<std::string> mended(std::string_view text) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;
+  // In JSON a backslash occurs only inside strings and always starts an
+  // escape, so escapes are found by skipping from one backslash to the next.
+  for (std::size_t i = text.find('\\'); i != std::string_view::npos;) {
+    std::size_t length = 2;
+    long unit = escaped_unit(text, i);
+    if (unit >= 0) {
+      length = 6;
+      bool lone = low_half(unit);
+      if (high_half(unit)) {
+        if (low_half(escaped_unit(text, i + 6)))
+          length = 12;
+        else
+          lone = true;
+      }
+      if (lone) {
+        if (!out) out.emplace().reserve(text.size());
+        out->append(text.substr(copied, i - copied));
+        out->append("\\uFFFD");
+        copied = i + 6;
+      }
+    }
+    i = text.find('\\', i + length);
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
+}  // namespace
+
+std::string mend_lone_surrogates(std::string_view json_text) {
+  auto out = mended(json_text);
+  return out ? std::move(*out) : std::string(json_text);
+}
+
 std::optional<Message> parse_message(std::string_view text) {
+  auto fixed = mended(text);
+  if (fixed) text = *fixed;
   json msg = json::parse(text.begin(), text.end(), nullptr, false);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return std::nullopt;
   Message m;

@@ -27,9 +27,15 @@ struct Caller {
   std::string page_uri;
 };
 
+// The JSON text with every "\uXXXX" escape of a lone UTF-16 surrogate (a high
+// half without its low half, or a low half alone) replaced by "\uFFFD".
+// Pages send such halves when a text was cut in the middle of a character;
+// the JSON reader refuses them.
+std::string mend_lone_surrogates(std::string_view json_text);
+
 // One message of the page as the bridge posts it: {"cmd": name, "args": {...}}
-// or {"cmd": name, "bytes": true} for a raw byte payload. Nothing when the
-// text is no such message.
+// or {"cmd": name, "bytes": true} for a raw byte payload. A lone surrogate in
+// any text reads as U+FFFD. Nothing when the text is no such message.
 struct Message {
   std::string command;
   json args = json::object();

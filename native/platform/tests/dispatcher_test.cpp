@@ -116,6 +116,10 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceAsTheGateDecides) {
        "a bytes payload"},
       {"byte payload to the program", R"({"cmd":"own","bytes":true,"args":{"ignored":1}})", "main", kOwnPage,
        R"({"bytes":true,"args":{}})", {}},
+      {"lone surrogates read as U+FFFD", R"({"cmd":"plugin:path|join","args":{"paths":["a\ud83d","\udc00b"]}})",
+       "main", kOwnPage, "\"a\xEF\xBF\xBD/\xEF\xBF\xBD" "b\"", {}},
+      {"a whole pair stays", R"({"cmd":"plugin:rec|echo","args":{"t":"\ud83d\ude00 \\ud83d"}})", "main", kOwnPage,
+       "{\"t\":\"\xF0\x9F\x98\x80 \\\\ud83d\"}", {}},
       {"built-in: the version", R"({"cmd":"plugin:app|version"})", "main", kOwnPage, "\"1.9.0\"", {}},
       {"built-in: granted, not available", R"({"cmd":"plugin:app|nothing"})", "main", kOwnPage, {},
        "app.nothing is not available"},
@@ -192,6 +196,30 @@ TEST_F(DispatcherTest, ListenersAreKeptPerWindowAndEventsGoOut) {
   EXPECT_EQ(send(R"({"cmd":"plugin:window|destroy"})")->value, "null");
   EXPECT_TRUE(main_window->destroyed);
   EXPECT_EQ(send(R"({"cmd":"plugin:window|inner_size"})")->error, "window.inner_size is not available");
+}
+
+TEST(LoneSurrogates, EscapesOfHalfCharactersAreMended) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("plain")", R"("plain")"},
+      {R"("\ud83d")", R"("\uFFFD")"},
+      {R"("\uD83D\uDE00")", R"("\uD83D\uDE00")"},
+      {R"("\ude00\ud83d")", R"("\uFFFD\uFFFD")"},
+      {R"("\ud83d\ud83d\ude00")", R"("\uFFFD\ud83d\ude00")"},
+      {R"("\ud83d\u0041")", R"("\uFFFD\u0041")"},
+      {R"("\ud83dx")", R"("\uFFFDx")"},
+      {R"("\\ud83d")", R"("\\ud83d")"},        // an escaped backslash, then letters
+      {R"("\\\ud83d")", R"("\\\uFFFD")"},      // an escaped backslash, then a half
+      {R"("\"\ud83d\"")", R"("\"\uFFFD\"")"},
+      {R"("\u00e9\n\ud83d")", R"("\u00e9\n\uFFFD")"},
+      {R"(["\ud8)", R"(["\ud8)"},              // cut short: left for the reader to refuse
+      {R"("\ud83d\ude0)", R"("\uFFFD\ude0)"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(kshell::mend_lone_surrogates(in), out) << in;
+  // What the page's messages then read as.
+  auto m = kshell::parse_message(R"({"cmd":"c","args":{"title":"Saga \ud83d","k":["\udfff"]}})");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->args["title"], "Saga \xEF\xBF\xBD");
+  EXPECT_EQ(m->args["k"][0], "\xEF\xBF\xBD");
 }
 
 }  // namespace

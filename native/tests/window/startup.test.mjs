@@ -1,7 +1,7 @@
 // The real window: page from the embedded assets, policy, bridge, close.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { existsSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -50,6 +50,27 @@ test("the window opens maximised on the embedded page and closes cleanly", async
     "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec",
     "invalid args `spec` for command `build_pdf`: command build_pdf expected a value for key spec but the IPC call used a bytes payload",
   ]);
+
+  // A text cut in the middle of a character (half of a UTF-16 pair, as a
+  // 600-unit synopsis can end) reads as U+FFFD, and the export goes through.
+  const cut = await app.execAsync(`
+    const done = arguments[0];
+    const k = window.__KESTRELON__;
+    Promise.all([
+      k.invoke('export_epub', { title: 'Saga \\ud83d', chapters: [{ title: '\\ude00Um', xhtml: '<p>x</p>' }],
+        metadata: { description: 'Uma vela \\ud83d' } }),
+      k.invoke('build_pdf', { spec: { title: 'Saga \\ud83d', page: [148, 210, 18, 18, 18, 14], family: 'serif', sizePt: 11,
+        lineHeight: 1.4, blocks: [{ style: 'body', spans: [{ text: 'Fim \\udc00' }] }] } }),
+    ]).then(done, (e) => done('failed: ' + e));`);
+  assert.ok(Array.isArray(cut), String(cut));
+  const epub = join(dirs.root, "cut.epub");
+  const pdf = join(dirs.root, "cut.pdf");
+  writeFileSync(epub, Buffer.from(cut[0]));
+  writeFileSync(pdf, Buffer.from(cut[1]));
+  const opf = execFileSync("unzip", ["-p", epub, "*.opf"]).toString();
+  assert.match(opf, /<dc:title[^>]*>Saga \uFFFD<\/dc:title>/);
+  assert.match(opf, /Uma vela \uFFFD/);
+  assert.match(execFileSync("pdfinfo", [pdf]).toString(), /^Title: +Saga \uFFFD$/m);
 
   // An inline script is refused by the policy; inline styles work.
   const inline = await app.execAsync(`
