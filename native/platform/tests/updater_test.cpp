@@ -14,6 +14,7 @@
 
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
+#include "plugins/minisign.hpp"
 #include "plugins/updater.hpp"
 
 using namespace kshell_test;
@@ -144,36 +145,44 @@ class LoopbackServer {
 TEST(Minisign, AcceptsOnlyGoodSignaturesOfTheKey) {
   TestKey key, other, same_id_other_key;
   const std::string data = "the new program\x00\x01\x02";
-  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, true), data), std::nullopt) << "prehashed ED";
-  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, false), data), std::nullopt) << "legacy Ed";
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, true), data), std::nullopt) << "prehashed ED";
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), data), std::nullopt) << "legacy Ed";
 
   std::string tampered = data;
   tampered[0] ^= 1;
-  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data), tampered), "the signature does not match the file");
-  EXPECT_EQ(up::verify_minisign(key.public_file(), key.sign(data, false), tampered), "the signature does not match the file");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data), tampered), "the signature does not match the file");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), tampered), "the signature does not match the file");
 
   TestKey foreign("\x09\x09\x09\x09\x09\x09\x09\x09");
-  EXPECT_EQ(up::verify_minisign(key.public_file(), foreign.sign(data), data), "the signature was made with another key");
-  EXPECT_EQ(up::verify_minisign(key.public_file(), same_id_other_key.sign(data), data),
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), foreign.sign(data), data), "the signature was made with another key");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), same_id_other_key.sign(data), data),
             "the signature does not match the file");
 
   // The trusted comment is signed too.
   std::string sig = key.sign(data);
   std::string forged = sig;
   forged.replace(forged.find("timestamp:1700000000"), 20, "timestamp:1900000000");
-  EXPECT_EQ(up::verify_minisign(key.public_file(), forged, data), "the trusted comment of the signature does not verify");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), forged, data), "the trusted comment of the signature does not verify");
 
   // Broken texts.
-  EXPECT_TRUE(up::verify_minisign("nonsense", sig, data).has_value());
-  EXPECT_TRUE(up::verify_minisign(key.public_file(), "nonsense", data).has_value());
+  EXPECT_TRUE(kshell::detail::verify_minisign("nonsense", sig, data).has_value());
+  EXPECT_TRUE(kshell::detail::verify_minisign(key.public_file(), "nonsense", data).has_value());
   std::string wrong_alg = sig;
   std::string line = b64("Ex" + key.id + std::string(64, 'x'));
   wrong_alg.replace(wrong_alg.find('\n') + 1, line.size(), line);
-  EXPECT_EQ(up::verify_minisign(key.public_file(), wrong_alg, data), "the signature uses an unknown algorithm");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), wrong_alg, data), "the signature uses an unknown algorithm");
   // Windows line ends are fine.
   std::string crlf;
   for (char c : sig) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(up::verify_minisign(key.public_file(), crlf, data), std::nullopt);
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), crlf, data), std::nullopt);
+
+  // What the signer vouched for besides the bytes comes back once it verified.
+  std::string comment = "left alone";
+  EXPECT_TRUE(kshell::detail::verify_minisign(key.public_file(), forged, data, &comment));
+  EXPECT_EQ(comment, "left alone");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, true, "version:1.10.0"), data, &comment),
+            std::nullopt);
+  EXPECT_EQ(comment, "version:1.10.0");
 }
 
 TEST(Minisign, ReadsTheRepositorysTestKey) {
@@ -182,7 +191,7 @@ TEST(Minisign, ReadsTheRepositorysTestKey) {
   const fs::path file = fs::path(KSHELL_SOURCE_DIR) / ".." / "keys" / "updater-test.pub";
   if (!fs::exists(file)) GTEST_SKIP() << "no key file in this tree";
   TestKey key;
-  auto verdict = up::verify_minisign(read_all(file), key.sign("x"), "x");
+  auto verdict = kshell::detail::verify_minisign(read_all(file), key.sign("x"), "x");
   EXPECT_EQ(verdict, "the signature was made with another key");
 }
 

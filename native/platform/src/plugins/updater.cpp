@@ -6,12 +6,9 @@
 // "platforms": {"linux-x86_64": {"url", "signature"}}; "signature" is the
 // base64 of a minisign signature file of the download, which is the new
 // executable itself. Nothing that does not verify against the built-in key is
-// installed. Network work runs on worker threads; calls are answered on the
-// main thread.
-#include <curl/curl.h>
-#include <sodium.h>
-
-#include <algorithm>
+// installed (the signature check is minisign.cpp's, the transfers are
+// download.cpp's). Network work runs on worker threads; calls are answered on
+// the main thread.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -20,7 +17,9 @@
 
 #include "kshell/plugins.hpp"
 #include "plugins/common.hpp"
+#include "plugins/download.hpp"
 #include "plugins/fileio.hpp"
+#include "plugins/minisign.hpp"
 #include "plugins/updater.hpp"
 
 namespace kshell::detail::updater {
@@ -29,79 +28,6 @@ namespace {
 
 constexpr std::size_t kMaxManifest = 1024 * 1024;
 constexpr std::size_t kMaxDownload = 512ull * 1024 * 1024;
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = text.find('\n', i);
-    if (j == std::string_view::npos) j = text.size();
-    std::string_view line = text.substr(i, j - i);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    out.push_back(line);
-    i = j + 1;
-  }
-  return out;
-}
-
-bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
-
-}  // namespace
-
-std::optional<std::string> base64_decode(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(len);
-  return out;
-}
-
-std::optional<std::string> verify_minisign(std::string_view public_key, std::string_view signature, std::string_view data) {
-  if (sodium_init() < 0) return "the signature library cannot be used";
-
-  auto key_lines = lines_of(public_key);
-  if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:")) return "the public key is not a minisign public key";
-  auto key = base64_decode(key_lines[1]);
-  if (!key || key->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || key->substr(0, 2) != "Ed")
-    return "the public key is not a minisign public key";
-  const auto* pk = reinterpret_cast<const unsigned char*>(key->data() + 10);
-
-  auto sig_lines = lines_of(signature);
-  if (sig_lines.size() < 4 || !starts_with(sig_lines[0], "untrusted comment:") ||
-      !starts_with(sig_lines[2], "trusted comment: "))
-    return "the signature is not a minisign signature";
-  auto sig = base64_decode(sig_lines[1]);
-  auto global = base64_decode(sig_lines[3]);
-  if (!sig || sig->size() != 2 + 8 + crypto_sign_BYTES || !global || global->size() != crypto_sign_BYTES)
-    return "the signature is not a minisign signature";
-  const std::string alg = sig->substr(0, 2);
-  if (alg != "Ed" && alg != "ED") return "the signature uses an unknown algorithm";
-  if (sig->compare(2, 8, *key, 2, 8) != 0) return "the signature was made with another key";
-  const auto* raw_sig = reinterpret_cast<const unsigned char*>(sig->data() + 10);
-
-  bool good;
-  if (alg == "ED") {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
-    good = crypto_sign_verify_detached(raw_sig, digest, sizeof digest, pk) == 0;
-  } else {
-    good = crypto_sign_verify_detached(raw_sig, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk) == 0;
-  }
-  if (!good) return "the signature does not match the file";
-
-  std::string trusted = std::string(sig->substr(10)) + std::string(sig_lines[2].substr(17));
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  reinterpret_cast<const unsigned char*>(trusted.data()), trusted.size(), pk) != 0)
-    return "the trusted comment of the signature does not verify";
-  return std::nullopt;
-}
-
-namespace {
 
 struct Version {
   std::uint64_t core[3] = {0, 0, 0};
@@ -198,113 +124,6 @@ std::string arch_name() {
 
 namespace {
 
-// https everywhere; plain http only to this machine (local testing).
-bool transport_allowed(const std::string& url) {
-  CURLU* u = curl_url();
-  bool ok = false;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char *scheme = nullptr, *host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-      std::string s = scheme, h = host;
-      ok = s == "https" || (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]"));
-    }
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(u);
-  return ok;
-}
-
-struct HttpResult {
-  long status = 0;
-  std::string body;
-  std::string error;  // empty when the transfer completed
-};
-
-using ProgressFn = std::function<void(std::uint64_t downloaded, std::optional<std::uint64_t> total)>;
-
-struct Transfer {
-  std::string* body;
-  std::size_t cap;
-  bool too_large = false;
-  const std::atomic<bool>* cancel;
-  ProgressFn progress;
-  std::uint64_t reported = 0;
-  CURL* curl;
-};
-
-HttpResult http_get(const std::string& url, std::size_t cap, const std::atomic<bool>& cancel, const std::string& agent,
-                    ProgressFn progress = {}) {
-  HttpResult result;
-  if (!transport_allowed(url)) {
-    result.error = "refusing to fetch an update over an insecure address: " + url;
-    return result;
-  }
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    result.error = "cannot start a download";
-    return result;
-  }
-  Transfer t{&result.body, cap, false, &cancel, std::move(progress), 0, curl};
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
-    auto* t = static_cast<Transfer*>(user);
-    size_t len = size * n;
-    if (t->body->size() + len > t->cap) {
-      t->too_large = true;
-      return 0;
-    }
-    t->body->append(data, len);
-    return len;
-  });
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                   +[](void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
-                     auto* t = static_cast<Transfer*>(user);
-                     if (t->cancel->load()) return 1;
-                     if (t->progress && now > 0) {
-                       auto done = static_cast<std::uint64_t>(now);
-                       std::optional<std::uint64_t> all;
-                       if (total > 0) all = static_cast<std::uint64_t>(total);
-                       // Reported in steps: every 1% of a known size, every 256 KiB otherwise.
-                       std::uint64_t step = all ? std::max<std::uint64_t>(*all / 100, 1) : 256 * 1024;
-                       if (done - t->reported >= step || (all && done == *all && t->reported != done)) {
-                         t->reported = done;
-                         t->progress(done, all);
-                       }
-                     }
-                     return 0;
-                   });
-  CURLcode rc = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-  curl_off_t length = -1;
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  curl_easy_cleanup(curl);
-  if (rc == CURLE_OK && t.progress && t.reported != result.body.size()) {
-    std::optional<std::uint64_t> total;
-    if (length >= 0) total = static_cast<std::uint64_t>(length);
-    t.progress(result.body.size(), total);  // the last step
-  }
-  if (t.too_large) result.error = "the update server sent more than expected";
-  else if (cancel.load()) result.error = "the download was cancelled";
-  else if (rc != CURLE_OK) result.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-  return result;
-}
-
 struct Release {
   std::string version;
   std::optional<std::string> notes, date;
@@ -383,8 +202,8 @@ struct State {
 class UpdaterPlugin final : public Plugin {
  public:
   explicit UpdaterPlugin(std::filesystem::path target) : target_(std::move(target)) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (sodium_init() < 0) throw std::runtime_error("the signature library cannot be used");
+    prepare_downloads();
+    if (!minisign_ready()) throw std::runtime_error("the signature library cannot be used");
   }
   ~UpdaterPlugin() override { stop(); }
 

@@ -4,20 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "kshell/kshell.hpp"
 
 namespace kshell::detail::updater {
-
-// Checks a minisign signature of data: public_key is the text of a minisign
-// public-key file, signature the text of a signature file. Both the plain
-// ("Ed") and the prehashed ("ED", BLAKE2b-512) forms are accepted; the trusted
-// comment must verify too. Returns nothing when the signature is good, else why not.
-std::optional<std::string> verify_minisign(std::string_view public_key, std::string_view signature, std::string_view data);
-
-// Standard base64 (with padding); nothing when the text is not base64.
-std::optional<std::string> base64_decode(std::string_view text);
 
 // Compares two semantic versions (a leading "v" allowed): <0, 0, >0; nothing
 // when either is not a version.
