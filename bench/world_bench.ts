@@ -6,7 +6,8 @@ import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createFakeHost, setHost } from "../web/src/shell/host";
+import { createFakeHost } from "../web/src/host/fake";
+import { setHost } from "../web/src/host";
 import {
   buildMentionIndex,
   kestrelStore,

@@ -2,7 +2,7 @@
 // world store and file operations, and the large-world generator, to the
 // WebDriver session. Every file operation goes through the real host.
 
-import { getHost } from "../web/src/shell/host";
+import { getHost } from "../web/src/host";
 import * as store from "../web/src/store";
 import { editOneParagraph, generateWorld } from "./world_generate";
 

@@ -1,15 +1,24 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { hasHost, HostMissingError } from "./host";
 import { App } from "./shell/App";
 import { ErrorBoundary } from "./shell/ErrorBoundary";
-import { installPresetFakeHost } from "./shell/fakePreset";
+import { HostMissingPage } from "./shell/HostMissingPage";
 
-installPresetFakeHost();
+const root = createRoot(document.getElementById("root")!);
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <ErrorBoundary>
-      <App />
-    </ErrorBoundary>
-  </StrictMode>,
-);
+if (hasHost()) {
+  root.render(
+    <StrictMode>
+      <ErrorBoundary>
+        <App />
+      </ErrorBoundary>
+    </StrictMode>,
+  );
+} else {
+  // Opened outside the native window: nothing could be opened or saved, so
+  // the interface does not start.
+  const error = new HostMissingError();
+  console.error(error);
+  root.render(<HostMissingPage error={error} />);
+}

@@ -9,7 +9,7 @@ import type { EditorView } from "@tiptap/pm/view";
 import { Share2, Sparkles } from "lucide-react";
 import { useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, navigationStore, type DocNode } from "../store";
-import { getHost } from "../shell/host";
+import { getHost } from "../host";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
 import { selectionName, selectionPassage } from "./selectionText";

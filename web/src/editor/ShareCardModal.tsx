@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { Download } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store";
-import { errorText, getHost } from "../shell/host";
+import { errorText, getHost } from "../host";
 import { Modal } from "../shell/Modal";
 import { bumpUsageCounter } from "../shell/usage";
 import {

@@ -2,7 +2,7 @@
 // background and glow, the centred body shrunk until it fits, the quotation
 // mark or the eyebrow above it, the rule, the attribution and the footer.
 
-import { siteHost } from "../shell/buildSettings";
+import { siteHost } from "../host/buildSettings";
 import { cardAccent, shareFormats, type ShareCardContent, type ShareFormatId, type ShareTheme } from "./shareCard";
 
 /** The part of a 2D context the painter uses; a real canvas context has all of it. */

@@ -9,7 +9,7 @@ import { i18nStore } from "../i18n";
 import { freshPage } from "../store/testing";
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
-import type { FakeHost } from "../shell/host";
+import type { FakeHost } from "../host/fake";
 import { provideConnectionMapRenderer } from "./connectionMap";
 import {
   buildEpubMetadata,

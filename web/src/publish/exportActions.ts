@@ -7,7 +7,7 @@ import { newId } from "../store/doc";
 import { kestrelStore } from "../store/kestrelStore";
 import type { RightsId, World } from "../store/records";
 import { appPackage } from "../store/version";
-import { bytesFromJson, getHost, type DialogFilter } from "../shell/host";
+import { bytesFromJson, getHost, type DialogFilter } from "../host";
 import { renderConnectionMapPng } from "./connectionMap";
 import { renderCoverPng } from "./coverRenderer";
 import { buildDocxEntries } from "./docx";

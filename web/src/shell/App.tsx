@@ -16,7 +16,7 @@ import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
 import { ConfirmDialogHost } from "./ConfirmDialogHost";
 import { ConsentScreen } from "./ConsentScreen";
-import { getHost, type Unlisten } from "./host";
+import { getHost, type Unlisten } from "../host";
 import {
   ConnectionMapPage,
   ContentVersionPanel,

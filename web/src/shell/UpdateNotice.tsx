@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { X } from "lucide-react";
 import { useMessages } from "../i18n";
-import { getHost } from "./host";
+import { getHost } from "../host";
 import { installUpdate, type InstallableUpdate, type UpdateInfo } from "./update";
 
 export interface UpdateNoticeProps {

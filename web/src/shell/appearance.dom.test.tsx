@@ -4,7 +4,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../store/testing";
 import { useLocale, useSound, useTheme } from "./appearance";
-import type { FakeHost } from "./host";
+import type { FakeHost } from "../host/fake";
 import { deferred, prefsFile, putPreferences, settle } from "./testing";
 
 let host: FakeHost;

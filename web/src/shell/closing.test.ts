@@ -4,7 +4,8 @@ import { kestrelStore } from "../store/kestrelStore";
 import { freshPage, openWorld } from "../store/testing";
 import { CloseFlow, confirmDiscardChanges, deleteWorld, replaceOpenWorld, type CloseDeps } from "./closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "./dialogs";
-import type { CloseRequest, FakeHost } from "./host";
+import type { CloseRequest } from "../host";
+import type { FakeHost } from "../host/fake";
 import { autosaveFile, deferred, putAutosave, settle } from "./testing";
 
 let host: FakeHost;

@@ -6,7 +6,7 @@ import { deleteAutosave, replaceDiscardingChanges } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
 import { deleteWorldFile, saveWorld } from "../store/worldFile";
 import { confirmDialog, showError } from "./dialogs";
-import { getHost, type CloseRequest } from "./host";
+import { getHost, type CloseRequest } from "../host";
 
 /** Asks before unsaved changes are dropped; true when the caller may replace the open world. */
 export async function confirmDiscardChanges(): Promise<boolean> {

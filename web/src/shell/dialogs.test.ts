@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../store/testing";
 import { answerConfirm, askConfirm, confirmDialog, currentConfirmRequest, registerConfirmHost, showError } from "./dialogs";
-import type { FakeHost } from "./host";
+import type { FakeHost } from "../host/fake";
 import { settle } from "./testing";
 
 let host: FakeHost;

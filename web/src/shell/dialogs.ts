@@ -3,8 +3,8 @@
 // error message box (`showError`).
 
 import { getMessages } from "../i18n";
-import { isDocumentAccessLostError } from "../store/worldFile";
-import { errorText, getHost } from "./host";
+import { isDocumentAccessLostError } from "../host/androidDocuments";
+import { errorText, getHost } from "../host";
 
 export interface ConfirmOptions {
   title: string;

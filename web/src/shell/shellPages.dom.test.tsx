@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { i18nStore, messageTables } from "../i18n";
 import { freshPage } from "../store/testing";
 import { HelpPage } from "./HelpPage";
-import type { FakeHost } from "./host";
+import type { FakeHost } from "../host/fake";
 import { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 import { SettingsPage, type SettingsPageProps } from "./SettingsPage";
 import { deferred, prefsFile, putPreferences, settle } from "./testing";

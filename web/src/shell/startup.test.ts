@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { kestrelStore } from "../store/kestrelStore";
 import { freshPage, openWorld } from "../store/testing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "./dialogs";
-import type { FakeHost } from "./host";
+import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
 import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile, settle, world } from "./testing";
 

@@ -1,5 +1,6 @@
 // Which world is open after launch, and the host's request to open another.
 
+import { hostEvents } from "../host";
 import { getMessages } from "../i18n";
 import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
@@ -8,7 +9,8 @@ import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/worldF
 import { replaceOpenWorld } from "./closing";
 import { askConfirm, showError } from "./dialogs";
 
-export const openFileEvent = "open-kestrel-file";
+/** The host's request to open a world file handed over by a second launch. */
+export const openFileEvent = hostEvents.openFile;
 
 async function readAutosaveQuietly(): Promise<World | null> {
   try {

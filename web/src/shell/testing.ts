@@ -3,7 +3,7 @@
 import { writeWorldFile } from "../store/worldFile";
 import { createWorld } from "../store/kestrelStore";
 import type { World } from "../store/records";
-import type { FakeHost } from "./host";
+import type { FakeHost } from "../host/fake";
 
 export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
 export const autosaveFile = `${appData}/autosave.kestrel.json`;

@@ -3,8 +3,8 @@
 
 import { createPreferencesHandle, readPreference } from "../store/preferences";
 import { compareVersions } from "../store/version";
-import { siteOrigin } from "./buildSettings";
-import { getHost, type UpdateInfo as HostUpdate } from "./host";
+import { siteOrigin } from "../host/buildSettings";
+import { getHost, type UpdateInfo as HostUpdate } from "../host";
 
 /** How long a successful check holds before the next start-up asks again. */
 export const updateCheckInterval = 86_400_000;

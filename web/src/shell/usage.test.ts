@@ -2,8 +2,8 @@ import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { freshPage } from "../store/testing";
-import { dummyUsageToken, usageBackend, type UsageBackend } from "./buildSettings";
-import type { FakeHost } from "./host";
+import { dummyUsageToken, usageBackend, type UsageBackend } from "../host/buildSettings";
+import type { FakeHost } from "../host/fake";
 import {
   bumpUsageCounter,
   detectPlatform,

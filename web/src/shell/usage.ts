@@ -5,7 +5,7 @@
 import { newId } from "../store/doc";
 import { createPreferencesHandle, preferenceDefaults, type UsageCounters } from "../store/preferences";
 import { getMessages } from "../i18n";
-import { usageBackend, type UsageBackend } from "./buildSettings";
+import { usageBackend, type UsageBackend } from "../host/buildSettings";
 import { showError } from "./dialogs";
 
 export type { UsageCounters };

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeHost } from "../shell/host";
+import type { FakeHost } from "../host/fake";
 import {
   deleteAutosave,
   isNewerAutosave,

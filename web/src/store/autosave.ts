@@ -2,7 +2,7 @@
 // application-data folder, written every 30 seconds while the world has
 // unsaved changes.
 
-import { getHost } from "../shell/host";
+import { getHost } from "../host";
 import { kestrelStore } from "./kestrelStore";
 import { checkWorld, isObject, type World } from "./records";
 

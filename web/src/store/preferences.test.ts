@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { FakeHost } from "../shell/host";
+import type { FakeHost } from "../host/fake";
 import {
   createPreferencesHandle,
   fileDisplayName,

@@ -6,7 +6,7 @@
 // and keeps it; every handle of the file shares the host's one store, so a
 // value written through one handle reads back through any other.
 
-import { getHost, type Host, type StoreHandle } from "../shell/host";
+import { getHost, type Host, type StoreHandle } from "../host";
 import type { Language } from "../i18n";
 
 export const preferencesFile = "preferences.json";

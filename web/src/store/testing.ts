@@ -1,6 +1,7 @@
 // Small builders for documents and worlds, and a clean slate, for the tests.
 
-import { createFakeHost, setHost, type FakeHost } from "../shell/host";
+import { createFakeHost, type FakeHost } from "../host/fake";
+import { setHost } from "../host";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "./doc";
 import { kestrelStore } from "./kestrelStore";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeHost } from "../shell/host";
+import type { FakeHost } from "../host/fake";
 import { i18nStore } from "../i18n";
 import { writeAutosave } from "./autosave";
 import { kestrelStore } from "./kestrelStore";
@@ -10,11 +10,9 @@ import {
   defaultWorldFileName,
   deleteWorldFile,
   duplicateWorld,
-  isDocumentAccessLostError,
   openWorldFile,
   openWorldWithPicker,
   parseWorldFile,
-  pickDocumentWithBridge,
   reopenLastWorld,
   saveWorld,
   saveWorldAs,
@@ -356,15 +354,6 @@ describe("file names and Android", () => {
     expect(defaultWorldFileName(name)).toBe(expected);
   });
 
-  it.each([
-    ["java.lang.SecurityException: ... requires ACTION_OPEN_DOCUMENT", true],
-    ["Permission Denial: opening provider com.android.x", true],
-    ["Permission Denial: reading", false],
-    ["No such file", false],
-  ])("%j is lost document access: %s", (text, expected) => {
-    expect(isDocumentAccessLostError(text)).toBe(expected);
-  });
-
   function fakeBridge(openDocument: () => void) {
     vi.stubGlobal("navigator", { userAgent: "Mozilla/5.0 (Linux; Android 14)" });
     vi.stubGlobal("KestrelonDocuments", { openDocument });
@@ -378,25 +367,6 @@ describe("file names and Android", () => {
     expect(s().filePath).toBe("content://docs/saga");
     expect(g.__kestrelonDocumentPicked).toBeUndefined();
     expect(host.dialogCalls).toEqual([]);
-  });
-
-  it("settles an unanswered pick with null when a second one starts", async () => {
-    const g = fakeBridge(() => {});
-    const first = pickDocumentWithBridge();
-    const second = pickDocumentWithBridge();
-    await expect(first).resolves.toBeNull();
-    g.__kestrelonDocumentPicked!("content://docs/b");
-    await expect(second).resolves.toBe("content://docs/b");
-    expect(g.__kestrelonDocumentPicked).toBeUndefined();
-  });
-
-  it("answers null when the picker cannot open", async () => {
-    const g = fakeBridge(() => {
-      throw new Error("no activity");
-    });
-    await expect(pickDocumentWithBridge()).resolves.toBeNull();
-    expect(g.__kestrelonDocumentPicked).toBeUndefined();
-    expect(console.error).toHaveBeenCalledWith("Seletor nativo falhou ao abrir:", expect.any(Error));
   });
 
   it("gives the save dialog no filter list on Android", async () => {

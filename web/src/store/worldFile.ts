@@ -2,7 +2,8 @@
 // and delete it. The operations report failures by rejecting; the shell
 // shows them. They never ask about unsaved changes: the shell asks first.
 
-import { getHost, type DialogFilter } from "../shell/host";
+import { getHost, type DialogFilter } from "../host";
+import { hasDocumentBridge, isAndroid, isContentUri, pickDocumentWithBridge } from "../host/androidDocuments";
 import { getMessages } from "../i18n";
 import { newId, nowIso } from "./doc";
 import { kestrelStore } from "./kestrelStore";
@@ -182,7 +183,7 @@ export async function takePendingFile(): Promise<string | null> {
 }
 
 // ---------------------------------------------------------------------------
-// Names, filters and Android
+// Names and filters
 
 export function sanitizeFileName(name: string): string {
   const clean = name.replace(/[\\/:*?"<>|]/g, "_").trim();
@@ -193,61 +194,7 @@ export function defaultWorldFileName(name: string): string {
   return `${sanitizeFileName(name)}.kestrel`;
 }
 
-export function isAndroid(): boolean {
-  return typeof navigator !== "undefined" && (navigator.userAgent ?? "").toLowerCase().includes("android");
-}
-
 /** The filter of the open and save dialogs; none on Android. */
 export function worldFileFilters(): DialogFilter[] | undefined {
   return isAndroid() ? undefined : [{ name: "Kestrel", extensions: ["kestrel", "json"] }];
-}
-
-export function isContentUri(path: string): boolean {
-  return path.startsWith("content://");
-}
-
-interface DocumentBridge {
-  openDocument(): void;
-}
-
-type PickedCallback = (result?: string | null) => void;
-
-interface BridgeGlobals {
-  KestrelonDocuments?: DocumentBridge;
-  __kestrelonDocumentPicked?: PickedCallback;
-}
-
-const bridgeGlobals = () => globalThis as unknown as BridgeGlobals;
-
-export function hasDocumentBridge(): boolean {
-  return typeof bridgeGlobals().KestrelonDocuments?.openDocument === "function";
-}
-
-/**
- * Opens Android's document picker; the host answers through
- * `__kestrelonDocumentPicked` with the document's address or null. A pick
- * started while an earlier one is unanswered settles the earlier with null.
- */
-export function pickDocumentWithBridge(): Promise<string | null> {
-  const g = bridgeGlobals();
-  g.__kestrelonDocumentPicked?.(null);
-  return new Promise((resolve) => {
-    const picked: PickedCallback = (result) => {
-      if (g.__kestrelonDocumentPicked === picked) delete g.__kestrelonDocumentPicked;
-      resolve(typeof result === "string" ? result : null);
-    };
-    g.__kestrelonDocumentPicked = picked;
-    try {
-      g.KestrelonDocuments!.openDocument();
-    } catch (error) {
-      if (g.__kestrelonDocumentPicked === picked) delete g.__kestrelonDocumentPicked;
-      console.error("Seletor nativo falhou ao abrir:", error);
-      resolve(null);
-    }
-  });
-}
-
-/** Android's withdrawn access to a picked document. */
-export function isDocumentAccessLostError(text: string): boolean {
-  return text.includes("ACTION_OPEN_DOCUMENT") || (text.includes("Permission Denial") && text.includes("opening provider"));
 }

@@ -4,14 +4,14 @@
 
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { fake, makeWorld, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 let server;
 let browser;
 
 before(async () => {
-  server = await serve();
+  server = await serveShellPage();
   browser = await launch();
 });
 after(async () => {

@@ -6,8 +6,8 @@
 import { after, afterEach, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { launch, serve } from "./harness.mjs";
-import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 import { caretTo, inlineOf, mentionOf, paragraph, press, resolveMentions, settle, textNode } from "./editor-keys.mjs";
 
 let server;
@@ -16,7 +16,7 @@ let page;
 let consoleErrors;
 
 before(async () => {
-  server = await serve();
+  server = await serveShellPage();
   browser = await launch();
 });
 

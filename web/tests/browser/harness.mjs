@@ -23,7 +23,7 @@ const types = {
 };
 
 /** Serves the files under `root` on 127.0.0.1 at a free port. */
-export function serve(root = distDir) {
+export function serve(root) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
@@ -44,7 +44,7 @@ export function serve(root = distDir) {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
+      resolve({ url: `http://127.0.0.1:${port}/`, root: base, close: () => new Promise((r) => server.close(r)) });
     });
   });
 }

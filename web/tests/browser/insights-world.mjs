@@ -5,8 +5,8 @@
 import { after, afterEach, before } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { launch, serve } from "./harness.mjs";
-import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 
@@ -79,7 +79,7 @@ export const defaultCategories = [
 const worldPath = "/home/user/Saga.kestrel";
 
 /**
- * Serves the built page (KESTRELON_DIST, else the default) to one Chromium
+ * Serves the browser tests' page to one Chromium
  * for the test file; `open` starts the page on a world and answers the page.
  * Each test's page is closed after it, with no page or console errors.
  */
@@ -88,7 +88,7 @@ export function shellSession() {
   let server;
   let browser;
   before(async () => {
-    server = await serve(process.env.KESTRELON_DIST || undefined);
+    server = await serveShellPage();
     browser = await launch();
   });
   after(async () => {

@@ -10,8 +10,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "./harness.mjs";
-import { makeWorld, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const repo = fileURLToPath(new URL("../../../", import.meta.url));
 const driver = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")]
@@ -39,7 +39,7 @@ let browser;
 let tmp;
 
 before(async () => {
-  server = await serve();
+  server = await serveShellPage();
   browser = await launch();
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ws-out-"));
 });

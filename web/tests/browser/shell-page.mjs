@@ -1,12 +1,14 @@
-// Opens the built page in Chromium with the in-memory fake host preset:
-// its files (world files, the preferences, the autosave copy), whether it
-// acts as the native window, and its dialog answers. The page exposes the
-// fake as `window.__kestrelonFake`.
+// Opens the page in Chromium with the in-memory fake host preset: its files
+// (world files, the preferences, the autosave copy), whether it acts as the
+// native window, and its dialog answers. The page is the product's own,
+// built with the fake installed first (./shell-page/); it exposes the fake
+// as `window.__kestrelonFake`.
 
 import fs from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
-import { distDir } from "./harness.mjs";
+import { serve } from "./harness.mjs";
+import { shellPageDir } from "./shell-page/build.mjs";
 
 export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
 export const prefsFile = `${appData}/preferences.json`;
@@ -70,12 +72,17 @@ export async function openShell(browser, server, preset, prepare) {
   return { page, consoleErrors };
 }
 
-/** The scripts of the built page that load only when a page module is first shown. */
-export function lazyScripts() {
-  const html = fs.readFileSync(path.join(distDir, "index.html"), "utf8");
+/** Serves the browser tests' page (built first when its sources changed). */
+export async function serveShellPage() {
+  return serve(await shellPageDir());
+}
+
+/** The scripts of a served page that load only when a page module is first shown. */
+export function lazyScripts(server) {
+  const html = fs.readFileSync(path.join(server.root, "index.html"), "utf8");
   const eager = new Set([...html.matchAll(/(?:src|href)="\.\/assets\/([^"]+\.js)"/g)].map((m) => m[1]));
   return fs
-    .readdirSync(path.join(distDir, "assets"))
+    .readdirSync(path.join(server.root, "assets"))
     .filter((f) => f.endsWith(".js") && !eager.has(f));
 }
 

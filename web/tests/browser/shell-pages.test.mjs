@@ -7,8 +7,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { launch, serve } from "./harness.mjs";
-import { fake, makeWorld, openShell, prefs, prefsFile, siteOrigin, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
 const usageOrigin = "https://usage.kestrelon.invalid";
@@ -20,7 +20,7 @@ const site = { url: "", manifest: { status: 200, body: "{}" }, requests: [] };
 let siteServer;
 
 before(async () => {
-  server = await serve();
+  server = await serveShellPage();
   browser = await launch();
   siteServer = http.createServer((req, res) => {
     let body = "";

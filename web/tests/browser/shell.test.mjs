@@ -4,14 +4,14 @@
 
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
-import { autosaveFile, autosaveText, fake, lazyScripts, makeWorld, openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { autosaveFile, autosaveText, fake, lazyScripts, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 let server;
 let browser;
 
 before(async () => {
-  server = await serve();
+  server = await serveShellPage();
   browser = await launch();
 });
 after(async () => {
@@ -37,7 +37,7 @@ describe("the error page", () => {
     const world = makeWorld("Saga");
     // The overview is a page module of its own: while its script cannot be
     // fetched, rendering it fails, as a module that cannot be loaded does.
-    const lazy = lazyScripts();
+    const lazy = lazyScripts(server);
     assert.ok(lazy.some((f) => f.startsWith("WelcomePanel")), lazy.join(" "));
     const { page, consoleErrors } = await openShell(
       browser,

@@ -5,8 +5,8 @@ import { after, afterEach, before } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { deflate } from "pako";
-import { launch, serve } from "./harness.mjs";
-import { openShell, prefs, prefsFile, worldFile } from "./shell-page.mjs";
+import { launch } from "./harness.mjs";
+import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 export const file = "/home/user/Saga.kestrel";
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -126,7 +126,7 @@ export function sagaSuite() {
   let browser;
   let current;
   before(async () => {
-    server = await serve();
+    server = await serveShellPage();
     browser = await launch();
   });
   after(async () => {

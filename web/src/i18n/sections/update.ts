@@ -1,5 +1,5 @@
 import { defineSection } from "../table";
-import { siteHost } from "../../shell/buildSettings";
+import { siteHost } from "../../host/buildSettings";
 
 const pt = {
   available: (version: string) => `A versão ${version} do Kestrelon já está disponível.`,

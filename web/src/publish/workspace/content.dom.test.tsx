@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
-import type { FakeHost } from "../../shell/host";
+import type { FakeHost } from "../../host/fake";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../store/testing";
 import type { World } from "../../store/records";

@@ -1,7 +1,7 @@
 // Picking an image file and turning it into a JPEG data URL sized for the
 // cover background or the world map.
 
-import { getHost } from "../../shell/host";
+import { getHost } from "../../host";
 import { coverCropRect, coverWidth, getCoverHeight, storeCoverRatio } from "../cover";
 
 export const imageFileFilters = [{ name: "Imagem", extensions: ["jpg", "jpeg", "png", "webp"] }];

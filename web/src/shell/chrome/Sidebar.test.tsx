@@ -7,7 +7,7 @@ import { createPreferencesHandle, type PreferencesHandle } from "../../store/pre
 import { freshPage, openWorld } from "../../store/testing";
 import { ConfirmDialogHost } from "../ConfirmDialogHost";
 import { answerConfirm, currentConfirmRequest } from "../dialogs";
-import type { FakeHost } from "../host";
+import type { FakeHost } from "../../host/fake";
 import { deferred, putPreferences, settle } from "../testing";
 import { categoryColors } from "./categoryColors";
 import { useCollapsedSections } from "./collapsedSections";

@@ -5,7 +5,7 @@ import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { createPreferencesHandle } from "../../store/preferences";
 import { freshPage, openWorld } from "../../store/testing";
-import type { FakeHost } from "../host";
+import type { FakeHost } from "../../host/fake";
 import { putPreferences, putWorldFile, settle, world } from "../testing";
 import { readUsageCounters } from "../usage";
 import { StartScreen } from "./StartScreen";

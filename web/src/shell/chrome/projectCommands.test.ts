@@ -5,7 +5,7 @@ import { parseWorldFile, serializeWorldFile } from "../../store/worldFile";
 import { freshPage, openWorld } from "../../store/testing";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../dialogs";
-import type { FakeHost } from "../host";
+import type { FakeHost } from "../../host/fake";
 import { autosaveFile, putAutosave, settle, world } from "../testing";
 import { readUsageCounters } from "../usage";
 import type { BookExports } from "./bookExports";

@@ -9,7 +9,7 @@ import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/worldFile";
 import { showError } from "../dialogs";
-import { getHost } from "../host";
+import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { bumpUsageCounter, type UsageCounterName } from "../usage";
 import { bookExports as defaultExports, type BookExports } from "./bookExports";

@@ -7,7 +7,8 @@ import { create, useStore } from "zustand";
 import { ChapterEditor } from "../../../src/editor";
 import { i18nStore } from "../../../src/i18n";
 import { kestrelStore, navigationStore, type DocNode } from "../../../src/store";
-import { getHost, type FakeHost } from "../../../src/shell/host";
+import { setHost } from "../../../src/host";
+import { createFakeHost, type FakeHost } from "../../../src/host/fake";
 
 declare global {
   interface Window {
@@ -26,7 +27,9 @@ declare global {
 const pane = create(() => ({ scrollResetKey: 0 }));
 const shared: string[] = [];
 const created: string[] = [];
-window.kestrelon = { kestrelStore, navigationStore, i18nStore, host: getHost() as FakeHost, pane, shared, created };
+const host = createFakeHost();
+setHost(host);
+window.kestrelon = { kestrelStore, navigationStore, i18nStore, host, pane, shared, created };
 
 function Pane() {
   const world = useStore(kestrelStore, (s) => s.kestrel);

@@ -6,7 +6,8 @@ import "../../../src/styles/fonts.css";
 import * as publish from "../../../src/publish";
 import { i18nStore } from "../../../src/i18n";
 import { kestrelStore } from "../../../src/store";
-import { getHost, type FakeHost } from "../../../src/shell/host";
+import { setHost } from "../../../src/host";
+import { createFakeHost, type FakeHost } from "../../../src/host/fake";
 
 declare global {
   interface Window {
@@ -16,7 +17,8 @@ declare global {
   }
 }
 
-const host = getHost() as FakeHost;
+const host = createFakeHost();
+setHost(host);
 for (const command of ["export_epub", "build_pdf", "build_zip"]) {
   host.commands.set(command, (args) => {
     if (!window.runHostCommand) throw new Error("no driver");

@@ -1,11 +1,12 @@
-// Outside the native window the page talks to the in-memory fake host. A
-// test harness may set `window.__KESTRELON_FAKE__` before the page's scripts
-// run to give that fake its files and answers; the page then exposes the
-// fake as `window.__kestrelonFake`, so the harness can drive it (close the
-// window, emit host events) and look at what the page did. Inside the
-// native window none of this happens.
+// Installs the in-memory fake host for the browser tests' page. The test
+// sets `window.__KESTRELON_FAKE__` before the page's scripts run to give the
+// fake its files and answers; the page then exposes the fake as
+// `window.__kestrelonFake`, so the test can drive it (close the window, emit
+// host events) and look at what the page did. Only this test page loads it:
+// the built product has no fake.
 
-import { createFakeHost, setHost, type FakeHost } from "./host";
+import { createFakeHost, type FakeHost } from "../../../src/host/fake";
+import { setHost } from "../../../src/host";
 
 export interface FakePreset {
   /** Act as the native window: close requests and host events are listened for. */
@@ -38,8 +39,7 @@ declare global {
   }
 }
 
-export function installPresetFakeHost(): void {
-  if (typeof window === "undefined" || window.__KESTRELON__) return;
+function installPresetFakeHost(): void {
   const preset = window.__KESTRELON_FAKE__;
   if (!preset) return;
   let pending = preset.pendingFile ?? null;
@@ -78,3 +78,5 @@ function presetUpdater(host: FakeHost, preset: NonNullable<FakePreset["updater"]
     record("plugin:process|restart");
   };
 }
+
+installPresetFakeHost();
