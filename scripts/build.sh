@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds the page into dist/, embeds it and builds the native host.
+# Builds the page into dist/, embeds it and builds the native host: every
+# target, or only the CMake targets named (scripts/run.sh names the program).
 #
 # Build settings shared by the page and the host can be given in the
 # environment: KESTRELON_SITE_ORIGIN, KESTRELON_USAGE_ORIGIN (and, for the page
 # only, VITE_KESTRELON_USAGE_TOKEN). Both sides then get the same values.
+#
+# Work already done is skipped: the page is built again only when its sources,
+# packages or settings changed since the last build (a hash of them is kept in
+# web/node_modules/.kestrelon-page), CMake is configured again only when the
+# settings changed, and the native build does only what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
@@ -19,6 +25,26 @@ if [ -n "${KESTRELON_USAGE_ORIGIN:-}" ]; then
   cmake_args+=("-DKESTRELON_USAGE_ORIGIN=$KESTRELON_USAGE_ORIGIN")
 fi
 
-(cd "$root/web" && npm run --silent build)
-cmake -S "$root/native" -B "$build" "${cmake_args[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# What the built page is made from.
+page_inputs() {
+  cd "$root/web"
+  find src public index.html package.json package-lock.json tsconfig.json vite.config.ts -type f -print0 |
+    LC_ALL=C sort -z | xargs -0 sha256sum
+  env | grep '^VITE_' | LC_ALL=C sort || true
+}
+page_stamp="$root/web/node_modules/.kestrelon-page"
+page_hash=$(page_inputs | sha256sum | cut -d' ' -f1)
+if [ ! -f "$root/dist/index.html" ] || [ "$(cat "$page_stamp" 2>/dev/null)" != "$page_hash" ]; then
+  rm -f "$page_stamp"
+  (cd "$root/web" && npm run --silent build)
+  echo "$page_hash" >"$page_stamp"
+fi
+
+cmake_stamp="$build/.kestrelon-cmake-args"
+if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$cmake_stamp" 2>/dev/null)" != "${cmake_args[*]}" ]; then
+  cmake -S "$root/native" -B "$build" "${cmake_args[@]}" >/dev/null
+  echo "${cmake_args[*]}" >"$cmake_stamp"
+fi
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
