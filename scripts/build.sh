@@ -7,9 +7,9 @@
 # only, VITE_KESTRELON_USAGE_TOKEN). Both sides then get the same values.
 #
 # Work already done is skipped: the page is built again only when its sources,
-# packages or settings changed since the last build (a hash of them is kept in
-# web/node_modules/.kestrelon-page), CMake is configured again only when the
-# settings changed, and the native build does only what changed.
+# packages or settings changed since the last build (see the stamp below),
+# CMake is configured again only when the settings changed, and the native
+# build does only what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
@@ -32,12 +32,15 @@ page_inputs() {
     LC_ALL=C sort -z | xargs -0 sha256sum
   env | grep '^VITE_' | LC_ALL=C sort || true
 }
+# The stamp holds that hash and the hash of the page it gave, so that a page
+# built by hand since then is built again too.
 page_stamp="$root/web/node_modules/.kestrelon-page"
 page_hash=$(page_inputs | sha256sum | cut -d' ' -f1)
-if [ ! -f "$root/dist/index.html" ] || [ "$(cat "$page_stamp" 2>/dev/null)" != "$page_hash" ]; then
+built_page() { sha256sum <"$root/dist/index.html" | cut -d' ' -f1; }
+if [ ! -f "$root/dist/index.html" ] || [ "$(cat "$page_stamp" 2>/dev/null)" != "$page_hash $(built_page)" ]; then
   rm -f "$page_stamp"
   (cd "$root/web" && npm run --silent build)
-  echo "$page_hash" >"$page_stamp"
+  echo "$page_hash $(built_page)" >"$page_stamp"
 fi
 
 cmake_stamp="$build/.kestrelon-cmake-args"

@@ -176,34 +176,47 @@ describe("publish workspace", () => {
     const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
     await page.locator(".publish-rail-item", { hasText: "Capa" }).click();
     await page.evaluate(async () => {
-      // A square picture: a red left half and a blue right half.
-      const canvas = Object.assign(document.createElement("canvas"), { width: 1000, height: 1000 });
+      // A square picture in three upright bands: red, green and blue.
+      const canvas = Object.assign(document.createElement("canvas"), { width: 900, height: 900 });
       const ctx = canvas.getContext("2d");
-      ctx.fillStyle = "#ff0000";
-      ctx.fillRect(0, 0, 500, 1000);
-      ctx.fillStyle = "#0000ff";
-      ctx.fillRect(500, 0, 500, 1000);
+      ["#ff0000", "#00ff00", "#0000ff"].forEach((colour, i) => {
+        ctx.fillStyle = colour;
+        ctx.fillRect(300 * i, 0, 300, 900);
+      });
       const blob = await new Promise((r) => canvas.toBlob(r, "image/png"));
       window.__kestrelonFake.files.set("/home/user/capa.png", new Uint8Array(await blob.arrayBuffer()));
       window.__kestrelonFake.openAnswers.push("/home/user/capa.png");
     });
     await page.getByRole("button", { name: "Escolher imagem" }).click();
     await page.getByRole("button", { name: "Remover imagem" }).waitFor();
-    const picture = await page.locator(".publish-cover-stage > .cover-preview").evaluate(async (el) => {
+    const columns = [100, 450, 800, 1150, 1500];
+    const picture = await page.locator(".publish-cover-stage > .cover-preview").evaluate(async (el, columns) => {
       const url = getComputedStyle(el).backgroundImage.slice(5, -2);
       const img = new Image();
       img.src = url;
       await img.decode();
       const ctx = Object.assign(document.createElement("canvas"), { width: 1600, height: 2560 }).getContext("2d");
       ctx.drawImage(img, 0, 0);
-      const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
-      return { type: url.slice(0, 23), size: [img.naturalWidth, img.naturalHeight], left: at(100, 1280), right: at(1500, 1280) };
-    });
+      // The strongest channel of a pixel: 0 red, 1 green, 2 blue.
+      const band = (x, y) => {
+        const px = Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3));
+        return px.indexOf(Math.max(...px));
+      };
+      return {
+        type: url.slice(0, 23),
+        size: [img.naturalWidth, img.naturalHeight],
+        middle: columns.map((x) => band(x, 1280)),
+        top: columns.map((x) => band(x, 10)),
+        bottom: columns.map((x) => band(x, 2550)),
+      };
+    }, columns);
     assert.equal(picture.type, "data:image/jpeg;base64,");
     assert.deepEqual(picture.size, [1600, 2560]);
-    // The centred crop keeps 625 of the 1000 columns: both halves still show.
-    assert.ok(picture.left[0] > 200 && picture.left[2] < 60, String(picture.left));
-    assert.ok(picture.right[2] > 200 && picture.right[0] < 60, String(picture.right));
+    // The centred crop keeps the middle 562.5 of the 900 columns, at full
+    // height: a sliver of red and of blue at the sides, green between. A
+    // stretched picture would show red up to 533 and blue from 1067.
+    const cropped = [0, 1, 1, 1, 2];
+    assert.deepEqual(picture, { ...picture, middle: cropped, top: cropped, bottom: cropped });
     assert.equal(await page.locator(".publish-cover-aside b").textContent(), "não verificável");
     assert.deepEqual(consoleErrors, []);
     await page.close();
