@@ -217,69 +217,79 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   return out;
 }
 
-std::vector<LayoutPage> layout_pages(const PdfSpec& spec, const FontSet& fonts, TextArea area) {
-  std::vector<LayoutPage> pages(1);
-  float y = 0;
-  auto new_page = [&] {
-    pages.emplace_back();
-    y = 0;
-  };
+Paginator::Paginator(const PdfSpec& spec, const FontSet& fonts, TextArea area, PageSink sink)
+    : spec_(spec), fonts_(fonts), area_(area), sink_(std::move(sink)) {}
 
-  for (const Block& block : spec.blocks) {
-    if (block.page_break_before && !pages.back().lines.empty()) new_page();
-    BlockLayout layout = layout_block(block, spec, fonts, area.width);
-    y += y > 0 ? layout.space_before : layout.space_before_at_top;
-    if (layout.lines.empty()) {
-      y += layout.space_after;
-      continue;
-    }
+void Paginator::new_page() {
+  sink_(std::move(page_), index_);
+  page_ = LayoutPage{};
+  ++index_;
+  y_ = 0;
+}
 
-    const std::size_t n = layout.lines.size();
-    const float advance = layout.line_advance;
-    const float room = (area.height - y) / advance;
-    std::uint64_t k;
-    if (std::isnan(room) || room < 0) {
-      k = 0;
-    } else if (room >= 1.8e19f) {
-      k = std::numeric_limits<std::uint64_t>::max();
-    } else {
-      k = static_cast<std::uint64_t>(std::floor(room));
-    }
-    const bool move = (n == 1 && k == 0) || (n == 2 && k < 2) || (n >= 3 && k < 2) || (n >= 3 && k == n - 1) ||
-                      // the dropped letter takes three lines whatever the block's length
-                      (layout.drop_cap && k < kDropCapLines);
-    if (move && !pages.back().lines.empty()) new_page();
+void Paginator::finish() { sink_(std::move(page_), index_); }
 
-    const bool heading1 = block.style == BlockStyle::Heading1;
-    std::size_t first_page = 0;
-    float first_top = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (y + advance > area.height && !pages.back().lines.empty()) new_page();
-      LayoutPage& page = pages.back();
-      LayoutLine& line = layout.lines[i];
-      if (i == 0) {
-        first_page = pages.size();
-        first_top = y;
-        if (layout.drop_cap) {
-          PlacedText letter = std::move(*layout.drop_cap);
-          letter.y = y + letter.y;
-          page.texts.push_back(std::move(letter));
-        }
-      }
-      line.y = y;
-      y += advance;
-      page.bare = page.bare && block.bare;
-      if (heading1 && page.lines.empty()) page.opens_chapter = true;
-      page.lines.push_back(std::move(line));
-    }
-    // The next block starts below a dropped letter that reaches past the
-    // block's own lines.
-    if (layout.drop_cap && n < kDropCapLines && pages.size() == first_page) {
-      const float letter_bottom = first_top + static_cast<float>(kDropCapLines) * advance;
-      if (y < letter_bottom) y = letter_bottom;
-    }
-    y += layout.space_after;
+void Paginator::add(const Block& block) {
+  if (block.page_break_before && !page_.lines.empty()) new_page();
+  BlockLayout layout = layout_block(block, spec_, fonts_, area_.width);
+  y_ += y_ > 0 ? layout.space_before : layout.space_before_at_top;
+  if (layout.lines.empty()) {
+    y_ += layout.space_after;
+    return;
   }
+
+  const std::size_t n = layout.lines.size();
+  const float advance = layout.line_advance;
+  const float room = (area_.height - y_) / advance;
+  std::uint64_t k;
+  if (std::isnan(room) || room < 0) {
+    k = 0;
+  } else if (room >= 1.8e19f) {
+    k = std::numeric_limits<std::uint64_t>::max();
+  } else {
+    k = static_cast<std::uint64_t>(std::floor(room));
+  }
+  const bool move = (n == 1 && k == 0) || (n == 2 && k < 2) || (n >= 3 && k < 2) || (n >= 3 && k == n - 1) ||
+                    // the dropped letter takes three lines whatever the block's length
+                    (layout.drop_cap && k < kDropCapLines);
+  if (move && !page_.lines.empty()) new_page();
+
+  const bool heading1 = block.style == BlockStyle::Heading1;
+  page_.lines.reserve(page_.lines.size() + std::min<std::size_t>(n, 64));
+  std::size_t first_page = 0;
+  float first_top = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (y_ + advance > area_.height && !page_.lines.empty()) new_page();
+    LayoutLine& line = layout.lines[i];
+    if (i == 0) {
+      first_page = index_;
+      first_top = y_;
+      if (layout.drop_cap) {
+        PlacedText letter = std::move(*layout.drop_cap);
+        letter.y = y_ + letter.y;
+        page_.texts.push_back(std::move(letter));
+      }
+    }
+    line.y = y_;
+    y_ += advance;
+    page_.bare = page_.bare && block.bare;
+    if (heading1 && page_.lines.empty()) page_.opens_chapter = true;
+    page_.lines.push_back(std::move(line));
+  }
+  // The next block starts below a dropped letter that reaches past the
+  // block's own lines.
+  if (layout.drop_cap && n < kDropCapLines && index_ == first_page) {
+    const float letter_bottom = first_top + static_cast<float>(kDropCapLines) * advance;
+    if (y_ < letter_bottom) y_ = letter_bottom;
+  }
+  y_ += layout.space_after;
+}
+
+std::vector<LayoutPage> layout_pages(const PdfSpec& spec, const FontSet& fonts, TextArea area) {
+  std::vector<LayoutPage> pages;
+  Paginator paginator(spec, fonts, area, [&](LayoutPage&& page, std::size_t) { pages.push_back(std::move(page)); });
+  for (const Block& block : spec.blocks) paginator.add(block);
+  paginator.finish();
   return pages;
 }
 

@@ -2,6 +2,7 @@
 // Setting blocks into lines and lines into pages. Lengths are points held as
 // 32-bit floats; positions are measured from the top-left corner of the text
 // area, y growing downward.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,30 @@ struct TextArea {
 TextArea text_area(const PageSpec& page);
 
 BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet& fonts, float area_width);
+
+// Places laid-out blocks on pages, one block at a time. A page is handed to
+// the sink, with its index, as soon as the next one starts (nothing is placed
+// on a page after that), and the last one by finish(): pages need not be kept.
+class Paginator {
+ public:
+  using PageSink = std::function<void(LayoutPage&& page, std::size_t index)>;
+  Paginator(const PdfSpec& spec, const FontSet& fonts, TextArea area, PageSink sink);
+  void add(const Block& block);
+  void finish();
+
+ private:
+  void new_page();
+
+  const PdfSpec& spec_;
+  const FontSet& fonts_;
+  TextArea area_;
+  PageSink sink_;
+  LayoutPage page_;  // the current page
+  std::size_t index_ = 0;
+  float y_ = 0;
+};
+
+// Every page of the spec's blocks, in order.
 std::vector<LayoutPage> layout_pages(const PdfSpec& spec, const FontSet& fonts, TextArea area);
 
 }  // namespace kestrelon::pdf

@@ -27,27 +27,52 @@ void check_spec(const PdfSpec& spec) {
 
 }  // namespace
 
-Bytes build_pdf(const PdfSpec& spec) {
-  check_spec(spec);
+namespace {
+
+// A guess of the PDF's size: its text plus the operators around each line,
+// which take about as much again.
+std::size_t expected_pdf_size(const std::vector<Block>& blocks) {
+  std::size_t text = 0;
+  for (const Block& b : blocks)
+    for (const Span& s : b.spans) text += s.text.size();
+  return 4096 + text * 2 + blocks.size() * 64;
+}
+
+// Typesets `blocks` with the settings of `spec` (whose own blocks are not
+// read). With `release`, each block is emptied once it is laid out.
+Bytes typeset(const PdfSpec& spec, const std::vector<Block>& blocks, std::vector<Block>* release) {
   const FontSet fonts = load_font_metrics(spec.family);
   const TextArea area = text_area(spec.page);
-  std::vector<LayoutPage> pages = layout_pages(spec, fonts, area);
-
   const float W = spec.page.width_mm * kPointsPerMm;
   const float H = spec.page.height_mm * kPointsPerMm;
   const float T = spec.page.margin_top_mm * kPointsPerMm;
-  PdfDocument doc;
-  doc.title = spec.title;
-  doc.author = spec.author;
-  doc.pages.reserve(pages.size());
-  for (std::size_t p = 0; p < pages.size(); ++p)
-    doc.pages.push_back(page_operations(std::move(pages[p]), p, spec, fonts, W, H, T));
-  pages.clear();
   try {
-    return write_pdf(doc);
+    PdfWriter writer(spec.title, spec.author, expected_pdf_size(blocks));
+    Paginator paginator(spec, fonts, area, [&](LayoutPage&& page, std::size_t index) {
+      writer.add_page(page_operations(std::move(page), index, spec, fonts, W, H, T));
+    });
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      paginator.add(blocks[i]);
+      if (release) (*release)[i] = Block{};
+    }
+    paginator.finish();
+    return writer.finish();
   } catch (const NumberOutOfRange&) {
     throw CommandError(kErrorNumberOutOfRange);
   }
+}
+
+}  // namespace
+
+Bytes build_pdf(const PdfSpec& spec) {
+  check_spec(spec);
+  return typeset(spec, spec.blocks, nullptr);
+}
+
+Bytes build_pdf(PdfSpec&& spec) {
+  check_spec(spec);
+  std::vector<Block> blocks = std::move(spec.blocks);
+  return typeset(spec, blocks, &blocks);
 }
 
 }  // namespace kestrelon::pdf

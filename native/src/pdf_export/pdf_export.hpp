@@ -65,8 +65,10 @@ struct PdfSpec {
 
 // Reads the value under `spec`; throws ReadError with the reader's message.
 PdfSpec parse_pdf_spec(const nlohmann::json& value);
-// Typesets the book; throws CommandError with the error text.
+// Typesets the book; throws CommandError with the error text. The second
+// form gives each block's memory back as soon as the block is set.
 Bytes build_pdf(const PdfSpec& spec);
+Bytes build_pdf(PdfSpec&& spec);
 
 // Error texts of build_pdf.
 inline constexpr const char* kErrorNoPageSize = "página sem dimensão";

@@ -1,5 +1,6 @@
 #include "pdf_export/pdf_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -47,34 +48,6 @@ void append_literal(std::string& out, std::string_view bytes) {
   }
   out += ')';
 }
-
-class Serializer {
- public:
-  std::string out;
-
-  std::size_t begin_object() {
-    offsets_.push_back(out.size());
-    std::size_t id = offsets_.size();
-    out += std::to_string(id);
-    out += " 0 obj\n";
-    return id;
-  }
-  void end_object() { out += "\nendobj\n"; }
-  std::size_t reserve_id() {
-    offsets_.push_back(0);
-    return offsets_.size();
-  }
-  void begin_reserved(std::size_t id) {
-    offsets_[id - 1] = out.size();
-    out += std::to_string(id);
-    out += " 0 obj\n";
-  }
-  std::size_t object_count() const { return offsets_.size(); }
-  const std::vector<std::size_t>& offsets() const { return offsets_; }
-
- private:
-  std::vector<std::size_t> offsets_;
-};
 
 void append_number(std::string& out, float x) { out += pdf_number(x); }
 
@@ -169,90 +142,109 @@ std::string pdf_text_string(std::string_view utf8) {
   return out;
 }
 
-Bytes write_pdf(const PdfDocument& doc) {
-  Serializer s;
-  s.out.reserve(4096 + doc.pages.size() * 4096);
-  s.out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+PdfWriter::PdfWriter(std::string_view title, std::string_view author, std::size_t expected_size) {
+  out_.reserve(std::max<std::size_t>(expected_size, 4096));
+  append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  catalog_ = begin_object();
+  pages_ = catalog_ + 1;
+  append("<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R >>");
+  end_object();
+  reserve_id();  // the page tree, written once the pages are numbered
+  info_ = begin_object();
+  append("<< /Title " + pdf_text_string(title) + " /Author " + pdf_text_string(author) + " >>");
+  end_object();
+  resources_ = reserve_id();  // written once the fonts in use are known
+}
 
-  std::array<bool, kStandardFontCount> used{};
-  for (const PdfPage& page : doc.pages)
-    for (const TextOp& op : page.ops)
-      if (op.kind == TextOp::Kind::SetFont) used[static_cast<std::size_t>(op.font)] = true;
+std::size_t PdfWriter::begin_object() {
+  offsets_.push_back(out_.size());
+  const std::size_t id = offsets_.size();
+  append(std::to_string(id) + " 0 obj\n");
+  return id;
+}
 
-  const std::size_t catalog = s.begin_object();
-  const std::size_t pages_id = catalog + 1;
-  s.out += "<< /Type /Catalog /Pages " + std::to_string(pages_id) + " 0 R >>";
-  s.end_object();
+void PdfWriter::begin_object(std::size_t id) {
+  offsets_[id - 1] = out_.size();
+  append(std::to_string(id) + " 0 obj\n");
+}
 
-  // The page tree is written once the page objects are numbered.
-  s.reserve_id();
+void PdfWriter::end_object() { append("\nendobj\n"); }
 
-  const std::size_t info = s.begin_object();
-  s.out += "<< /Title " + pdf_text_string(doc.title) + " /Author " + pdf_text_string(doc.author) + " >>";
-  s.end_object();
+std::size_t PdfWriter::reserve_id() {
+  offsets_.push_back(0);
+  return offsets_.size();
+}
 
+void PdfWriter::add_page(const PdfPage& page) {
+  for (const TextOp& op : page.ops)
+    if (op.kind == TextOp::Kind::SetFont) used_[static_cast<std::size_t>(op.font)] = true;
+  content_.clear();
+  append_content(content_, page);
+
+  const float w = page.width_mm * kWriterPointsPerMm;
+  const float h = page.height_mm * kWriterPointsPerMm;
+  std::string dict;
+  append_box(dict, "/MediaBox", w, h);
+  append_box(dict, "/TrimBox", w, h);
+  append_box(dict, "/CropBox", w, h);
+  const std::size_t page_id = begin_object();
+  page_ids_.push_back(page_id);
+  append("<< /Type /Page /Parent " + std::to_string(pages_) + " 0 R\n");
+  append(dict);
+  append("/Resources " + std::to_string(resources_) + " 0 R /Contents " + std::to_string(page_id + 1) + " 0 R >>");
+  end_object();
+  begin_object();
+  append("<< /Length " + std::to_string(content_.size()) + " >>\nstream\n");
+  append(content_);
+  append("\nendstream");
+  end_object();
+}
+
+Bytes PdfWriter::finish() {
   std::array<std::size_t, kStandardFontCount> font_ids{};
   for (int f = 0; f < kStandardFontCount; ++f) {
-    if (!used[static_cast<std::size_t>(f)]) continue;
-    font_ids[static_cast<std::size_t>(f)] = s.begin_object();
-    s.out += "<< /Type /Font /Subtype /Type1 /BaseFont /";
-    s.out += kFontNames[static_cast<std::size_t>(f)];
-    s.out += " /Encoding /WinAnsiEncoding >>";
-    s.end_object();
+    if (!used_[static_cast<std::size_t>(f)]) continue;
+    font_ids[static_cast<std::size_t>(f)] = begin_object();
+    append("<< /Type /Font /Subtype /Type1 /BaseFont /");
+    append(kFontNames[static_cast<std::size_t>(f)]);
+    append(" /Encoding /WinAnsiEncoding >>");
+    end_object();
   }
-  const std::size_t resources = s.begin_object();
-  s.out += "<< /Font <<";
+  begin_object(resources_);
+  append("<< /Font <<");
   for (int f = 0; f < kStandardFontCount; ++f) {
-    if (!used[static_cast<std::size_t>(f)]) continue;
-    s.out += " /F" + std::to_string(f + 1) + ' ' + std::to_string(font_ids[static_cast<std::size_t>(f)]) + " 0 R";
+    if (!used_[static_cast<std::size_t>(f)]) continue;
+    append(" /F" + std::to_string(f + 1) + ' ' + std::to_string(font_ids[static_cast<std::size_t>(f)]) + " 0 R");
   }
-  s.out += " >> >>";
-  s.end_object();
+  append(" >> >>");
+  end_object();
 
-  std::vector<std::size_t> page_ids;
-  page_ids.reserve(doc.pages.size());
-  std::string content;
-  for (const PdfPage& page : doc.pages) {
-    const float w = page.width_mm * kWriterPointsPerMm;
-    const float h = page.height_mm * kWriterPointsPerMm;
-    const std::size_t page_id = s.begin_object();
-    page_ids.push_back(page_id);
-    s.out += "<< /Type /Page /Parent " + std::to_string(pages_id) + " 0 R\n";
-    append_box(s.out, "/MediaBox", w, h);
-    append_box(s.out, "/TrimBox", w, h);
-    append_box(s.out, "/CropBox", w, h);
-    s.out += "/Resources " + std::to_string(resources) + " 0 R /Contents " + std::to_string(page_id + 1) + " 0 R >>";
-    s.end_object();
-
-    content.clear();
-    append_content(content, page);
-    s.begin_object();
-    s.out += "<< /Length " + std::to_string(content.size()) + " >>\nstream\n";
-    s.out += content;
-    s.out += "\nendstream";
-    s.end_object();
+  begin_object(pages_);
+  append("<< /Type /Pages /Count " + std::to_string(page_ids_.size()) + " /Kids [");
+  for (std::size_t i = 0; i < page_ids_.size(); ++i) {
+    if (i) append(" ");
+    append(std::to_string(page_ids_[i]) + " 0 R");
   }
+  append("] >>");
+  end_object();
 
-  s.begin_reserved(pages_id);
-  s.out += "<< /Type /Pages /Count " + std::to_string(doc.pages.size()) + " /Kids [";
-  for (std::size_t i = 0; i < page_ids.size(); ++i) {
-    if (i) s.out += ' ';
-    s.out += std::to_string(page_ids[i]) + " 0 R";
-  }
-  s.out += "] >>";
-  s.end_object();
-
-  const std::size_t xref = s.out.size();
-  const std::size_t count = s.object_count() + 1;
-  s.out += "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
+  const std::size_t xref = out_.size();
+  const std::size_t count = offsets_.size() + 1;
+  append("xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n");
   char entry[32];
-  for (std::size_t offset : s.offsets()) {
+  for (std::size_t offset : offsets_) {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    s.out += entry;
+    append(entry);
   }
-  s.out += "trailer\n<< /Size " + std::to_string(count) + " /Root " + std::to_string(catalog) + " 0 R /Info " +
-           std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return Bytes(s.out.begin(), s.out.end());
+  append("trailer\n<< /Size " + std::to_string(count) + " /Root " + std::to_string(catalog_) + " 0 R /Info " +
+         std::to_string(info_) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+  return std::move(out_);
+}
+
+Bytes write_pdf(const PdfDocument& doc) {
+  PdfWriter writer(doc.title, doc.author);
+  for (const PdfPage& page : doc.pages) writer.add_page(page);
+  return writer.finish();
 }
 
 }  // namespace kestrelon::pdf

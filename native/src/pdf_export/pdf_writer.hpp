@@ -1,6 +1,7 @@
 #pragma once
 // A small PDF serializer: pages of text in the standard Type 1 fonts, named
 // and not embedded, with WinAnsiEncoding.
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -83,7 +84,33 @@ class NumberOutOfRange : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Serializes the document. The same document always gives the same bytes.
+// Writes a document page by page, straight into the bytes it returns: a page
+// is serialized when it is added and need not be kept. The same pages always
+// give the same bytes. Throws NumberOutOfRange.
+class PdfWriter {
+ public:
+  // `expected_size` is a guess of the document's size in bytes, to reserve.
+  PdfWriter(std::string_view title, std::string_view author, std::size_t expected_size = 0);
+  void add_page(const PdfPage& page);
+  // Writes the fonts in use, the page tree and the cross-reference table.
+  Bytes finish();
+
+ private:
+  std::size_t begin_object();
+  void begin_object(std::size_t id);
+  void end_object();
+  std::size_t reserve_id();
+  void append(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+
+  Bytes out_;
+  std::vector<std::size_t> offsets_;  // of objects 1, 2, ...
+  std::vector<std::size_t> page_ids_;
+  std::array<bool, kStandardFontCount> used_{};
+  std::size_t catalog_ = 0, pages_ = 0, info_ = 0, resources_ = 0;
+  std::string content_;  // one page's content stream
+};
+
+// Serializes a whole document with PdfWriter.
 Bytes write_pdf(const PdfDocument& doc);
 
 // Helpers, exposed for tests.

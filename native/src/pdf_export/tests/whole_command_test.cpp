@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Families, WholeCommand, ::testing::Values("serif", "san
 
 TEST(WholeCommandOutput, SameSpecGivesSameBytes) {
   const PdfSpec spec = testing::spec_from(book("serif", 300));
-  EXPECT_EQ(build_pdf(spec), build_pdf(spec));
+  const Bytes first = build_pdf(spec);
+  EXPECT_EQ(build_pdf(spec), first);
+  // The form that gives each block back as it goes makes the same book.
+  EXPECT_EQ(build_pdf(PdfSpec(spec)), first);
 }
 
 // What a reader copies out of the PDF: decomposed letters print composed, and
