@@ -2,39 +2,38 @@
 // typed relationships as solid lines, co-mentions as dotted ones; in focus
 // mode the neighbourhood of one entry, in world mode every entry with the
 // diagnostics, in chapters mode the entries around the chapters that
-// mention them. The page only reads the world.
+// mention them. The page only reads the world. Its layouts run in a worker
+// (useMapLayouts), its view and drags live in useMapDrag, and what it draws
+// is in MapLayers.
 
-import { useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
-import type { Category } from "../store/records";
-import { layoutChapterGraph, type ChapterLayout } from "./chapterLayout";
 import { diagnoseGraph } from "./diagnostics";
 import { buildChapterGraph, buildWorldGraph, emptyGraph, focusSubgraph, type ChapterGraph, type WorldGraph } from "./graph";
-import { layoutWorldGraph, mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
+import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
+import {
+  CanvasEdges,
+  ChapterLayers,
+  EdgeLines,
+  EntityNodes,
+  FocusLabels,
+  canvasLineThreshold,
+  chapterNodeKey,
+  entityNodeKey,
+  useBoxSize,
+  type Edge,
+  type NodeHandlers,
+} from "./MapLayers";
+import { useMapDrag, type Point, type Positions } from "./useMapDrag";
+import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
 import "./insights.css";
 
-export const minZoom = 0.4;
-export const maxZoom = 2.5;
-export const zoomStep = 0.2;
-
-export const entityNodeKey = (id: string) => `e:${id}`;
-export const chapterNodeKey = (id: string) => `c:${id}`;
-
-type Point = { x: number; y: number };
-type Positions = ReadonlyMap<string, Point>;
-
-interface DragState {
-  /** The node being dragged; null for a pan. */
-  key: string | null;
-  last: Point;
-}
+export { chapterNodeKey, entityNodeKey } from "./MapLayers";
+export { maxZoom, minZoom, zoomStep } from "./useMapDrag";
 
 const modes: MapMode[] = ["focus", "world", "chapters"];
-
-/** Zoom steps stay free of binary drift (1 + 0.2 + 0.2 is 1.4, not 1.4000000000000001). */
-const clean = (z: number) => Math.round(z * 1e6) / 1e6;
 
 /** The world graph without the entries of hidden categories and their edges. */
 export function filterGraph(graph: WorldGraph, hidden: ReadonlySet<string>): WorldGraph {
@@ -55,28 +54,21 @@ export function filterChapterGraph(graph: ChapterGraph, hidden: ReadonlySet<stri
   return { entities, chapters: graph.chapters.map((c) => ({ ...c, entityCount: counts.get(c.chapterId) ?? 0 })), links };
 }
 
-const categoryColour = (categories: readonly Category[], id: string) =>
-  categories.find((c) => c.id === id)?.color ?? "var(--color-accent)";
-
 const moved = <T extends Point>(item: T, key: string, dragged: Positions): T => {
   const at = dragged.get(key);
   return at ? { ...item, x: at.x, y: at.y } : item;
 };
 
-/** The chapter layout with dragged positions laid over it, and its nodes by id. */
-function shownChapterLayout(layout: ChapterLayout, dragged: Positions) {
-  const entities = layout.entities.map((e) => moved(e, entityNodeKey(e.entityId), dragged));
-  const chapters = layout.chapters.map((c) => moved(c, chapterNodeKey(c.chapterId), dragged));
-  return {
-    entities,
-    chapters,
-    entityAt: new Map(entities.map((e) => [e.entityId, e])),
-    chapterAt: new Map(chapters.map((c) => [c.chapterId, c])),
-  };
+/** The same set while its members stay the same, so what depends on it is not redrawn. */
+function useSameSet(members: Iterable<string>): ReadonlySet<string> {
+  const last = useRef<ReadonlySet<string>>(new Set());
+  const next = new Set(members);
+  if (next.size !== last.current.size || [...next].some((m) => !last.current.has(m))) last.current = next;
+  return last.current;
 }
 
-/** The point `fraction` of the way from a to b. */
-const along = (a: Point, b: Point, fraction: number): Point => ({ x: a.x + (b.x - a.x) * fraction, y: a.y + (b.y - a.y) * fraction });
+const noEdges: Edge[] = [];
+const noNodes: LaidOutNode[] = [];
 
 export function ConnectionMapPage() {
   const t = useMessages();
@@ -87,10 +79,6 @@ export function ConnectionMapPage() {
   const [depth, setDepth] = useState<1 | 2>(1);
   const [showCoMentions, setShowCoMentions] = useState(false);
   const [hiddenCategoryIds, setHiddenCategoryIds] = useState<ReadonlySet<string>>(() => new Set());
-  const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState<Point>({ x: 0, y: 0 });
-  const [draggedPositions, setDraggedPositions] = useState<Positions>(() => new Map());
-  const dragState = useRef<DragState | null>(null);
 
   const worldGraph = useMemo(() => (world ? buildWorldGraph(world) : emptyGraph()), [world]);
   const diagnostics = useMemo(() => diagnoseGraph(worldGraph, showCoMentions), [worldGraph, showCoMentions]);
@@ -106,91 +94,115 @@ export function ConnectionMapPage() {
     if (mode === "world") return showCoMentions ? filtered : { ...filtered, mentions: [] };
     return layoutFocus === null ? emptyGraph() : focusSubgraph(filtered, layoutFocus, layoutDepth, showCoMentions);
   }, [filtered, mode, showCoMentions, layoutFocus, layoutDepth]);
-  const laidOut = useMemo(() => layoutWorldGraph(visibleGraph, mode, layoutFocus), [visibleGraph, mode, layoutFocus]);
+  const chapterGraph = useMemo(
+    () => (world && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world), hiddenCategoryIds) : null),
+    [world, mode, hiddenCategoryIds],
+  );
 
-  const chapterLayout = useMemo<{ graph: ChapterGraph; layout: ChapterLayout } | null>(() => {
-    if (!world || mode !== "chapters") return null;
-    const graph = filterChapterGraph(buildChapterGraph(world), hiddenCategoryIds);
-    return { graph, layout: layoutChapterGraph(graph) };
-  }, [world, mode, hiddenCategoryIds]);
+  const runner = useLayoutRunner();
+  const worldLayout = useWorldLayout(runner, visibleGraph, mode, layoutFocus);
+  const chapterLayout = useChapterLayout(runner, chapterGraph);
+  const laidOut = worldLayout.result ?? noNodes;
+  const chapters = chapterLayout.result;
+  const pending = worldLayout.pending || chapterLayout.pending;
 
   const layoutPositions = useMemo(() => {
     const positions = new Map<string, Point>();
     for (const n of laidOut) positions.set(entityNodeKey(n.entityId), { x: n.x, y: n.y });
-    if (chapterLayout) {
-      for (const e of chapterLayout.layout.entities) positions.set(entityNodeKey(e.entityId), { x: e.x, y: e.y });
-      for (const c of chapterLayout.layout.chapters) positions.set(chapterNodeKey(c.chapterId), { x: c.x, y: c.y });
+    if (chapters) {
+      for (const e of chapters.entities) positions.set(entityNodeKey(e.entityId), { x: e.x, y: e.y });
+      for (const c of chapters.chapters) positions.set(chapterNodeKey(c.chapterId), { x: c.x, y: c.y });
     }
     return positions;
-  }, [laidOut, chapterLayout]);
+  }, [laidOut, chapters]);
+  const view = useMapDrag(layoutPositions);
+  const { draggedPositions, clearDragged } = view;
+
+  const shownNodes = useMemo(() => laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions)), [laidOut, draggedPositions]);
+  const shownAt = useMemo(() => new Map<string, LaidOutNode>(shownNodes.map((n) => [n.entityId, n])), [shownNodes]);
+  const laidAt = useMemo(() => new Map<string, Point>(laidOut.map((n) => [n.entityId, n])), [laidOut]);
+  const shownChapters = useMemo(
+    () =>
+      chapters && {
+        entities: chapters.entities.map((e) => moved(e, entityNodeKey(e.entityId), draggedPositions)),
+        chapters: chapters.chapters.map((c) => moved(c, chapterNodeKey(c.chapterId), draggedPositions)),
+      },
+    [chapters, draggedPositions],
+  );
+
+  // Chapters mode's links join node keys; the layout's own places, and the shown ones.
+  const chapterEdges = useMemo(
+    () => (chapterGraph ? chapterGraph.links.map((l) => ({ sourceId: entityNodeKey(l.entityId), targetId: chapterNodeKey(l.chapterId) })) : noEdges),
+    [chapterGraph],
+  );
+  const shownKeyAt = useMemo(() => {
+    if (!shownChapters) return layoutPositions;
+    const at = new Map<string, Point>();
+    for (const e of shownChapters.entities) at.set(entityNodeKey(e.entityId), e);
+    for (const c of shownChapters.chapters) at.set(chapterNodeKey(c.chapterId), c);
+    return at;
+  }, [shownChapters, layoutPositions]);
+
+  // Many lines go on the canvas; those of dragged nodes stay SVG while they move.
+  const lineCount = mode === "chapters" ? chapterEdges.length : visibleGraph.mentions.length + visibleGraph.relations.length;
+  const onCanvas = lineCount > canvasLineThreshold;
+  const draggedKeys = useSameSet(draggedPositions.keys());
+  const draggedIds = useSameSet([...draggedKeys].filter((k) => k.startsWith("e:")).map((k) => k.slice(2)));
+  const touching = useCallback((edges: readonly Edge[], skip: ReadonlySet<string>) => (skip.size === 0 ? noEdges : edges.filter((e) => skip.has(e.sourceId) || skip.has(e.targetId))), []);
+  const liveMentions = useMemo(() => (onCanvas ? touching(mode === "chapters" ? chapterEdges : visibleGraph.mentions, mode === "chapters" ? draggedKeys : draggedIds) : noEdges), [onCanvas, touching, mode, chapterEdges, visibleGraph, draggedKeys, draggedIds]);
+  const liveRelations = useMemo(() => (onCanvas && mode !== "chapters" ? touching(visibleGraph.relations, draggedIds) : noEdges), [onCanvas, touching, mode, visibleGraph, draggedIds]);
+
+  const body = useRef<HTMLDivElement>(null);
+  const box = useBoxSize(body);
+
+  const resetPositionsThen = (change: () => void) => {
+    clearDragged();
+    change();
+  };
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+  const selectNode = useCallback(
+    (id: string) => {
+      clearDragged();
+      setSelectedEntityId(id);
+      if (modeRef.current === "world") setMode("focus");
+    },
+    [clearDragged],
+  );
+  const { startDrag, moveDrag, endDrag, isClick } = view;
+  const handlers = useMemo<NodeHandlers>(
+    () => ({
+      press: (event: PointerEvent<Element>, key: string) => {
+        event.stopPropagation();
+        startDrag(event, key);
+      },
+      click: (id: string, key: string) => {
+        // A press that moved away before its release was a drag, not a click.
+        if (isClick(key)) selectNode(id);
+      },
+      keys: (event: KeyboardEvent<Element>, id: string) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        selectNode(id);
+      },
+    }),
+    [startDrag, isClick, selectNode],
+  );
+
+  const categories = world?.categories;
+  const colourOf = useCallback((id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)", [categories]);
+  const nodeLabel = useCallback((n: LaidOutNode) => t.map.nodeLabel(n.name, n.mentions), [t]);
 
   if (!world) return null;
 
-  const shownNodes = laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions));
-  const shownById = new Map<string, LaidOutNode>(shownNodes.map((n) => [n.entityId, n]));
-  const shownChapters = chapterLayout && shownChapterLayout(chapterLayout.layout, draggedPositions);
-
-  const resetPositionsThen = (change: () => void) => {
-    setDraggedPositions(new Map());
-    change();
-  };
-  const selectNode = (id: string) =>
-    resetPositionsThen(() => {
-      setSelectedEntityId(id);
-      if (mode === "world") setMode("focus");
-    });
-
-  const startDrag = (event: PointerEvent<Element>, key: string | null) => {
-    const target = event.currentTarget as Element & { setPointerCapture?(id: number): void };
-    try {
-      target.setPointerCapture?.(event.pointerId);
-    } catch {
-      /* an element that cannot take the capture is dragged all the same */
-    }
-    dragState.current = { key, last: { x: event.clientX, y: event.clientY } };
-  };
-  const moveDrag = (event: PointerEvent<Element>) => {
-    const drag = dragState.current;
-    if (!drag) return;
-    const dx = (event.clientX - drag.last.x) / zoom;
-    const dy = (event.clientY - drag.last.y) / zoom;
-    drag.last = { x: event.clientX, y: event.clientY };
-    if (drag.key === null) {
-      setPan((p) => ({ x: p.x + dx * zoom, y: p.y + dy * zoom }));
-      return;
-    }
-    const key = drag.key;
-    setDraggedPositions((dragged) => {
-      const base = dragged.get(key) ?? layoutPositions.get(key);
-      if (!base) return dragged;
-      return new Map(dragged).set(key, { x: base.x + dx, y: base.y + dy });
-    });
-  };
-  const endDrag = () => {
-    dragState.current = null;
-  };
-  const pressNode = (key: string) => (event: PointerEvent<Element>) => {
-    event.stopPropagation();
-    startDrag(event, key);
-  };
-  const nodeKeys = (id: string) => (event: KeyboardEvent<Element>) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    selectNode(id);
-  };
-
   const hasEdges = worldGraph.relations.length > 0 || worldGraph.mentions.length > 0;
-  const focusNode = mode === "focus" && focusId !== null ? shownById.get(focusId) : undefined;
+  const focusNode = mode === "focus" && focusId !== null ? shownAt.get(focusId) : undefined;
   const focusCategory = focusNode && world.categories.find((c) => c.id === focusNode.categoryId);
   const drawnEntries = shownChapters ? shownChapters.entities.length : shownNodes.length;
   const shownCategories = world.categories.filter((c) => !hiddenCategoryIds.has(c.id)).length;
   const modeLabel: Record<MapMode, string> = { focus: t.map.focus, world: t.map.world, chapters: t.map.chapters };
-
-  const edgeLine = (e: { sourceId: string; targetId: string }, i: number) => {
-    const a = shownById.get(e.sourceId);
-    const b = shownById.get(e.targetId);
-    return a && b ? <line key={i} x1={a.x} y1={a.y} x2={b.x} y2={b.y} /> : null;
-  };
+  const { zoom, pan } = view;
+  const chapterMode = mode === "chapters";
 
   return (
     <div className="map-page">
@@ -215,130 +227,50 @@ export function ConnectionMapPage() {
         </div>
       </header>
 
-      <div className="map-body">
+      <div className="map-body" ref={body}>
+        {onCanvas && (
+          <CanvasEdges
+            mentions={chapterMode ? chapterEdges : visibleGraph.mentions}
+            relations={chapterMode ? noEdges : visibleGraph.relations}
+            at={chapterMode ? layoutPositions : laidAt}
+            skip={chapterMode ? draggedKeys : draggedIds}
+            box={box}
+            pan={pan}
+            zoom={zoom}
+          />
+        )}
         <svg
           className="map-canvas"
           viewBox={`0 0 ${mapWidth} ${mapHeight}`}
           role="img"
           aria-label={t.map.canvasLabel(drawnEntries)}
+          aria-busy={pending}
           onPointerDown={(e) => startDrag(e, null)}
           onPointerMove={moveDrag}
           onPointerUp={endDrag}
           onPointerCancel={endDrag}
         >
           <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
-            {shownChapters ? (
+            {shownChapters && (
               <>
-                <g className="map-mentions">
-                  {chapterLayout!.graph.links.map((l, i) => {
-                    const e = shownChapters.entityAt.get(l.entityId);
-                    const c = shownChapters.chapterAt.get(l.chapterId);
-                    return e && c ? <line key={i} x1={e.x} y1={e.y} x2={c.x} y2={c.y} /> : null;
-                  })}
-                </g>
-                <g className="map-nodes">
-                  {shownChapters.chapters.map((c) => (
-                    <rect
-                      key={c.chapterId}
-                      className="map-chapter"
-                      x={c.x - c.w / 2}
-                      y={c.y - c.h / 2}
-                      width={c.w}
-                      height={c.h}
-                      rx={5}
-                      onPointerDown={pressNode(chapterNodeKey(c.chapterId))}
-                    >
-                      <title>{t.map.chapterLabel(c.title, c.entityCount)}</title>
-                    </rect>
-                  ))}
-                  {shownChapters.entities.map((e) => (
-                    <circle
-                      key={e.entityId}
-                      className="map-node"
-                      cx={e.x}
-                      cy={e.y}
-                      r={e.r}
-                      style={{ fill: categoryColour(world.categories, e.categoryId) }}
-                      onPointerDown={pressNode(entityNodeKey(e.entityId))}
-                      onClick={() => selectNode(e.entityId)}
-                    >
-                      <title>{t.map.nodeLabel(e.name, e.mentions)}</title>
-                    </circle>
-                  ))}
-                </g>
-                <g className="map-labels">
-                  {shownChapters.chapters.map((c) => (
-                    <text key={c.chapterId} className="map-chapter-label" x={c.x} y={c.y + 3} textAnchor="middle">
-                      {c.label}
-                    </text>
-                  ))}
-                  {shownChapters.entities.map((e) => (
-                    <text key={e.entityId} className="map-node-label outside" x={e.x} y={e.y + e.r + 12} textAnchor="middle">
-                      {e.name}
-                    </text>
-                  ))}
-                </g>
+                <EdgeLines className="map-mentions" edges={onCanvas ? liveMentions : chapterEdges} at={shownKeyAt} />
+                <ChapterLayers layout={shownChapters} chapterTitle={t.map.chapterLabel} nodeLabel={nodeLabel} colourOf={colourOf} on={handlers} />
               </>
-            ) : null}
-
-            <g className="map-mentions">{visibleGraph.mentions.map(edgeLine)}</g>
-            <g className="map-relations">{visibleGraph.relations.map(edgeLine)}</g>
-            <g className="map-nodes">
-              {shownNodes.map((n) => (
-                <g
-                  key={n.entityId}
-                  className="map-node"
-                  transform={`translate(${n.x} ${n.y})`}
-                  tabIndex={0}
-                  role="button"
-                  aria-label={t.map.nodeLabel(n.name, n.mentions)}
-                  onPointerDown={pressNode(entityNodeKey(n.entityId))}
-                  onClick={() => selectNode(n.entityId)}
-                  onKeyDown={nodeKeys(n.entityId)}
-                >
-                  {looseEnds.has(n.entityId) && <circle className="map-loose" r={n.r + 10} />}
-                  {mode === "focus" && n.entityId === focusId && <circle className="map-selected" r={n.r + 7} />}
-                  <circle r={n.r} style={{ fill: categoryColour(world.categories, n.categoryId) }} />
-                </g>
-              ))}
-            </g>
-            {mode === "focus" && (
-              <g className="map-labels">
-                {visibleGraph.relations.map((r, i) => {
-                  const a = shownById.get(r.sourceId);
-                  const b = shownById.get(r.targetId);
-                  if (!a || !b) return null;
-                  const near = along(a, b, 0.28);
-                  const far = along(a, b, 0.72);
-                  return (
-                    <g key={i}>
-                      <text className="map-relation-label" x={near.x} y={near.y} textAnchor="middle">
-                        {r.sourceLabel}
-                      </text>
-                      {r.targetLabel !== undefined && r.targetLabel !== "" && (
-                        <text className="map-relation-label" x={far.x} y={far.y} textAnchor="middle">
-                          {r.targetLabel}
-                        </text>
-                      )}
-                    </g>
-                  );
-                })}
-                {shownNodes.map((n) => (
-                  <text
-                    key={n.entityId}
-                    className="map-node-label"
-                    x={n.x}
-                    y={n.y + (n.r > 22 ? 4 : 3)}
-                    textAnchor="middle"
-                    style={{ fontSize: `${Math.min(12, Math.max(9, n.r * 0.4))}px` }}
-                  >
-                    {n.name}
-                  </text>
-                ))}
-              </g>
             )}
+            <EdgeLines className="map-mentions" edges={chapterMode ? noEdges : onCanvas ? liveMentions : visibleGraph.mentions} at={shownAt} />
+            <EdgeLines className="map-relations" edges={chapterMode ? noEdges : onCanvas ? liveRelations : visibleGraph.relations} at={shownAt} />
+            <EntityNodes
+              nodes={shownNodes}
+              labelOf={nodeLabel}
+              colourOf={colourOf}
+              looseEnds={looseEnds}
+              selectedId={mode === "focus" ? focusId : null}
+              on={handlers}
+            />
+            {mode === "focus" && <FocusLabels relations={visibleGraph.relations} nodes={shownNodes} at={shownAt} />}
           </g>
         </svg>
+        {pending && <div className="map-progress" aria-hidden="true" />}
 
         {!hasEdges && (
           <div className="map-empty">
@@ -436,10 +368,10 @@ export function ConnectionMapPage() {
           })}
         </div>
         <div className="map-control map-zoom">
-          <button type="button" className="map-chip" aria-label={t.map.zoomOut} title={t.map.zoomOut} onClick={() => setZoom((z) => clean(Math.max(minZoom, z - zoomStep)))}>
+          <button type="button" className="map-chip" aria-label={t.map.zoomOut} title={t.map.zoomOut} onClick={view.zoomOut}>
             {"\u2212"}
           </button>
-          <button type="button" className="map-chip" aria-label={t.map.zoomIn} title={t.map.zoomIn} onClick={() => setZoom((z) => clean(Math.min(maxZoom, z + zoomStep)))}>
+          <button type="button" className="map-chip" aria-label={t.map.zoomIn} title={t.map.zoomIn} onClick={view.zoomIn}>
             +
           </button>
         </div>

@@ -3,7 +3,7 @@
 // mentions it.
 
 import type { ChapterGraph, ChapterNode } from "./graph";
-import { mapCenter, mapWidth, runForceLayout, type LaidOutNode, type MapLink, type RandomSource } from "./layout";
+import { chapterLink, mapCenter, mapWidth, runForces, type ForceSpec, type LaidOutNode, type RandomSource } from "./layout";
 
 export const chapterLabelFont = '600 9.5px "Public Sans", "Segoe UI", system-ui, sans-serif';
 export const pillMinWidth = 56;
@@ -60,7 +60,19 @@ export function fitChapterLabel(title: string, measure: MeasureText = measureLab
   return { label: `${head.trimEnd()}…`, w: pillMaxWidth };
 }
 
-export function layoutChapterGraph(graph: ChapterGraph, random: RandomSource = Math.random, measure?: MeasureText): ChapterLayout {
+/** A chapter graph's layout before its simulation: sized discs and pills, and the simulation's input. */
+export interface PreparedChapterLayout {
+  layout: ChapterLayout;
+  spec: ForceSpec | null;
+}
+
+/**
+ * Sizes the discs and fits the pills' labels, draws the discs' start
+ * positions in the square of 300 around the centre and spreads the pills
+ * across the width in reading order. Links naming an absent node are
+ * dropped; with neither entries nor chapters there is nothing to simulate.
+ */
+export function prepareChapterLayout(graph: ChapterGraph, random: RandomSource = Math.random, measure?: MeasureText): PreparedChapterLayout {
   const entities = graph.entities.map((n) => ({
     ...n,
     r: 7 + Math.min(10, 2 * Math.sqrt(n.mentions)),
@@ -80,22 +92,42 @@ export function layoutChapterGraph(graph: ChapterGraph, random: RandomSource = M
       y: mapCenter.y + (random() - 0.5) * 120,
     };
   });
-  if (entities.length === 0 && chapters.length === 0) return { entities, chapters };
+  if (entities.length === 0 && chapters.length === 0) return { layout: { entities, chapters }, spec: null };
 
-  const sims = [
-    ...entities.map((e) => ({ id: e.entityId, r: e.r, x: e.x, y: e.y })),
-    ...chapters.map((c) => ({ id: c.chapterId, r: c.r, x: c.x, y: c.y })),
-  ];
-  const entityIds = new Set(entities.map((e) => e.entityId));
-  const chapterIds = new Set(chapters.map((c) => c.chapterId));
-  const links: MapLink[] = graph.links
-    .filter((l) => entityIds.has(l.entityId) && chapterIds.has(l.chapterId))
-    .map((l) => ({ source: l.entityId, target: l.chapterId, forca: 0.6 }));
-  runForceLayout(sims, links, -150, () => 80);
-
-  const placed = sims.map((s) => ({ x: s.x, y: s.y }));
+  // Entry discs first, then the pills, in one simulation.
+  const all = [...entities, ...chapters];
+  const entityAt = new Map(entities.map((e, i) => [e.entityId, i]));
+  const chapterAt = new Map(chapters.map((c, i) => [c.chapterId, entities.length + i]));
+  const ends: number[] = [];
+  for (const l of graph.links) {
+    const a = entityAt.get(l.entityId);
+    const b = chapterAt.get(l.chapterId);
+    if (a !== undefined && b !== undefined) ends.push(a, b);
+  }
   return {
-    entities: entities.map((e, i) => ({ ...e, x: placed[i].x, y: placed[i].y })),
-    chapters: chapters.map((c, i) => ({ ...c, x: placed[entities.length + i].x, y: placed[entities.length + i].y })),
+    layout: { entities, chapters },
+    spec: {
+      xy: Float64Array.from(all.flatMap((d) => [d.x, d.y])),
+      r: Float64Array.from(all, (d) => d.r),
+      ends: Int32Array.from(ends),
+      kinds: new Uint8Array(ends.length / 2).fill(chapterLink),
+      charge: -150,
+    },
   };
+}
+
+/** The prepared discs and pills at the simulation's end positions (new records). */
+export function placeChapterLayout(prepared: PreparedChapterLayout, xy: Float64Array | null): ChapterLayout {
+  const { entities, chapters } = prepared.layout;
+  if (!xy) return prepared.layout;
+  const k = entities.length;
+  return {
+    entities: entities.map((e, i) => ({ ...e, x: xy[2 * i], y: xy[2 * i + 1] })),
+    chapters: chapters.map((c, i) => ({ ...c, x: xy[2 * (k + i)], y: xy[2 * (k + i) + 1] })),
+  };
+}
+
+export function layoutChapterGraph(graph: ChapterGraph, random: RandomSource = Math.random, measure?: MeasureText): ChapterLayout {
+  const prepared = prepareChapterLayout(graph, random, measure);
+  return placeChapterLayout(prepared, prepared.spec && runForces(prepared.spec));
 }

@@ -3,7 +3,7 @@
 // entries and the chapters that mention them.
 
 import type { World } from "../store/records";
-import { computeWorldStats } from "./worldStats";
+import { mentionFigures } from "./worldStats";
 
 export interface GraphNode {
   entityId: string;
@@ -59,12 +59,70 @@ export function pairKey(a: string, b: string): string {
   return a < b ? a + keySeparator + b : b + keySeparator + a;
 }
 
+/**
+ * Every unordered pair of entries mentioned in a common chapter, once, in
+ * the order in which the pairs are first met going through the chapters'
+ * groups (a chapter's group being its entries in world order, the groups in
+ * the order their chapters are first met). Pairs are kept as numbers made of
+ * the two entries' positions in the world (a bit per pair while the world
+ * is small enough), never as texts.
+ */
+function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<string>>): CoMention[] {
+  // An id held by two entries counts as the first of them.
+  const first = new Map<string, number>();
+  world.entities.forEach((e, i) => {
+    if (!first.has(e.id)) first.set(e.id, i);
+  });
+  const groups = new Map<string, number[]>();
+  for (const entity of world.entities) {
+    const at = first.get(entity.id)!;
+    for (const chapterId of chapterMentionsByEntity.get(entity.id) ?? []) {
+      let group = groups.get(chapterId);
+      if (!group) groups.set(chapterId, (group = []));
+      group.push(at);
+    }
+  }
+  const n = world.entities.length;
+  const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
+  const seen = bits ? null : new Set<number>();
+  const firstMet = (key: number) => {
+    if (bits) {
+      const word = key >>> 5;
+      const bit = 1 << (key & 31);
+      if (bits[word] & bit) return false;
+      bits[word] |= bit;
+      return true;
+    }
+    if (seen!.has(key)) return false;
+    seen!.add(key);
+    return true;
+  };
+  const ids = world.entities.map((e) => e.id);
+  const mentions: CoMention[] = [];
+  for (const group of groups.values()) {
+    for (let i = 0; i < group.length; i++) {
+      const a = group[i];
+      for (let j = i + 1; j < group.length; j++) {
+        const b = group[j];
+        if (a === b || !firstMet(a < b ? a * n + b : b * n + a)) continue;
+        const x = ids[a];
+        const y = ids[b];
+        mentions.push(x < y ? { sourceId: x, targetId: y } : { sourceId: y, targetId: x });
+      }
+    }
+  }
+  return mentions;
+}
+
+/** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
+const bitPairLimit = 8192;
+
 function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode[] {
   return world.entities.map((e) => ({ entityId: e.id, name: e.name, categoryId: e.categoryId, mentions: mentionCounts.get(e.id) ?? 0 }));
 }
 
 export function buildWorldGraph(world: World): WorldGraph {
-  const stats = computeWorldStats(world);
+  const stats = mentionFigures(world);
   const nodes = graphNodes(world, stats.mentionCountByEntity);
   const ids = new Set(world.entities.map((e) => e.id));
 
@@ -86,24 +144,7 @@ export function buildWorldGraph(world: World): WorldGraph {
     }
   }
 
-  const groups = new Map<string, string[]>();
-  for (const entity of world.entities) {
-    for (const chapterId of stats.chapterMentionsByEntity.get(entity.id) ?? []) {
-      let group = groups.get(chapterId);
-      if (!group) groups.set(chapterId, (group = []));
-      group.push(entity.id);
-    }
-  }
-  const pairs = new Set<string>();
-  for (const group of groups.values()) {
-    for (let i = 0; i < group.length; i++) {
-      for (let j = i + 1; j < group.length; j++) if (group[i] !== group[j]) pairs.add(pairKey(group[i], group[j]));
-    }
-  }
-  const mentions = [...pairs].map((key) => {
-    const at = key.indexOf(keySeparator);
-    return { sourceId: key.slice(0, at), targetId: key.slice(at + 1) };
-  });
+  const mentions = coMentionPairs(world, stats.chapterMentionsByEntity);
   return { nodes, relations, mentions };
 }
 
@@ -145,7 +186,7 @@ export function focusSubgraph(graph: WorldGraph, focusId: string, depth: number,
 }
 
 export function buildChapterGraph(world: World): ChapterGraph {
-  const stats = computeWorldStats(world);
+  const stats = mentionFigures(world);
   const entities = graphNodes(world, stats.mentionCountByEntity);
   const links: ChapterLink[] = [];
   const counts = new Map<string, number>();

@@ -1,5 +1,11 @@
 // The force layout of a world graph in the connection map's space, and the
 // size of each node's circle by how often its entry is mentioned.
+//
+// A layout comes in three steps so that its costly middle can run in a
+// worker: `prepare…` sizes the nodes and draws their random start positions
+// on the caller's side, `runForces` advances the simulation over plain
+// typed arrays (anywhere), and `place…` reads the positions back onto the
+// nodes. The synchronous `layoutWorldGraph` runs the three in a row.
 
 import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import type { GraphNode, WorldGraph } from "./graph";
@@ -29,33 +35,135 @@ export interface MapLink {
 /** A source of uniform numbers in [0, 1); the layouts take `Math.random` unless a test gives its own. */
 export type RandomSource = () => number;
 
+/** The kinds of spring, each with its strength and resting length. */
+export const linkKinds = [
+  { forca: 0.9, distance: 120 }, // a typed relation
+  { forca: 0.15, distance: 70 }, // a co-mention
+  { forca: 0.6, distance: 80 }, // an entry and a chapter that mentions it
+] as const;
+export const relationLink = 0;
+export const coMentionLink = 1;
+export const chapterLink = 2;
+
+/**
+ * Everything a simulation needs, as transferable arrays: node i starts at
+ * (xy[2i], xy[2i+1]) with collision radius r[i]; link k joins the nodes
+ * ends[2k] and ends[2k+1] with the spring linkKinds[kinds[k]].
+ */
+export interface ForceSpec {
+  xy: Float64Array;
+  r: Float64Array;
+  ends: Int32Array;
+  kinds: Uint8Array;
+  charge: number;
+}
+
 export function nodeRadius(mentions: number, mode: MapMode | string, isFocus: boolean): number {
   if (isFocus) return 40;
   const grow = 2.4 * Math.sqrt(mentions);
   return mode === "focus" ? 18 + Math.min(14, grow) : 7 + Math.min(12, grow);
 }
 
-type SimNode = SimulationNodeDatum & { id: string; r: number };
+type SimNode = SimulationNodeDatum & { r: number };
+type SimLink = { source: number | SimNode; target: number | SimNode; kind: number };
 
 /**
- * Runs the simulation over `nodes` (positions set), stopped before its timer
- * starts and advanced the whole tick count in one call. The forces are
- * registered in this order: repulsion, links, centring, collision.
+ * Runs the simulation from the spec's start positions, stopped before its
+ * timer starts and advanced the whole tick count in one call, and answers
+ * the end positions in the same interleaved form. The forces are registered
+ * in this order: repulsion, links, centring, collision; everything else
+ * keeps d3-force's defaults.
  */
-export function runForceLayout(nodes: SimNode[], links: MapLink[], charge: number, distance: (link: MapLink) => number): void {
+export function runForces(spec: ForceSpec): Float64Array {
+  const n = spec.r.length;
+  const nodes: SimNode[] = Array.from({ length: n }, (_, i) => ({ r: spec.r[i], x: spec.xy[2 * i], y: spec.xy[2 * i + 1] }));
+  const links: SimLink[] = Array.from({ length: spec.kinds.length }, (_, k) => ({
+    source: spec.ends[2 * k],
+    target: spec.ends[2 * k + 1],
+    kind: spec.kinds[k],
+  }));
   forceSimulation<SimNode>(nodes)
     .stop()
-    .force("carga", forceManyBody<SimNode>().strength(charge))
+    .force("carga", forceManyBody<SimNode>().strength(spec.charge))
     .force(
       "ligacao",
-      forceLink<SimNode, MapLink & { source: string | SimNode; target: string | SimNode }>(links)
-        .id((d) => d.id)
-        .distance(distance)
-        .strength((l) => l.forca),
+      forceLink<SimNode, SimLink>(links)
+        .distance((l) => linkKinds[l.kind].distance)
+        .strength((l) => linkKinds[l.kind].forca),
     )
     .force("centro", forceCenter<SimNode>(mapCenter.x, mapCenter.y))
     .force("colisao", forceCollide<SimNode>((d) => d.r + 6))
     .tick(layoutTicks);
+  const out = new Float64Array(2 * n);
+  nodes.forEach((node, i) => {
+    out[2 * i] = node.x!;
+    out[2 * i + 1] = node.y!;
+  });
+  return out;
+}
+
+/** A world graph's layout before its simulation: the sized nodes and the simulation's input. */
+export interface PreparedWorldLayout {
+  nodes: LaidOutNode[];
+  spec: ForceSpec | null;
+}
+
+/** Edges as index pairs into `index`, dropping those with an end outside it. */
+function pushEdges(
+  edges: readonly { sourceId: string; targetId: string }[],
+  kind: number,
+  index: ReadonlyMap<string, number>,
+  ends: number[],
+  kinds: number[],
+) {
+  for (const e of edges) {
+    const a = index.get(e.sourceId);
+    const b = index.get(e.targetId);
+    if (a === undefined || b === undefined) continue;
+    ends.push(a, b);
+    kinds.push(kind);
+  }
+}
+
+/**
+ * Sizes every node of the graph and draws its start position in the square
+ * of 200 around the centre; links are the relations, then the co-mentions.
+ * An empty graph needs no simulation (`spec` null).
+ */
+export function prepareWorldLayout(
+  graph: WorldGraph,
+  mode: MapMode | string,
+  focusId: string | null,
+  random: RandomSource = Math.random,
+): PreparedWorldLayout {
+  const nodes = graph.nodes.map((n) => {
+    const r = nodeRadius(n.mentions, mode, n.entityId === focusId);
+    const x = mapCenter.x + (random() - 0.5) * 200;
+    const y = mapCenter.y + (random() - 0.5) * 200;
+    return { ...n, r, x, y };
+  });
+  if (nodes.length === 0) return { nodes, spec: null };
+  const index = new Map(nodes.map((n, i) => [n.entityId, i]));
+  const ends: number[] = [];
+  const kinds: number[] = [];
+  pushEdges(graph.relations, relationLink, index, ends, kinds);
+  pushEdges(graph.mentions, coMentionLink, index, ends, kinds);
+  return {
+    nodes,
+    spec: {
+      xy: Float64Array.from(nodes.flatMap((n) => [n.x, n.y])),
+      r: Float64Array.from(nodes, (n) => n.r),
+      ends: Int32Array.from(ends),
+      kinds: Uint8Array.from(kinds),
+      charge: mode === "focus" ? -420 : -110,
+    },
+  };
+}
+
+/** The prepared nodes at the simulation's end positions (new records). */
+export function placeWorldLayout(prepared: PreparedWorldLayout, xy: Float64Array | null): LaidOutNode[] {
+  if (!xy) return prepared.nodes;
+  return prepared.nodes.map((n, i) => ({ ...n, x: xy[2 * i], y: xy[2 * i + 1] }));
 }
 
 /** Every node of the graph placed by the force layout, in node order; the graph is left unchanged. */
@@ -65,23 +173,6 @@ export function layoutWorldGraph(
   focusId: string | null,
   random: RandomSource = Math.random,
 ): LaidOutNode[] {
-  const placed = graph.nodes.map((n) => {
-    const r = nodeRadius(n.mentions, mode, n.entityId === focusId);
-    const x = mapCenter.x + (random() - 0.5) * 200;
-    const y = mapCenter.y + (random() - 0.5) * 200;
-    return { node: n, sim: { id: n.entityId, r, x, y } as SimNode };
-  });
-  if (placed.length === 0) return [];
-  const ids = new Set(graph.nodes.map((n) => n.entityId));
-  const links: MapLink[] = [
-    ...graph.relations.map((r) => ({ source: r.sourceId, target: r.targetId, forca: 0.9 })),
-    ...graph.mentions.map((m) => ({ source: m.sourceId, target: m.targetId, forca: 0.15 })),
-  ].filter((l) => ids.has(l.source) && ids.has(l.target));
-  runForceLayout(
-    placed.map((p) => p.sim),
-    links,
-    mode === "focus" ? -420 : -110,
-    (l) => (l.forca > 0.5 ? 120 : 70),
-  );
-  return placed.map(({ node, sim }) => ({ ...node, r: sim.r, x: sim.x!, y: sim.y! }));
+  const prepared = prepareWorldLayout(graph, mode, focusId, random);
+  return placeWorldLayout(prepared, prepared.spec && runForces(prepared.spec));
 }

@@ -1,9 +1,11 @@
 // The still picture of the whole world's web that EPUB books can carry:
-// the world graph in the world layout, painted at twice the map's size.
+// the world graph in the world layout (run in a worker), painted at twice
+// the map's size.
 
 import type { World } from "../store/records";
 import { buildWorldGraph } from "./graph";
-import { layoutWorldGraph, mapHeight, mapWidth, type LaidOutNode, type RandomSource } from "./layout";
+import { mapHeight, mapWidth, placeWorldLayout, prepareWorldLayout, type LaidOutNode, type RandomSource } from "./layout";
+import { LayoutRunner } from "./layoutRunner";
 
 export const pictureScale = 2;
 export const pictureBackground = "#fffdf8";
@@ -21,6 +23,19 @@ export async function canvasPngBytes(canvas: HTMLCanvasElement): Promise<number[
   return Array.from(new Uint8Array(await blob.arrayBuffer()));
 }
 
+/** The prepared layout run in a worker of its own, which ends with it. */
+async function layoutInWorker(prepared: ReturnType<typeof prepareWorldLayout>): Promise<LaidOutNode[]> {
+  if (!prepared.spec) return prepared.nodes;
+  const runner = new LayoutRunner();
+  try {
+    const xy = await runner.run(prepared.spec);
+    if (!xy) throw new Error("layout cancelled");
+    return placeWorldLayout(prepared, xy);
+  } finally {
+    runner.dispose();
+  }
+}
+
 /**
  * The PNG bytes of the world's connection map, or null when the world has
  * no entries or nothing can be painted or encoded. Never rejects.
@@ -29,7 +44,7 @@ export async function renderConnectionMapPng(world: World, random?: RandomSource
   try {
     const graph = buildWorldGraph(world);
     if (graph.nodes.length === 0) return null;
-    const nodes = layoutWorldGraph(graph, "world", null, random);
+    const nodes = await layoutInWorker(prepareWorldLayout(graph, "world", null, random));
     const canvas = document.createElement("canvas");
     canvas.width = mapWidth * pictureScale;
     canvas.height = mapHeight * pictureScale;

@@ -46,9 +46,9 @@ export function chaptersByOrder(world: World): Chapter[] {
   return [...world.chapters].sort((a, b) => a.order - b.order);
 }
 
-export function computeWorldStats(world: World): WorldStats {
-  const resolve = entityNameResolver(world);
-  const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c), words: docWordCount(c.content, resolve) }));
+/** Where and how often each entry is mentioned, and the chapters in reading order: the figures without the word counts. */
+export function mentionFigures(world: World): Omit<WorldStats, "chapters" | "totalWords"> & { chapters: Omit<ChapterRow, "words">[] } {
+  const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c) }));
   const index = buildMentionIndex(world);
   const chapterMentionsByEntity = new Map<string, Set<string>>();
   const mentionCountByEntity = new Map<string, number>();
@@ -57,8 +57,15 @@ export function computeWorldStats(world: World): WorldStats {
     chapterMentionsByEntity.set(entity.id, new Set(records.filter((r) => r.sourceType === "chapter").map((r) => r.sourceId)));
     mentionCountByEntity.set(entity.id, records.length);
   }
+  return { chapters, chapterMentionsByEntity, mentionCountByEntity };
+}
+
+export function computeWorldStats(world: World): WorldStats {
+  const resolve = entityNameResolver(world);
+  const figures = mentionFigures(world);
+  const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c), words: docWordCount(c.content, resolve) }));
   const totalWords = chapters.reduce((sum, row) => sum + row.words, 0);
-  return { chapters, chapterMentionsByEntity, mentionCountByEntity, totalWords };
+  return { ...figures, chapters, totalWords };
 }
 
 /** Up to four to-do items, never none. */

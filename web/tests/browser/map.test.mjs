@@ -1,7 +1,8 @@
 // The connection map on the built page with the fake host: a small world is
 // opened at start-up and the map is reached from the sidebar. The layouts
 // start from random positions, so the tests read what is drawn and where,
-// never fixed coordinates.
+// never fixed coordinates. They run in a worker: after each change the tests
+// wait until the drawing is no longer busy.
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -35,12 +36,22 @@ async function openMap(world, locale = "pt") {
   page = await session.open(world, { locale });
   await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ }).click();
   await page.locator(".map-page").waitFor();
+  await settled();
 }
+
+/** Waits until the layout of what was last asked for is drawn. */
+const settled = () => page.locator('.map-canvas[aria-busy="false"]').waitFor();
 
 const canvas = () => page.locator(".map-canvas");
 const nodeNames = () => page.locator(".map-nodes g.map-node").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
-const mode = (name) => page.locator(".map-mode", { hasText: name }).click();
-const chip = (name) => page.locator(".map-chip", { hasText: name }).click();
+const mode = async (name) => {
+  await page.locator(".map-mode", { hasText: name }).click();
+  await settled();
+};
+const chip = async (name) => {
+  await page.locator(".map-chip", { hasText: name }).click();
+  await settled();
+};
 const diagnostics = () => page.locator(".map-diagnostic dl > div").evaluateAll((rows) => rows.map((r) => `${r.querySelector("dt").textContent}=${r.querySelector("dd").textContent}`));
 const scale = () => page.locator(".map-canvas > g").getAttribute("transform");
 
@@ -96,6 +107,7 @@ describe("the connection map", () => {
   it("goes deeper, adds the co-mention layer, moves the focus and opens the entry", async () => {
     await openMap(saga());
     await page.locator(".map-control .map-chip", { hasText: /^2$/ }).click();
+    await settled();
     assert.deepEqual(await nodeNames(), ["Ana, 1 menção", "Bo, 0 menções", "Cy, 1 menção"]);
     assert.equal(await page.locator(".map-chip.active").textContent(), "2");
     // A relation labelled on one side only carries one label.
@@ -106,6 +118,7 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mentions line").count(), 2);
 
     await page.locator('g.map-node[aria-label="Cy, 1 menção"]').click();
+    await settled();
     assert.equal(await page.locator(".map-card-name").textContent(), "Cy");
     assert.equal(await page.locator(".map-card-meta").textContent(), "Lugar · 1 menção");
     assert.equal(await page.locator('g.map-node[aria-label="Cy, 1 menção"] .map-selected').count(), 1);
@@ -130,6 +143,7 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mentions line").count(), 2);
 
     await page.locator(".map-cat", { hasText: "Personagem" }).click();
+    await settled();
     assert.equal(await page.locator(".map-cat.off").getAttribute("aria-pressed"), "false");
     assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"]);
     assert.equal(await canvas().getAttribute("aria-label"), "Teia com 2 entidades");
@@ -141,6 +155,7 @@ describe("the connection map", () => {
     // Selecting an entry in world mode moves to focus mode around it.
     await page.locator('g.map-node[aria-label="Dé, 2 menções"]').focus();
     await page.keyboard.press(" ");
+    await settled();
     assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Dé");
     assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"], "the layer and the filter stay");
@@ -160,6 +175,7 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-diagnostic").count(), 0);
 
     await page.locator(".map-cat", { hasText: "Objeto" }).click();
+    await settled();
     assert.deepEqual(await pills(), ["Partida — 1 entidade citada", "Volta — 1 entidade citada", "Sem ninguém — 0 entidades citadas"]);
     assert.equal(await page.locator("circle.map-node").count(), 4);
     assert.equal(await page.locator(".map-mentions line").count(), 2);
@@ -216,15 +232,28 @@ describe("the connection map", () => {
     assert.equal(await scale(), "translate(40 20) scale(1)");
   });
 
-  it("selects an entry dragged with the mouse when it is let go", async () => {
+  it("keeps an entry dragged with the mouse where it was let go, and selects one pressed without moving away", async () => {
     await openMap(saga());
     await mode("Mundo");
-    const node = page.locator('g.map-node[aria-label="Eva, 0 menções"]');
-    const box = await node.boundingBox();
-    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2, { steps: 3 });
-    await page.mouse.up();
+    const eva = 'g.map-node[aria-label="Eva, 0 menções"]';
+    const press = async (label, path) => {
+      const box = await page.locator(label).boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (const [dx, dy] of path) await page.mouse.move(x + dx, y + dy, { steps: 3 });
+      await page.mouse.up();
+    };
+    const before = await nodeAt("Eva, 0 menções");
+    // Out by 30 and back to 3 px from the press: a drag, not a click.
+    await press(eva, [[30, 0], [3, 0]]);
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo");
+    assert.equal(await page.locator(".map-card").count(), 0);
+    assert.deepEqual(await nodeAt("Eva, 0 menções"), { x: before.x + 3, y: before.y }, "no jump back");
+
+    // Within 4 px all along: a click, which selects the entry.
+    await press(eva, [[3, 2]]);
+    await settled();
     assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Eva");
     assert.deepEqual(await nodeNames(), ["Eva, 0 menções"]);

@@ -129,3 +129,40 @@ describe("the connection-map picture", () => {
     assert.equal(withoutContext, null);
   });
 });
+
+describe("the map's layouts in the worker", () => {
+  // Five entries in two categories: relations, co-mentions, an entry alone,
+  // and chapters with and without mentions.
+  const world = () =>
+    buildWorld({
+      categories: [["P", "#ff0000"], ["L", "#00ff00"]],
+      entities: [
+        { name: "Ana", relations: [["Bo", "irmã"]] },
+        { name: "Bo", relations: [["Ana", "irmão"], ["Cy", "mora em"]] },
+        { name: "Cy", category: 1 },
+        { name: "Dé", category: 1 },
+        { name: "Eva" },
+      ],
+      chapters: [
+        { title: "Partida", paragraphs: ["[[Ana]] saiu", "com [[Dé]]"] },
+        { title: "Volta", paragraphs: ["[[Cy]] e [[Dé]] e [[Bo]]"] },
+        { title: "Sem ninguém", paragraphs: ["nada"] },
+      ],
+    });
+
+  it("place every node exactly where the same layout on the page's thread does", async () => {
+    const { world: w, ids } = world();
+    for (const seed of [3, 17]) {
+      const { out, ranIn } = await page.evaluate(({ w, seed, focus }) => window.insights.compareLayouts(w, seed, focus), { w, seed, focus: ids.Bo });
+      assert.equal(ranIn, "worker");
+      for (const [mode, { here, worker }] of Object.entries(out)) assert.deepEqual(worker, here, `${mode}, seed ${seed}`);
+      assert.equal(out.world.here.length, 5);
+      assert.equal(out.chapters.here.chapters.length, 3);
+    }
+  });
+
+  it("give up a run when a newer one starts", async () => {
+    const { world: w } = world();
+    assert.deepEqual(await page.evaluate((w) => window.insights.cancelled(w), w), { first: null, second: 10 });
+  });
+});

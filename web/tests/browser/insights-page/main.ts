@@ -3,7 +3,10 @@
 
 import { renderConnectionMapPng } from "../../../src/insights/picture";
 import { buildWorldGraph } from "../../../src/insights/graph";
-import { layoutWorldGraph } from "../../../src/insights/layout";
+import { layoutChapterGraph, placeChapterLayout, prepareChapterLayout } from "../../../src/insights/chapterLayout";
+import { buildChapterGraph } from "../../../src/insights/graph";
+import { layoutWorldGraph, placeWorldLayout, prepareWorldLayout, type MapMode } from "../../../src/insights/layout";
+import { LayoutRunner, lastLayoutRanIn } from "../../../src/insights/layoutRunner";
 import { seeded } from "../../../src/insights/testWorld";
 import type { World } from "../../../src/store/records";
 
@@ -30,11 +33,56 @@ async function paint(world: World, seed?: number) {
 
 declare global {
   interface Window {
-    insights: { paint: typeof paint; layout(world: World, seed: number): { id: string; x: number; y: number; r: number }[] };
+    insights: {
+      paint: typeof paint;
+      layout(world: World, seed: number): { id: string; x: number; y: number; r: number }[];
+      compareLayouts: typeof compareLayouts;
+      cancelled: typeof cancelled;
+    };
+  }
+}
+
+/**
+ * The map's three layouts of the world, each computed on this thread and in
+ * the layout worker from the same random numbers: both results, and whether
+ * the runs really left the thread (the worker's module was loaded).
+ */
+async function compareLayouts(world: World, seed: number, focusId: string) {
+  const graph = buildWorldGraph(world);
+  const runner = new LayoutRunner();
+  const out: Record<string, { here: unknown; worker: unknown }> = {};
+  try {
+    for (const [mode, focus] of [["world", null], ["focus", focusId]] as [MapMode, string | null][]) {
+      const here = layoutWorldGraph(graph, mode, focus, seeded(seed));
+      const prepared = prepareWorldLayout(graph, mode, focus, seeded(seed));
+      out[mode] = { here, worker: placeWorldLayout(prepared, await runner.run(prepared.spec!)) };
+    }
+    const chapters = buildChapterGraph(world);
+    const prepared = prepareChapterLayout(chapters, seeded(seed));
+    out.chapters = { here: layoutChapterGraph(chapters, seeded(seed)), worker: placeChapterLayout(prepared, await runner.run(prepared.spec!)) };
+  } finally {
+    runner.dispose();
+  }
+  return { out, ranIn: lastLayoutRanIn() };
+}
+
+/** Starts a run, then a second one at once: what each run gives. */
+async function cancelled(world: World) {
+  const graph = buildWorldGraph(world);
+  const runner = new LayoutRunner();
+  try {
+    const first = runner.run(prepareWorldLayout(graph, "world", null).spec!);
+    const second = runner.run(prepareWorldLayout(graph, "world", null).spec!);
+    const [a, b] = await Promise.all([first, second]);
+    return { first: a === null ? null : a.length, second: b === null ? null : b.length };
+  } finally {
+    runner.dispose();
   }
 }
 
 window.insights = {
   paint,
+  compareLayouts,
+  cancelled,
   layout: (world, seed) => layoutWorldGraph(buildWorldGraph(world), "world", null, seeded(seed)).map((n) => ({ id: n.entityId, x: n.x, y: n.y, r: n.r })),
 };
