@@ -2,8 +2,8 @@
 // 5,000 mentions in 60 chapters, 2,000 relations) and a middling one (200
 // entries, 1,000 mentions in 30 chapters, 400 relations): the statistics with the
 // suggestions and milestones of the overview, the world graph with its
-// diagnostics, and the force layouts that the map runs at once on the page's
-// thread. Run it with bench/insights_bench.sh.
+// diagnostics, and the force layouts (which the map runs in a worker). Run
+// it with bench/insights_bench.sh.
 
 import { bench, describe } from "vitest";
 import { messageTables } from "../web/src/i18n";
@@ -18,21 +18,7 @@ import {
   layoutChapterGraph,
   layoutWorldGraph,
 } from "../web/src/insights";
-import type { World } from "../web/src/store";
-import { generateWorld, largeWorld } from "./world_generate";
-
-function withRelations(world: World, perEntity: number): World {
-  const ids = world.entities.map((e) => e.id);
-  const entities = world.entities.map((e, i) => ({
-    ...e,
-    relations: Array.from({ length: perEntity }, (_, k) => ({
-      id: `${e.id}-${k}`,
-      targetEntityId: ids[(i * 7 + k * 31 + 1) % ids.length],
-      label: "conhece",
-    })),
-  }));
-  return { ...world, entities };
-}
+import { generateWorld, largeWorld, withRelations } from "./world_generate";
 
 const options = { iterations: 3, warmupIterations: 1, time: 0 };
 

@@ -103,6 +103,20 @@ export function generateWorld(size: WorldSize = largeWorld, seed = 7): World {
   return world;
 }
 
+/** The world with `perEntity` relations from each entry to others spread across the world. */
+export function withRelations(world: World, perEntity: number): World {
+  const ids = world.entities.map((e) => e.id);
+  const entities = world.entities.map((e, i) => ({
+    ...e,
+    relations: Array.from({ length: perEntity }, (_, k) => ({
+      id: `${e.id}-${k}`,
+      targetEntityId: ids[(i * 7 + k * 31 + 1) % ids.length],
+      label: "conhece",
+    })),
+  }));
+  return { ...world, entities };
+}
+
 /** The world with the words of one run of one chapter reordered: new text, same counts. */
 export function editOneParagraph(world: World, n: number): World {
   const index = n % world.chapters.length;

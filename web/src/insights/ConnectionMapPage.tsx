@@ -11,7 +11,7 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
 import { diagnoseGraph } from "./diagnostics";
-import { buildChapterGraph, buildWorldGraph, emptyGraph, focusSubgraph, type ChapterGraph, type WorldGraph } from "./graph";
+import { buildChapterGraph, buildGraphParts, emptyGraph, focusSubgraph, type ChapterGraph, type WorldGraph } from "./graph";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
 import {
   CanvasEdges,
@@ -80,7 +80,13 @@ export function ConnectionMapPage() {
   const [showCoMentions, setShowCoMentions] = useState(false);
   const [hiddenCategoryIds, setHiddenCategoryIds] = useState<ReadonlySet<string>>(() => new Set());
 
-  const worldGraph = useMemo(() => (world ? buildWorldGraph(world) : emptyGraph()), [world]);
+  // The co-mention records are listed only while the layer shows them.
+  const parts = useMemo(() => (world ? buildGraphParts(world) : null), [world]);
+  const pairCount = parts?.pairs.count ?? 0;
+  const worldGraph = useMemo(
+    () => (!parts ? emptyGraph() : showCoMentions ? { ...parts.graph, mentions: parts.pairs.list() } : parts.graph),
+    [parts, showCoMentions],
+  );
   const diagnostics = useMemo(() => diagnoseGraph(worldGraph, showCoMentions), [worldGraph, showCoMentions]);
   const looseEnds = useMemo(() => new Set(diagnostics.looseEnds), [diagnostics]);
   const focusId = selectedEntityId ?? worldGraph.nodes[0]?.entityId ?? null;
@@ -195,7 +201,7 @@ export function ConnectionMapPage() {
 
   if (!world) return null;
 
-  const hasEdges = worldGraph.relations.length > 0 || worldGraph.mentions.length > 0;
+  const hasEdges = worldGraph.relations.length > 0 || pairCount > 0;
   const focusNode = mode === "focus" && focusId !== null ? shownAt.get(focusId) : undefined;
   const focusCategory = focusNode && world.categories.find((c) => c.id === focusNode.categoryId);
   const drawnEntries = shownChapters ? shownChapters.entities.length : shownNodes.length;
@@ -209,7 +215,7 @@ export function ConnectionMapPage() {
       <header className="map-head">
         <div className="map-title">
           <h1>{t.map.title}</h1>
-          <p className="map-counts">{t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, worldGraph.mentions.length)}</p>
+          <p className="map-counts">{t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, pairCount)}</p>
         </div>
         <div className="map-modes" role="tablist" aria-label={t.map.title}>
           {modes.map((m) => (
@@ -336,7 +342,7 @@ export function ConnectionMapPage() {
             aria-pressed={showCoMentions}
             onClick={() => resetPositionsThen(() => setShowCoMentions((on) => !on))}
           >
-            {t.map.mentionsLayer(worldGraph.mentions.length)}
+            {t.map.mentionsLayer(pairCount)}
           </button>
         )}
         <div className="map-control map-categories">

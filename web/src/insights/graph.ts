@@ -60,6 +60,17 @@ export function pairKey(a: string, b: string): string {
 }
 
 /**
+ * A world's co-mention pairs as they are found: pair k joins the entries at
+ * `ends[2k]` and `ends[2k+1]` of the world's entry list; `list` makes (once)
+ * the `CoMention` records, in the same order.
+ */
+export interface CoMentionPairs {
+  count: number;
+  ends: Int32Array;
+  list(): CoMention[];
+}
+
+/**
  * Every unordered pair of entries mentioned in a common chapter, once, in
  * the order in which the pairs are first met going through the chapters'
  * groups (a chapter's group being its entries in world order, the groups in
@@ -67,7 +78,7 @@ export function pairKey(a: string, b: string): string {
  * the two entries' positions in the world (a bit per pair while the world
  * is small enough), never as texts.
  */
-function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<string>>): CoMention[] {
+function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<string>>): CoMentionPairs {
   // An id held by two entries counts as the first of them.
   const first = new Map<string, number>();
   world.entities.forEach((e, i) => {
@@ -97,21 +108,35 @@ function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<s
     seen!.add(key);
     return true;
   };
-  const ids = world.entities.map((e) => e.id);
-  const mentions: CoMention[] = [];
+  let ends = new Int32Array(1024);
+  let count = 0;
   for (const group of groups.values()) {
     for (let i = 0; i < group.length; i++) {
       const a = group[i];
       for (let j = i + 1; j < group.length; j++) {
         const b = group[j];
         if (a === b || !firstMet(a < b ? a * n + b : b * n + a)) continue;
-        const x = ids[a];
-        const y = ids[b];
-        mentions.push(x < y ? { sourceId: x, targetId: y } : { sourceId: y, targetId: x });
+        if (2 * count + 2 > ends.length) {
+          const grown = new Int32Array(ends.length * 2);
+          grown.set(ends);
+          ends = grown;
+        }
+        ends[2 * count] = a;
+        ends[2 * count + 1] = b;
+        count++;
       }
     }
   }
-  return mentions;
+  ends = ends.slice(0, 2 * count);
+  const ids = world.entities.map((e) => e.id);
+  let listed: CoMention[] | undefined;
+  const list = () =>
+    (listed ??= Array.from({ length: count }, (_, k) => {
+      const x = ids[ends[2 * k]];
+      const y = ids[ends[2 * k + 1]];
+      return x < y ? { sourceId: x, targetId: y } : { sourceId: y, targetId: x };
+    }));
+  return { count, ends, list };
 }
 
 /** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
@@ -121,7 +146,12 @@ function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode
   return world.entities.map((e) => ({ entityId: e.id, name: e.name, categoryId: e.categoryId, mentions: mentionCounts.get(e.id) ?? 0 }));
 }
 
-export function buildWorldGraph(world: World): WorldGraph {
+/**
+ * The world graph without its co-mention records, and its co-mention pairs
+ * to list when they are wanted (a world of thousands of entries can have a
+ * million pairs, which the map needs only while its co-mention layer is on).
+ */
+export function buildGraphParts(world: World): { graph: WorldGraph; pairs: CoMentionPairs } {
   const stats = mentionFigures(world);
   const nodes = graphNodes(world, stats.mentionCountByEntity);
   const ids = new Set(world.entities.map((e) => e.id));
@@ -144,8 +174,12 @@ export function buildWorldGraph(world: World): WorldGraph {
     }
   }
 
-  const mentions = coMentionPairs(world, stats.chapterMentionsByEntity);
-  return { nodes, relations, mentions };
+  return { graph: { nodes, relations, mentions: [] }, pairs: coMentionPairs(world, stats.chapterMentionsByEntity) };
+}
+
+export function buildWorldGraph(world: World): WorldGraph {
+  const { graph, pairs } = buildGraphParts(world);
+  return { ...graph, mentions: pairs.list() };
 }
 
 /** Each node's neighbours, through relations and, when asked, co-mentions. */
