@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
@@ -40,22 +44,37 @@ struct SingleInstanceFixture : ::testing::Test {
   }
   std::string socket_path() { return si::file_names(runtime.str(), "dev.example.kshelltest")->second; }
 
-  // A second launch in a child process; gives its exit status (-1 when it
-  // came back from initialize, which a hand-over never does).
-  int second_launch(std::vector<std::string> args, const std::string& cwd) {
+  struct Launch {
+    int status = -1;  // the exit status; 7 when it started as a normal instance
+    std::string stderr_text;
+  };
+
+  // A second launch in a child process.
+  Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
+    int err[2];
+    if (::pipe(err) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::dup2(err[1], 2);
+      ::close(err[0]);
       if (::chdir(cwd.c_str()) != 0) ::_exit(5);
       FakeApp second(root.path());
       second.set_args(std::move(args));
-      auto plugin = kshell::plugins::single_instance([](kshell::App&, std::vector<std::string>, std::string) {});
+      auto plugin = si::make_plugin([](kshell::App&, std::vector<std::string>, std::string) {}, deadlines);
       plugin->initialize(second);
       ::_exit(7);  // started as a normal instance
     }
+    ::close(err[1]);
+    Launch out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
+    ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
   }
+  int second_launch(std::vector<std::string> args, const std::string& cwd) { return launch(std::move(args), cwd).status; }
 };
 
 int connect_to(const std::string& path) {
@@ -188,13 +207,86 @@ TEST_F(SingleInstanceFixture, PeersOfAnotherUserAreRefused) {
   EXPECT_EQ(received[0].args.at(1), "mine.kestrel");
 }
 
-TEST_F(SingleInstanceFixture, AnUnreachableInstanceLetsTheLaunchStartNormally) {
-  // Someone holds the lock but nobody listens (a hung or foreign holder).
+// While someone holds the lock a launch never starts on its own: when
+// nobody takes its arguments in time it says so and fails.
+TEST_F(SingleInstanceFixture, ALaunchThatCannotHandOverFailsInsteadOfStarting) {
+  // The lock is held but nobody listens (a hung holder).
   auto names = si::file_names(runtime.str(), "dev.example.kshelltest");
   int lock = ::open(names->first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(second_launch({"/usr/bin/kestrelon"}, "/"), 7);
+  const si::Deadlines quick{std::chrono::milliseconds(2000), std::chrono::milliseconds(300)};
+  Launch a = launch({"/usr/bin/kestrelon", "Saga.kestrel"}, "/", quick);
+  EXPECT_EQ(a.status, 1);
+  EXPECT_EQ(a.stderr_text,
+            "Kestrelon is already running, but it did not take this launch's arguments in time. Try again.\n");
+
+  // Someone listens but never answers.
+  int wedged = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, names->second.c_str());
+  ASSERT_EQ(::bind(wedged, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(wedged, 16), 0);
+  EXPECT_EQ(launch({"/usr/bin/kestrelon"}, "/", quick).status, 1);
+
+  // Arguments too long for any hand-over.
+  Launch huge = launch({"/usr/bin/kestrelon", std::string(si::kMaxMessage, 'x')}, "/", quick);
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.stderr_text.find("too long"), std::string::npos) << huge.stderr_text;
+  ::close(wedged);
   ::close(lock);
+}
+
+// Same-user peers that stall, or send one byte at a time, hold nobody up: a
+// real second launch hands over beside them, and each of them is dropped once
+// its time for the whole message is up.
+TEST_F(SingleInstanceFixture, StallingPeersDoNotBlockTheHandOver) {
+  FakeApp first(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(first);
+
+  int silent = connect_to(socket_path());
+  ASSERT_GE(silent, 0);
+  const unsigned char half_header[2] = {0, 0};
+  ASSERT_EQ(::send(silent, half_header, 2, MSG_NOSIGNAL), 2);
+
+  // A trickling peer: its message would take a minute at this pace.
+  const std::string message = si::encode_message({"/usr/bin/kestrelon", "trickle.kestrel"}, "/");
+  int trickle = connect_to(socket_path());
+  ASSERT_GE(trickle, 0);
+  std::atomic<bool> trickle_cut{false};
+  std::thread trickler([&] {
+    std::string framed = {char(0), char(0), char(0), static_cast<char>(message.size())};
+    framed += message;
+    for (char c : framed) {
+      if (::send(trickle, &c, 1, MSG_NOSIGNAL) != 1) {
+        trickle_cut = true;
+        return;
+      }
+      pollfd p{trickle, POLLIN, 0};
+      if (::poll(&p, 1, 1000) > 0) {  // the instance closed it (nothing else comes on this socket)
+        trickle_cut = true;
+        return;
+      }
+    }
+  });
+
+  EXPECT_EQ(second_launch({"/usr/bin/kestrelon", "Saga.kestrel"}, root.str()), 0);
+  ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
+  EXPECT_EQ(received[0].args.at(1), "Saga.kestrel");
+
+  // The silent peer is closed by the instance (its read sees the end).
+  pollfd p{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 60000), 1);
+  char byte;
+  EXPECT_LE(::recv(silent, &byte, 1, 0), 0);
+  trickler.join();
+  EXPECT_TRUE(trickle_cut) << "the trickling peer was cut off";
+  ::close(silent);
+  ::close(trickle);
+
+  first.pump_until([] { return false; }, std::chrono::seconds(0));
+  ASSERT_EQ(received.size(), 1u) << "nothing arrived from the stalling peers";
 }
 
 TEST(SingleInstanceNames, FoldersAndNames) {

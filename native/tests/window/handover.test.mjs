@@ -2,10 +2,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
+import { once } from "node:events";
+import { createConnection } from "node:net";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { BIN, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
+import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
 
 function worldFile(name) {
   const now = new Date().toISOString();
@@ -13,15 +15,20 @@ function worldFile(name) {
   return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
 }
 
-test("a second launch hands its world file to the running window and exits 0", async () => {
-  const dirs = makeHome();
+/** A running program whose page records every world file handed over to it in window.__opened. */
+async function startListening(dirs) {
   const app = await startApp(dirs);
-  const pid = app.pid();
   await app.waitFor("return !!window.__KESTRELON__");
   await app.exec(`
     window.__opened = [];
     window.__KESTRELON__.listen('open-kestrel-file', (p) => window.__opened.push(p));
     return null;`);
+  return { app, pid: app.pid() };
+}
+
+test("a second launch hands its world file to the running window and exits 0", async () => {
+  const dirs = makeHome();
+  const { app, pid } = await startListening(dirs);
   await sleep(200);
 
   const cwd = join(dirs.root, "books");
@@ -46,6 +53,30 @@ test("a second launch hands its world file to the running window and exits 0", a
   assert.equal(third.status, 0);
   await sleep(300);
   assert.equal((await app.exec("return window.__opened.length")), 1);
+
+  closeWindow(pid);
+  assert.ok(await waitGone(pid));
+  await app.stopDriver();
+});
+
+test("a stalling peer on the socket neither blocks a second launch nor lets it start on its own", async () => {
+  const dirs = makeHome();
+  const { app, pid } = await startListening(dirs);
+
+  // A same-user peer that sends one byte and then nothing more.
+  const peer = createConnection(join(dirs.runtime, IDENTIFIER + ".sock"));
+  await once(peer, "connect");
+  peer.write(Buffer.from([0]));
+  const peerClosed = once(peer, "close");
+
+  const cwd = join(dirs.root, "books");
+  mkdirSync(cwd);
+  writeFileSync(join(cwd, "saga.kestrel"), worldFile("Saga"));
+  const second = spawnSync(BIN, ["saga.kestrel"], { cwd, env: envFor(dirs), timeout: 60000 });
+  assert.equal(second.status, 0, second.stderr?.toString());
+  assert.deepEqual(await app.waitFor("return window.__opened.length && window.__opened"), [join(cwd, "saga.kestrel")]);
+  assert.equal(windowCount(second.pid), 0);
+  await peerClosed; // the running instance drops the peer once its time is up
 
   closeWindow(pid);
   assert.ok(await waitGone(pid));

@@ -6,6 +6,9 @@
 //
 // Message: a 4-byte big-endian length, then a JSON object {"args": [...],
 // "cwd": "..."}; the running instance answers one byte once it has taken it.
+// Each peer has one deadline for its whole message, and peers are served side
+// by side. A launch that finds the lock held never starts on its own: when it
+// cannot hand over in time it says so on standard error and exits 1.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -14,8 +17,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,22 +46,31 @@ namespace detail_si = kshell::detail::single_instance;
 
 namespace {
 
-constexpr int kIoTimeoutMs = 5000;
+using Clock = std::chrono::steady_clock;
 
-// Waits for fd to become ready; false on timeout or error.
-bool wait_fd(int fd, short events, int timeout_ms) {
+// Connections served at once; more wait in the listening queue.
+constexpr std::size_t kMaxPeers = 32;
+
+int ms_until(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+// Waits for fd to become ready until the deadline; false on timeout or error.
+bool wait_fd(int fd, short events, Clock::time_point deadline) {
   pollfd p{fd, events, 0};
   for (;;) {
-    int rc = ::poll(&p, 1, timeout_ms);
+    int rc = ::poll(&p, 1, ms_until(deadline));
     if (rc < 0 && errno == EINTR) continue;
+    if (rc == 0 && Clock::now() < deadline) continue;
     return rc > 0 && (p.revents & (events | POLLHUP)) != 0 && (p.revents & POLLNVAL) == 0;
   }
 }
 
-bool read_exact(int fd, void* buf, size_t n) {
+bool read_exact(int fd, void* buf, size_t n, Clock::time_point deadline) {
   auto* p = static_cast<char*>(buf);
   while (n > 0) {
-    if (!wait_fd(fd, POLLIN, kIoTimeoutMs)) return false;
+    if (!wait_fd(fd, POLLIN, deadline)) return false;
     ssize_t r = ::recv(fd, p, n, 0);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
@@ -66,10 +80,10 @@ bool read_exact(int fd, void* buf, size_t n) {
   return true;
 }
 
-bool write_exact(int fd, const void* buf, size_t n) {
+bool write_exact(int fd, const void* buf, size_t n, Clock::time_point deadline) {
   const auto* p = static_cast<const char*>(buf);
   while (n > 0) {
-    if (!wait_fd(fd, POLLOUT, kIoTimeoutMs)) return false;
+    if (!wait_fd(fd, POLLOUT, deadline)) return false;
     ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
@@ -95,7 +109,7 @@ sockaddr_un socket_address(const std::string& path) {
 
 enum class HandOver { Delivered, Unreachable, Refused };
 
-HandOver hand_over(const std::string& socket_path, const std::string& message) {
+HandOver hand_over(const std::string& socket_path, const std::string& message, Clock::time_point deadline) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return HandOver::Unreachable;
   sockaddr_un addr = socket_address(socket_path);
@@ -111,17 +125,54 @@ HandOver hand_over(const std::string& socket_path, const std::string& message) {
   unsigned char header[4] = {
       static_cast<unsigned char>(message.size() >> 24), static_cast<unsigned char>(message.size() >> 16),
       static_cast<unsigned char>(message.size() >> 8), static_cast<unsigned char>(message.size())};
-  bool sent = write_exact(fd, header, 4) && write_exact(fd, message.data(), message.size());
+  bool sent = write_exact(fd, header, 4, deadline) && write_exact(fd, message.data(), message.size(), deadline);
   char ack = 0;
-  bool acked = sent && read_exact(fd, &ack, 1);
+  bool acked = sent && read_exact(fd, &ack, 1, deadline);
   ::close(fd);
-  if (!sent) return HandOver::Unreachable;
-  return acked ? HandOver::Delivered : HandOver::Refused;
+  return acked ? HandOver::Delivered : HandOver::Unreachable;
+}
+
+// One peer of the running instance, read without blocking anyone else.
+struct Peer {
+  int fd = -1;
+  Clock::time_point deadline;
+  unsigned char header[4] = {0, 0, 0, 0};
+  size_t header_got = 0;
+  std::string body;
+  size_t body_size = 0;
+};
+
+enum class Step { More, Done, Drop };
+
+// Takes what the peer has sent so far.
+Step take(Peer& peer) {
+  for (;;) {
+    char buf[16384];
+    size_t want = peer.header_got < 4 ? 4 - peer.header_got : std::min(sizeof buf, peer.body_size - peer.body.size());
+    if (want == 0) return Step::Done;
+    ssize_t r = ::recv(peer.fd, buf, want, MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Step::More;
+    if (r <= 0) return Step::Drop;
+    if (peer.header_got < 4) {
+      std::memcpy(peer.header + peer.header_got, buf, static_cast<size_t>(r));
+      peer.header_got += static_cast<size_t>(r);
+      if (peer.header_got == 4) {
+        peer.body_size = (size_t(peer.header[0]) << 24) | (size_t(peer.header[1]) << 16) |
+                         (size_t(peer.header[2]) << 8) | peer.header[3];
+        if (peer.body_size > detail_si::kMaxMessage) return Step::Drop;
+        peer.body.reserve(peer.body_size);
+      }
+    } else {
+      peer.body.append(buf, static_cast<size_t>(r));
+    }
+  }
 }
 
 class SingleInstancePlugin final : public Plugin {
  public:
-  explicit SingleInstancePlugin(SecondInstanceFn fn) : callback_(std::move(fn)) {}
+  SingleInstancePlugin(SecondInstanceFn fn, detail_si::Deadlines deadlines)
+      : callback_(std::move(fn)), deadlines_(deadlines) {}
   ~SingleInstancePlugin() override { stop(); }
 
   std::string name() const override { return "single-instance"; }
@@ -138,24 +189,31 @@ class SingleInstancePlugin final : public Plugin {
     if (lock_fd_ < 0) return;
 
     const std::string message = detail_si::encode_message(app.args(), current_folder());
-    // The running instance may be starting (lock taken, socket not bound yet)
-    // or ending (socket gone, lock not yet released): try for a while.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // The running instance may be starting (lock taken, socket not bound yet),
+    // busy, or ending (socket gone, lock not yet released): try until the
+    // deadline. While another process holds the lock this one never starts.
+    const auto deadline = Clock::now() + deadlines_.hand_over;
+    const std::string product = app.context().product_name.empty() ? "The program" : app.context().product_name;
+    for (;;) {
       if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
         serve(app);
         return;
       }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;
-      if (message.size() > detail_si::kMaxMessage) break;
-      HandOver result = hand_over(socket_path_, message);
+      if (errno != EWOULDBLOCK && errno != EINTR) break;  // the lock cannot be used: run as a normal instance
+      if (message.size() > detail_si::kMaxMessage)
+        give_up(product + " is already running, and these arguments are too long to hand over to it.");
+      HandOver result = hand_over(socket_path_, message, deadline);
       if (result == HandOver::Delivered) {
         std::fflush(nullptr);
         ::_exit(0);
       }
-      if (result == HandOver::Refused) break;
+      if (result == HandOver::Refused)
+        give_up(product + " is already running, but its socket " + socket_path_ + " belongs to another user.");
+      if (Clock::now() >= deadline)
+        give_up(product + " is already running, but it did not take this launch's arguments in time. Try again.");
       ::usleep(50 * 1000);
     }
-    // The running instance cannot be reached: start as a normal instance.
+    // The lock file cannot be locked at all: start as a normal instance.
     ::close(lock_fd_);
     lock_fd_ = -1;
   }
@@ -167,6 +225,12 @@ class SingleInstancePlugin final : public Plugin {
   void on_exit(App&) override { stop(); }
 
  private:
+  [[noreturn]] static void give_up(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
+
   static std::string current_folder() {
     char* cwd = ::getcwd(nullptr, 0);
     std::string out = cwd ? cwd : "";
@@ -178,7 +242,7 @@ class SingleInstancePlugin final : public Plugin {
     // Nothing can be listening: we hold the lock. A socket left by a crashed
     // instance is removed first.
     ::unlink(socket_path_.c_str());
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return;
     sockaddr_un addr = socket_address(socket_path_);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
@@ -196,38 +260,62 @@ class SingleInstancePlugin final : public Plugin {
     thread_ = std::thread([this, a] { accept_loop(*a); });
   }
 
+  // Every peer is read at once, each within its own deadline: a peer that
+  // stalls delays nobody else, and is dropped when its time is up.
   void accept_loop(App& app) {
+    std::vector<Peer> peers;
     for (;;) {
-      pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      int rc = ::poll(fds, 2, -1);
-      if (rc < 0 && errno == EINTR) continue;
-      if (rc < 0 || fds[1].revents) return;
-      if (!(fds[0].revents & POLLIN)) continue;
-      int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      auto received = receive(client);
-      ::close(client);
-      if (!received) continue;
-      auto fn = callback_;
-      app.post([&app, fn, got = std::move(*received)]() mutable {
-        if (fn) fn(app, std::move(got.args), std::move(got.cwd));
-      });
+      std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0}};
+      auto next = Clock::time_point::max();
+      for (const auto& p : peers) {
+        fds.push_back({p.fd, POLLIN, 0});
+        next = std::min(next, p.deadline);
+      }
+      int rc = ::poll(fds.data(), fds.size(), peers.empty() ? -1 : ms_until(next));
+      if (rc < 0 && errno != EINTR) break;
+      if (rc > 0 && fds[0].revents) break;
+      if (rc > 0 && (fds[1].revents & POLLIN)) {
+        for (int client; peers.size() < kMaxPeers &&
+                         (client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+          if (!peer_is_same_user(client)) {
+            ::close(client);
+            continue;
+          }
+          Peer peer;
+          peer.fd = client;
+          peer.deadline = Clock::now() + deadlines_.message;
+          peers.push_back(std::move(peer));
+        }
+      }
+      const auto now = Clock::now();
+      for (size_t i = 0; i < peers.size();) {
+        Peer& p = peers[i];
+        Step step = Step::More;
+        if (rc > 0 && 2 + i < fds.size() && fds[2 + i].revents) step = take(p);
+        if (step == Step::More && now >= p.deadline) step = Step::Drop;
+        if (step == Step::Done) deliver(app, p);
+        if (step != Step::More) {
+          ::close(p.fd);
+          peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+          if (2 + i < fds.size()) fds.erase(fds.begin() + 2 + static_cast<std::ptrdiff_t>(i));
+          continue;
+        }
+        ++i;
+      }
     }
+    for (auto& p : peers) ::close(p.fd);
   }
 
-  static std::optional<detail_si::Message> receive(int client) {
-    if (!peer_is_same_user(client)) return std::nullopt;
-    unsigned char header[4];
-    if (!read_exact(client, header, 4)) return std::nullopt;
-    size_t size = (size_t(header[0]) << 24) | (size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3];
-    if (size > detail_si::kMaxMessage) return std::nullopt;
-    std::string body(size, '\0');
-    if (!read_exact(client, body.data(), size)) return std::nullopt;
-    auto message = detail_si::decode_message(body);
-    if (!message) return std::nullopt;
+  void deliver(App& app, Peer& peer) {
+    auto message = detail_si::decode_message(peer.body);
+    if (!message) return;
+    // The acknowledgement is one byte into an empty socket buffer: it does not block.
     const char ack = 1;
-    write_exact(client, &ack, 1);
-    return message;
+    [[maybe_unused]] ssize_t n = ::send(peer.fd, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    auto fn = callback_;
+    app.post([&app, fn, got = std::move(*message)]() mutable {
+      if (fn) fn(app, std::move(got.args), std::move(got.cwd));
+    });
   }
 
   void stop() {
@@ -249,6 +337,7 @@ class SingleInstancePlugin final : public Plugin {
   }
 
   SecondInstanceFn callback_;
+  detail_si::Deadlines deadlines_;
   std::string lock_path_, socket_path_;
   int lock_fd_ = -1;
   int listen_fd_ = -1;
@@ -259,7 +348,7 @@ class SingleInstancePlugin final : public Plugin {
 }  // namespace
 
 std::unique_ptr<Plugin> single_instance(SecondInstanceFn on_second_instance) {
-  return std::make_unique<SingleInstancePlugin>(std::move(on_second_instance));
+  return detail_si::make_plugin(std::move(on_second_instance), {});
 }
 
 }  // namespace kshell::plugins
@@ -267,6 +356,10 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceFn on_second_instance) {
 // ---------------------------------------------------------------------------
 
 namespace kshell::detail::single_instance {
+
+std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines) {
+  return std::make_unique<plugins::SingleInstancePlugin>(std::move(on_second_instance), deadlines);
+}
 
 std::optional<std::string> runtime_folder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");

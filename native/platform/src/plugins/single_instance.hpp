@@ -1,15 +1,29 @@
 #pragma once
 // Pieces of the single-instance plugin, shared with its tests.
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kshell/plugins.hpp"
+
 namespace kshell::detail::single_instance {
 
 // The largest hand-over message the running instance accepts.
 constexpr std::size_t kMaxMessage = 256 * 1024;
+
+struct Deadlines {
+  // A peer has this long for its whole message, however it sends it.
+  std::chrono::milliseconds message{2000};
+  // A second launch tries this long to hand over (the running instance may be
+  // starting, or busy) before it gives up.
+  std::chrono::milliseconds hand_over{10000};
+};
+
+std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines);
 
 struct Message {
   std::vector<std::string> args;
