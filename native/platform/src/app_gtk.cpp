@@ -192,6 +192,8 @@ class AppImpl : public App {
         return fs::path(g_get_user_cache_dir()) / id;
       case BaseDir::Log:
         return fs::path(g_get_user_data_dir()) / id / "logs";
+      case BaseDir::State:
+        return fs::path(g_get_user_state_dir()) / id;
     }
     return {};
   }

@@ -124,6 +124,7 @@ class FakeApp : public kshell::App {
       case kshell::BaseDir::LocalData: return root_ / "local";
       case kshell::BaseDir::Cache: return root_ / "cache";
       case kshell::BaseDir::Log: return root_ / "log";
+      case kshell::BaseDir::State: return root_ / "state";
     }
     return root_;
   }

@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fake_app.hpp"
+#include "kill_harness.hpp"
 #include "kshell/plugins.hpp"
+#include "os_faults.hpp"
 #include "plugins/fileio.hpp"
 
 using namespace kshell_test;
@@ -92,6 +96,67 @@ TEST_F(FsFixture, DotDotIsResolvedBeforeTheSystemSeesIt) {
   ASSERT_EQ(w->value, "null") << w->error.value_or("");
   EXPECT_EQ(read_all(data + "/x.txt"), "inside");
   EXPECT_FALSE(fs::exists(outside + "/x.txt"));
+}
+
+// Links placed by anyone else (the page cannot make them) lead nowhere
+// outside: every operation answers as for the path outside.
+TEST_F(FsFixture, LinksDoNotLeadOutOfTheScope) {
+  write_all(outside + "/secret.txt", "secret");
+  fs::create_directory_symlink(outside, data + "/link");
+  fs::create_symlink(outside + "/secret.txt", data + "/passwd");
+  fs::create_symlink(outside + "/planted.txt", data + "/dangling");
+  fs::create_directories(data + "/secret");
+  fs::create_directory_symlink(data + "/secret", data + "/hidden");
+  struct Case {
+    const char* op;
+    std::string path;
+  } cases[] = {
+      {"read_text_file", data + "/link/secret.txt"}, {"read_file", data + "/passwd"},
+      {"exists", data + "/link/secret.txt"},          {"read_dir", data + "/link"},
+      {"remove", data + "/link/secret.txt"},          {"mkdir", data + "/link/new"},
+      {"write_text_file", data + "/passwd"},          {"write_text_file", data + "/dangling"},
+      {"write_text_file", data + "/link/new.txt"},    {"write_file", data + "/hidden/cookies"},
+      {"remove", data + "/link"},                     {"read_dir", data + "/hidden"},
+  };
+  for (const auto& c : cases) {
+    json args = {{"path", c.path}, {"text", "pwned"}, {"data", {1}}};
+    EXPECT_EQ(run(c.op, args)->error, "forbidden path: " + c.path) << c.op << " " << c.path;
+  }
+  EXPECT_EQ(read_all(outside + "/secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside + "/planted.txt"));
+  EXPECT_FALSE(fs::exists(outside + "/new.txt"));
+  EXPECT_FALSE(fs::exists(outside + "/new"));
+  EXPECT_TRUE(fs::is_symlink(data + "/link"));
+
+  // A link that stays inside works, and removing it leaves what it named.
+  write_all(data + "/real.kestrel", "real");
+  fs::create_symlink(data + "/real.kestrel", data + "/alias.kestrel");
+  EXPECT_EQ(run("read_text_file", {{"path", data + "/alias.kestrel"}})->json_value(), "real");
+  EXPECT_EQ(run("remove", {{"path", data + "/alias.kestrel"}})->value, "null");
+  EXPECT_FALSE(fs::is_symlink(data + "/alias.kestrel"));
+  EXPECT_EQ(read_all(data + "/real.kestrel"), "real");
+}
+
+// The data and the local folder may be one folder, with the web view's
+// profile in it: removing the folder would remove the refused profile too.
+TEST(FsRefused, ARemovalThatHoldsARefusedPathIsRefused) {
+  TempDir dir;
+  const std::string data = dir.str("data");
+  FakeApp app(dir.path(), {data, data + "/**"}, {data + "/EBWebView/**"});
+  auto plugin = kshell::plugins::fs();
+  fs::create_directories(data + "/EBWebView/Default");
+  fs::create_directories(data + "/books/old");
+  write_all(data + "/EBWebView/Default/Cookies", "c");
+  write_all(data + "/autosave.kestrel.json", "{}");
+  for (const std::string& path : {data, data + "/EBWebView", data + "/books/../"}) {
+    auto a = call(*plugin, app, "remove", {{"path", path}, {"recursive", true}});
+    EXPECT_EQ(a->error, "forbidden path: " + path);
+  }
+  EXPECT_TRUE(fs::exists(data + "/EBWebView/Default/Cookies"));
+  EXPECT_TRUE(fs::exists(data + "/autosave.kestrel.json"));
+  EXPECT_EQ(call(*plugin, app, "remove", {{"path", data + "/books"}, {"recursive", true}})->value, "null");
+  EXPECT_FALSE(fs::exists(data + "/books"));
+  EXPECT_EQ(call(*plugin, app, "remove", {{"path", data + "/autosave.kestrel.json"}})->value, "null");
 }
 
 TEST_F(FsFixture, FoldersAndRemoval) {
@@ -189,4 +254,104 @@ TEST(FileIo, Utf8IsMendedNotDropped) {
   EXPECT_EQ(sanitize_utf8("\xC3"), "\xEF\xBF\xBD");
   EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "a surrogate is not UTF-8";
   EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x90" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files of killed writes.
+
+namespace {
+
+// Holds a lock on a file, as a write in progress holds its temporary.
+struct HeldFile {
+  int fd;
+  explicit HeldFile(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    ::flock(fd, LOCK_EX);
+  }
+  ~HeldFile() { ::close(fd); }
+};
+
+}  // namespace
+
+TEST_F(FsFixture, TheNextWriteRemovesWhatKilledWritesLeft) {
+  const std::string file = data + "/world.kestrel";
+  write_all(file, "old");
+  write_all(data + "/.world.kestrel.tmp-0123456789ab", "half a world");
+  write_all(data + "/.world.kestrel.tmp-ba9876543210", "another half");
+  write_all(data + "/.other.kestrel.tmp-0123456789ab", "someone else's");
+  write_all(data + "/.world.kestrel.tmp-0123456789AB", "not a name of ours");
+  write_all(data + "/world.kestrel.tmp-0123456789ab", "not hidden: not ours");
+  fs::create_directory(data + "/.world.kestrel.tmp-aaaaaaaaaaaa");
+  write_all(outside + "/precious", "p");
+  fs::create_symlink(outside + "/precious", data + "/.world.kestrel.tmp-bbbbbbbbbbbb");
+  HeldFile running(data + "/.world.kestrel.tmp-cccccccccccc");  // a write that is still going on
+
+  ASSERT_EQ(run("write_text_file", {{"path", file}, {"text", "new"}})->value, "null");
+  EXPECT_EQ(read_all(file), "new");
+  EXPECT_EQ(folder_entries(data),
+            (std::vector<std::string>{".other.kestrel.tmp-0123456789ab", ".world.kestrel.tmp-0123456789AB",
+                                      ".world.kestrel.tmp-aaaaaaaaaaaa", ".world.kestrel.tmp-bbbbbbbbbbbb",
+                                      ".world.kestrel.tmp-cccccccccccc", "world.kestrel",
+                                      "world.kestrel.tmp-0123456789ab"}));
+  EXPECT_EQ(read_all(outside + "/precious"), "p");
+
+  // At start-up, the data folder loses the temporaries of every target.
+  FakeApp next(dir.path(), {data, data + "/**"});
+  kshell::plugins::fs()->initialize(next);
+  EXPECT_EQ(folder_entries(data),
+            (std::vector<std::string>{".world.kestrel.tmp-0123456789AB", ".world.kestrel.tmp-aaaaaaaaaaaa",
+                                      ".world.kestrel.tmp-bbbbbbbbbbbb", ".world.kestrel.tmp-cccccccccccc",
+                                      "world.kestrel", "world.kestrel.tmp-0123456789ab"}));
+}
+
+// Where the file system has no unnamed files, or the unnamed file cannot be
+// given a name (no /proc), the write takes a named temporary, with the same
+// guarantees. The child's kernel refuses the calls.
+TEST_F(FsFixture, WithoutUnnamedFilesTheWriteStillReplacesAllOrNothing) {
+  for (Refuse what : {Refuse::UnnamedFiles, Refuse::Links}) {
+    const std::string file = data + "/world.kestrel";
+    write_all(file, "old");
+    ::chmod(file.c_str(), 0640);
+    std::string failure = in_child([&]() -> std::string {
+      if (!refuse_in_this_process(what)) return "seccomp is not available";
+      if (what == Refuse::UnnamedFiles && ::open(data.c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0)
+        return "the kernel still makes unnamed files";
+      auto a = run("write_text_file", {{"path", file}, {"text", "new"}});
+      if (a->value != "null") return "the write failed: " + a->error.value_or("");
+      if (read_all(file) != "new") return "wrong content";
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      if ((st.st_mode & 07777) != 0640) return "the mode was not kept";
+      if (folder_entries(data) != std::vector<std::string>{"world.kestrel"}) return "a temporary was left";
+
+      struct rlimit saved {}, small {};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      small = saved;
+      small.rlim_cur = 4096;
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      auto big = run("write_text_file", {{"path", file}, {"text", std::string(100000, 'x')}});
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      if (big->error != "failed to write file at path: " + file + " with error: File too large (os error 27)")
+        return "the failing write answered " + big->error.value_or(big->value.value_or(""));
+      if (read_all(file) != "new") return "a failing write changed the file";
+      if (folder_entries(data) != std::vector<std::string>{"world.kestrel"}) return "a failing write left a temporary";
+      return "";
+    });
+    if (failure == "seccomp is not available") GTEST_SKIP() << failure;
+    EXPECT_EQ(failure, "") << (what == Refuse::UnnamedFiles ? "without unnamed files" : "without links");
+  }
+}
+
+// SIGKILL at random moments of saves: the file is always exactly one of the
+// versions, and the next write leaves no temporary (bench/atomic_write_kill
+// runs hundreds of trials and prints the figures).
+TEST(KilledWrites, LeaveTheOldOrTheNewFileAndNoTemporary) {
+  for (bool named : {false, true}) {
+    TempDir dir;
+    KillReport report = kill_trials(dir.path(), 24, 1 << 20, named, named ? 7 : 3);
+    EXPECT_EQ(report.trials, 24) << (named ? "named" : "unnamed");
+    EXPECT_EQ(report.exact, report.trials);
+    EXPECT_EQ(report.temporaries_after_next_write, 0);
+    for (const auto& p : report.problems) ADD_FAILURE() << (named ? "named: " : "unnamed: ") << p;
+  }
 }

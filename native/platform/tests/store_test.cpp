@@ -120,6 +120,39 @@ TEST_F(StoreFixture, NamesStayInsideTheDataFolder) {
             "invalid args `rid` for command `get`: invalid type: string \"1\", expected u32");
 }
 
+// Store names pass the same scope check as every other path: the web view's
+// profile (here inside the data folder, as when the two folders coincide) and
+// links out of the scope are refused, and nothing there is moved aside.
+TEST(StoreScope, NamesObeyTheFileSystemScope) {
+  TempDir dir;
+  const std::string data = dir.str("data");
+  FakeApp app(dir.path(), {data, data + "/**"}, {data + "/EBWebView/**"});
+  auto store = kshell::plugins::store();
+  fs::create_directories(data + "/EBWebView/Default");
+  fs::create_directories(dir.str("outside"));
+  write_all(data + "/EBWebView/Default/Preferences", "not a store");
+  write_all(dir.str("outside") + "/notes.json", "not a store either");
+  fs::create_symlink(dir.str("outside") + "/notes.json", data + "/linked.json");
+  fs::create_directory_symlink(data + "/EBWebView", data + "/profile");
+  for (const std::string& name : {std::string("EBWebView/Default/Preferences"), std::string("EBWebView/new.json"),
+                                  data + "/EBWebView/Default/Preferences", std::string("profile/Default/Preferences"),
+                                  std::string("linked.json")}) {
+    EXPECT_EQ(call(*store, app, "load", {{"path", name}})->error, "forbidden path: " + name);
+    EXPECT_EQ(call(*store, app, "get_store", {{"path", name}})->error, "forbidden path: " + name);
+  }
+  EXPECT_EQ(read_all(data + "/EBWebView/Default/Preferences"), "not a store");
+  EXPECT_FALSE(fs::exists(data + "/EBWebView/Default/Preferences.damaged"));
+  EXPECT_FALSE(fs::exists(data + "/EBWebView/new.json"));
+  EXPECT_EQ(read_all(dir.str("outside") + "/notes.json"), "not a store either");
+
+  // A store whose file becomes a link out of the scope is not saved through it.
+  json rid = call(*store, app, "load", {{"path", "preferences.json"}})->json_value();
+  call(*store, app, "set", {{"rid", rid}, {"key", "locale"}, {"value", "en"}});
+  fs::create_symlink(dir.str("outside") + "/planted.json", data + "/preferences.json");
+  EXPECT_EQ(call(*store, app, "save", {{"rid", rid}})->error, "forbidden path: " + data + "/preferences.json");
+  EXPECT_FALSE(fs::exists(dir.str("outside") + "/planted.json"));
+}
+
 TEST_F(StoreFixture, AnUnreadableFileFailsTheLoadAndIsLeftAlone) {
   fs::create_directories(prefs());  // a folder where the file should be
   EXPECT_TRUE(fails("load", {{"path", "preferences.json"}})->starts_with("failed to load store at path: "));

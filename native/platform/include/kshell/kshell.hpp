@@ -121,8 +121,9 @@ class Window {
   virtual void hold_close(bool hold) = 0;
 };
 
-// Application folders derived from the identifier.
-enum class BaseDir { Config, Data, LocalData, Cache, Log };
+// Application folders derived from the identifier. State is the shell's own
+// folder ($XDG_STATE_HOME/<identifier>): no scope of the page names it.
+enum class BaseDir { Config, Data, LocalData, Cache, Log, State };
 
 // ---------------------------------------------------------------------------
 // Plugins

@@ -1,6 +1,8 @@
 #include "plugins/fileio.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace kshell::detail {
 
@@ -61,7 +64,139 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kSuffixDigits = 12;
+
+fs::path temporary_for(const fs::path& folder, const fs::path& target) {
+  return folder / ("." + target.filename().string() + std::string(kTempMark) + random_suffix());
+}
+
+// A write in progress holds this lock on its temporary file until the
+// temporary has been renamed or removed; a killed write's lock is gone.
+bool lock_temporary(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+struct Temporary {
+  int fd = -1;
+  fs::path name;  // empty while the file has no name
+};
+
+// The file is given its name only once its content is complete: a write
+// killed before that leaves nothing behind.
+int link_unnamed(Temporary& temp, const fs::path& folder, const fs::path& target) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(temp.fd);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::path name = temporary_for(folder, target);
+    // Through /proc; or directly, where the process may (it needs the
+    // capability to read any folder).
+    int rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (rc != 0 && errno != EEXIST) rc = ::linkat(temp.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (rc == 0) {
+      temp.name = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int open_named(Temporary& temp, const fs::path& folder, const fs::path& target) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::path name = temporary_for(folder, target);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp.fd = fd;
+      temp.name = std::move(name);
+      lock_temporary(fd);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+enum class Way { Unnamed, Named };
+
+// One attempt at the whole write. Gives -1 when the unnamed way cannot be
+// finished here (the file system or the system lacks a step of it).
+int write_once(const fs::path& folder, const fs::path& target, const struct stat* old, std::string_view bytes, Way way) {
+  Temporary temp;
+  if (way == Way::Unnamed) {
+    temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (temp.fd < 0) return -1;
+    lock_temporary(temp.fd);
+  } else if (int err = open_named(temp, folder, target)) {
+    return err;
+  }
+  auto fail = [&](int err) {
+    if (!temp.name.empty()) ::unlink(temp.name.c_str());
+    ::close(temp.fd);  // also releases the lock
+    return err;
+  };
+  if (old) {
+    // The new file keeps the old one's permissions and, where allowed, owner.
+    if (::fchmod(temp.fd, old->st_mode & 07777) != 0) return fail(errno);
+    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+      [[maybe_unused]] int ignored = ::fchown(temp.fd, old->st_uid, old->st_gid);
+    }
+  }
+  if (int err = write_all(temp.fd, bytes)) return fail(err);
+  if (::fsync(temp.fd) != 0) return fail(errno);
+  if (temp.name.empty()) {
+    if (int err = link_unnamed(temp, folder, target)) {
+      ::close(temp.fd);
+      // Without /proc, or where the file system cannot link it: the named way.
+      return err == ENOENT || err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EINVAL ? -1 : err;
+    }
+  }
+  if (::rename(temp.name.c_str(), target.c_str()) != 0) return fail(errno);
+  ::close(temp.fd);
+  return 0;
+}
+
+// ".NAME.tmp-" and twelve lower-case hexadecimal digits; with a name given,
+// only the temporaries of that target.
+bool is_temporary_name(std::string_view entry, std::string_view target) {
+  if (entry.size() < 1 + kTempMark.size() + kSuffixDigits + 1 || entry[0] != '.') return false;
+  std::string_view suffix = entry.substr(entry.size() - kSuffixDigits);
+  if (suffix.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+  std::string_view rest = entry.substr(1, entry.size() - 1 - kSuffixDigits);
+  if (rest.size() <= kTempMark.size() || rest.substr(rest.size() - kTempMark.size()) != kTempMark) return false;
+  std::string_view name = rest.substr(0, rest.size() - kTempMark.size());
+  return target.empty() ? !name.empty() : name == target;
+}
+
+void sweep(const fs::path& folder, std::string_view target) {
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    ::close(dir);
+    return;
+  }
+  std::vector<std::string> candidates;
+  while (dirent* e = ::readdir(listing))
+    if (is_temporary_name(e->d_name, target)) candidates.emplace_back(e->d_name);
+  for (const auto& name : candidates) {
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, now {};
+    // Only a regular file of ours that no write holds any more.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+      ::unlinkat(dir, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(listing);  // closes dir too
+}
+
 }  // namespace
+
+void remove_stale_temporaries(const fs::path& folder) { sweep(folder, {}); }
 
 int write_file_atomic(const fs::path& file, std::string_view bytes) {
   const fs::path target = through_links(file);
@@ -78,28 +213,12 @@ int write_file_atomic(const fs::path& file, std::string_view bytes) {
 
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  const fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + random_suffix());
+  // What killed writes of this file left behind goes first.
+  sweep(folder, target.filename().string());
 
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  auto fail = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return err;
-  };
-  if (have_old) {
-    // The new file keeps the old one's permissions and, where allowed, owner.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    }
-  }
-  if (int err = write_all(fd, bytes)) return fail(err);
-  if (::fsync(fd) != 0) return fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+  int rc = write_once(folder, target, have_old ? &old : nullptr, bytes, Way::Unnamed);
+  if (rc < 0) rc = write_once(folder, target, have_old ? &old : nullptr, bytes, Way::Named);
+  if (rc != 0) return rc;
 
   // The rename is durable only once the folder is synced; the new content is
   // in place either way, so a failure here is not reported.

@@ -7,11 +7,22 @@
 namespace kshell::detail {
 
 // Replaces the file with exactly these bytes, all or nothing: the bytes go to
-// a temporary file in the same folder, which is synced and renamed over the
-// target; the folder is synced afterwards. A symbolic link is written through
-// (its target is replaced). Returns 0, or the errno of the failing step; the
-// old file is then untouched and no temporary file is left behind.
+// an unnamed temporary file in the same folder (O_TMPFILE), which is synced,
+// given a name and renamed over the target; the folder is synced afterwards.
+// Where the file system has no unnamed files, a named temporary takes its
+// place. A symbolic link is written through (its target is replaced).
+// Returns 0, or the errno of the failing step; the old file is then untouched
+// and no temporary file is left behind.
+//
+// A temporary is named ".NAME.tmp-" and twelve hexadecimal digits, and a
+// write holds a lock on it while it runs. A write that is killed leaves at
+// most such a file (only the named way, or in the instant between naming and
+// renaming); the next write of the same target removes it.
 int write_file_atomic(const std::filesystem::path& file, std::string_view bytes);
+
+// Removes the temporaries that killed writes left in the folder (files named
+// as above, of this user, that no running write holds).
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 // Reads a whole file. Returns 0, or the errno of the failing step.
 int read_file(const std::filesystem::path& file, std::string& out);

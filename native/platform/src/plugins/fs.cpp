@@ -21,106 +21,122 @@ class FsPlugin final : public Plugin {
  public:
   std::string name() const override { return "fs"; }
 
+  // The autosave copy and the preferences are written into the data folder
+  // all the time: what a killed run left there goes at the next start.
+  void initialize(App& app) override { detail::remove_stale_temporaries(app.base_dir(BaseDir::Data)); }
+
   void handle(App& app, const std::string& op, Invoke& call) override {
     detail::guarded(call, [&] { dispatch(app, op, call); });
   }
 
  private:
-  // The path argument, lexically normalised, once the scope allows it. The
-  // normalised form is what the system sees, so ".." cannot step through a
-  // symbolic link out of the folder that was checked.
-  static std::string scoped_path(App& app, const Invoke& call, const std::string& op) {
+  // A path argument once the scope allows it: as the messages name it
+  // (lexically normalised) and as the system is given it (links resolved, so
+  // what was checked is what is used).
+  struct Scoped {
+    std::string shown;
+    std::string real;
+  };
+
+  static Scoped scoped_path(App& app, const Invoke& call, const std::string& op) {
     std::string given = detail::required_string(call, op, "path");
     auto normal = normalize_absolute(given);
-    if (!normal || !app.fs_scope().allows(*normal)) throw PluginError(FsScope::forbidden(given));
-    return *normal;
+    auto real = normal ? (op == "remove" ? app.fs_scope().permit_removal(*normal) : app.fs_scope().permit(*normal))
+                       : std::nullopt;
+    if (!real) throw PluginError(FsScope::forbidden(given));
+    return {*normal, *real};
   }
 
   static void dispatch(App& app, const std::string& op, Invoke& call) {
     if (op == "exists") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       struct stat st {};
-      detail::answer(call, ::stat(path.c_str(), &st) == 0);
+      detail::answer(call, ::stat(path.real.c_str(), &st) == 0);
     } else if (op == "read_text_file") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       std::string bytes;
-      if (int err = detail::read_file(path, bytes)) throw PluginError(detail::os_failure("failed to open file at path: ", path, err));
+      if (int err = detail::read_file(path.real, bytes))
+        throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
       detail::answer(call, detail::sanitize_utf8(detail::drop_bom(bytes)));
     } else if (op == "read_file") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       std::string bytes;
-      if (int err = detail::read_file(path, bytes)) throw PluginError(detail::os_failure("failed to open file at path: ", path, err));
+      if (int err = detail::read_file(path.real, bytes))
+        throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
       call.responder->resolve_json(bytes_to_json(bytes));
     } else if (op == "write_text_file") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       std::string text = detail::required_string(call, op, "text");
       write(path, text);
       detail::answer(call, nullptr);
     } else if (op == "write_file") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       std::string bytes = bytes_from_json(detail::required_arg(call, op, "data"), op);
       write(path, bytes);
       detail::answer(call, nullptr);
     } else if (op == "mkdir") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       bool recursive = detail::optional_bool(call, op, "recursive", false);
       make_folder(path, recursive);
       detail::answer(call, nullptr);
     } else if (op == "remove") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       bool recursive = detail::optional_bool(call, op, "recursive", false);
       remove(path, recursive);
       detail::answer(call, nullptr);
     } else if (op == "read_dir") {
-      std::string path = scoped_path(app, call, op);
+      auto path = scoped_path(app, call, op);
       detail::answer(call, list_folder(path));
     } else {
       detail::unknown_operation("fs", op);
     }
   }
 
-  static void write(const std::string& path, std::string_view bytes) {
-    if (int err = detail::write_file_atomic(path, bytes))
-      throw PluginError(detail::os_failure("failed to write file at path: ", path, err));
+  static void write(const Scoped& path, std::string_view bytes) {
+    if (int err = detail::write_file_atomic(path.real, bytes))
+      throw PluginError(detail::os_failure("failed to write file at path: ", path.shown, err));
   }
 
-  static void make_folder(const std::string& path, bool recursive) {
+  static void make_folder(const Scoped& path, bool recursive) {
     if (!recursive) {
-      if (::mkdir(path.c_str(), 0777) != 0) throw PluginError(detail::os_failure("failed to create directory at path: ", path, errno));
+      if (::mkdir(path.real.c_str(), 0777) != 0)
+        throw PluginError(detail::os_failure("failed to create directory at path: ", path.shown, errno));
       return;
     }
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!ec && !std::filesystem::is_directory(path, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) throw PluginError(detail::os_failure("failed to create directory at path: ", path, ec.value()));
+    std::filesystem::create_directories(path.real, ec);
+    if (!ec && !std::filesystem::is_directory(path.real, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw PluginError(detail::os_failure("failed to create directory at path: ", path.shown, ec.value()));
   }
 
-  static void remove(const std::string& path, bool recursive) {
+  // The entry itself goes: a link is removed, not what it leads to.
+  static void remove(const Scoped& path, bool recursive) {
+    const char* real = path.real.c_str();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+    if (::lstat(real, &st) != 0) throw PluginError(detail::os_failure("failed to remove path: ", path.shown, errno));
     if (S_ISDIR(st.st_mode)) {
       if (recursive) {
         // remove_all never follows symbolic links inside the folder.
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        if (ec) throw PluginError(detail::os_failure("failed to remove path: ", path, ec.value()));
-      } else if (::rmdir(path.c_str()) != 0) {
-        throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+        std::filesystem::remove_all(path.real, ec);
+        if (ec) throw PluginError(detail::os_failure("failed to remove path: ", path.shown, ec.value()));
+      } else if (::rmdir(real) != 0) {
+        throw PluginError(detail::os_failure("failed to remove path: ", path.shown, errno));
       }
-    } else if (::unlink(path.c_str()) != 0) {
-      throw PluginError(detail::os_failure("failed to remove path: ", path, errno));
+    } else if (::unlink(real) != 0) {
+      throw PluginError(detail::os_failure("failed to remove path: ", path.shown, errno));
     }
   }
 
-  static json list_folder(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) throw PluginError(detail::os_failure("failed to read directory at path: ", path, errno));
+  static json list_folder(const Scoped& path) {
+    DIR* dir = ::opendir(path.real.c_str());
+    if (!dir) throw PluginError(detail::os_failure("failed to read directory at path: ", path.shown, errno));
     json entries = json::array();
     while (dirent* e = ::readdir(dir)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       struct stat lst {}, st {};
-      std::string full = path == "/" ? "/" + name : path + "/" + name;
+      std::string full = path.real == "/" ? "/" + name : path.real + "/" + name;
       bool is_link = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
       bool known = ::stat(full.c_str(), &st) == 0;
       entries.push_back({{"name", detail::sanitize_utf8(name)},

@@ -1,5 +1,6 @@
 // "opener": addresses and folders with the desktop's default handler, through
-// GIO (the handler is started directly, never through a shell).
+// GIO (the handler is started directly, never through a shell). Addresses obey
+// the URL scope, items to show the file-system scope.
 #include <gio/gio.h>
 #include <sys/stat.h>
 
@@ -43,9 +44,12 @@ class OpenerPlugin final : public Plugin {
         launch_default(url, call.responder);
       } else if (op == "reveal_item_in_dir") {
         std::string given = detail::required_string(call, op, "path");
-        auto path = normalize_absolute(given);
+        // The scope comes first: a refused path answers the same whether or
+        // not it exists, so the page cannot probe the disk with it.
+        auto path = app.fs_scope().permit(given);
+        if (!path) throw PluginError(FsScope::forbidden(given));
         struct stat st {};
-        if (!path || ::stat(path->c_str(), &st) != 0) throw PluginError("path does not exist: " + given);
+        if (::stat(path->c_str(), &st) != 0) throw PluginError("path does not exist: " + given);
         // The folder that holds the item, shown by the default file manager.
         std::string folder = std::filesystem::path(*path).parent_path().string();
         GFile* file = g_file_new_for_path(folder.empty() ? "/" : folder.c_str());

@@ -1,7 +1,14 @@
-// Keeps the paths added to the file-system scope at run time (picked in a
-// dialog, handed over on the command line) for later runs.
+// Keeps the paths the host added to the file-system scope at run time (picked
+// in a dialog, handed over at launch) for later runs. The state file lies in
+// the shell's own folder, which no pattern of the page names, and the scope
+// refuses it besides (a folder picked in a dialog may hold it): the page can
+// neither read nor write it, so it cannot widen its own scope.
+//
+// An earlier version kept the file as ".persisted-scope.json" in the data
+// folder, where the page could write it. That file is not read, nor deleted.
 #include "kshell/plugins.hpp"
 #include "plugins/common.hpp"
+#include "plugins/fileio.hpp"
 
 namespace kshell::plugins {
 
@@ -13,7 +20,8 @@ class PersistedScopePlugin final : public Plugin {
 
   void initialize(App& app) override {
     FsScope& scope = app.fs_scope();
-    scope.set_state_file(app.base_dir(BaseDir::Data) / ".persisted-scope.json");
+    detail::remove_stale_temporaries(app.base_dir(BaseDir::State));
+    scope.set_state_file(app.base_dir(BaseDir::State) / "persisted-scope.json");
     scope.load();
   }
 

@@ -18,17 +18,25 @@ namespace {
 using detail::PluginError;
 
 struct Store {
-  std::string path;
+  std::string path;  // lexically normalised; checked against the scope at every use of the file
   json data = json::object();
 };
+
+// The store's file as the system is given it, while the scope allows it.
+std::string scoped(App& app, const std::string& path) {
+  auto real = app.fs_scope().permit(path);
+  if (!real) throw PluginError(FsScope::forbidden(path));
+  return *real;
+}
 
 // Fills the store from its file: a missing file gives an empty store, a file
 // that is not a JSON object is kept aside under a new name and the store
 // starts empty. Any other failure (the file cannot be read, the backup cannot
 // be made) is an error and leaves the store as it was.
-void read_store_file(Store& store) {
+void read_store_file(App& app, Store& store) {
+  const std::string real = scoped(app, store.path);
   std::string text;
-  int err = detail::read_file(store.path, text);
+  int err = detail::read_file(real, text);
   if (err == ENOENT) {
     store.data = json::object();
     return;
@@ -39,10 +47,13 @@ void read_store_file(Store& store) {
     store.data = std::move(parsed);
     return;
   }
+  // Moving the file aside is a rename: both names must be within the scope.
+  auto source = app.fs_scope().permit_removal(store.path);
+  if (!source) throw PluginError(FsScope::forbidden(store.path));
   std::string backup = store.path + ".damaged";
   struct stat st {};
-  for (int n = 1; ::lstat(backup.c_str(), &st) == 0; ++n) backup = store.path + ".damaged-" + std::to_string(n);
-  if (std::rename(store.path.c_str(), backup.c_str()) != 0)
+  for (int n = 1; ::lstat(scoped(app, backup).c_str(), &st) == 0; ++n) backup = store.path + ".damaged-" + std::to_string(n);
+  if (std::rename(source->c_str(), scoped(app, backup).c_str()) != 0)
     throw PluginError(detail::os_failure("failed to keep the damaged store aside at path: ", backup, errno));
   store.data = json::object();
 }
@@ -61,18 +72,19 @@ class StorePlugin final : public Plugin {
   std::uint64_t next_rid_ = 1;
 
   // A relative name lies in the application data folder and must stay there;
-  // an absolute path must be inside the file-system scope.
+  // either way the file must be within the file-system scope (checked again
+  // whenever the file is used).
   static std::string resolve(App& app, const std::string& given) {
+    std::optional<std::string> normal;
     if (!given.empty() && given[0] == '/') {
-      auto normal = normalize_absolute(given);
-      if (!normal || !app.fs_scope().allows(*normal)) throw PluginError(FsScope::forbidden(given));
-      return *normal;
+      normal = normalize_absolute(given);
+    } else if (auto folder = normalize_absolute(app.base_dir(BaseDir::Data).string())) {
+      normal = normalize_absolute(*folder + "/" + given);
+      if (given.empty() || !normal || normal->size() <= folder->size() + 1 ||
+          normal->compare(0, folder->size() + 1, *folder + "/") != 0)
+        normal.reset();
     }
-    auto folder = normalize_absolute(app.base_dir(BaseDir::Data).string());
-    auto normal = folder ? normalize_absolute(*folder + "/" + given) : std::nullopt;
-    if (given.empty() || !normal || normal->size() <= folder->size() + 1 ||
-        normal->compare(0, folder->size() + 1, *folder + "/") != 0)
-      throw PluginError(FsScope::forbidden(given));
+    if (!normal || !app.fs_scope().allows(*normal)) throw PluginError(FsScope::forbidden(given));
     return *normal;
   }
 
@@ -96,7 +108,7 @@ class StorePlugin final : public Plugin {
       if (it == by_path_.end()) {
         auto store = std::make_shared<Store>();
         store->path = path;
-        read_store_file(*store);
+        read_store_file(app, *store);
         it = by_path_.emplace(path, std::move(store)).first;
       }
       detail::answer(call, new_handle(it->second));
@@ -137,14 +149,15 @@ class StorePlugin final : public Plugin {
     } else if (op == "length") {
       detail::answer(call, store_of(call, op).data.size());
     } else if (op == "reload") {
-      read_store_file(store_of(call, op));
+      read_store_file(app, store_of(call, op));
       detail::answer(call, nullptr);
     } else if (op == "save") {
       Store& s = store_of(call, op);
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(s.path).parent_path(), ec);
       std::string text = s.data.dump(2, ' ', false, json::error_handler_t::replace);
-      if (int err = detail::write_file_atomic(s.path, text))
+      std::string real = scoped(app, s.path);
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(real).parent_path(), ec);
+      if (int err = detail::write_file_atomic(real, text))
         throw PluginError(detail::os_failure("failed to save store at path: ", s.path, err));
       detail::answer(call, nullptr);
     } else {
