@@ -2,9 +2,9 @@
 // file over and over and is killed with SIGKILL at a random moment of a
 // save, hundreds of times. Prints, for the unnamed temporary (O_TMPFILE, the
 // way every save takes) beside the named temporary (the fallback, and the
-// way saves went before): how many kills landed inside a save, whether the
-// file was exactly the old or the new version every time, how many temporary
-// files the kills left behind, and whether the next save removed them.
+// way saves went before): whether the file was exactly the old or the new
+// version after every kill, how many temporary files the kills left behind,
+// and whether the next save removed them.
 //
 //     bench/atomic_write_kill.sh [TRIALS] [MEGABYTES] [FOLDER]
 #include <cstdio>
@@ -24,16 +24,15 @@ int main(int argc, char** argv) {
   }
   const auto size = static_cast<std::size_t>(megabytes * 1024 * 1024);
   std::printf("%d kills of a %.1f MB save in %s\n\n", trials, megabytes, base.c_str());
-  std::printf("%-22s %8s %10s %8s %14s %14s %10s\n", "way", "kills", "mid-save", "exact", "temps by kill",
-              "after next", "save ms");
+  std::printf("%-22s %8s %8s %14s %16s %10s\n", "way", "kills", "exact", "temps by kill", "after next save",
+              "save ms");
   bool sound = true;
   for (bool named : {false, true}) {
     std::filesystem::path folder = std::filesystem::path(tmpl) / (named ? "named" : "unnamed");
     std::filesystem::create_directories(folder);
     auto r = kshell_test::kill_trials(folder, trials, size, named, named ? 11 : 5);
-    std::printf("%-22s %8d %10d %8d %14d %14d %10.1f\n", named ? "named temporary" : "unnamed (O_TMPFILE)",
-                r.trials, r.killed_mid_write, r.exact, r.temporaries_after_kill, r.temporaries_after_next_write,
-                r.mean_write_ms);
+    std::printf("%-22s %8d %8d %14d %16d %10.1f\n", named ? "named temporary" : "unnamed (O_TMPFILE)", r.trials,
+                r.exact, r.temporaries_after_kill, r.temporaries_after_next_write, r.mean_write_ms);
     for (const auto& p : r.problems) std::printf("  problem: %s\n", p.c_str());
     sound = sound && r.problems.empty() && r.exact == r.trials;
   }

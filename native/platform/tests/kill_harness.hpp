@@ -23,7 +23,6 @@ namespace kshell_test {
 
 struct KillReport {
   int trials = 0;
-  int killed_mid_write = 0;        // the kill came between the start and the end of a write
   int exact = 0;                   // the file was exactly one of the versions afterwards
   int temporaries_after_kill = 0;  // temporary files seen right after the kills, in all
   int temporaries_after_next_write = 0;
@@ -98,8 +97,8 @@ inline KillReport kill_trials(const std::filesystem::path& folder, int trials, s
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    char last = 'S';
-    for (char c; (c = next_mark()) != 0;) last = c;
+    while (next_mark() != 0) {
+    }
     ::close(marks[0]);
     if (!WIFSIGNALED(status)) {
       report.problems.push_back("trial " + std::to_string(trial) + ": the writer ended by itself, status " +
@@ -107,7 +106,6 @@ inline KillReport kill_trials(const std::filesystem::path& folder, int trials, s
       continue;
     }
     ++report.trials;
-    if (last == 'S') ++report.killed_mid_write;
 
     const std::string now = read_whole(target);
     if (now == versions[0] || now == versions[1]) ++report.exact;
