@@ -244,13 +244,17 @@ struct UpdaterFixture : ::testing::Test {
     EXPECT_TRUE(app.pump_until([&] { return a->done(); }));
     return a;
   }
+  // A release signed as the README says: the trusted comment names its version and target.
+  std::string signed_as(const std::string& bytes, const std::string& version, bool prehashed = true) const {
+    return key.sign(bytes, prehashed, "version:" + version + " target:" + platform);
+  }
 };
 
 }  // namespace
 
 TEST_F(UpdaterFixture, InstallsASignedRelease) {
   server.set("/download/kestrelon", {200, release});
-  offer("1.10.0", key.sign(release));
+  offer("1.10.0", signed_as(release, "1.10.0"));
 
   auto info = run("check");
   ASSERT_TRUE(info->value.has_value()) << info->error.value_or("");
@@ -275,7 +279,7 @@ TEST_F(UpdaterFixture, RefusesATamperedRelease) {
   std::string tampered = release;
   tampered[100] = 'X';
   server.set("/download/kestrelon", {200, tampered});
-  offer("1.10.0", key.sign(release));
+  offer("1.10.0", signed_as(release, "1.10.0"));
   ASSERT_TRUE(run("check")->value.has_value());
   auto done = run("download_and_install");
   EXPECT_EQ(done->error, "the update's signature does not verify: the signature does not match the file");
@@ -286,15 +290,66 @@ TEST_F(UpdaterFixture, RefusesATamperedRelease) {
 TEST_F(UpdaterFixture, RefusesASignatureOfAnotherKey) {
   TestKey stranger;
   server.set("/download/kestrelon", {200, release});
-  offer("1.10.0", stranger.sign(release));
+  offer("1.10.0", stranger.sign(release, true, "version:1.10.0 target:" + platform));
   ASSERT_TRUE(run("check")->value.has_value());
   EXPECT_TRUE(run("download_and_install")->error->starts_with("the update's signature does not verify"));
   EXPECT_EQ(read_all(target), "old program");
 }
 
+// An old build, genuinely signed when it was released, offered again under a
+// newer version: its signature names the version it was made for.
+TEST_F(UpdaterFixture, RefusesAReplayedOldBuild) {
+  const std::string old_build = std::string("\x7F" "ELF kestrelon 1.8.0 ") + std::string(200000, 'o');
+  server.set("/download/kestrelon", {200, old_build});
+  struct Case {
+    std::string signature;
+    std::string offered;
+    std::string error;
+  } cases[] = {
+      {signed_as(old_build, "1.8.0"), "9.9.9", "the update's signature is for version 1.8.0, not for the offered 9.9.9"},
+      {key.sign(old_build, true, "timestamp:1600000000\tfile:kestrelon"), "9.9.9",
+       "the update's signature does not name the version and target it was made for"},
+      {key.sign(old_build, true, "version:9.9.9 target:windows-x86_64"), "9.9.9",
+       "the update's signature is for windows-x86_64, not for " + platform},
+  };
+  for (const auto& c : cases) {
+    offer(c.offered, c.signature);
+    ASSERT_EQ(run("check")->json_value()["version"], c.offered);
+    EXPECT_EQ(run("download_and_install")->error, c.error);
+    EXPECT_EQ(run("download")->error, c.error);
+    EXPECT_EQ(run("install")->error, "the update has not been downloaded");
+    EXPECT_EQ(read_all(target), "old program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(Updater, TheSignatureNamesANewerVersionForThisPlatform) {
+  struct Case {
+    const char* comment;
+    const char* offered;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"version:1.10.0 target:linux-x86_64", "1.10.0", std::nullopt},
+      {"timestamp:1700000000\tfile:kestrelon\tversion:1.10.0\ttarget:linux-x86_64", "1.10.0", std::nullopt},
+      {"version:v1.10.0 target:linux-x86_64", "1.10.0", std::nullopt},
+      {"version:1.10.0 target:linux-x86_64", "1.10.1",
+       "the update's signature is for version 1.10.0, not for the offered 1.10.1"},
+      {"version:1.9.0 target:linux-x86_64", "1.9.0", "the update's signed version 1.9.0 is not newer than the running 1.9.0"},
+      {"version:1.8.0 target:linux-x86_64", "1.8.0", "the update's signed version 1.8.0 is not newer than the running 1.9.0"},
+      {"version:1.10.0", "1.10.0", "the update's signature does not name the version and target it was made for"},
+      {"target:linux-x86_64", "1.10.0", "the update's signature does not name the version and target it was made for"},
+      {"version: target:linux-x86_64", "1.10.0",
+       "the update's signature does not name the version and target it was made for"},
+      {"version:1.10.0 target:linux-aarch64", "1.10.0", "the update's signature is for linux-aarch64, not for linux-x86_64"},
+      {"version:one target:linux-x86_64", "1.10.0", "the update's signature is for version one, not for the offered 1.10.0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(up::refuse_signed_for(c.comment, c.offered, "1.9.0", "linux-x86_64"), c.refusal) << c.comment;
+}
+
 TEST_F(UpdaterFixture, DownloadThenInstall) {
   server.set("/download/kestrelon", {200, release});
-  offer("2.0.0", key.sign(release, false));
+  offer("2.0.0", signed_as(release, "2.0.0", false));
   EXPECT_EQ(run("install")->error, "no update is available; check for one first");
   ASSERT_TRUE(run("check")->value.has_value());
   EXPECT_EQ(run("install")->error, "the update has not been downloaded");
@@ -315,7 +370,7 @@ TEST_F(UpdaterFixture, NothingNewerMeansNull) {
 
 TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
   json m = {{"version", "1.10.0"},
-            {"platforms", {{platform, {{"url", server.base() + "/download/kestrelon"}, {"signature", b64(key.sign(release))}}}}}};
+            {"platforms", {{platform, {{"url", server.base() + "/download/kestrelon"}, {"signature", b64(signed_as(release, "1.10.0"))}}}}}};
   server.set(manifest_path(), {200, m.dump()});
   server.set("/download/kestrelon", {200, release});
   ASSERT_EQ(run("check")->json_value()["version"], "1.10.0");
@@ -332,7 +387,7 @@ TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
 
   // The first endpoint that answers wins.
   configure({server.base() + "/down/{{current_version}}", server.base() + "/update/{{target}}-{{arch}}/{{current_version}}"});
-  offer("1.10.0", key.sign(release));
+  offer("1.10.0", signed_as(release, "1.10.0"));
   EXPECT_EQ(run("check")->json_value()["version"], "1.10.0");
 
   // Plain http is refused beyond this machine.

@@ -7,8 +7,10 @@
 // base64 of a minisign signature file of the download, which is the new
 // executable itself. Nothing that does not verify against the built-in key is
 // installed (the signature check is minisign.cpp's, the transfers are
-// download.cpp's). Network work runs on worker threads; calls are answered on
-// the main thread.
+// download.cpp's). The signature's trusted comment names the version and the
+// target the release was signed for ("version:1.10.0 target:linux-x86_64"):
+// an old build, however genuinely signed, cannot be offered as a new one.
+// Network work runs on worker threads; calls are answered on the main thread.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -102,6 +104,29 @@ std::string fill_endpoint(std::string url, const std::string& target, const std:
   replace_all("{{arch}}", arch);
   replace_all("{{current_version}}", version);
   return url;
+}
+
+std::optional<std::string> refuse_signed_for(std::string_view trusted_comment, const std::string& offered,
+                                             const std::string& running, const std::string& platform) {
+  std::optional<std::string> version, target;
+  size_t i = 0;
+  while (i < trusted_comment.size()) {
+    size_t end = trusted_comment.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = trusted_comment.size();
+    std::string_view field = trusted_comment.substr(i, end - i);
+    if (field.starts_with("version:")) version = std::string(field.substr(8));
+    else if (field.starts_with("target:")) target = std::string(field.substr(7));
+    i = end + 1;
+  }
+  if (!version || !target || version->empty() || target->empty())
+    return "the update's signature does not name the version and target it was made for";
+  if (*target != platform) return "the update's signature is for " + *target + ", not for " + platform;
+  if (compare_versions(*version, offered) != 0)
+    return "the update's signature is for version " + *version + ", not for the offered " + offered;
+  auto order = compare_versions(*version, running);
+  if (!order || *order <= 0)
+    return "the update's signed version " + *version + " is not newer than the running " + running;
+  return std::nullopt;
 }
 
 std::string target_name() { return "linux"; }
@@ -251,7 +276,7 @@ class UpdaterPlugin final : public Plugin {
     App* a = &app;
     auto state = state_;
     start([a, state, settings, release = *s.offered, have = s.downloaded, fetch, write, target,
-           responder = call.responder, ua = agent(app)] {
+           responder = call.responder, ua = agent(app), running = app.context().version] {
       std::string error;
       std::shared_ptr<const std::string> bytes = have;
       if (fetch) {
@@ -262,10 +287,13 @@ class UpdaterPlugin final : public Plugin {
           });
         };
         HttpResult got = http_get(release.url, kMaxDownload, state->cancel, ua, progress);
+        std::string vouched;
         if (!got.error.empty()) error = got.error;
         else if (got.status != 200) error = "the update server answered status " + std::to_string(got.status);
-        else if (auto bad = verify_minisign(settings.public_key, release.signature, got.body))
+        else if (auto bad = verify_minisign(settings.public_key, release.signature, got.body, &vouched))
           error = "the update's signature does not verify: " + *bad;
+        else if (auto refused = refuse_signed_for(vouched, release.version, running, target_name() + "-" + arch_name()))
+          error = *refused;
         else bytes = std::make_shared<const std::string>(std::move(got.body));
       }
       if (error.empty() && write) {
