@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -321,6 +322,37 @@ TEST_F(UpdaterFixture, RefusesAReplayedOldBuild) {
     EXPECT_EQ(read_all(target), "old program");
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
   }
+}
+
+// The README's signing procedure with the real minisign tool: a key pair of
+// its own, a release signed with the trusted comment, the same signature
+// replayed for another version.
+TEST_F(UpdaterFixture, AReleaseSignedWithTheMinisignToolAsTheReadmeSays) {
+  if (std::system("minisign -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
+  const fs::path keys = dir.path() / "keys";
+  fs::create_directories(keys);
+  const std::string pub = (keys / "kestrelon.pub").string(), sec = (keys / "kestrelon.key").string();
+  const fs::path file = dir.path() / "kestrelon";
+  write_all(file, release);
+  auto sign = [&](const std::string& version) {
+    std::string cmd = "minisign -S -s '" + sec + "' -m '" + file.string() + "' -t 'version:" + version +
+                      " target:" + platform + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return read_all(file.string() + ".minisig");
+  };
+  ASSERT_EQ(std::system(("minisign -G -W -p '" + pub + "' -s '" + sec + "' >/dev/null 2>&1").c_str()), 0);
+  app.mutable_context().plugins["updater"]["pubkey"] = b64(read_all(pub));
+  server.set("/download/kestrelon", {200, release});
+
+  offer("9.9.9", sign("1.10.0"));
+  ASSERT_TRUE(run("check")->value.has_value());
+  EXPECT_EQ(run("download_and_install")->error, "the update's signature is for version 1.10.0, not for the offered 9.9.9");
+  EXPECT_EQ(read_all(target), "old program");
+
+  offer("1.10.0", sign("1.10.0"));
+  ASSERT_TRUE(run("check")->value.has_value());
+  ASSERT_EQ(run("download_and_install")->value, "null");
+  EXPECT_EQ(read_all(target), release);
 }
 
 TEST(Updater, TheSignatureNamesANewerVersionForThisPlatform) {
