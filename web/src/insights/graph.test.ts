@@ -79,6 +79,24 @@ describe("buildWorldGraph", () => {
     expect(graph.nodes[0]).toEqual({ entityId: id("Zed"), name: "Zed", categoryId: "k-0", mentions: 4 });
   });
 
+  // Pairs are kept as bits up to 8,192 entries and in a set beyond: both keep the order first met.
+  it.each([["a small world", 0], ["a world past the bit table", 8200]])("lists co-mentions in the order first met in %s", (_name, padding) => {
+    const names = ["Eve", "Bob", "Ann", "Dan", "Cid"];
+    const world = buildWorld({
+      entities: [...names, ...Array.from({ length: padding }, (_, i) => `pad${i}`)],
+      chapters: [
+        { title: "1", paragraphs: ["[[Dan]] [[Bob]]", "[[Eve]]"] },
+        { title: "2", paragraphs: ["[[Cid]] [[Bob]] [[Eve]] [[Ann]]"] },
+        { title: "3", paragraphs: ["[[Ann]] [[Dan]] [[pad7]]"] },
+      ],
+    });
+    const pairs = (g: WorldGraph) => g.mentions.map((m) => `${m.sourceId.slice(2)}-${m.targetId.slice(2)}`);
+    // Groups in world order: 1 = Eve Bob Dan, 2 = Eve Bob Ann Cid, 3 = Ann Dan (pad7).
+    const expected = ["Bob-Eve", "Dan-Eve", "Bob-Dan", "Ann-Eve", "Cid-Eve", "Ann-Bob", "Bob-Cid", "Ann-Cid", "Ann-Dan"];
+    if (padding) expected.push("Ann-pad7", "Dan-pad7");
+    expect(pairs(buildWorldGraph(world))).toEqual(expected);
+  });
+
   it("gives empty lists without entries, and a chapter graph of every chapter with no links", () => {
     const world = buildWorld({ chapters: [{ title: "", paragraphs: ["[[Gone]]"] }, { title: "b", order: -1 }] });
     expect(buildWorldGraph(world)).toEqual({ nodes: [], relations: [], mentions: [] });

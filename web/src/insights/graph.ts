@@ -93,41 +93,15 @@ function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<s
       group.push(at);
     }
   }
-  const n = world.entities.length;
-  const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
-  const seen = bits ? null : new Set<number>();
-  const firstMet = (key: number) => {
-    if (bits) {
-      const word = key >>> 5;
-      const bit = 1 << (key & 31);
-      if (bits[word] & bit) return false;
-      bits[word] |= bit;
-      return true;
-    }
-    if (seen!.has(key)) return false;
-    seen!.add(key);
-    return true;
-  };
-  let ends = new Int32Array(1024);
-  let count = 0;
+  // The groups one after the other, with where each starts.
+  const starts = [0];
+  const members: number[] = [];
   for (const group of groups.values()) {
-    for (let i = 0; i < group.length; i++) {
-      const a = group[i];
-      for (let j = i + 1; j < group.length; j++) {
-        const b = group[j];
-        if (a === b || !firstMet(a < b ? a * n + b : b * n + a)) continue;
-        if (2 * count + 2 > ends.length) {
-          const grown = new Int32Array(ends.length * 2);
-          grown.set(ends);
-          ends = grown;
-        }
-        ends[2 * count] = a;
-        ends[2 * count + 1] = b;
-        count++;
-      }
-    }
+    for (const m of group) members.push(m);
+    starts.push(members.length);
   }
-  ends = ends.slice(0, 2 * count);
+  const ends = pairsOf(Int32Array.from(members), starts, world.entities.length);
+  const count = ends.length / 2;
   const ids = world.entities.map((e) => e.id);
   let listed: CoMention[] | undefined;
   const list = () =>
@@ -137,6 +111,61 @@ function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<s
       return x < y ? { sourceId: x, targetId: y } : { sourceId: y, targetId: x };
     }));
   return { count, ends, list };
+}
+
+/**
+ * The distinct pairs within each group of `members` (group g from
+ * starts[g] to starts[g + 1]), as index pairs in the order first met. A pair
+ * a < b of n entries is known by the number a × n + b.
+ */
+function pairsOf(members: Int32Array, starts: number[], n: number): Int32Array {
+  let out = new Int32Array(1024);
+  let count = 0;
+  const add = (a: number, b: number) => {
+    if (2 * count + 2 > out.length) {
+      const grown = new Int32Array(out.length * 2);
+      grown.set(out);
+      out = grown;
+    }
+    out[2 * count] = a;
+    out[2 * count + 1] = b;
+    count++;
+  };
+  if (n <= bitPairLimit) {
+    const bits = new Uint32Array(Math.ceil((n * n) / 32));
+    for (let g = 0; g + 1 < starts.length; g++) {
+      const end = starts[g + 1];
+      for (let i = starts[g]; i < end; i++) {
+        const a = members[i];
+        for (let j = i + 1; j < end; j++) {
+          const b = members[j];
+          if (a === b) continue;
+          const key = a < b ? a * n + b : b * n + a;
+          const word = key >>> 5;
+          const bit = 1 << (key & 31);
+          if (bits[word] & bit) continue;
+          bits[word] |= bit;
+          add(a, b);
+        }
+      }
+    }
+  } else {
+    const seen = new Set<number>();
+    for (let g = 0; g + 1 < starts.length; g++) {
+      const end = starts[g + 1];
+      for (let i = starts[g]; i < end; i++) {
+        for (let j = i + 1; j < end; j++) {
+          const a = members[i];
+          const b = members[j];
+          const key = a < b ? a * n + b : b * n + a;
+          if (a === b || seen.has(key)) continue;
+          seen.add(key);
+          add(a, b);
+        }
+      }
+    }
+  }
+  return out.slice(0, 2 * count);
 }
 
 /** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */

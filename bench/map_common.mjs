@@ -1,0 +1,95 @@
+// What the connection-map benchmarks share: the benchmark worlds and the
+// in-page measures, written as function bodies so that both Playwright
+// (headless Chromium) and WebDriver (the real window) can run them.
+
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+export const shapes = {
+  1000: { chapters: 60, wordsPerChapter: 5000, entities: 1000, mentions: 5000, snapshots: 0 },
+  5000: { chapters: 300, wordsPerChapter: 1000, entities: 5000, mentions: 25000, snapshots: 0 },
+};
+
+/** The worlds of the given sizes (entries), two relations per entry, from the generator the other benchmarks use. */
+export async function benchWorlds(root, work, sizes) {
+  const web = join(root, "web");
+  const require = createRequire(join(web, "package.json"));
+  const { build } = await import(pathToFileURL(require.resolve("vite")).href);
+  await build({
+    configFile: false,
+    root: web,
+    logLevel: "warn",
+    ssr: { noExternal: true },
+    build: {
+      ssr: join(root, "bench", "world_generate.ts"),
+      outDir: join(work, "generate"),
+      emptyOutDir: true,
+      minify: false,
+      target: "node20",
+      rollupOptions: { output: { format: "es", entryFileNames: "world_generate.mjs" } },
+    },
+  });
+  const { generateWorld, withRelations } = await import(pathToFileURL(join(work, "generate", "world_generate.mjs")).href);
+  return sizes.map((n) => ({ entries: n, world: withRelations(generateWorld(shapes[n] ?? { ...shapes[1000], entities: n, mentions: 5 * n }), 2) }));
+}
+
+/**
+ * A function body (its last argument is the callback) that runs `act`,
+ * then answers at the first frame where `done` holds: the time until then
+ * and the longest gap between two frames meanwhile.
+ */
+export const watchFrames = (act, done, limitMs = 600_000) => `
+  const answer = arguments[arguments.length - 1];
+  const done = () => { ${done} };
+  const start = performance.now();
+  let last = start;
+  let longest = 0;
+  const frame = (now) => {
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (done()) return answer({ ms: now - start, longest });
+    if (now - start > ${limitMs}) return answer({ ms: null, longest });
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  ${act}`;
+
+/** A function body answering the time from `act` to the end of the next frame (its work, style, layout and paint). */
+export const nextFrameAfter = (act) => `
+  const answer = arguments[arguments.length - 1];
+  const start = performance.now();
+  ${act}
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => answer(performance.now() - start);
+    channel.port2.postMessage(null);
+  });`;
+
+/** Whether the map shows a finished layout with entries drawn. */
+export const drawn = `const svg = document.querySelector(".map-canvas");
+  return !!svg && svg.getAttribute("aria-busy") !== "true" && document.querySelectorAll(".map-nodes .map-node").length > 0;`;
+
+/** Clicks the first element of `selector` whose text is `text`. */
+export const click = (selector, text) =>
+  `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)}).click();`;
+
+/** A pan step: a pointer move on the drawing while a pan is held. */
+export const panMove = (x, y) =>
+  `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointermove", { bubbles: true, pointerId: 1, clientX: ${x}, clientY: ${y} }));`;
+
+export const ms = (v) => (v === null || !Number.isFinite(v) ? "did not finish" : `${v.toFixed(0)} ms`);
+export const verdict = (good) => (good ? "ok" : "OVER TARGET");
+
+/** The mode switches every run makes, after opening the map in focus mode. */
+export const switches = [
+  ["world", "Mundo"],
+  ["chapters", "Capítulos"],
+  ["focus", "Foco"],
+];
+
+/** One printed line: shown time (judged at 1,000 entries) and longest gap. */
+export function report(name, entries, label, r) {
+  const shown = entries <= 1000 ? ` (${verdict(r.ms !== null && r.ms <= 3000)})` : "";
+  return `  ${name.padEnd(28)} ${label.padEnd(18)} shown after ${ms(r.ms).padStart(9)}${shown}, longest frame gap ${ms(r.longest).padStart(9)} (${verdict(r.longest <= 100)})`;
+}

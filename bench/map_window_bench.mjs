@@ -1,0 +1,106 @@
+#!/usr/bin/env node
+// The connection map in the real window: the built Kestrelon executable under
+// WebKitWebDriver (and Xvfb when there is no display) opens a world of 1,000
+// or 5,000 entries named on its command line; the map is opened and its
+// modes switched, timing in the page how long until the laid-out map is
+// drawn and the longest gap between two frames meanwhile (target: no gap
+// over 100 ms), and whether the layouts ran in the worker. Screenshots of
+// the window go to BENCH_SHOTS (a folder) when it is set.
+//
+//   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
+
+import { spawnSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { setTimeout as sleep } from "node:timers/promises";
+import { benchWorlds, click, drawn, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, "..");
+
+if (!process.env.DISPLAY) {
+  const r = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
+    stdio: "inherit",
+  });
+  process.exit(r.status ?? 1);
+}
+
+const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
+const shots = process.env.BENCH_SHOTS;
+const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
+process.on("exit", () => rmSync(work, { recursive: true, force: true }));
+const given = resolve(process.argv[2] ?? join(root, "build", "kestrelon"));
+if (!existsSync(given)) {
+  console.error(`no program at ${given}; build the native host first`);
+  process.exit(2);
+}
+const bin = join(work, "kestrelon");
+copyFileSync(given, bin);
+process.env.KESTRELON_BIN = bin;
+const { makeHome, startApp, closeWindow, screenshot, waitGone } = await import(pathToFileURL(join(root, "native", "tests", "window", "harness.mjs")).href);
+
+const shot = (name) => {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  screenshot(join(shots, name));
+};
+
+for (const { entries, world } of await benchWorlds(root, work, sizes)) {
+  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
+  const dirs = makeHome();
+  const file = join(dirs.home, "Mapa.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  // The driver gives a script 30 s: longer runs leave their answer in the page, which is polled.
+  const run = async (body) => {
+    await app.exec(`window.__mapBench = undefined; (function () { ${body} }).call(null, (v) => { window.__mapBench = v; }); return null`);
+    return app.waitFor("return window.__mapBench", 900_000);
+  };
+  try {
+    await app.waitFor("return document.querySelector('.consent-screen') !== null", 60_000);
+    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 120_000);
+    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
+    const name = "worker, real window";
+    console.log(report(name, entries, "open (focus)", await run(watchFrames(click(".sidebar-footer .sidebar-nav-link", "Mapa de conexões"), drawn))));
+    for (const [label, tab] of switches) {
+      console.log(report(name, entries, `switch to ${label}`, await run(watchFrames(click(".map-mode", tab), drawn))));
+      await sleep(300);
+      shot(`map-${entries}-${label}.png`);
+    }
+    // While the world layout runs, the page answers: a zoom press is drawn in the next frame.
+    const during = await run(`
+      const answer = arguments[arguments.length - 1];
+      ${click(".map-mode", "Mundo")}
+      requestAnimationFrame(() => {
+        const busy = document.querySelector(".map-canvas").getAttribute("aria-busy") === "true";
+        const start = performance.now();
+        document.querySelector(".map-zoom .map-chip:last-child").click();
+        requestAnimationFrame(() => answer({ busy, ms: performance.now() - start, zoom: document.querySelector(".map-canvas > g").getAttribute("transform") }));
+      });`);
+    console.log(`  ${name.padEnd(28)} zoom press while the world layout runs (busy: ${during.busy}): drawn in ${during.ms.toFixed(0)} ms (${verdict(during.busy && during.ms <= 100)}), ${during.zoom}`);
+    await sleep(200);
+    shot(`map-${entries}-busy.png`);
+    await app.waitFor(`${drawn.replace(/\n/g, " ")}`, 600_000);
+    await app.exec(`document.querySelector(".map-zoom .map-chip:first-child").click(); return null`);
+    const box = await app.exec(`const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`);
+    await app.exec(`document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, pointerId: 1, clientX: ${box.x}, clientY: ${box.y} })); return null`);
+    const steps = [];
+    for (let i = 1; i <= 20; i++) steps.push(await run(nextFrameAfter(panMove(box.x + i * 3, box.y + i * 2))));
+    await app.exec(`document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1 })); return null`);
+    steps.sort((a, b) => a - b);
+    console.log(`  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${steps[10].toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(steps[10] <= 16.7)})`);
+    await sleep(300);
+    shot(`map-${entries}-world-panned.png`);
+  } finally {
+    if (pid) {
+      closeWindow(pid);
+      await waitGone(pid, 10_000).catch(() => undefined);
+    }
+    await app.stopDriver();
+  }
+}
