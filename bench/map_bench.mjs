@@ -23,7 +23,7 @@ import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { benchWorlds, click, drawn, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -97,10 +97,10 @@ try {
       );
       try {
         await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: "Mapa de conexões" }).waitFor();
-        console.log(report(name, entries, "open (focus)", await run(page, watchFrames(click(".sidebar-footer .sidebar-nav-link", "Mapa de conexões"), drawn))));
-        for (const [label, tab] of switches) console.log(report(name, entries, `switch to ${label}`, await run(page, watchFrames(click(".map-mode", tab), drawn))));
+        console.log(report(name, entries, "open (focus)", await run(page, watchFrames(click(...mapLink), drawn))));
+        for (const [label, tab] of switches) console.log(report(name, entries, `switch to ${label}`, await run(page, watchFrames(click(".map-mode", ...tab), drawn))));
         if (entries > 1000) continue;
-        await run(page, watchFrames(click(".map-mode", "Mundo"), drawn));
+        await run(page, watchFrames(click(".map-mode", "Mundo", "World"), drawn));
         const layer = await run(page, watchFrames(`document.querySelector(".map-chip.wide").click();`, drawn));
         const lines = await page.evaluate(() => {
           const canvas = document.querySelector("canvas.map-lines");

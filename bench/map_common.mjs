@@ -70,9 +70,12 @@ export const nextFrameAfter = (act) => `
 export const drawn = `const svg = document.querySelector(".map-canvas");
   return !!svg && svg.getAttribute("aria-busy") !== "true" && document.querySelectorAll(".map-nodes .map-node").length > 0;`;
 
-/** Clicks the first element of `selector` whose text is `text`. */
-export const click = (selector, text) =>
-  `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => b.textContent.trim() === ${JSON.stringify(text)}).click();`;
+/** Clicks the first element of `selector` whose text is one of `texts` (the interface may be in either language). */
+export const click = (selector, ...texts) =>
+  `[...document.querySelectorAll(${JSON.stringify(selector)})].find((b) => ${JSON.stringify(texts)}.includes(b.textContent.trim())).click();`;
+
+/** The map's link in the sidebar and its mode tabs, in Portuguese and English. */
+export const mapLink = [".sidebar-footer .sidebar-nav-link", "Mapa de conexões", "Connection map"];
 
 /** A pan step: a pointer move on the drawing while a pan is held. */
 export const panMove = (x, y) =>
@@ -83,9 +86,9 @@ export const verdict = (good) => (good ? "ok" : "OVER TARGET");
 
 /** The mode switches every run makes, after opening the map in focus mode. */
 export const switches = [
-  ["world", "Mundo"],
-  ["chapters", "Capítulos"],
-  ["focus", "Foco"],
+  ["world", ["Mundo", "World"]],
+  ["chapters", ["Capítulos", "Chapters"]],
+  ["focus", ["Foco", "Focus"]],
 ];
 
 /** One printed line: shown time (judged at 1,000 entries) and longest gap. */

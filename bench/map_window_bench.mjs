@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
-import { benchWorlds, click, drawn, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -66,16 +66,16 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
     const name = "worker, real window";
-    console.log(report(name, entries, "open (focus)", await run(watchFrames(click(".sidebar-footer .sidebar-nav-link", "Mapa de conexões"), drawn))));
+    console.log(report(name, entries, "open (focus)", await run(watchFrames(click(...mapLink), drawn))));
     for (const [label, tab] of switches) {
-      console.log(report(name, entries, `switch to ${label}`, await run(watchFrames(click(".map-mode", tab), drawn))));
+      console.log(report(name, entries, `switch to ${label}`, await run(watchFrames(click(".map-mode", ...tab), drawn))));
       await sleep(300);
       shot(`map-${entries}-${label}.png`);
     }
     // While the world layout runs, the page answers: a zoom press is drawn in the next frame.
     const during = await run(`
       const answer = arguments[arguments.length - 1];
-      ${click(".map-mode", "Mundo")}
+      ${click(".map-mode", "Mundo", "World")}
       requestAnimationFrame(() => {
         const busy = document.querySelector(".map-canvas").getAttribute("aria-busy") === "true";
         const start = performance.now();

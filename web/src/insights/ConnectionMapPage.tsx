@@ -23,11 +23,13 @@ import {
   chapterNodeKey,
   entityNodeKey,
   useBoxSize,
+  useRevealed,
   type Edge,
   type NodeHandlers,
 } from "./MapLayers";
 import { useMapDrag, type Point, type Positions } from "./useMapDrag";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
+import { mentionFigures } from "./worldStats";
 import "./insights.css";
 
 export { chapterNodeKey, entityNodeKey } from "./MapLayers";
@@ -81,7 +83,8 @@ export function ConnectionMapPage() {
   const [hiddenCategoryIds, setHiddenCategoryIds] = useState<ReadonlySet<string>>(() => new Set());
 
   // The co-mention records are listed only while the layer shows them.
-  const parts = useMemo(() => (world ? buildGraphParts(world) : null), [world]);
+  const figures = useMemo(() => (world ? mentionFigures(world) : null), [world]);
+  const parts = useMemo(() => (world && figures ? buildGraphParts(world, figures) : null), [world, figures]);
   const pairCount = parts?.pairs.count ?? 0;
   const worldGraph = useMemo(
     () => (!parts ? emptyGraph() : showCoMentions ? { ...parts.graph, mentions: parts.pairs.list() } : parts.graph),
@@ -101,8 +104,8 @@ export function ConnectionMapPage() {
     return layoutFocus === null ? emptyGraph() : focusSubgraph(filtered, layoutFocus, layoutDepth, showCoMentions);
   }, [filtered, mode, showCoMentions, layoutFocus, layoutDepth]);
   const chapterGraph = useMemo(
-    () => (world && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world), hiddenCategoryIds) : null),
-    [world, mode, hiddenCategoryIds],
+    () => (world && figures && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world, figures), hiddenCategoryIds) : null),
+    [world, figures, mode, hiddenCategoryIds],
   );
 
   const runner = useLayoutRunner();
@@ -110,7 +113,11 @@ export function ConnectionMapPage() {
   const chapterLayout = useChapterLayout(runner, chapterGraph);
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
-  const pending = worldLayout.pending || chapterLayout.pending;
+  // A large layout goes on screen over a few frames; the map is busy until it is all there.
+  const revealedNodes = useRevealed(laidOut);
+  const revealedEntries = useRevealed(chapters?.entities ?? noNodes);
+  const revealing = revealedNodes < laidOut.length || (chapters !== null && revealedEntries < chapters.entities.length);
+  const pending = worldLayout.pending || chapterLayout.pending || revealing;
 
   const layoutPositions = useMemo(() => {
     const positions = new Map<string, Point>();
@@ -260,13 +267,14 @@ export function ConnectionMapPage() {
             {shownChapters && (
               <>
                 <EdgeLines className="map-mentions" edges={onCanvas ? liveMentions : chapterEdges} at={shownKeyAt} />
-                <ChapterLayers layout={shownChapters} chapterTitle={t.map.chapterLabel} nodeLabel={nodeLabel} colourOf={colourOf} on={handlers} />
+                <ChapterLayers layout={shownChapters} limit={revealedEntries} chapterTitle={t.map.chapterLabel} nodeLabel={nodeLabel} colourOf={colourOf} on={handlers} />
               </>
             )}
             <EdgeLines className="map-mentions" edges={chapterMode ? noEdges : onCanvas ? liveMentions : visibleGraph.mentions} at={shownAt} />
             <EdgeLines className="map-relations" edges={chapterMode ? noEdges : onCanvas ? liveRelations : visibleGraph.relations} at={shownAt} />
             <EntityNodes
               nodes={shownNodes}
+              limit={revealedNodes}
               labelOf={nodeLabel}
               colourOf={colourOf}
               looseEnds={looseEnds}

@@ -203,6 +203,25 @@ export function useBoxSize(element: React.RefObject<Element | null>): ViewBox {
   return box;
 }
 
+/** Entries drawn per frame while a large layout is put on screen. */
+export const nodesPerFrame = 600;
+
+/**
+ * How many items of `list` to draw: all of a short list, and for a long one
+ * a first part that grows by `nodesPerFrame` each frame, so that no frame
+ * waits for thousands of new elements. Starts again for each new list.
+ */
+export function useRevealed(list: readonly unknown[]): number {
+  const [revealed, setRevealed] = useState<{ list: readonly unknown[]; count: number }>({ list, count: nodesPerFrame });
+  const count = revealed.list === list ? revealed.count : nodesPerFrame;
+  useEffect(() => {
+    if (count >= list.length) return;
+    const frame = requestAnimationFrame(() => setRevealed({ list, count: count + nodesPerFrame }));
+    return () => cancelAnimationFrame(frame);
+  }, [list, count]);
+  return Math.min(count, list.length);
+}
+
 export interface NodeHandlers {
   press(event: PointerEvent<Element>, key: string): void;
   click(id: string, key: string): void;
@@ -251,8 +270,11 @@ export const EntityNodes = memo(function EntityNodes({
   looseEnds,
   selectedId,
   on,
+  limit = Infinity,
 }: {
   nodes: readonly LaidOutNode[];
+  /** How many of the nodes to draw (the first ones). */
+  limit?: number;
   labelOf(node: LaidOutNode): string;
   colourOf(categoryId: string): string;
   looseEnds: ReadonlySet<string>;
@@ -261,7 +283,7 @@ export const EntityNodes = memo(function EntityNodes({
 }) {
   return (
     <g className="map-nodes">
-      {nodes.map((n) => (
+      {(limit < nodes.length ? nodes.slice(0, limit) : nodes).map((n) => (
         <EntityNode
           key={n.entityId}
           node={n}
@@ -330,13 +352,17 @@ export const ChapterLayers = memo(function ChapterLayers({
   nodeLabel,
   colourOf,
   on,
+  limit = Infinity,
 }: {
   layout: ChapterLayout;
+  /** How many of the entries to draw (the first ones); every pill is drawn. */
+  limit?: number;
   chapterTitle(title: string, entries: number): string;
   nodeLabel(node: LaidOutNode): string;
   colourOf(categoryId: string): string;
   on: NodeHandlers;
 }) {
+  const entities = limit < layout.entities.length ? layout.entities.slice(0, limit) : layout.entities;
   return (
     <>
       <g className="map-nodes">
@@ -354,7 +380,7 @@ export const ChapterLayers = memo(function ChapterLayers({
             <title>{chapterTitle(c.title, c.entityCount)}</title>
           </rect>
         ))}
-        {layout.entities.map((e) => (
+        {entities.map((e) => (
           <circle
             key={e.entityId}
             className="map-node"
@@ -375,7 +401,7 @@ export const ChapterLayers = memo(function ChapterLayers({
             {c.label}
           </text>
         ))}
-        {layout.entities.map((e) => (
+        {entities.map((e) => (
           <text key={e.entityId} className="map-node-label outside" x={e.x} y={e.y + e.r + 12} textAnchor="middle">
             {e.name}
           </text>

@@ -3,7 +3,7 @@
 // entries and the chapters that mention them.
 
 import type { World } from "../store/records";
-import { mentionFigures } from "./worldStats";
+import { mentionFigures, type MentionFigures } from "./worldStats";
 
 export interface GraphNode {
   entityId: string;
@@ -119,49 +119,36 @@ function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<s
  * a < b of n entries is known by the number a × n + b.
  */
 function pairsOf(members: Int32Array, starts: number[], n: number): Int32Array {
-  let out = new Int32Array(1024);
+  // At most every pair within every group.
+  let most = 0;
+  for (let g = 0; g + 1 < starts.length; g++) {
+    const size = starts[g + 1] - starts[g];
+    most += (size * (size - 1)) / 2;
+  }
+  const out = new Int32Array(2 * Math.min(most, (n * (n - 1)) / 2));
   let count = 0;
-  const add = (a: number, b: number) => {
-    if (2 * count + 2 > out.length) {
-      const grown = new Int32Array(out.length * 2);
-      grown.set(out);
-      out = grown;
-    }
-    out[2 * count] = a;
-    out[2 * count + 1] = b;
-    count++;
-  };
-  if (n <= bitPairLimit) {
-    const bits = new Uint32Array(Math.ceil((n * n) / 32));
-    for (let g = 0; g + 1 < starts.length; g++) {
-      const end = starts[g + 1];
-      for (let i = starts[g]; i < end; i++) {
-        const a = members[i];
-        for (let j = i + 1; j < end; j++) {
-          const b = members[j];
-          if (a === b) continue;
-          const key = a < b ? a * n + b : b * n + a;
+  const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
+  const seen = bits ? null : new Set<number>();
+  for (let g = 0; g + 1 < starts.length; g++) {
+    const end = starts[g + 1];
+    for (let i = starts[g]; i < end; i++) {
+      const a = members[i];
+      for (let j = i + 1; j < end; j++) {
+        const b = members[j];
+        if (a === b) continue;
+        const key = a < b ? a * n + b : b * n + a;
+        if (bits) {
           const word = key >>> 5;
           const bit = 1 << (key & 31);
           if (bits[word] & bit) continue;
           bits[word] |= bit;
-          add(a, b);
+        } else {
+          if (seen!.has(key)) continue;
+          seen!.add(key);
         }
-      }
-    }
-  } else {
-    const seen = new Set<number>();
-    for (let g = 0; g + 1 < starts.length; g++) {
-      const end = starts[g + 1];
-      for (let i = starts[g]; i < end; i++) {
-        for (let j = i + 1; j < end; j++) {
-          const a = members[i];
-          const b = members[j];
-          const key = a < b ? a * n + b : b * n + a;
-          if (a === b || seen.has(key)) continue;
-          seen.add(key);
-          add(a, b);
-        }
+        out[2 * count] = a;
+        out[2 * count + 1] = b;
+        count++;
       }
     }
   }
@@ -180,8 +167,7 @@ function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode
  * to list when they are wanted (a world of thousands of entries can have a
  * million pairs, which the map needs only while its co-mention layer is on).
  */
-export function buildGraphParts(world: World): { graph: WorldGraph; pairs: CoMentionPairs } {
-  const stats = mentionFigures(world);
+export function buildGraphParts(world: World, stats: MentionFigures = mentionFigures(world)): { graph: WorldGraph; pairs: CoMentionPairs } {
   const nodes = graphNodes(world, stats.mentionCountByEntity);
   const ids = new Set(world.entities.map((e) => e.id));
 
@@ -248,8 +234,8 @@ export function focusSubgraph(graph: WorldGraph, focusId: string, depth: number,
   };
 }
 
-export function buildChapterGraph(world: World): ChapterGraph {
-  const stats = mentionFigures(world);
+/** `stats`: the world's mention figures, when the caller has them already. */
+export function buildChapterGraph(world: World, stats: MentionFigures = mentionFigures(world)): ChapterGraph {
   const entities = graphNodes(world, stats.mentionCountByEntity);
   const links: ChapterLink[] = [];
   const counts = new Map<string, number>();

@@ -47,7 +47,9 @@ export function chaptersByOrder(world: World): Chapter[] {
 }
 
 /** Where and how often each entry is mentioned, and the chapters in reading order: the figures without the word counts. */
-export function mentionFigures(world: World): Omit<WorldStats, "chapters" | "totalWords"> & { chapters: Omit<ChapterRow, "words">[] } {
+export type MentionFigures = Pick<WorldStats, "chapterMentionsByEntity" | "mentionCountByEntity"> & { chapters: Omit<ChapterRow, "words">[] };
+
+export function mentionFigures(world: World): MentionFigures {
   const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c) }));
   const index = buildMentionIndex(world);
   const chapterMentionsByEntity = new Map<string, Set<string>>();

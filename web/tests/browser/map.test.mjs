@@ -180,7 +180,8 @@ describe("the connection map", () => {
     assert.equal(await page.locator("circle.map-node").count(), 4);
     assert.equal(await page.locator(".map-mentions line").count(), 2);
 
-    await page.locator("circle.map-node", { has: page.locator("title", { hasText: "Bo," }) }).click({ force: true });
+    // Bo, mentioned in no chapter, may be pushed off the visible part of the drawing: the click goes to the disc itself.
+    await page.locator("circle.map-node", { has: page.locator("title", { hasText: "Bo," }) }).dispatchEvent("click");
     assert.equal(await page.locator(".map-mode.active").textContent(), "Capítulos");
     await mode("Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Bo");
@@ -217,9 +218,9 @@ describe("the connection map", () => {
     await page.mouse.move(box.x + box.width / 2 + 25, box.y + box.height / 2 + 10, { steps: 5 });
     await page.mouse.move(box.x + box.width / 2 + 50, box.y + box.height / 2 + 30, { steps: 5 });
     await page.mouse.up();
-    // One screen pixel is one map unit at zoom 1.
-    assert.equal(Number(await pill.getAttribute("x")), before.x + 50);
-    assert.equal(Number(await pill.getAttribute("y")), before.y + 30);
+    // One screen pixel is one map unit at zoom 1 (give or take the rounding of the pill's corner).
+    assert.ok(Math.abs(Number(await pill.getAttribute("x")) - (before.x + 50)) < 1e-9);
+    assert.ok(Math.abs(Number(await pill.getAttribute("y")) - (before.y + 30)) < 1e-9);
 
     await mode("Capítulos");
     assert.deepEqual({ x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) }, before, "no new layout, dragged place dropped");
@@ -257,6 +258,59 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Eva");
     assert.deepEqual(await nodeNames(), ["Eva, 0 menções"]);
+  });
+
+  it("draws many lines on a canvas that a pan only moves, and a dragged entry's lines as it moves", async () => {
+    // 40 entries in one chapter: 780 co-mention pairs, past what the drawing keeps as SVG lines.
+    const names = Array.from({ length: 40 }, (_, i) => `N${i}`);
+    const { world } = buildWorld({
+      categories: defaultCategories,
+      entities: names.map((name) => ({ name })),
+      chapters: [{ title: "Todos", paragraphs: [names.map((n) => `[[${n}]]`).join(" ")] }],
+    });
+    await openMap(world);
+    await mode("Mundo");
+    await chip("Menções · 780");
+    const lines = page.locator("canvas.map-lines");
+    assert.equal(await lines.getAttribute("data-lines"), "780");
+    assert.equal(await page.locator(".map-canvas .map-mentions line").count(), 0);
+    const inked = () =>
+      lines.evaluate((c) => {
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
+        return n;
+      });
+    const painted = await inked();
+    assert.ok(painted > 1000, `the canvas has its lines: ${painted} pixels`);
+
+    const transform = () => lines.evaluate((c) => c.style.transform);
+    const before = await transform();
+    const body = await page.locator(".map-body").boundingBox();
+    await page.mouse.move(body.x + 8, body.y + 8);
+    await page.mouse.down();
+    await page.mouse.move(body.x + 48, body.y + 28, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await scale(), "translate(40 20) scale(1)");
+    const translate = (t) => /translate\(([-\d.e]+)px, ([-\d.e]+)px\)/.exec(t).slice(1).map(Number);
+    const [x0, y0] = translate(before);
+    const [x1, y1] = translate(await transform());
+    // The drawing's fitted scale turns the 40 × 20 map units into screen pixels alike on both axes.
+    assert.ok(x1 > x0 && y1 > y0 && Math.abs((x1 - x0) / (y1 - y0) - 2) < 1e-6, `${before} → ${await transform()}`);
+    assert.equal(await inked(), painted, "a pan paints nothing again");
+
+    // While an entry is dragged its 39 lines are SVG lines that follow it.
+    const node = page.locator('g.map-node[aria-label="N0, 1 menção"]');
+    const box = await node.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2 + 10, { steps: 3 });
+    await page.mouse.up();
+    const at = await nodeAt("N0, 1 menção");
+    const ends = await page.locator(".map-canvas .map-mentions line").evaluateAll((ls) => ls.map((l) => [Number(l.getAttribute("x1")), Number(l.getAttribute("y1")), Number(l.getAttribute("x2")), Number(l.getAttribute("y2"))]));
+    assert.equal(ends.length, 39);
+    assert.ok(ends.every(([ax, ay, bx, by]) => (ax === at.x && ay === at.y) || (bx === at.x && by === at.y)));
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
   });
 
   it("invites the first threads while nothing is connected, in every mode", async () => {
