@@ -5,8 +5,10 @@
 
 Prints the time and peak memory of build_pdf alone (bench/pdf_bench.cpp), of
 the whole call through the command-line driver (reading the JSON arguments,
-typesetting, writing the byte-array answer), and, when groff with its PDF
-device is installed, of `groff -ms -Tpdf` setting the same text.
+typesetting, writing the byte-array answer), of the whole call as a road for
+raw bytes would make it (the arguments' text in, the PDF's bytes out), and of
+`pdflatex` and `groff -ms -Tpdf` setting the same text where they are
+installed (apt-get install texlive-latex-base groff), with the ratios.
 """
 import argparse
 import json
@@ -21,19 +23,52 @@ ROOT = os.path.dirname(HERE)
 
 
 def timed(cmd, stdout):
-    """Runs cmd; returns (seconds, peak RSS in MB of it and the children it waited for)."""
+    """Runs cmd; returns (seconds, peak RSS in MB of it and the children it waited for). The peak is taken by
+    /usr/bin/time where it exists: a child forked from this script would otherwise count the script's own
+    memory too."""
+    if os.path.exists("/usr/bin/time"):
+        cmd = ["/usr/bin/time", "-f", "%M", *cmd]
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=stdout, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
     proc.returncode = os.waitstatus_to_exitcode(status)
+    err = proc.stderr.read().decode()
     if proc.returncode != 0:
-        sys.exit(f"{cmd[0]} failed: {proc.stderr.read().decode()[:500]}")
+        sys.exit(f"{cmd[0]} failed: {err[:500]}")
+    if cmd[0] == "/usr/bin/time":
+        return elapsed, int(err.strip().splitlines()[-1]) / 1024
     return elapsed, usage.ru_maxrss / 1024
 
 
 def median(values):
     return sorted(values)[len(values) // 2]
+
+
+def pages_of(path):
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    return next((l.split()[1] for l in info.splitlines() if l.startswith("Pages:")), "?")
+
+
+def installed(tool):
+    return subprocess.run(["sh", "-c", f"command -v {tool}"], capture_output=True).returncode == 0
+
+
+def peer(peers, name, tool, package, runs, out, cmd, stdout_file):
+    """Times a peer setting the same text; its median time goes into peers."""
+    print(f"== {name} on the same text")
+    if not installed(tool):
+        print(f"skipped: {tool} is not installed (apt-get install {package})")
+        return
+    times, peaks = [], []
+    for _ in range(runs):
+        with open(stdout_file or os.devnull, "wb") as f:
+            t, peak = timed(cmd, f)
+        times.append(t)
+        peaks.append(peak)
+    print(f"median {median(times) * 1000:.1f} ms over {runs} runs; peak memory {max(peaks):.1f} MB; "
+          f"{os.path.getsize(out) / 1e6:.1f} MB PDF of {pages_of(out)} pages")
+    peers[name] = median(times)
 
 
 def main():
@@ -48,8 +83,9 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         spec_path = os.path.join(tmp, "novel.json")
         ms_path = os.path.join(tmp, "novel.ms")
+        tex_path = os.path.join(tmp, "latex.tex")
         subprocess.run([sys.executable, os.path.join(HERE, "pdf_gen_spec.py"), spec_path, "--words",
-                        str(args.words), "--groff", ms_path], check=True)
+                        str(args.words), "--groff", ms_path, "--latex", tex_path], check=True)
         print(f"arguments: {os.path.getsize(spec_path) / 1e6:.1f} MB of JSON")
 
         print("== build_pdf alone")
@@ -69,28 +105,38 @@ def main():
         pdf_path = os.path.join(tmp, "novel.pdf")
         with open(pdf_path, "wb") as f:
             f.write(pdf)
-        pages = subprocess.run(["pdfinfo", pdf_path], capture_output=True, text=True).stdout
-        pages = next((l.split()[1] for l in pages.splitlines() if l.startswith("Pages:")), "?")
+        pdf_mb = len(pdf) / 1e6
         print(f"median {median(times) * 1000:.1f} ms, best {min(times) * 1000:.1f} ms over {args.runs} runs; "
-              f"peak memory {max(peaks):.1f} MB; answer {os.path.getsize(answer) / 1e6:.1f} MB of JSON; "
-              f"{len(pdf) / 1e6:.1f} MB PDF of {pages} pages")
+              f"peak memory {max(peaks):.1f} MB = {max(peaks) / pdf_mb:.1f}x the PDF; answer "
+              f"{os.path.getsize(answer) / 1e6:.1f} MB of JSON; {pdf_mb:.1f} MB PDF of {pages_of(pdf_path)} pages")
+        whole = {"through the driver": median(times)}
 
-        print("== groff -ms -Tpdf on the same text")
-        has_gropdf = subprocess.run(["sh", "-c", "command -v gropdf"], capture_output=True).returncode == 0
-        if not has_gropdf:
-            print("skipped: groff's PDF device is not installed (apt-get install groff)")
-            return 0
-        out = os.path.join(tmp, "groff.pdf")
+        print("== whole call on a raw road (the arguments' text in, the PDF's bytes out)")
+        raw_pdf = os.path.join(tmp, "raw.pdf")
         times, peaks = [], []
-        for _ in range(max(1, min(args.runs, 3))):
-            with open(out, "wb") as f:
-                t, peak = timed(["groff", "-ms", "-Tpdf", "-Kutf8", "-dpaper=a5", "-P-pa5", ms_path], f)
+        for _ in range(args.runs):
+            t, peak = timed([os.path.join(args.build, "src", "pdf_export", "pdf_bench"), "--raw-call", spec_path,
+                             raw_pdf], subprocess.DEVNULL)
             times.append(t)
             peaks.append(peak)
-        pages = subprocess.run(["pdfinfo", out], capture_output=True, text=True).stdout
-        pages = next((l.split()[1] for l in pages.splitlines() if l.startswith("Pages:")), "?")
-        print(f"median {median(times) * 1000:.1f} ms over {len(times)} runs; peak memory {max(peaks):.1f} MB; "
-              f"{os.path.getsize(out) / 1e6:.1f} MB PDF of {pages} pages")
+        with open(raw_pdf, "rb") as f:
+            if f.read() != pdf:
+                sys.exit("the raw road's PDF differs from the driver's")
+        print(f"median {median(times) * 1000:.1f} ms, best {min(times) * 1000:.1f} ms over {args.runs} runs; "
+              f"peak memory {max(peaks):.1f} MB = {max(peaks) / pdf_mb:.1f}x the PDF (goal: 3x)")
+        whole["on a raw road"] = median(times)
+
+        peers = {}
+        latex_pdf, groff_pdf = os.path.join(tmp, "latex.pdf"), os.path.join(tmp, "groff.pdf")
+        peer(peers, "pdflatex", "pdflatex", "texlive-latex-base", max(1, min(args.runs, 2)), latex_pdf,
+             ["pdflatex", "-interaction=batchmode", "-halt-on-error", "-output-directory", tmp, tex_path], None)
+        peer(peers, "groff", "gropdf", "groff", max(1, min(args.runs, 3)), groff_pdf,
+             ["groff", "-ms", "-Tpdf", "-Kutf8", "-dpaper=a5", "-P-pa5", ms_path], groff_pdf)
+
+        for road, t in whole.items():
+            ratios = ", ".join(f"{peer_time / t:.1f}x {peer}" for peer, peer_time in peers.items())
+            if ratios:
+                print(f"whole call {road}: as fast as {ratios} (goal: 5x pdflatex, 10x groff)")
     return 0
 
 

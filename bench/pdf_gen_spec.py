@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Writes the arguments of a novel-sized build_pdf call: {"spec": PdfSpec}.
 
-    pdf_gen_spec.py OUT.json [--words 300000] [--groff OUT.ms]
+    pdf_gen_spec.py OUT.json [--words 300000] [--groff OUT.ms] [--latex OUT.tex]
 
 Thirty chapters, each opening on a new page with a heading and a paragraph
 with a drop cap and small caps; paragraphs of 40-160 words with bold and
 italic runs, scene separators and second-level headings; page numbers and a
-running head. The same text can be written as a groff -ms document for
-comparison.
+running head. The same text can be written as a groff -ms document and as a
+LaTeX document for comparison.
 """
 import argparse
 import json
@@ -119,17 +119,58 @@ def write_groff(spec, path):
         f.write("\n".join(lines) + "\n")
 
 
+def latex_escape(text):
+    table = {"\\": r"\textbackslash{}", "&": r"\&", "%": r"\%", "$": r"\$", "#": r"\#", "_": r"\_",
+             "{": r"\{", "}": r"\}", "~": r"\textasciitilde{}", "^": r"\textasciicircum{}"}
+    return "".join(table.get(c, c) for c in text)
+
+
+def write_latex(spec, path):
+    """The same text as a LaTeX document on the same page (in Computer Modern,
+    which texlive-latex-base carries), with its running head and page numbers."""
+    lines = [
+        r"\documentclass[11pt]{article}",
+        r"\usepackage[paperwidth=148mm,paperheight=210mm,top=18mm,bottom=18mm,inner=20mm,outer=15mm,twoside]{geometry}",
+        r"\usepackage[utf8]{inputenc}",
+        r"\usepackage{fancyhdr}", r"\pagestyle{fancy}", r"\fancyhf{}", r"\fancyhead[C]{\emph{O Rio das Sombras}}",
+        r"\fancyfoot[C]{\thepage}", r"\renewcommand{\baselinestretch}{1.5}", r"\begin{document}",
+    ]
+    for block in spec["blocks"]:
+        parts = []
+        for span in block["spans"]:
+            t = latex_escape(span["text"])
+            parts.append(r"\textbf{%s}" % t if span.get("bold") else r"\emph{%s}" % t if span.get("italic") else t)
+        text = "".join(parts).strip()
+        style = block["style"]
+        if style in ("title", "subtitle", "author", "separator"):
+            lines += [r"\begin{center}", text, r"\end{center}"]
+        elif style == "heading1":
+            lines += [r"\clearpage", r"\section*{%s}" % text, r"\thispagestyle{plain}"]
+        elif style == "heading2":
+            lines += [r"\subsection*{%s}" % text]
+        elif block.get("indent"):
+            lines += ["", text]
+        else:
+            lines += ["", r"\noindent " + text]
+    lines.append(r"\end{document}")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--words", type=int, default=300000)
     parser.add_argument("--groff")
+    parser.add_argument("--latex")
     args = parser.parse_args()
     spec = make_spec(args.words)
     with open(args.out, "w", encoding="utf-8") as f:
         json.dump({"spec": spec}, f, ensure_ascii=False)
     if args.groff:
         write_groff(spec, args.groff)
+    if args.latex:
+        write_latex(spec, args.latex)
 
 
 if __name__ == "__main__":

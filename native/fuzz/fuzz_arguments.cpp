@@ -1,7 +1,8 @@
 // The typed JSON reader. A JSON text is parsed twice, into the plain tree and
 // into the compact one that holds byte arrays as binary values; every reader
 // must give the same value or the same message from both, and the compact
-// tree must stand for exactly the plain one.
+// tree must stand for exactly the plain one. Reading `spec` straight from the
+// text must give what the tree gives.
 #include <cstdint>
 #include <string>
 
@@ -109,6 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain.is_discarded()) return 0;
   if (!same_tree(compact, plain)) fuzz::fail("the compact tree is not the plain one");
   compare_readers(compact, plain);
+  // The spec read a block at a time is the tree's, or nothing where the tree's
+  // reading refuses.
+  std::optional<pdf::PdfSpec> from_tree;
+  if (plain.is_object() && plain.contains("spec")) {
+    try {
+      from_tree = pdf::parse_pdf_spec(plain.at("spec"));
+    } catch (const ReadError&) {
+    }
+  }
+  if (pdf::read_spec_from_arguments(text) != from_tree) fuzz::fail("the spec read from the text differs");
   if (plain.is_object())
     for (auto it = plain.begin(); it != plain.end(); ++it) compare_readers(compact.at(it.key()), it.value());
   return 0;

@@ -19,14 +19,18 @@ void append_hex(std::string& out, unsigned value) {
   out.append(buf, end);
 }
 
-// Builds the tree of a JSON text, holding arrays of bytes compactly.
-class CompactDom {
- public:
+// The value types of a SAX handler of the tree.
+struct SaxTypes {
   using number_integer_t = Json::number_integer_t;
   using number_unsigned_t = Json::number_unsigned_t;
   using number_float_t = Json::number_float_t;
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
+};
+
+// Builds the tree of a JSON text, holding arrays of bytes compactly.
+class CompactDom : public SaxTypes {
+ public:
 
   Json root;
   bool failed = false;
@@ -110,6 +114,127 @@ class CompactDom {
   Json* element_ = nullptr;
 };
 
+// A CompactDom for the arguments, with the elements of some lists built in a
+// tree of their own, one at a time, and handed over when complete.
+class StreamingDom : public SaxTypes {
+ public:
+
+  explicit StreamingDom(std::span<StreamedList> lists) : lists_(lists) {}
+
+  CompactDom tree;
+  bool stopped = false;
+
+  bool null() { return value([&](CompactDom& d) { return d.null(); }); }
+  bool boolean(bool v) { return value([&](CompactDom& d) { return d.boolean(v); }); }
+  bool number_integer(number_integer_t v) { return value([&](CompactDom& d) { return d.number_integer(v); }); }
+  bool number_unsigned(number_unsigned_t v) { return value([&](CompactDom& d) { return d.number_unsigned(v); }); }
+  bool number_float(number_float_t v, const string_t& s) {
+    return value([&](CompactDom& d) { return d.number_float(v, s); });
+  }
+  bool string(string_t& v) { return value([&](CompactDom& d) { return d.string(v); }); }
+  bool binary(binary_t& v) { return value([&](CompactDom& d) { return d.binary(v); }); }
+  bool start_object(std::size_t n) { return open(true, n); }
+  bool start_array(std::size_t n) { return open(false, n); }
+  bool end_object() { return close(true); }
+  bool end_array() { return close(false); }
+  bool key(string_t& k) {
+    if (element_) return element_->key(k);
+    path_.back().key = k;
+    return tree.key(k);
+  }
+  bool parse_error(std::size_t p, const std::string& t, const nlohmann::detail::exception& e) {
+    return tree.parse_error(p, t, e);
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::string key;        // the current key of an object
+    std::size_t count = 0;  // elements so far of an array
+    int list = -1;          // the streamed list this array is
+    int record = -1;        // the list whose record this container is
+  };
+
+  // Where a value that starts now stands: the streamed list it is an element
+  // of, if any.
+  int streamed_parent() const { return path_.empty() ? -1 : path_.back().list; }
+
+  template <class F>
+  bool value(F&& event) {
+    if (element_) {
+      if (!event(*element_)) return false;
+      return depth_ == 0 ? deliver() : true;
+    }
+    if (const int list = streamed_parent(); list >= 0) {
+      ++path_.back().count;
+      element_.emplace();
+      list_ = list;
+      if (!event(*element_)) return false;
+      return deliver();
+    }
+    if (!path_.empty() && !path_.back().object) ++path_.back().count;
+    return event(tree);
+  }
+
+  bool open(bool object, std::size_t n) {
+    if (element_) {
+      ++depth_;
+      return object ? element_->start_object(n) : element_->start_array(n);
+    }
+    if (const int list = streamed_parent(); list >= 0) {
+      ++path_.back().count;
+      element_.emplace();
+      list_ = list;
+      depth_ = 1;
+      return object ? element_->start_object(n) : element_->start_array(n);
+    }
+    Frame f{object, {}, 0, -1, -1};
+    const std::size_t depth = path_.size();  // of the new container; the arguments object is 0
+    if (depth == 1 && path_[0].object) {
+      for (std::size_t i = 0; i < lists_.size(); ++i) {
+        if (lists_[i].key != path_[0].key) continue;
+        if (lists_[i].field.empty()) {
+          if (!object) f.list = static_cast<int>(i);
+        } else {
+          f.record = static_cast<int>(i);
+        }
+        break;
+      }
+    } else if (depth == 2 && path_[1].record >= 0 && !object) {
+      const Frame& record = path_[1];
+      const StreamedList& l = lists_[static_cast<std::size_t>(record.record)];
+      if (record.object ? record.key == l.field : record.count == l.position) f.list = record.record;
+    }
+    if (!path_.empty() && !path_.back().object) ++path_.back().count;
+    if (f.list >= 0 && lists_[static_cast<std::size_t>(f.list)].restart) lists_[static_cast<std::size_t>(f.list)].restart();
+    path_.push_back(std::move(f));
+    return object ? tree.start_object(n) : tree.start_array(n);
+  }
+
+  bool close(bool object) {
+    if (element_) {
+      if (!(object ? element_->end_object() : element_->end_array())) return false;
+      return --depth_ == 0 ? deliver() : true;
+    }
+    path_.pop_back();
+    return object ? tree.end_object() : tree.end_array();
+  }
+
+  bool deliver() {
+    Json element = std::move(element_->root);
+    element_.reset();
+    if (lists_[static_cast<std::size_t>(list_)].element(std::move(element))) return true;
+    stopped = true;
+    return false;
+  }
+
+  std::span<StreamedList> lists_;
+  std::vector<Frame> path_;
+  std::optional<CompactDom> element_;  // the element being parsed
+  int depth_ = 0;                      // open containers inside it
+  int list_ = -1;                      // the list it belongs to
+};
+
 template <class Input>
 Json parse_compact(Input&& input) {
   CompactDom dom;
@@ -122,6 +247,13 @@ Json parse_compact(Input&& input) {
 
 Json parse_arguments(std::string_view text) { return parse_compact(text); }
 Json parse_arguments(std::istream& in) { return parse_compact(in); }
+
+Json parse_arguments_streaming(std::string_view text, std::span<StreamedList> lists) {
+  StreamingDom dom(lists);
+  const bool ok = Json::sax_parse(text, &dom);
+  if (!ok || dom.stopped || dom.tree.failed) return Json(Json::value_t::discarded);
+  return std::move(dom.tree.root);
+}
 
 Json expand_bytes(const Json& binary) {
   Json array = Json::array();

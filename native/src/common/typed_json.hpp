@@ -16,10 +16,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +44,25 @@ Json parse_arguments(std::string_view text);
 Json parse_arguments(std::istream& in);
 // The JSON array that a compact byte array stands for.
 Json expand_bytes(const Json& binary);
+
+// A list of the arguments whose elements are handed over one at a time while
+// the text is parsed, so that the tree never holds them all: the argument
+// `key` itself, or, when `field` is given, that field of the record under
+// `key` (its object form), or element `position` of it (its array form).
+struct StreamedList {
+  std::string_view key;
+  std::string_view field = {};
+  std::size_t position = static_cast<std::size_t>(-1);
+  // Called each time the list opens (a key given twice opens it again: only
+  // the last one counts, as in the tree).
+  std::function<void()> restart;
+  // Called with each element as soon as it is parsed; false stops the parse.
+  std::function<bool(Json&& element)> element;
+};
+// parse_arguments, except that the elements of the given lists go to their
+// callbacks instead of into the tree, where each list stays an empty array.
+// Discarded when the text is not JSON or a callback stopped the parse.
+Json parse_arguments_streaming(std::string_view text, std::span<StreamedList> lists);
 
 // ---- Messages -------------------------------------------------------------
 

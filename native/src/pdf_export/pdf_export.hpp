@@ -2,7 +2,9 @@
 // Typesetting of a book into a PDF in the standard PDF fonts.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -33,12 +35,14 @@ struct PageSpec {
   float margin_bottom_mm = 0;
   float margin_inner_mm = 0;  // binding side
   float margin_outer_mm = 0;
+  bool operator==(const PageSpec&) const = default;
 };
 
 struct Span {
   std::string text;
   bool bold = false;
   bool italic = false;
+  bool operator==(const Span&) const = default;
 };
 
 struct Block {
@@ -49,6 +53,7 @@ struct Block {
   bool drop_cap = false;
   bool small_caps = false;
   bool bare = false;  // pages holding only bare lines carry no page number or running head
+  bool operator==(const Block&) const = default;
 };
 
 struct PdfSpec {
@@ -61,10 +66,17 @@ struct PdfSpec {
   std::string running_head;
   bool page_numbers = false;
   std::vector<Block> blocks;
+  bool operator==(const PdfSpec&) const = default;
 };
 
 // Reads the value under `spec`; throws ReadError with the reader's message.
 PdfSpec parse_pdf_spec(const nlohmann::json& value);
+// The `spec` of the JSON text of a call's arguments, read as parse_pdf_spec
+// reads it, but each block as soon as it is parsed: no tree of the whole book
+// is built. Nothing whenever the call would be refused (no JSON object, no
+// `spec`, or a reader's failure): the tree and parse_pdf_spec then give the
+// refusal's words.
+std::optional<PdfSpec> read_spec_from_arguments(std::string_view arguments_json);
 // Typesets the book; throws CommandError with the error text. The second
 // form gives each block's memory back as soon as the block is set.
 Bytes build_pdf(const PdfSpec& spec);

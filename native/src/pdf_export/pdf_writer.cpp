@@ -51,6 +51,19 @@ void append_literal(std::string& out, std::string_view bytes) {
 
 void append_number(std::string& out, float x) { out += pdf_number(x); }
 
+// A literal string of the text in WinAnsiEncoding, as append_literal of
+// encode_win_ansi would give, without the copy between them.
+void append_shown_text(std::string& out, std::string_view utf8) {
+  out += '(';
+  for (std::size_t i = 0; i < utf8.size();) {
+    const int code = win_ansi_code(next_utf8(utf8, i));
+    const char ch = static_cast<char>(code < 0 ? '?' : code);
+    if (ch == '(' || ch == ')' || ch == '\\') out += '\\';  // no code is a control character
+    out += ch;
+  }
+  out += ')';
+}
+
 void append_content(std::string& out, const PdfPage& page) {
   for (const TextOp& op : page.ops) {
     switch (op.kind) {
@@ -75,7 +88,7 @@ void append_content(std::string& out, const PdfPage& page) {
         out += " Tf\n";
         break;
       case TextOp::Kind::ShowText:
-        append_literal(out, encode_win_ansi(op.text));
+        append_shown_text(out, op.text);
         out += " Tj\n";
         break;
     }

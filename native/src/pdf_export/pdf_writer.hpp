@@ -100,7 +100,10 @@ class PdfWriter {
   void begin_object(std::size_t id);
   void end_object();
   std::size_t reserve_id();
-  void append(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+  void append(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    out_.insert(out_.end(), bytes, bytes + text.size());  // same element type: one copy
+  }
 
   Bytes out_;
   std::vector<std::size_t> offsets_;  // of objects 1, 2, ...

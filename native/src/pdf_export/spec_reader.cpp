@@ -49,4 +49,29 @@ void read_into(const nlohmann::json& v, PdfSpec& out) {
 
 PdfSpec parse_pdf_spec(const nlohmann::json& value) { return json::read_value<PdfSpec>(value); }
 
+std::optional<PdfSpec> read_spec_from_arguments(std::string_view arguments_json) {
+  std::vector<Block> blocks;
+  json::StreamedList list{"spec", "blocks", 8, [&] { blocks.clear(); },
+                          [&](nlohmann::json&& element) {
+                            try {
+                              blocks.push_back(json::read_value<Block>(element));
+                              return true;
+                            } catch (const ReadError&) {
+                              return false;
+                            }
+                          }};
+  const nlohmann::json args = json::parse_arguments_streaming(arguments_json, std::span(&list, 1));
+  if (args.is_discarded() || !args.is_object()) return std::nullopt;
+  const auto it = args.find("spec");
+  if (it == args.end()) return std::nullopt;
+  try {
+    // The blocks' place holds an empty list; the rest reads as in the tree.
+    PdfSpec spec = parse_pdf_spec(*it);
+    spec.blocks = std::move(blocks);
+    return spec;
+  } catch (const ReadError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace kestrelon::pdf

@@ -190,3 +190,52 @@ TEST(SpecReader, EveryStyleName) {
 
 }  // namespace
 }  // namespace kestrelon::pdf
+
+namespace kestrelon::pdf {
+namespace {
+
+// Reading `spec` from the arguments' text a block at a time gives what the
+// tree gives, and nothing wherever the tree's reading refuses the call.
+TEST(SpecFromArguments, SameAsTheTreeOrNothing) {
+  const std::string page = R"("page":{"widthMm":148,"heightMm":210,"marginTopMm":18,"marginBottomMm":18,)"
+                           R"("marginInnerMm":18,"marginOuterMm":14})";
+  const std::string head = R"({"title":"T",)" + page + R"(,"family":"serif","sizePt":11,"lineHeight":1.5,)";
+  const std::string blocks = R"("blocks":[{"style":"body","spans":[{"text":"a b"},["c",true]]},["heading1"],)"
+                             R"({"spans":[],"style":{"quote":null},"dropCap":true}])";
+  const std::string reads[] = {
+      R"({"spec":)" + head + blocks + "}}",
+      R"({"other":[1,{"blocks":[5]}],"spec":)" + head + blocks + R"(},"after":{"spec":1}})",
+      // the array form, blocks at position 8
+      R"({"spec":["T","A",[148,210,18,18,18,14],"mono",10,1.2,"",true,[["body",[["x"]]],["separator"]]]})",
+      // a key given twice counts with its last value, the spec and its blocks alike
+      R"({"spec":{"title":"old","blocks":[["title"]]},"spec":)" + head + blocks + "}}",
+      R"({"spec":)" + head + R"("blocks":[["title"]],)" + blocks + "}}",
+      R"({"spec":)" + head + R"("blocks":5,)" + blocks + "}}",
+      // blocks that are arrays of small numbers, and no blocks at all
+      R"({"spec":)" + head + R"("blocks":[]}})",
+      R"({"spec":)" + head + R"("blocks":[["body",[["\u00e9\ud83d\ude00"]],false,false,false,false,true]]}})",
+  };
+  for (const std::string& text : reads) {
+    const PdfSpec tree = parse_pdf_spec(nlohmann::json::parse(text).at("spec"));
+    const std::optional<PdfSpec> streamed = read_spec_from_arguments(text);
+    ASSERT_TRUE(streamed.has_value()) << text;
+    EXPECT_EQ(*streamed, tree) << text;
+  }
+  const std::string refused[] = {
+      "",
+      "{\"spec\":",
+      "[1]",
+      R"({"specs":{}})",
+      R"({"spec":)" + head + R"("blocks":[["body"],["nobody"]]}})",       // a block fails
+      R"({"spec":)" + head + R"("blocks":[["body"],5]}})",                // an element that is no record
+      R"({"spec":)" + head + R"("blocks":[["body"]],"author":null}})",    // the rest fails
+      R"({"spec":)" + head + R"("blocks":null}})",
+      R"({"spec":)" + head + R"("blocks":[]},"spec":{"title":"T"}})",     // the last spec has no blocks
+      R"({"spec":["T","A",[148,210,18,18,18,14],"mono",10,1.2,"",true,[],1]})",
+      R"({"spec":)" + head + blocks + "}} trailing",
+  };
+  for (const std::string& text : refused) EXPECT_FALSE(read_spec_from_arguments(text).has_value()) << text;
+}
+
+}  // namespace
+}  // namespace kestrelon::pdf
