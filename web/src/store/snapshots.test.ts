@@ -53,9 +53,16 @@ describe("snapshot payload and encoding", () => {
   });
 
   it("encodes payloads larger than one base64 piece in one text", () => {
-    const noise = Array.from({ length: 60000 }, (_, i) => String.fromCharCode(33 + ((i * 7919) % 90))).join("");
+    // Characters drawn at random do not compress away: 100,000 of them
+    // deflate to about 73,500 bytes, two whole pieces of 32,768 and part of a third.
+    let seed = 1;
+    const random = () => ((seed = (seed * 48271) % 2147483647) / 2147483647);
+    const noise = Array.from({ length: 100_000 }, () => String.fromCharCode(35 + Math.floor(random() * 56))).join("");
     const big: SnapshotPayload = { chapters: [{ id: "x", content: doc(para(text(noise))) }], entities: [] };
-    expect(decodeSnapshot({ timestamp: "", contentHash: "", data: encodeSnapshot(big) })).toEqual(big);
+    const data = encodeSnapshot(big);
+    expect(atob(data).length).toBeGreaterThan(2 * 32_768);
+    expect(data).toMatch(/^[A-Za-z0-9+/]+={0,2}$/);
+    expect(decodeSnapshot({ timestamp: "", contentHash: "", data })).toEqual(big);
   });
 
   it.each([
