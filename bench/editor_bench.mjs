@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // The chapter editor with a book-length chapter, on the built page in
-// headless Chromium: a 100,000-word chapter with 2,000 mentions of 500
+// headless Chromium (with the browser tests' in-memory host): a 100,000-word chapter with 2,000 mentions of 500
 // entries. Prints the time to open the chapter (a click in the sidebar until
 // every mention is drawn) and the median and 95th percentile from a key
 // press to the next frame, typing in the middle of the chapter.
@@ -8,19 +8,14 @@
 //
 //   node bench/editor_bench.mjs     (BENCH_KEYS=n for the number of key presses, default 300)
 
-import { createRequire } from "node:module";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { randomUUID } from "node:crypto";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = join(here, "..", "web");
-const require = createRequire(join(web, "package.json"));
-const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-const { launch, serve } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
-const { openShell, prefs, prefsFile, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
+const { launch } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
+const { openShell, prefs, prefsFile, serveShellPage, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
 
 const words = 100_000;
 const mentionCount = 2_000;
@@ -75,12 +70,11 @@ function makeWorld() {
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
-const out = mkdtempSync(join(tmpdir(), "kestrelon-editor-bench-"));
 let server;
 let browser;
 try {
-  await build({ root: web, logLevel: "error", build: { outDir: out, emptyOutDir: true, chunkSizeWarningLimit: 4096 } });
-  server = await serve(out);
+  // The product's page with the browser tests' in-memory host installed first.
+  server = await serveShellPage();
   browser = await launch();
   const file = "/home/user/Livro.kestrel";
   const { page } = await openShell(browser, server, {
@@ -132,5 +126,4 @@ try {
 } finally {
   await browser?.close();
   await server?.close();
-  rmSync(out, { recursive: true, force: true });
 }

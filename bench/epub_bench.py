@@ -26,13 +26,13 @@ def run_measured(cmd):
     return elapsed * 1000, usage.ru_maxrss * 1024
 
 
+# What is measured is what was built: this script builds nothing.
+phases = os.path.join(build, "src", "epub_export", "epub_phases")
+for tool in (phases, os.path.join(build, "kestrelon_cmd")):
+    if not os.access(tool, os.X_OK):
+        sys.exit(f"no {tool}: build first (scripts/build.sh)")
+
 with tempfile.TemporaryDirectory() as work:
-    subprocess.run(["cmake", "--build", build, "--target", "kestrelon_cmd", "epub_export", f"-j{os.cpu_count()}"],
-                   check=True, stdout=subprocess.DEVNULL)
-    phases = os.path.join(work, "epub_phases")
-    subprocess.run(["g++", "-std=c++20", "-O2", f"-I{root}/native/src", f"{root}/bench/epub_phases.cpp",
-                    f"{build}/src/epub_export/libepub_export.a", f"{build}/src/common/libkestrel_common.a", "-lz",
-                    "-o", phases], check=True)
     args = os.path.join(work, "args.json")
     subprocess.run([sys.executable, os.path.join(root, "bench", "epub_make_args.py"), args], check=True)
     size = os.path.getsize(args)

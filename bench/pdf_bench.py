@@ -78,8 +78,10 @@ def main():
     parser.add_argument("--words", type=int, default=300000)
     args = parser.parse_args()
 
-    subprocess.run(["cmake", "--build", args.build, "--target", "pdf_bench", "kestrelon_cmd", "-j8"], check=True,
-                   stdout=subprocess.DEVNULL)
+    # What is measured is what was built: this script builds nothing.
+    for tool in (os.path.join(args.build, "src", "pdf_export", "pdf_bench"), os.path.join(args.build, "kestrelon_cmd")):
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"no {tool}: build first (scripts/build.sh)")
     with tempfile.TemporaryDirectory() as tmp:
         spec_path = os.path.join(tmp, "novel.json")
         ms_path = os.path.join(tmp, "novel.ms")

@@ -35,20 +35,24 @@ const firsts = [];
 for (let i = 0; i < runs; i++) {
   const app = await startApp(makeHome());
   const pid = app.pid();
-  const answerEpoch = await app.waitFor(`
-    const m = performance.getEntriesByName('kestrelon:first-host-answer')[0];
-    return m ? performance.timeOrigin + m.startTime : 0;`);
-  firsts.push(answerEpoch - startEpochMs(pid));
-  if (i === runs - 1) {
-    await sleep(1000);
-    const mem = { host: rssKb(pid) };
-    for (const c of children(pid)) mem[comm(c)] = rssKb(c);
-    console.log("resident memory after load (MB):");
-    for (const [name, kb] of Object.entries(mem)) console.log(`  ${name.padEnd(20)} ${(kb / 1024).toFixed(1)}`);
+  try {
+    const answerEpoch = await app.waitFor(`
+      const m = performance.getEntriesByName('kestrelon:first-host-answer')[0];
+      return m ? performance.timeOrigin + m.startTime : 0;`);
+    firsts.push(answerEpoch - startEpochMs(pid));
+    if (i === runs - 1) {
+      await sleep(1000);
+      const mem = { host: rssKb(pid) };
+      for (const c of children(pid)) mem[comm(c)] = rssKb(c);
+      console.log("resident memory after load (MB):");
+      for (const [name, kb] of Object.entries(mem)) console.log(`  ${name.padEnd(20)} ${(kb / 1024).toFixed(1)}`);
+    }
+    closeWindow(pid);
+    await waitGone(pid);
+  } finally {
+    // Ends WebKitWebDriver, and the program should a failed step have left it running.
+    await app.stopDriver();
   }
-  closeWindow();
-  await waitGone(pid);
-  await app.stopDriver();
 }
 firsts.sort((a, b) => a - b);
 console.log(`exec to first answered bridge call over ${runs} runs (ms, ±10 ms): ` +

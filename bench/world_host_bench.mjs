@@ -37,7 +37,7 @@ if (!existsSync(given)) {
 const bin = join(work, "kestrelon");
 copyFileSync(given, bin);
 process.env.KESTRELON_BIN = bin;
-const { makeHome, startApp, closeWindow, findPid, waitGone } = await import(
+const { makeHome, startApp, closeWindow, waitGone } = await import(
   pathToFileURL(join(root, "native", "tests", "window", "harness.mjs")).href
 );
 
@@ -182,11 +182,13 @@ try {
 } catch (error) {
   check("the run finished", false, error.stack ?? String(error));
 } finally {
-  const pid = findPid();
+  // Closed as a user would; stopDriver then ends WebKitWebDriver, and the
+  // program too should it still run.
+  const pid = app.pid();
   try {
-    closeWindow();
+    if (pid) closeWindow(pid);
   } catch {}
-  if (pid) await waitGone(pid, 5000);
+  if (pid) await waitGone(pid);
   await app.stopDriver();
   rmSync(work, { recursive: true, force: true });
   rmSync(dirs.root, { recursive: true, force: true });

@@ -6,8 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, windowInfo } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, waitWindow } from "./harness.mjs";
 
 const artifacts = (dirs, name) => join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, name);
 
@@ -22,7 +21,7 @@ async function stop(app) {
   const pid = app?.pid();
   if (pid && alive(pid)) {
     process.kill(pid, "SIGTERM");
-    await waitGone(pid, 5000);
+    await waitGone(pid);
   }
   await app?.stopDriver();
 }
@@ -51,7 +50,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await app.waitFor("return document.querySelector('.onboarding-overlay') === null");
 
     // Two chapters with Ctrl+Shift+N, typed on the real keyboard.
-    const win = windowInfo(pid);
+    const win = await waitWindow(pid);
     keys(win.id, "ctrl+shift+n");
     await app.waitFor("return document.querySelectorAll('.chapter-row').length === 1");
     keys(win.id, "ctrl+shift+n");
@@ -70,11 +69,10 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     // Ctrl+S opens the save dialog on this never-saved world; a full path typed into its name field saves there.
     keys(win.id, "ctrl+s");
     const dialog = await dialogWindow(pid, win.id);
-    await sleep(500);
     keys(dialog, "ctrl+a");
     type(dialog, file);
     keys(dialog, "Return");
-    await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
+    await app.waitFor("return document.querySelector('.dirty-dot') === null");
     assert.ok(existsSync(file), "the world file was written");
     const saved = JSON.parse(readFileSync(file, "utf8"));
     assert.equal(saved.schemaVersion, 1);
@@ -85,7 +83,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     // The shell in both palettes.
     await app.exec("document.querySelector('.chapter-row').click(); return null");
     await app.waitFor("return document.querySelector('.chapter-title-input') !== null");
-    await sleep(400);
+    await app.drawn();
     screenshot(artifacts(dirs, "window-chrome-light.png"));
     await app.exec("document.querySelector('.sidebar-footer .sidebar-search-button').click(); return null");
     // The settings page's dark-theme switch.
@@ -95,7 +93,8 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await app.waitFor("return document.documentElement.dataset.theme === 'dark'");
     assert.equal(await app.exec("return getComputedStyle(document.body).backgroundColor"), "rgb(28, 23, 18)");
     await app.exec("document.querySelector('.chapter-row').click(); return null");
-    await sleep(400);
+    await app.waitFor("return document.querySelector('.chapter-title-input') !== null");
+    await app.drawn();
     screenshot(artifacts(dirs, "window-chrome-dark.png"));
 
     // Nothing unsaved: the window closes at once.
@@ -105,7 +104,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
 
     app = await startApp(dirs);
     pid = app.pid();
-    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Vale Sombrio'", 15000);
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Vale Sombrio'");
     assert.deepEqual(
       await app.exec(`return {
         chapters: [...document.querySelectorAll('.chapter-row')].map((r) => r.textContent),

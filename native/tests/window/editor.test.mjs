@@ -7,8 +7,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, windowInfo } from "./harness.mjs";
+import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
@@ -46,7 +45,7 @@ async function stop(app) {
   const pid = app?.pid();
   if (pid && alive(pid)) {
     process.kill(pid, "SIGTERM");
-    await waitGone(pid, 5000);
+    await waitGone(pid);
   }
   await app?.stopDriver();
 }
@@ -58,10 +57,10 @@ async function openChapter(dirs, file, { firstStart }) {
     await app.waitFor("return document.querySelector('.consent-screen') !== null");
     await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
     // The first opened world brings the tour; skipped, it does not come again.
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 15000);
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
   }
-  await app.waitFor("return document.querySelector('.chapter-row') !== null", 15000);
+  await app.waitFor("return document.querySelector('.chapter-row') !== null");
   await app.exec("document.querySelector('.chapter-row').click(); return null");
   await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror').length === 1");
   return app;
@@ -76,7 +75,7 @@ test("a chapter typed with two mentions is saved and shows its chips again after
   let app = await openChapter(dirs, file, { firstStart: true });
   try {
     const pid = app.pid();
-    execFileSync("xdotool", ["windowactivate", "--sync", windowInfo(pid).id]);
+    execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(pid)).id]);
     await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
     type("Era uma vez [[ana");
     await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Ana Lima')");
@@ -91,11 +90,11 @@ test("a chapter typed with two mentions is saved and shows its chips again after
       ["Ana Lima", ana.id],
       ["o rei", ivo.id],
     ]);
-    await sleep(300);
+    await app.drawn();
     screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-editor-mentions.png"));
 
     keys("ctrl+s");
-    await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
+    await app.waitFor("return document.querySelector('.dirty-dot') === null");
     const saved = JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content;
     assert.deepEqual(saved.content[0].content, [
       { type: "text", text: "Era uma vez " },

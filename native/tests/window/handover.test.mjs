@@ -6,8 +6,7 @@ import { once } from "node:events";
 import { createConnection } from "node:net";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, windowCount } from "./harness.mjs";
+import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, waitLimitMs, windowCount } from "./harness.mjs";
 
 function worldFile(name) {
   const now = new Date().toISOString();
@@ -19,23 +18,24 @@ function worldFile(name) {
 async function startListening(dirs) {
   const app = await startApp(dirs);
   await app.waitFor("return !!window.__KESTRELON__");
-  await app.exec(`
+  // The listener is registered with the host by a call of its own; the host
+  // answers calls in order, so once a later call is answered it is in place.
+  await app.execAsync(`
     window.__opened = [];
     window.__KESTRELON__.listen('open-kestrel-file', (p) => window.__opened.push(p));
-    return null;`);
+    window.__KESTRELON__.invoke('plugin:app|version', {}).then(() => arguments[0](null));`);
   return { app, pid: app.pid() };
 }
 
 test("a second launch hands its world file to the running window and exits 0", async () => {
   const dirs = makeHome();
   const { app, pid } = await startListening(dirs);
-  await sleep(200);
 
   const cwd = join(dirs.root, "books");
   mkdirSync(cwd);
   const saga = worldFile("Saga");
   writeFileSync(join(cwd, "saga.kestrel"), saga);
-  const second = spawnSync(BIN, ["--verbose", "saga.kestrel"], { cwd, env: envFor(dirs), timeout: 20000 });
+  const second = spawnSync(BIN, ["--verbose", "saga.kestrel"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
   assert.equal(second.status, 0, second.stderr?.toString());
   const opened = await app.waitFor("return window.__opened.length && window.__opened");
   assert.deepEqual(opened, [join(cwd, "saga.kestrel")], "the relative path is made absolute against the second launch's folder");
@@ -49,10 +49,13 @@ test("a second launch hands its world file to the running window and exits 0", a
   assert.equal(read, saga);
 
   // Without a world file: no event, the window is only asked for the focus.
-  const third = spawnSync(BIN, ["notes.txt"], { cwd, env: envFor(dirs), timeout: 20000 });
+  // Events come in order, so once a later launch's file has arrived, an event
+  // of this one would have come before it.
+  const third = spawnSync(BIN, ["notes.txt"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
   assert.equal(third.status, 0);
-  await sleep(300);
-  assert.equal((await app.exec("return window.__opened.length")), 1);
+  const fourth = spawnSync(BIN, ["saga.kestrel"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
+  assert.equal(fourth.status, 0);
+  assert.deepEqual(await app.waitFor("return window.__opened.length > 1 && window.__opened"), [join(cwd, "saga.kestrel"), join(cwd, "saga.kestrel")]);
 
   closeWindow(pid);
   assert.ok(await waitGone(pid));
@@ -72,7 +75,7 @@ test("a stalling peer on the socket neither blocks a second launch nor lets it s
   const cwd = join(dirs.root, "books");
   mkdirSync(cwd);
   writeFileSync(join(cwd, "saga.kestrel"), worldFile("Saga"));
-  const second = spawnSync(BIN, ["saga.kestrel"], { cwd, env: envFor(dirs), timeout: 60000 });
+  const second = spawnSync(BIN, ["saga.kestrel"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
   assert.equal(second.status, 0, second.stderr?.toString());
   assert.deepEqual(await app.waitFor("return window.__opened.length && window.__opened"), [join(cwd, "saga.kestrel")]);
   assert.equal(windowCount(second.pid), 0);

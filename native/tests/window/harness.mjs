@@ -1,6 +1,6 @@
 // Starts the real Kestrelon executable under the current X display and drives
 // its page through WebKit's own WebDriver (WebKitWebDriver).
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, existsSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createServer } from "node:net";
@@ -9,6 +9,24 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 export const BIN = process.env.KESTRELON_BIN;
 export const IDENTIFIER = "dev.qorv.kestrelon";
+
+// How long a wait for a condition may last before the test fails. The limits
+// only stop a hung run: on a shared machine with every core busy, a start of
+// the program or a save can take many times as long as on an idle one.
+export const waitLimitMs = 120_000;
+/** The longest a script run through WebDriver may take (a 300,000-word world included). */
+export const scriptLimitMs = 600_000;
+
+/** Polls `check` until it answers something truthy, and answers that; throws after `timeoutMs`. */
+export async function until(check, what, timeoutMs = waitLimitMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await sleep(100);
+  }
+}
 
 let wmStarted = false;
 /** A window manager, so that maximising and closing work as on a desktop. */
@@ -22,7 +40,8 @@ export async function ensureWindowManager() {
       process.kill(-wm.pid);
     } catch {}
   });
-  await sleep(500);
+  // wmctrl answers once a window manager has taken the display.
+  await until(() => spawnSync("wmctrl", ["-m"], { stdio: "ignore" }).status === 0, "the window manager");
 }
 
 /** A fresh set of per-user folders. */
@@ -86,15 +105,14 @@ export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
   // The program inherits the driver's working folder.
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore", cwd });
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
-    try {
-      await request(base, "GET", "/status");
-      break;
-    } catch (e) {
-      if (i > 100) throw new Error("WebKitWebDriver did not start: " + e.message);
-      await sleep(100);
-    }
-  }
+  const exited = new Promise((resolve) => driver.once("exit", resolve));
+  await until(() => {
+    if (driver.exitCode !== null || driver.signalCode !== null) throw new Error("WebKitWebDriver ended at start");
+    return request(base, "GET", "/status").then(
+      () => true,
+      () => false,
+    );
+  }, "WebKitWebDriver to answer");
   const session = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
@@ -111,21 +129,22 @@ export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
     /** Runs an asynchronous body; it resolves by calling arguments[arguments.length - 1]. */
     execAsync: (script, ...a) => request(base, "POST", `/session/${id}/execute/async`, { script, args: a }),
     pid: () => childPid(driver.pid),
-    async waitFor(script, timeoutMs = 10000) {
-      const end = Date.now() + timeoutMs;
-      for (;;) {
-        const v = await app.exec(script);
-        if (v) return v;
-        if (Date.now() > end) throw new Error("timed out waiting for: " + script);
-        await sleep(100);
+    /** Polls a function body in the page until it answers something truthy, and answers that. */
+    waitFor: (script, timeoutMs = waitLimitMs) => until(() => app.exec(script), script, timeoutMs),
+    /** Waits until the page has drawn two more frames: what it shows is on screen. */
+    drawn: () => app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0](null)))"),
+    /** Ends WebKitWebDriver and waits for it; a program it started that is still running is ended too. */
+    async stopDriver() {
+      const pid = app.pid();
+      driver.kill("SIGTERM");
+      await exited;
+      if (pid && alive(pid)) {
+        process.kill(pid, "SIGTERM");
+        if (!(await waitGone(pid))) process.kill(pid, "SIGKILL");
       }
     },
-    async stopDriver() {
-      driver.kill("SIGTERM");
-      await sleep(200);
-    },
   };
-  await request(base, "POST", `/session/${id}/timeouts`, { script: 30000 });
+  await request(base, "POST", `/session/${id}/timeouts`, { script: scriptLimitMs });
   return app;
 }
 
@@ -148,13 +167,9 @@ export function alive(pid) {
   }
 }
 
-export async function waitGone(pid, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  while (alive(pid)) {
-    if (Date.now() > end) return false;
-    await sleep(100);
-  }
-  return true;
+/** Waits until the process has ended; false if it still runs after `timeoutMs`. */
+export async function waitGone(pid, timeoutMs = waitLimitMs) {
+  return until(() => !alive(pid), `process ${pid} to end`, timeoutMs).catch(() => false);
 }
 
 /** The X window of one program (by pid), through the window manager. */
@@ -167,6 +182,9 @@ export function windowInfo(pid) {
   }
   return null;
 }
+
+/** The program's main window once the window manager has mapped it. */
+export const waitWindow = (pid) => until(() => windowInfo(pid), `the window of process ${pid}`);
 
 /** Number of main windows (titled "Kestrelon") a program has mapped. */
 export function windowCount(pid) {
@@ -217,16 +235,13 @@ export function type(windowId, text) {
 
 /** The program's visible windows other than its main window: its dialogs. */
 export async function dialogWindow(pid, mainId) {
-  for (let i = 0; i < 50; i++) {
+  return until(() => {
     let ids = [];
     try {
       ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
     } catch {
       /* none yet */
     }
-    const other = ids.filter((id) => id && Number(id) !== Number(mainId));
-    if (other.length > 0) return other.at(-1);
-    await sleep(100);
-  }
-  throw new Error("no dialog window appeared");
+    return ids.filter((id) => id && Number(id) !== Number(mainId)).at(-1);
+  }, "a dialog window");
 }

@@ -6,8 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, windowInfo } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, waitWindow } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
@@ -35,24 +34,23 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
   try {
     await app.waitFor("return document.querySelector('.consent-screen') !== null");
     await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 15000);
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
-    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')", 15000);
+    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')");
     await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').click(); return null");
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Lisboa'");
     await app.exec("document.querySelector('.entity-header-actions .history-toggle-button').click(); return null");
     await app.waitFor("return document.querySelector('.share-card-canvas')?.height === 480");
-    await sleep(400);
+    await app.drawn();
     screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-share-card.png"));
 
-    const win = windowInfo(pid);
+    const win = await waitWindow(pid);
     await app.exec("document.querySelector('.share-card-controls .form-button-primary').click(); return null");
     const dialog = await dialogWindow(pid, win.id);
-    await sleep(500);
     keys(dialog, "ctrl+a");
     type(dialog, card);
     keys(dialog, "Return");
-    await app.waitFor("return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null", 15000);
+    await app.waitFor("return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null");
     assert.equal(await app.exec("return document.querySelector('.share-card-controls .placeholder-note')?.textContent ?? null"), null);
     assert.ok(existsSync(card), "the card was written");
     const png = readFileSync(card);
@@ -63,7 +61,7 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
 
     await app.exec("document.querySelector('.entity-name-input').focus(); return null");
     keys(win.id, "ctrl+s");
-    await app.waitFor("return document.querySelector('.dirty-dot') === null", 15000);
+    await app.waitFor("return document.querySelector('.dirty-dot') === null");
     const excerpts = JSON.parse(readFileSync(file, "utf8")).kestrel.sharedExcerpts;
     assert.deepEqual(
       excerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({ text, kind, sourceId, sourceTitle, shareCount })),
@@ -74,7 +72,7 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
   } finally {
     if (alive(pid)) {
       process.kill(pid, "SIGTERM");
-      await waitGone(pid, 5000);
+      await waitGone(pid);
     }
     await app.stopDriver();
   }

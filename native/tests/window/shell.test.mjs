@@ -6,7 +6,6 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
 import { closeWindow, makeHome, screenshot, startApp, waitGone } from "./harness.mjs";
 
 function world(name) {
@@ -55,7 +54,7 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
   await app.exec("document.querySelector('.onboarding-skip').click(); return null");
   assert.equal(existsSync(autosave), true, "the copy is neither restored nor deleted");
-  await sleep(500); // let the frame be drawn for the picture
+  await app.drawn();
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-open.png"));
 
   // An unsaved change: the chapter's title, edited in the chapter pane.
@@ -74,7 +73,7 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   closeWindow(pid);
   await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
   assert.ok(app.pid(), "closing is held while the question shows");
-  await sleep(500);
+  await app.drawn();
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-close-question.png"));
   await app.exec(`
     document.querySelector('.unsaved-dialog-decisions .form-button-secondary').click();

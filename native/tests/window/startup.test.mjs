@@ -4,12 +4,12 @@ import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { makeHome, startApp, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
+import { makeHome, startApp, until, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
 
-test("the window opens maximised on the embedded page and closes cleanly", async () => {
+test("the window opens maximised on the embedded page and closes cleanly", async (t) => {
   const dirs = makeHome();
   const app = await startApp(dirs);
+  t.after(() => app.stopDriver());
   const pid = app.pid();
   assert.ok(pid, "the program runs");
 
@@ -73,16 +73,19 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   assert.match(execFileSync("pdfinfo", [pdf]).toString(), /^Title: +Saga \uFFFD$/m);
 
   // An inline script is refused by the policy; inline styles work.
+  // (An allowed inline script would run as it is added; a refused one is reported.)
   const inline = await app.execAsync(`
     const done = arguments[0];
-    const s = document.createElement('script');
-    s.textContent = 'window.__inlineRan = true';
-    document.body.appendChild(s);
     const d = document.createElement('div');
     d.setAttribute('style', 'width: 37px');
     document.body.appendChild(d);
-    setTimeout(() => done({ ran: window.__inlineRan === true, width: d.getBoundingClientRect().width }), 100);`);
-  assert.deepEqual(inline, { ran: false, width: 37 });
+    document.addEventListener('securitypolicyviolation', (e) =>
+      done({ ran: window.__inlineRan === true, refused: e.effectiveDirective, width: d.getBoundingClientRect().width }), { once: true });
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true';
+    document.body.appendChild(s);
+    if (window.__inlineRan) done({ ran: true });`);
+  assert.deepEqual(inline, { ran: false, refused: "script-src-elem", width: 37 });
 
   // A request to a foreign origin is refused by the policy.
   const foreign = await app.execAsync(
@@ -90,33 +93,29 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   );
   assert.notEqual(foreign, "fetched");
 
-  // Navigating away from our own origin is refused.
-  await app.exec("location.href = 'https://example.org/'; return null");
-  await sleep(300);
+  // Navigating away from our own origin is refused. The request to navigate
+  // reaches the host before the call after it, so once that call is answered
+  // the navigation has been decided.
+  await app.execAsync("location.href = 'https://example.org/'; window.__KESTRELON__.invoke('plugin:app|version', {}).then(() => arguments[0](null))");
   assert.equal(await app.exec("return location.origin"), "kestrelon://localhost");
 
   // Maximised, through the window manager and through the shell.
   const screen = screenSize();
-  const win = windowInfo(pid);
-  assert.ok(win, "the window is mapped");
+  const maximised = (w) => w && w.width >= screen.width - 10 && w.height >= screen.height - 80;
+  const win = await until(() => maximised(windowInfo(pid)) && windowInfo(pid), "the maximised window");
   assert.equal(win.pid, pid);
-  assert.ok(win.width >= screen.width - 10 && win.height >= screen.height - 80, JSON.stringify({ win, screen }));
   assert.equal(await app.execAsync("window.__KESTRELON__.invoke('plugin:window|is_maximized', {}).then(arguments[0])"), true);
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-startup.png"));
 
-  // Zoom shortcuts do nothing.
-  const before = await app.exec("return [window.innerWidth, document.documentElement.getBoundingClientRect().width]");
-  execFileSync("xdotool", ["key", "--window", win.id, "ctrl+plus", "ctrl+plus", "ctrl+minus", "ctrl+0", "ctrl+plus"]);
-  await sleep(300);
-  assert.deepEqual(await app.exec("return [window.innerWidth, document.documentElement.getBoundingClientRect().width]"), before);
+  // No check of the zoom keys here: WebKitGTK zooms neither on Ctrl with plus,
+  // minus or zero nor on Ctrl with the wheel (tried with the shell's clamp
+  // taken out), so such a check would pass whatever the shell does.
 
   // Restored, the window has its 800 x 600 inner size, and cannot be made smaller than 360 x 500.
   restoreWindow(pid);
-  await sleep(500);
-  assert.deepEqual(await app.exec("return [window.innerWidth, window.innerHeight]"), [800, 600]);
+  await app.waitFor("return window.innerWidth === 800 && window.innerHeight === 600");
   execFileSync("xdotool", ["windowsize", win.id, "100", "100"]);
-  await sleep(500);
-  const [w, h] = await app.exec("return [window.innerWidth, window.innerHeight]");
+  const [w, h] = await app.waitFor("return window.innerWidth < 800 && [window.innerWidth, window.innerHeight]");
   assert.ok(w >= 360 && h >= 500, `shrunk to ${w} x ${h}`);
 
   // The profile guard holds the lock; closing runs the exit event, which removes the marker.

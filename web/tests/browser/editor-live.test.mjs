@@ -6,7 +6,7 @@
 
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve } from "./harness.mjs";
+import { launch, serve, waitLimitMs } from "./harness.mjs";
 import { buildEditorPage } from "./editor-page/build.mjs";
 import { caretTo, mentionOf, paragraph, resolveMentions, textNode } from "./editor-keys.mjs";
 
@@ -26,7 +26,7 @@ after(async () => {
 
 async function openPage(on = browser) {
   const p = await on.newPage();
-  p.setDefaultTimeout(5000);
+  p.setDefaultTimeout(waitLimitMs);
   await p.goto(server.url);
   return p;
 }

@@ -126,8 +126,8 @@ describe("the entry page", () => {
     await found.nth(1).waitFor();
     assert.deepEqual(await found.allInnerTexts(), ["Ana", "a moça"]);
     assert.equal(await page.locator(".chapter-title-input").inputValue(), "Partida");
-    // The light goes off after 2,600 ms.
-    await found.first().waitFor({ state: "detached", timeout: 4000 });
+    // The light goes off (after 2,600 ms).
+    await found.first().waitFor({ state: "detached" });
 
     await openEntity(page, "Ana");
     await items.filter({ hasText: "Bia" }).focus();

@@ -8,6 +8,13 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
+/**
+ * How long a wait for a condition on a page may last. It only stops a hung
+ * test: on a shared machine with every core busy, a page takes many times as
+ * long as on an idle one.
+ */
+export const waitLimitMs = 60_000;
+
 /** The page the native host embeds. */
 export const distDir = fileURLToPath(new URL("../../../dist/", import.meta.url));
 

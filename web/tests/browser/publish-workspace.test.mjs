@@ -228,7 +228,7 @@ describe("publish workspace", () => {
       window.__kestrelonFake.commands.set("export_epub", (args) => window.runHostCommand("export_epub", args));
     });
     await page.locator(".publish-export-button").click();
-    await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile, { timeout: 20000 });
+    await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile);
     await page.locator(".publish-export-button:not([disabled])").waitFor();
     assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
     const { bytes, dialogs, messages } = await page.evaluate((file) => {

@@ -9,7 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "./harness.mjs";
+import { launch, serve, waitLimitMs } from "./harness.mjs";
 import { buildPublishPage } from "./publish-page/build.mjs";
 
 const repo = fileURLToPath(new URL("../../../", import.meta.url));
@@ -38,7 +38,7 @@ before(async () => {
   server = await serve(await buildPublishPage());
   browser = await launch();
   page = await browser.newPage();
-  page.setDefaultTimeout(20000);
+  page.setDefaultTimeout(waitLimitMs);
   if (driver) await page.exposeFunction("runHostCommand", runHostCommand);
   await page.goto(server.url);
   await page.waitForFunction(() => document.title === "ready");

@@ -7,7 +7,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
-import { serve } from "./harness.mjs";
+import { serve, waitLimitMs } from "./harness.mjs";
 import { shellPageDir } from "./shell-page/build.mjs";
 
 export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
@@ -57,7 +57,7 @@ export const siteOrigin = "https://kestrelon.invalid";
  */
 export async function openShell(browser, server, preset, prepare) {
   const page = await browser.newPage();
-  page.setDefaultTimeout(5000);
+  page.setDefaultTimeout(waitLimitMs);
   const consoleErrors = [];
   page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
   await page.addInitScript((p) => {

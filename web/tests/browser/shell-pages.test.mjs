@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { launch } from "./harness.mjs";
+import { launch, waitLimitMs } from "./harness.mjs";
 import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
@@ -53,9 +53,9 @@ async function routeSite(page) {
   }
 }
 
-/** Waits, at most 6 seconds, until the loopback server has seen what `done` asks for. */
+/** Waits until the loopback server has seen what `done` asks for. */
 async function waitUntil(done, what) {
-  const until = Date.now() + 6000;
+  const until = Date.now() + waitLimitMs;
   while (!done()) {
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 20));
