@@ -5,9 +5,10 @@
 import { readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
-import { makeHome, startApp, closeWindow, waitGone } from "../native/tests/window/harness.mjs";
 
+// The harness reads the program's path when it loads.
 process.env.KESTRELON_BIN ??= new URL("../build/kestrelon", import.meta.url).pathname;
+const { makeHome, startApp, closeWindow, waitGone } = await import("../native/tests/window/harness.mjs");
 const runs = Number(process.argv[2] ?? 5);
 const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString());
 const btime = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "utf8"))[1]);

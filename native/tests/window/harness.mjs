@@ -100,6 +100,7 @@ function freePort() {
 
 /** Starts WebKitWebDriver, which starts the program with --automation. */
 export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
+  if (!BIN) throw new Error("KESTRELON_BIN does not name the program to start");
   await ensureWindowManager();
   const port = await freePort();
   // The program inherits the driver's working folder.
