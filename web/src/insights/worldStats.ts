@@ -2,8 +2,8 @@
 // mentioned) and the to-do suggestions of the overview built from them.
 
 import type { MessageTable } from "../i18n";
-import { docWordCount, entityNameResolver } from "../store/doc";
-import { buildMentionIndex } from "../store/mentions";
+import { docWordCount, entityNameResolver, type DocNode } from "../store/doc";
+import { collectMentionIds } from "../store/mentions";
 import type { Chapter, World } from "../store/records";
 
 /** The title shown for a chapter without one, in every interface language. */
@@ -51,14 +51,29 @@ export type MentionFigures = Pick<WorldStats, "chapterMentionsByEntity" | "menti
 
 export function mentionFigures(world: World): MentionFigures {
   const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c) }));
-  const index = buildMentionIndex(world);
   const chapterMentionsByEntity = new Map<string, Set<string>>();
   const mentionCountByEntity = new Map<string, number>();
   for (const entity of world.entities) {
-    const records = index.get(entity.id) ?? [];
-    chapterMentionsByEntity.set(entity.id, new Set(records.filter((r) => r.sourceType === "chapter").map((r) => r.sourceId)));
-    mentionCountByEntity.set(entity.id, records.length);
+    chapterMentionsByEntity.set(entity.id, new Set());
+    mentionCountByEntity.set(entity.id, 0);
   }
+  // As the mention index counts them (one per top-level block that mentions an entry, chapters
+  // in list order, then descriptions), without the excerpts it also keeps.
+  const ids = new Set<string>();
+  const scan = (doc: DocNode, chapterId: string | null) => {
+    for (const block of doc.content ?? []) {
+      ids.clear();
+      collectMentionIds(block, ids);
+      for (const id of ids) {
+        const count = mentionCountByEntity.get(id);
+        if (count === undefined) continue;
+        mentionCountByEntity.set(id, count + 1);
+        if (chapterId !== null) chapterMentionsByEntity.get(id)!.add(chapterId);
+      }
+    }
+  };
+  for (const chapter of world.chapters) scan(chapter.content, chapter.id);
+  for (const entity of world.entities) if (entity.content) scan(entity.content, null);
   return { chapters, chapterMentionsByEntity, mentionCountByEntity };
 }
 

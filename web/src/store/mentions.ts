@@ -30,7 +30,8 @@ export function blockExcerptText(node: DocNode, resolve: NameResolver): string {
   return text;
 }
 
-function collectMentionIds(node: DocNode, ids: Set<string>): void {
+/** Adds to `ids` every entity the node mentions, at any depth. */
+export function collectMentionIds(node: DocNode, ids: Set<string>): void {
   if (node.type === "entityMention") {
     const id = node.attrs?.entityId;
     if (id !== undefined && id !== null && id !== "") ids.add(String(id));
