@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "kshell/kshell.hpp"
-#include "lib/app_context.hpp"
-#include "lib/asset_table.hpp"
-#include "lib/commands.hpp"
-#include "lib/handover.hpp"
+#include "host/app_context.hpp"
+#include "host/asset_table.hpp"
+#include "host/commands.hpp"
+#include "host/handover.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

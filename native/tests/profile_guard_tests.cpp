@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "webview_profile/webview_profile.hpp"
+#include "host/app_context.hpp"
+#include "host/profile_guard.hpp"
+#include "kshell/kshell.hpp"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,7 @@ class ProfileGuardTest : public ::testing::Test {
     fs::remove_all(base_);
   }
   kestrelon::ProfileGuard guard() {
-    auto g = kestrelon::guard_webview_profile();
+    auto g = kestrelon::guard_webview_profile(kestrelon::app_identifier());
     if (g.lock_fd >= 0) fds_.push_back(g.lock_fd);
     return g;
   }
@@ -53,7 +55,7 @@ TEST_F(ProfileGuardTest, FirstStartCreatesLockAndMarker) {
   EXPECT_TRUE(fs::exists(dir_ / ".lock"));
   ASSERT_TRUE(fs::exists(dir_ / ".running"));
   EXPECT_EQ(fs::file_size(dir_ / ".running"), 0u);
-  EXPECT_EQ(kestrelon::running_marker_path(base_), dir_ / ".running");
+  EXPECT_EQ(kestrelon::running_marker_path(base_, kestrelon::app_identifier()), dir_ / ".running");
 }
 
 TEST_F(ProfileGuardTest, ProfileDeletedOnlyAfterAnUncleanEnd) {
@@ -61,7 +63,7 @@ TEST_F(ProfileGuardTest, ProfileDeletedOnlyAfterAnUncleanEnd) {
   make_profile();
   EXPECT_TRUE(guard().holds_lock);
   EXPECT_TRUE(fs::exists(dir_ / "EBWebView" / "data" / "cookies"));
-  kestrelon::clear_running_marker();
+  kestrelon::clear_running_marker(kestrelon::app_identifier());
   EXPECT_FALSE(fs::exists(dir_ / ".running"));
   release_all();
 
@@ -112,7 +114,7 @@ TEST_F(ProfileGuardTest, NoUsableBaseFolderDoesNothing) {
   auto g = guard();
   EXPECT_FALSE(g.holds_lock);
   EXPECT_FALSE(fs::exists("relative"));
-  kestrelon::clear_running_marker();  // nothing to do, nothing thrown
+  kestrelon::clear_running_marker(kestrelon::app_identifier());  // nothing to do, nothing thrown
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
 }

@@ -458,8 +458,7 @@ void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScript
 }
 
 void AppImpl::ready() {
-  // The web view's profile lives in EBWebView in the per-user local folder.
-  fs::path profile = base_dir(BaseDir::LocalData) / "EBWebView";
+  fs::path profile = base_dir(BaseDir::LocalData) / kWebViewProfileFolder;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (profile / "data").c_str(), "base-cache-directory", (profile / "cache").c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);

@@ -125,6 +125,11 @@ class Window {
 // folder ($XDG_STATE_HOME/<identifier>): no scope of the page names it.
 enum class BaseDir { Config, Data, LocalData, Cache, Log, State };
 
+// The web view's profile folder, inside the local application-data folder
+// (BaseDir::LocalData). The program's profile guard deletes it after a run
+// that did not end normally.
+inline constexpr const char* kWebViewProfileFolder = "EBWebView";
+
 // ---------------------------------------------------------------------------
 // Plugins
 

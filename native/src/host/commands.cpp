@@ -1,4 +1,4 @@
-#include "lib/commands.hpp"
+#include "host/commands.hpp"
 
 #include <array>
 #include <functional>

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/errors.hpp"
-#include "lib/handover.hpp"
+#include "host/handover.hpp"
 
 namespace kshell {
 class App;

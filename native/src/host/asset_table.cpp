@@ -1,4 +1,4 @@
-#include "lib/asset_table.hpp"
+#include "host/asset_table.hpp"
 
 #include <brotli/decode.h>
 

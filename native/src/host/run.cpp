@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "host/run.hpp"
 
 #include <pthread.h>
 
@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "kshell/plugins.hpp"
-#include "lib/app_context.hpp"
-#include "lib/asset_table.hpp"
-#include "lib/commands.hpp"
-#include "lib/handover.hpp"
-#include "webview_profile/webview_profile.hpp"
+#include "host/app_context.hpp"
+#include "host/asset_table.hpp"
+#include "host/commands.hpp"
+#include "host/handover.hpp"
+#include "host/profile_guard.hpp"
 
 namespace kestrelon {
 
@@ -91,7 +91,8 @@ std::optional<std::string> setup_app(kshell::App& app) {
 
 void run(int argc, char** argv) {
   // The profile guard comes before anything else of the application exists.
-  const ProfileGuard guard = guard_webview_profile();
+  const std::string& identifier = app_identifier();
+  const ProfileGuard guard = guard_webview_profile(identifier);
 
   kshell::Builder builder;
   builder.plugin(kshell::plugins::single_instance(on_second_instance))
@@ -108,8 +109,8 @@ void run(int argc, char** argv) {
 
   builder.run(
       std::move(context),
-      [guard](kshell::App&, kshell::RunEvent event) {
-        if (event == kshell::RunEvent::Exit && guard.holds_lock) clear_running_marker();
+      [guard, identifier](kshell::App&, kshell::RunEvent event) {
+        if (event == kshell::RunEvent::Exit && guard.holds_lock) clear_running_marker(identifier);
       },
       argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "lib/handover.hpp"
+#include "host/handover.hpp"
 
 #include <filesystem>
 

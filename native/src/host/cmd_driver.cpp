@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "common/typed_json.hpp"
-#include "lib/app_context.hpp"
-#include "lib/commands.hpp"
+#include "host/app_context.hpp"
+#include "host/commands.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     return 64;
   }
 
-  auto config = nlohmann::json::parse(kestrelon::config_text);
-  auto plugins = config.value("plugins", nlohmann::json::object());
+  auto plugins = kestrelon::built_in_configuration().value("plugins", nlohmann::json::object());
   kestrelon::CommandHost host{&pending, &plugins};
   auto answer = kestrelon::run_command(command, std::move(args), false, host);
   if (!answer) {
