@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import type { Editor } from "@tiptap/core";
-import { doc, freshPage, mention, para, text } from "../store/testing";
+import { doc, freshPage, mention, para, text } from "../testing/page";
 import { kestrelStore, type DocNode } from "../store";
 import { ChapterEditor, type ChapterEditorProps } from "./ChapterEditor";
 

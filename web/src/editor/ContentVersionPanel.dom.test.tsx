@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { deferred } from "../shell/testing";
-import { doc, freshPage, para, text } from "../store/testing";
+import { deferred } from "../testing/page";
+import { doc, freshPage, para, text } from "../testing/page";
 import { kestrelStore, type ContentHistoryEntry, type DocNode } from "../store";
 import { ContentVersionPanel, type ContentVersionPanelProps } from "./ContentVersionPanel";
 

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { RotateCcw, X } from "lucide-react";
 import { getMessages, useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, type ContentHistoryEntry, type DocNode, type NameResolver } from "../store";
-import { buttonRoleProps } from "../shell/interaction";
+import { buttonRoleProps } from "../ui/interaction";
 import { buildDiffSegments, buildVersionEntries, versionText, type VersionEntry } from "./versions";
 import "./pages.css";
 

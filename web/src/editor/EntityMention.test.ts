@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
-import { doc, mention, para, text } from "../store/testing";
+import { doc, mention, para, text } from "../testing/page";
 import type { DocNode } from "../store";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";

@@ -16,8 +16,8 @@ import {
   type Entity,
   type MentionBacklink,
 } from "../store";
-import { confirmDialog } from "../shell/dialogs";
-import { buttonRoleProps } from "../shell/interaction";
+import { confirmDialog } from "../ui/dialogs";
+import { buttonRoleProps } from "../ui/interaction";
 import {
   addCustomField,
   addRelation,
@@ -29,8 +29,7 @@ import {
   updateCustomField,
 } from "./entityPage";
 import { useDelayedClose } from "./delayedClose";
-import { ShareCardModal } from "./ShareCardModal";
-import { entityCardContent, type ShareCardContent } from "./shareCard";
+import { ShareCardModal, entityCardContent, type ShareCardContent } from "../share";
 import { TagInput } from "./TagInput";
 import { addEntityTag, removeEntityTag } from "./tags";
 import { byId } from "./worldLookup";
@@ -45,6 +44,8 @@ export interface EntityPageProps {
   historyPanelOpen: boolean;
   onToggleHistory(): void;
   onDeleted(): void;
+  /** A card of the entry was saved: the caller counts the share. */
+  onCardShared(): void;
 }
 
 const noBacklinks: MentionBacklink[] = [];
@@ -117,7 +118,7 @@ function RelationComposer({ entity, others }: { entity: Entity; others: Entity[]
   );
 }
 
-export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted }: EntityPageProps) {
+export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted, onCardShared }: EntityPageProps) {
   const t = useMessages();
   const world = kestrelStore((s) => s.kestrel);
   const [share, setShare] = useState<ShareCardContent | null>(null);
@@ -318,7 +319,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
         </button>
       </div>
 
-      {share && <ShareCardModal content={share} onClose={() => setShare(null)} />}
+      {share && <ShareCardModal content={share} onClose={() => setShare(null)} onShared={onCardShared} />}
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { useMemo, useState, type ReactNode } from "react";
 import type { FuseResult } from "fuse.js";
 import { useMessages } from "../i18n";
 import { kestrelStore, navigationStore } from "../store";
-import { buttonRoleProps } from "../shell/interaction";
+import { buttonRoleProps } from "../ui/interaction";
 import {
   buildSearchIndex,
   byCategory,

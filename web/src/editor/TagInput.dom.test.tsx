@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { kestrelStore } from "../store";
 import { TagInput } from "./TagInput";
 

@@ -5,7 +5,7 @@
 import { useMemo, useState } from "react";
 import { useMessages } from "../i18n";
 import { kestrelStore, type Tag } from "../store";
-import { buttonRoleProps } from "../shell/interaction";
+import { buttonRoleProps } from "../ui/interaction";
 import { useDelayedClose } from "./delayedClose";
 import { tagSuggestions } from "./tags";
 import "./pages.css";

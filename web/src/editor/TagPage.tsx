@@ -3,8 +3,8 @@
 
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store";
-import { confirmDialog } from "../shell/dialogs";
-import { buttonRoleProps } from "../shell/interaction";
+import { confirmDialog } from "../ui/dialogs";
+import { buttonRoleProps } from "../ui/interaction";
 import { byId } from "./worldLookup";
 import "./pages.css";
 

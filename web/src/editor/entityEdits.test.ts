@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
-import { freshPage, openWorld } from "../store/testing";
+import { freshPage, openWorld } from "../testing/page";
 import { kestrelStore, type Entity, type Tag } from "../store";
 import {
   addCustomField,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { freshPage, doc, mention, para, text } from "../store/testing";
+import { freshPage, doc, mention, para, text } from "../testing/page";
 import type { Chapter, Entity, World } from "../store";
 import { buildSearchIndex, byCategory, highlightSegments, resultRanges, snippetSegments, type MatchRange } from "./search";
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { getSchema } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
 import { Node as PmNode } from "@tiptap/pm/model";
-import { doc, mention, node, para, text } from "../store/testing";
+import { doc, mention, node, para, text } from "../testing/page";
 import type { DocNode } from "../store";
 import { EntityMention } from "./EntityMention";
 import { selectionName, selectionPassage } from "./selectionText";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { messageTables } from "../i18n";
-import { doc, mention, para, text } from "../store/testing";
+import { doc, mention, para, text } from "../testing/page";
 import type { DocNode } from "../store";
 import {
   buildDiffSegments,

@@ -8,8 +8,8 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
 import { sortedSharedExcerpts } from "../store/snapshots";
-import { buttonRoleProps } from "../shell/interaction";
-import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../editor/surfaces";
+import { buttonRoleProps } from "../ui/interaction";
+import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../share";
 import { buildMilestones } from "./milestones";
 import { activeDaysWindow, countActiveDays } from "./writingStats";
 import { buildSuggestions, computeWorldStats, type SuggestionTarget } from "./worldStats";
@@ -34,7 +34,12 @@ function ShareButton({ className, size, label, onClick }: { className: string; s
   );
 }
 
-export function WelcomePanel() {
+export interface WelcomePanelProps {
+  /** A card was saved: the caller counts the share. */
+  onCardShared(): void;
+}
+
+export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
   const t = useMessages();
   const world = kestrelStore((s) => s.kestrel);
   const [card, setCard] = useState<ShareCardContent | null>(null);
@@ -139,7 +144,7 @@ export function WelcomePanel() {
         </section>
       )}
 
-      {card && <ShareCardModal content={card} onClose={() => setCard(null)} />}
+      {card && <ShareCardModal content={card} onClose={() => setCard(null)} onShared={onCardShared} />}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { buildWorld, words } from "./testWorld";
 import { WritingStatsPage, parseGoal } from "./WritingStatsPage";
 

@@ -6,7 +6,7 @@ import path from "node:path";
 import { spawnSync } from "node:child_process";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";

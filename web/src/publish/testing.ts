@@ -10,7 +10,7 @@ import type { DocNode } from "../store/doc";
 import type { BookMetadata, Chapter, CustomField, Entity, World } from "../store/records";
 import { defaultPublishSettings, type PublishSettings } from "./settings";
 
-export { doc, mention, node, para, text } from "../store/testing";
+export { doc, mention, node, para, text } from "../testing/page";
 
 const t0 = "2025-03-07T10:00:00.000Z";
 

@@ -14,7 +14,7 @@ import { useLocale, useSound, useTheme } from "./appearance";
 import { ChapterPane } from "./ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
-import { ConfirmDialogHost } from "./ConfirmDialogHost";
+import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
 import { ConsentScreen } from "./ConsentScreen";
 import { getHost, type Unlisten } from "../host";
 import {
@@ -222,6 +222,7 @@ export function App() {
   const closeHistory = () => setView((v) => ({ ...v, historyPanelOpen: false }));
   const { updateChapter, updateEntity } = kestrelStore.getState();
   const restored = () => bumpUsageCounter("versionRestores").catch(() => undefined);
+  const cardShared = () => bumpUsageCounter("cardsShared").catch(() => undefined);
 
   return (
     <div className="app-shell">
@@ -255,7 +256,7 @@ export function App() {
       {close.question && (
         <SaveOnCloseDialog busy={close.busy} onSave={closeFlow.save} onDiscard={closeFlow.discard} onCancel={closeFlow.cancel} />
       )}
-      {share && <ShareCardModal content={share} onClose={() => setShare(null)} />}
+      {share && <ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />}
       {tour && (
         <Onboarding
           soundEnabled={sound.enabled}
@@ -319,6 +320,7 @@ export function App() {
                   historyPanelOpen={view.historyPanelOpen}
                   onToggleHistory={toggleHistory}
                   onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
+                  onCardShared={cardShared}
                 />
               )}
               {view.selectedTagId !== null && (
@@ -345,7 +347,7 @@ export function App() {
                   />,
                 )}
               {view.helpOpen && lazyPage(<HelpPage />)}
-              {overviewOpen && lazyPage(<WelcomePanel />)}
+              {overviewOpen && lazyPage(<WelcomePanel onCardShared={cardShared} />)}
             </div>
           )}
           {chapter && !view.bookOpen && (

@@ -2,10 +2,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { i18nStore } from "../i18n";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { useLocale, useSound, useTheme } from "./appearance";
 import type { FakeHost } from "../host/fake";
-import { deferred, prefsFile, putPreferences, settle } from "./testing";
+import { deferred, settle } from "../testing/page";
+import { prefsFile, putPreferences } from "./testing";
 
 let host: FakeHost;
 const stored = () => JSON.parse((host.files.get(prefsFile) as string | undefined) ?? "{}");

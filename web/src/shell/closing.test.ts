@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage, openWorld } from "../store/testing";
+import { freshPage, openWorld } from "../testing/page";
 import { CloseFlow, confirmDiscardChanges, deleteWorld, replaceOpenWorld, type CloseDeps } from "./closing";
-import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "./dialogs";
+import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { CloseRequest } from "../host";
 import type { FakeHost } from "../host/fake";
-import { autosaveFile, deferred, putAutosave, settle } from "./testing";
+import { autosaveFile, putAutosave } from "./testing";
+import { deferred, settle } from "../testing/page";
 
 let host: FakeHost;
 let unregister: () => void;

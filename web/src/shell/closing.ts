@@ -5,7 +5,7 @@ import { getMessages } from "../i18n";
 import { deleteAutosave, replaceDiscardingChanges } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
 import { deleteWorldFile, saveWorld } from "../store/worldFile";
-import { confirmDialog, showError } from "./dialogs";
+import { confirmDialog, showError } from "../ui/dialogs";
 import { getHost, type CloseRequest } from "../host";
 
 /** Asks before unsaved changes are dropped; true when the caller may replace the open world. */

@@ -15,7 +15,8 @@ export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));
 export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSidebar"));
 
-export { EntityPage, TagPage, TagInput, ShareCardModal, quoteCardContent, type ShareCardContent } from "../editor/surfaces";
+export { EntityPage, TagPage, TagInput } from "../editor/surfaces";
+export { ShareCardModal, quoteCardContent, type ShareCardContent } from "../share";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";

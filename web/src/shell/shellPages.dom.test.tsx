@@ -2,12 +2,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { i18nStore, messageTables } from "../i18n";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { HelpPage } from "./HelpPage";
 import type { FakeHost } from "../host/fake";
 import { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 import { SettingsPage, type SettingsPageProps } from "./SettingsPage";
-import { deferred, prefsFile, putPreferences, settle } from "./testing";
+import { deferred, settle } from "../testing/page";
+import { prefsFile, putPreferences } from "./testing";
 import { UpdateNotice } from "./UpdateNotice";
 
 let host: FakeHost;

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage, openWorld } from "../store/testing";
-import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "./dialogs";
+import { freshPage, openWorld } from "../testing/page";
+import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
-import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile, settle, world } from "./testing";
+import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile, world } from "./testing";
+import { settle } from "../testing/page";
 
 let host: FakeHost;
 let unregister: (() => void) | undefined;

@@ -7,7 +7,7 @@ import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
 import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/worldFile";
 import { replaceOpenWorld } from "./closing";
-import { askConfirm, showError } from "./dialogs";
+import { askConfirm, showError } from "../ui/dialogs";
 
 /** The host's request to open a world file handed over by a second launch. */
 export const openFileEvent = hostEvents.openFile;

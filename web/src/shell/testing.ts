@@ -34,17 +34,3 @@ export function putAutosave(host: FakeHost, w: World): void {
 export function putPreferences(host: FakeHost, values: Record<string, unknown>): void {
   host.files.set(prefsFile, JSON.stringify(values));
 }
-
-/** A promise with its resolve and reject at hand. */
-export function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
-/** Lets pending promise callbacks run. */
-export const settle = () => new Promise((r) => setTimeout(r, 0));

@@ -1,7 +1,7 @@
 import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import type { FakeHost } from "../host/fake";
 import { prefsFile, putPreferences } from "./testing";
 import {

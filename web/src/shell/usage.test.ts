@@ -1,7 +1,7 @@
 import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { dummyUsageToken, usageBackend, type UsageBackend } from "../host/buildSettings";
 import type { FakeHost } from "../host/fake";
 import {
@@ -12,7 +12,8 @@ import {
   sendUsageSnapshot,
   storeUsageConsent,
 } from "./usage";
-import { deferred, prefsFile, putPreferences } from "./testing";
+import { deferred } from "../testing/page";
+import { prefsFile, putPreferences } from "./testing";
 
 interface Received {
   method: string;

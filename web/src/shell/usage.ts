@@ -6,7 +6,7 @@ import { newId } from "../store/doc";
 import { createPreferencesHandle, preferenceDefaults, type UsageCounters } from "../store/preferences";
 import { getMessages } from "../i18n";
 import { usageBackend, type UsageBackend } from "../host/buildSettings";
-import { showError } from "./dialogs";
+import { showError } from "../ui/dialogs";
 
 export type { UsageCounters };
 export type UsageCounterName = keyof UsageCounters;

@@ -10,7 +10,7 @@ import {
 } from "./autosave";
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
-import { doc, freshPage, openWorld, para, text } from "./testing";
+import { doc, freshPage, openWorld, para, text } from "../testing/page";
 import { openWorldFile, openWorldWithPicker, serializeWorldFile } from "./worldFile";
 
 const appData = "/home/user/.local/share/dev.qorv.kestrelon";

@@ -13,7 +13,7 @@ import {
   type DocNode,
 } from "./doc";
 import { createWorld } from "./kestrelStore";
-import { doc, freshPage, mention, node, para, text } from "./testing";
+import { doc, freshPage, mention, node, para, text } from "../testing/page";
 import type { World } from "./records";
 
 function worldWith(chapters: DocNode[], entities: { id: string; name: string }[] = []): World {

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { emptyDoc, worldWordCount } from "./doc";
 import { applyWritingProgress, createWorld, kestrelStore, type KestrelState } from "./kestrelStore";
 import type { World } from "./records";
-import { doc, freshPage, mention, openWorld, para, text } from "./testing";
+import { doc, freshPage, mention, openWorld, para, text } from "../testing/page";
 
 const T0 = new Date("2025-03-05T10:00:00.000Z");
 const T1 = new Date("2025-03-05T11:00:00.000Z");

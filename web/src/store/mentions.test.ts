@@ -4,7 +4,7 @@ import { kestrelStore } from "./kestrelStore";
 import { buildMentionIndex, chapterTimeline, type MentionBacklink } from "./mentions";
 import { navigationStore } from "./navigationStore";
 import type { World } from "./records";
-import { doc, freshPage, mention, node, openWorld, para, text } from "./testing";
+import { doc, freshPage, mention, node, openWorld, para, text } from "../testing/page";
 
 beforeEach(() => void freshPage());
 const s = () => kestrelStore.getState();

@@ -12,7 +12,7 @@ import {
   writePreference,
   rememberRecentFile,
 } from "./preferences";
-import { freshPage } from "./testing";
+import { freshPage } from "../testing/page";
 
 const prefsPath = "/home/user/.local/share/dev.qorv.kestrelon/preferences.json";
 let host: FakeHost;

@@ -12,7 +12,7 @@ import {
   sortedSharedExcerpts,
   type SnapshotPayload,
 } from "./snapshots";
-import { doc, freshPage, openWorld, para, text } from "./testing";
+import { doc, freshPage, openWorld, para, text } from "../testing/page";
 import type { SharedExcerpt, VersionSnapshot, World } from "./records";
 
 beforeEach(() => void freshPage());

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { loadChapterHistory, loadEntityHistory } from "./history";
 import { kestrelStore } from "./kestrelStore";
 import { appPackage, compareVersions, isNewerVersion, parseVersion } from "./version";
-import { doc, freshPage, openWorld, para, text } from "./testing";
+import { doc, freshPage, openWorld, para, text } from "../testing/page";
 
 beforeEach(() => void freshPage());
 

@@ -5,7 +5,7 @@ import { writeAutosave } from "./autosave";
 import { kestrelStore } from "./kestrelStore";
 import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "./preferences";
 import type { World } from "./records";
-import { doc, freshPage, openWorld, para, text } from "./testing";
+import { doc, freshPage, openWorld, para, text } from "../testing/page";
 import {
   defaultWorldFileName,
   deleteWorldFile,

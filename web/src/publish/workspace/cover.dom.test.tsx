@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { i18nStore } from "../../i18n";
 import type { FakeHost } from "../../host/fake";
 import { kestrelStore } from "../../store/kestrelStore";
-import { freshPage, openWorld } from "../../store/testing";
+import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { defaultCoverDesign, newCoverLayer } from "../cover";
 import { fixtureWorld } from "./fixtures";

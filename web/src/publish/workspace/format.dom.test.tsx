@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { freshPage, openWorld } from "../../store/testing";
+import { freshPage, openWorld } from "../../testing/page";
 import type { DocNode } from "../../store/doc";
 import type { World } from "../../store/records";
 import { fixtureWorld, settingsWith } from "./fixtures";

@@ -8,9 +8,9 @@ import { ChartColumn, ChevronDown, House, Menu, Pencil, Plus, Search, Settings, 
 import { useMessages, getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import type { Category, Chapter, Entity, World } from "../../store/records";
-import { confirmDialog } from "../dialogs";
-import { buttonRoleProps, useNarrowLayout } from "../interaction";
-import { Modal } from "../Modal";
+import { confirmDialog } from "../../ui/dialogs";
+import { buttonRoleProps, useNarrowLayout } from "../../ui/interaction";
+import { Modal } from "../../ui/Modal";
 import { CategoryForm } from "./CategoryForm";
 import { useCollapsedSections } from "./collapsedSections";
 

@@ -4,9 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { createPreferencesHandle } from "../../store/preferences";
-import { freshPage, openWorld } from "../../store/testing";
+import { freshPage, openWorld } from "../../testing/page";
 import type { FakeHost } from "../../host/fake";
-import { putPreferences, putWorldFile, settle, world } from "../testing";
+import { putPreferences, putWorldFile, world } from "../testing";
+import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
 import { StartScreen } from "./StartScreen";
 

@@ -6,7 +6,7 @@ import { getMessages, useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { fileDisplayName, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
 import { openWorldFile, openWorldWithPicker } from "../../store/worldFile";
-import { showError } from "../dialogs";
+import { showError } from "../../ui/dialogs";
 import { bumpUsageCounter } from "../usage";
 
 export interface RecentEntry {

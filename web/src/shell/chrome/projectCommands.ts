@@ -8,7 +8,7 @@ import { useMemo, useRef } from "react";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/worldFile";
-import { showError } from "../dialogs";
+import { showError } from "../../ui/dialogs";
 import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { bumpUsageCounter, type UsageCounterName } from "../usage";

@@ -1,14 +1,13 @@
 // The share-card dialog: a live preview, the format and theme, and saving
 // the full-size card as a PNG file chosen in the save dialog. A saved card
-// is recorded among the world's shared excerpts and counted.
+// is recorded among the world's shared excerpts; the caller counts it.
 
 import { useEffect, useRef, useState } from "react";
 import { Download } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { errorText, getHost } from "../host";
-import { Modal } from "../shell/Modal";
-import { bumpUsageCounter } from "../shell/usage";
+import { Modal } from "../ui/Modal";
 import {
   shareFormatIds,
   shareFormatLabel,
@@ -22,12 +21,13 @@ import {
   type ShareTheme,
 } from "./shareCard";
 import { loadCardFonts, paintShareCard, renderShareCardPreview } from "./sharePainter";
-import "./pages.css";
+import "./share.css";
 
 export interface ShareCardModalProps {
   content: ShareCardContent;
   onClose(): void;
-  onShared?(): void;
+  /** Called once a card was saved and recorded: the caller counts the share. */
+  onShared(): void;
 }
 
 export const previewWidth = 270;
@@ -94,8 +94,7 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
       const name = kestrelStore.getState().kestrel?.name ?? "kestrelon";
       if (await saveShareCardPng(content, theme, formatId, `${name}-card`)) {
         kestrelStore.getState().recordShare(shareRecord(content));
-        bumpUsageCounter("cardsShared").catch(() => undefined);
-        onShared?.();
+        onShared();
         onClose();
       }
     } catch (e) {

@@ -1,17 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Entity, SharedExcerpt, World } from "../store";
-import {
-  cardAccent,
-  cardContentFromExcerpt,
-  cutCardText,
-  entityCardContent,
-  excerptDisplayText,
-  milestoneCardContent,
-  quoteCardContent,
-  shareRecord,
-  shareThemeById,
-  shareThemes,
-} from "./shareCard";
+import { cardAccent, cardContentFromExcerpt, cutCardText, entityCardContent, excerptDisplayText, milestoneCardContent, quoteCardContent, shareRecord, shareThemeById, shareThemes } from "./shareCard";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const entity = (over: Partial<Entity> = {}): Entity => ({

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
-import { freshPage } from "../store/testing";
+import { freshPage } from "../testing/page";
 import { answerConfirm, askConfirm, confirmDialog, currentConfirmRequest, registerConfirmHost, showError } from "./dialogs";
 import type { FakeHost } from "../host/fake";
-import { settle } from "./testing";
+import { settle } from "../testing/page";
 
 let host: FakeHost;
 let unregister: (() => void) | undefined;

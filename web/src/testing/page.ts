@@ -3,9 +3,9 @@
 import { createFakeHost, type FakeHost } from "../host/fake";
 import { setHost } from "../host";
 import { i18nStore } from "../i18n";
-import type { DocNode } from "./doc";
-import { kestrelStore } from "./kestrelStore";
-import { navigationStore } from "./navigationStore";
+import type { DocNode } from "../store/doc";
+import { kestrelStore } from "../store/kestrelStore";
+import { navigationStore } from "../store/navigationStore";
 
 export const text = (t: string, marks?: string[]): DocNode =>
   marks ? { type: "text", marks: marks.map((type) => ({ type })), text: t } : { type: "text", text: t };
@@ -37,3 +37,17 @@ export function openWorld() {
   if (!world) throw new Error("no world is open");
   return world;
 }
+
+/** A promise with its resolve and reject at hand. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** Lets pending promise callbacks run. */
+export const settle = () => new Promise((r) => setTimeout(r, 0));

@@ -1,17 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { shareThemeById, type ShareCardContent, type ShareFormatId } from "./shareCard";
-import {
-  cardFooterText,
-  cardSansFont,
-  cardSerifFont,
-  fitCardText,
-  layoutShareCard,
-  paintShareCard,
-  renderShareCardPreview,
-  spacedCapitals,
-  wrapCardLines,
-  type CardContext,
-} from "./sharePainter";
+import { cardFooterText, cardSansFont, cardSerifFont, fitCardText, layoutShareCard, paintShareCard, renderShareCardPreview, spacedCapitals, wrapCardLines, type CardContext } from "./sharePainter";
 
 /**
  * A 2D context that measures every character as half the font's size wide

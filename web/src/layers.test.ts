@@ -1,0 +1,106 @@
+// The page's layers. At the bottom the world data (store) and the message
+// tables (i18n), with the host port (host) and the shared interface
+// primitives (ui) beside them; above them the features (share, editor,
+// insights, publish); on top the shell, which only the page's entry
+// (main.tsx) imports. Only host/ touches the native bridge, and the fake
+// host and the test support (testing/, testing.ts) serve tests alone.
+
+import fs from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+
+/** The folders each folder may import from, besides itself. */
+const allowed: Record<string, readonly string[]> = {
+  host: [],
+  i18n: ["host"],
+  store: ["i18n", "host"],
+  ui: ["i18n", "host"],
+  testing: ["store", "i18n", "host", "ui"],
+  share: ["store", "i18n", "host", "ui"],
+  editor: ["store", "i18n", "host", "ui", "share"],
+  insights: ["store", "i18n", "host", "ui", "share"],
+  publish: ["store", "i18n", "host", "ui", "insights"],
+  shell: ["store", "i18n", "host", "ui", "share", "editor", "insights", "publish", "styles"],
+  "main.tsx": ["host", "shell"],
+  styles: [],
+};
+
+/** What a folder may import from outside src/. */
+const outside: Record<string, readonly string[]> = { store: ["package.json"] };
+
+/** The names of the native bridges: the shell's and Android's document picker. */
+const bridgeNames = /__KESTRELON__|KestrelonDocuments|__kestrelonDocumentPicked/;
+
+const isTestCode = (file: string) => /\.test\.tsx?$/.test(file) || /(^|\/)testing(\/|\.ts$)/.test(file) || /(^|\/)(testWorld|fixtures)\.ts$/.test(file);
+const isFake = (file: string) => file === "host/fake.ts";
+
+const specifiers = (text: string) =>
+  [...text.matchAll(/(?:\bfrom\s+|\bimport\s*\(\s*|\bimport\s+|\bvi\.mock\(\s*)["']([^"']+)["']/g)].map((m) => m[1]);
+
+const folderOf = (file: string) => (file.includes("/") ? file.slice(0, file.indexOf("/")) : file);
+
+/**
+ * Every import that runs against the layers, and every mention of the bridge
+ * outside host/, in the given files (paths relative to src/, with their text).
+ */
+export function layerViolations(files: ReadonlyMap<string, string>): string[] {
+  const found: string[] = [];
+  for (const [file, text] of files) {
+    const from = folderOf(file);
+    const test = isTestCode(file);
+    if (!(from in allowed)) found.push(`${file}: in no layer`);
+    if (from !== "host" && !test && bridgeNames.test(text)) found.push(`${file}: touches the bridge`);
+    for (const spec of specifiers(text)) {
+      if (!spec.startsWith(".")) continue;
+      const target = path.posix.normalize(path.posix.join(path.posix.dirname(file), spec));
+      if (target.startsWith("../")) {
+        const name = path.posix.basename(target);
+        if (!(outside[from] ?? []).includes(name)) found.push(`${file} -> ${spec}: outside the page`);
+        continue;
+      }
+      const to = folderOf(target);
+      const toFile = target.replace(/\.tsx?$/, "") + ".ts";
+      if (!test && (isFake(toFile) || isTestCode(target) || isTestCode(toFile))) {
+        found.push(`${file} -> ${spec}: test support in the product`);
+        continue;
+      }
+      if (to === from) continue;
+      const may = test && to === "testing" ? true : (allowed[from] ?? []).includes(to);
+      if (!may) found.push(`${file} -> ${spec}: ${from} may not import ${to}`);
+    }
+  }
+  return found;
+}
+
+function readSources(dir: string, base = dir, out = new Map<string, string>()): Map<string, string> {
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) readSources(full, base, out);
+    else if (/\.tsx?$/.test(entry.name)) out.set(path.relative(base, full).split(path.sep).join("/"), fs.readFileSync(full, "utf8"));
+  }
+  return out;
+}
+
+describe("the page's layers", () => {
+  it("hold in every source file of the page", () => {
+    const sources = readSources(__dirname);
+    sources.delete("layers.test.ts");
+    expect(sources.size).toBeGreaterThan(100);
+    expect(layerViolations(sources)).toEqual([]);
+  });
+
+  it.each([
+    ["store/x.ts", 'import { App } from "../shell/App";', ["store/x.ts -> ../shell/App: store may not import shell"]],
+    ["insights/x.tsx", 'import { EntityPage } from "../editor/surfaces";', ["insights/x.tsx -> ../editor/surfaces: insights may not import editor"]],
+    ["editor/x.ts", 'const m = await import("../shell/pages");', ["editor/x.ts -> ../shell/pages: editor may not import shell"]],
+    ["shell/x.ts", 'import { createFakeHost } from "../host/fake";', ["shell/x.ts -> ../host/fake: test support in the product"]],
+    ["share/x.ts", 'import { freshPage } from "../store/testing";', ["share/x.ts -> ../store/testing: test support in the product"]],
+    ["publish/x.ts", "window.__KESTRELON__?.invoke('build_pdf', {});", ["publish/x.ts: touches the bridge"]],
+    ["ui/x.ts", 'import { version } from "../../package.json";', ["ui/x.ts -> ../../package.json: outside the page"]],
+    ["store/x.test.ts", 'import { createFakeHost } from "../host/fake";\nimport { pressKey } from "../testing/dom";', []],
+    ["store/x.test.ts", 'vi.stubGlobal("KestrelonDocuments", {});\nimport { kestrelStore } from "./kestrelStore";', []],
+    ["shell/x.ts", 'import { kestrelStore } from "../store";\nimport "../styles/index.css";', []],
+  ])("finds what %s breaks in: %s", (file, text, expected) => {
+    expect(layerViolations(new Map([[file, text]]))).toEqual(expected);
+  });
+});
