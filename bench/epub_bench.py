@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """EPUB export of a novel-sized book (300,000 words in 40 sections, a 2 MB
 cover, four font resources): time and peak memory through the command-line
-driver, and per phase. Targets: under 500 ms in all, peak memory under four
-times the arguments' JSON size.
+driver, and per phase, beside pandoc making an EPUB 3 of the same chapters,
+cover, fonts and stylesheet where it is installed (apt-get install pandoc).
+Targets: under 500 ms in all, peak memory under four times the arguments'
+JSON size.
 
     bench/epub_bench.py [BUILD_DIR]     (default: build)
 """
@@ -51,3 +53,45 @@ with tempfile.TemporaryDirectory() as work:
     with open(answer) as f:
         text = f.read()
     print(f"  answer: {text.count(',') + 1} bytes of EPUB as {len(text) / 1e6:.2f} MB of JSON")
+
+    print("pandoc on the same book (HTML of the chapters, cover, fonts, stylesheet):")
+    if subprocess.run(["sh", "-c", "command -v pandoc"], capture_output=True).returncode != 0:
+        print("  skipped: pandoc is not installed (apt-get install pandoc)")
+    else:
+        import json
+        with open(args, encoding="utf-8") as f:
+            book = json.load(f)
+        html = os.path.join(work, "book.html")
+        with open(html, "w", encoding="utf-8") as f:
+            f.write("<html><body>\n")
+            for c in book["chapters"]:
+                f.write(f"<h1>{c['title']}</h1>\n{c['xhtml']}\n")
+            f.write("</body></html>\n")
+        cover = os.path.join(work, "cover.png")
+        with open(cover, "wb") as f:
+            f.write(bytes(book["coverPng"]))
+        css = os.path.join(work, "stylesheet.css")
+        with open(css, "w", encoding="utf-8") as f:
+            f.write(book["stylesheet"])
+        fonts = []
+        for r in book["resources"]:
+            fonts.append(os.path.join(work, os.path.basename(r["name"])))
+            with open(fonts[-1], "wb") as f:
+                f.write(bytes(r["bytes"]))
+        del book
+        out = os.path.join(work, "pandoc.epub")
+        cmd = ["/usr/bin/time", "-f", "%M", "pandoc", "-f", "html", "-t", "epub3", html, "-o", out,
+               "--toc", f"--epub-cover-image={cover}", f"--css={css}", "--metadata", "title=O Farol e a Névoa",
+               *[f"--epub-embed-font={font}" for font in fonts]]
+        best = None
+        for _ in range(2):
+            start = time.perf_counter()
+            done = subprocess.run(cmd, capture_output=True, text=True)
+            elapsed = (time.perf_counter() - start) * 1000
+            if done.returncode != 0:
+                sys.exit(f"pandoc failed: {done.stderr[-500:]}")
+            run = (elapsed, int(done.stderr.strip().splitlines()[-1]) * 1024)
+            best = min(best, run) if best else run
+        print(f"  total {best[0]:.0f} ms, peak {best[1] / 2**20:.1f} MiB; EPUB {os.path.getsize(out) / 1e6:.2f} MB")
+        print(f"  export_epub through the driver: {best[0] / ms:.1f}x as fast as pandoc, "
+              f"with {peak / best[1]:.2f} of its peak memory")

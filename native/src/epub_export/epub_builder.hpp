@@ -32,6 +32,8 @@ class EpubBuilder {
   EpubBuilder(const EpubBuilder&) = delete;
   EpubBuilder& operator=(const EpubBuilder&) = delete;
 
+  // Room for the container's bytes, when the caller can tell about how many.
+  void reserve(std::size_t bytes) { container_.reserve(bytes); }
   void set_title(std::string title) { title_ = std::move(title); }
   void add_author(std::string name) { authors_.push_back(std::move(name)); }
   void add_language(std::string language) { languages_.push_back(std::move(language)); }

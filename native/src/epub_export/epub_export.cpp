@@ -121,6 +121,14 @@ Bytes export_epub(std::string title, std::vector<EpubChapter> chapters, std::opt
   Bytes container;
   {
     EpubBuilder book;
+    {
+      // Pictures and fonts hardly compress; text shrinks to well under half.
+      std::size_t expected = 64 * 1024 + (cover_png ? cover_png->size() : 0) + (stylesheet ? stylesheet->size() : 0);
+      if (resources)
+        for (const EpubResource& r : *resources) expected += r.bytes.size() + 256;
+      for (const EpubChapter& c : chapters) expected += c.xhtml.size() / 2 + c.title.size() + 512;
+      book.reserve(expected);
+    }
     book.set_title(std::move(title));
     if (metadata) apply_metadata(book, *metadata);
     if (cover_png) {
@@ -187,6 +195,11 @@ Bytes export_epub(std::string title, std::vector<EpubChapter> chapters, std::opt
 
 Bytes build_zip(std::vector<ZipEntry> entries) {
   Bytes out;
+  {
+    std::size_t expected = 22;
+    for (const ZipEntry& e : entries) expected += e.content.size() / 2 + 2 * e.name.size() + 128;
+    out.reserve(expected);
+  }
   try {
     zip::Writer writer(out);
     zip::EntryOptions options;  // Deflate 6, 1980-01-01 00:00:00, 0o100644
