@@ -155,14 +155,14 @@ export const CanvasEdges = memo(function CanvasEdges({
       ctx.lineWidth = stroke.width;
       ctx.lineCap = stroke.cap;
       ctx.setLineDash(stroke.dash);
-      // Each line stroked on its own, as an SVG line is: its dashes start at its own end, and
-      // WebKit strokes thousands of short paths far faster than one path of thousands of segments.
+      // One path per layer: one stroke is far quicker, in Chromium and in WebKit, than a stroke per
+      // line or per batch of lines; the dashes start anew with each line's own subpath.
+      ctx.beginPath();
       for (let i = 0; i < lines.length; i += 4) {
-        ctx.beginPath();
         ctx.moveTo(lines[i], lines[i + 1]);
         ctx.lineTo(lines[i + 2], lines[i + 3]);
-        ctx.stroke();
       }
+      ctx.stroke();
     }
     setPainted({ x: x0, y: y0, resolution });
     // The fitted scale matters only through the resolution; a resize repaints.
