@@ -313,6 +313,15 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
   });
 
+  it("puts a layout of many entries on screen over a few frames, busy until all are drawn", async () => {
+    // 700 entries: more than one frame's share, so the last ones come a frame later.
+    const { world } = buildWorld({ categories: defaultCategories, entities: Array.from({ length: 700 }, (_, i) => ({ name: `E${i}`, category: i % 3 })) });
+    await openMap(world, "en");
+    await mode("World");
+    assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
+    assert.equal(await canvas().getAttribute("aria-label"), "Web with 700 entries");
+  });
+
   it("invites the first threads while nothing is connected, in every mode", async () => {
     const { world } = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }], chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }] });
     await openMap(world, "en");
