@@ -11,6 +11,7 @@ import {
   byCategory,
   highlightSegments,
   resultRanges,
+  searchWorld,
   snippetSegments,
   type SearchContentItem,
   type SearchTitleItem,
@@ -43,15 +44,10 @@ export function SearchPanel() {
   const index = useMemo(() => (world ? buildSearchIndex(world) : null), [world]);
   const effective = query.trim();
 
-  const titles = useMemo(
-    () => (index && effective ? byCategory(index.titleFuse.search(effective), selection) : []),
-    [index, effective, selection],
-  );
-  const contents = useMemo(
-    () => (index && effective ? byCategory(index.contentFuse.search(effective), selection) : []),
-    [index, effective, selection],
-  );
-  const tags = useMemo(() => (index && effective ? index.tagFuse.search(effective) : []), [index, effective]);
+  const found = useMemo(() => (index && effective ? searchWorld(index, effective) : null), [index, effective]);
+  const titles = useMemo(() => (found ? byCategory(found.titles, selection) : []), [found, selection]);
+  const contents = useMemo(() => (found ? byCategory(found.contents, selection) : []), [found, selection]);
+  const tags = found?.tags ?? [];
 
   if (!world) return null;
 

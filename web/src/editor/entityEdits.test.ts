@@ -25,13 +25,14 @@ const add = (name: string) => kestrelStore.getState().addEntity(cat, name);
 const get = (id: string) => openWorld().entities.find((e) => e.id === id)!;
 
 describe("tag suggestions", () => {
-  const tags: Tag[] = ["Magia", "Tragédia", "ag1", "ag2", "AG3", "ag4", "ag5", " ag6 "].map((name, i) => ({ id: `t${i}`, name }));
+  const tags: Tag[] = ["Magia", "Trage\u0301dia", "ag1", "ag2", "AG3", "ag4", "ag5", " ag6 "].map((name, i) => ({ id: `t${i}`, name }));
   it.each([
     ["a blank query", "   ", [], []],
     ["a substring anywhere, ignoring case, first six in order", " AG ", [], ["t0", "t1", "t2", "t3", "t4", "t5"]],
     ["the item's own tags left out", "ag", ["t0", "t2"], ["t1", "t3", "t4", "t5", "t6", "t7"]],
     ["only tags the item has", "magia", ["t0"], []],
     ["names are not trimmed", "ag6 ", [], ["t7"]],
+    ["one normal form: a composed query finds a decomposed name", "TRAGÉ", [], ["t1"]],
   ])("%s", (_, query, selected, expected) => {
     expect(tagSuggestions(tags, query, selected).map((t) => t.id)).toEqual(expected);
   });
@@ -42,12 +43,15 @@ describe("tag suggestions", () => {
     addEntityTag(ana.id, "Magia");
     addEntityTag(ana.id, "MAGIA");
     addEntityTag(ana.id, "Guerra");
+    // The same tag, typed composed or decomposed.
+    addEntityTag(ana.id, "Café");
+    addEntityTag(ana.id, "CAFE\u0301");
     const world = openWorld();
-    expect(world.tags.map((t) => t.name)).toEqual(["magia", "Guerra"]);
-    expect(get(ana.id).tags).toEqual([magia.id, world.tags[1].id]);
+    expect(world.tags.map((t) => t.name)).toEqual(["magia", "Guerra", "Café"]);
+    expect(get(ana.id).tags).toEqual([magia.id, world.tags[1].id, world.tags[2].id]);
     removeEntityTag(ana.id, magia.id);
-    expect(get(ana.id).tags).toEqual([world.tags[1].id]);
-    expect(openWorld().tags).toHaveLength(2);
+    expect(get(ana.id).tags).toEqual([world.tags[1].id, world.tags[2].id]);
+    expect(openWorld().tags).toHaveLength(3);
   });
 });
 
@@ -92,6 +96,7 @@ describe("relationships", () => {
     expect(relationTargetMatches(others, " AN ").map((e) => e.name)).toEqual(names.slice(0, 6));
     expect(relationTargetMatches(others, "na").map((e) => e.name)[0]).toBe("Ana");
     expect(relationTargetMatches(others, "  ")).toEqual([]);
+    expect(relationTargetMatches(others, "ZE\u0301").map((e) => e.name)).toEqual(["Zé"]);
   });
 });
 

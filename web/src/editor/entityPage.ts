@@ -3,18 +3,18 @@
 // the relation composer.
 
 import { getMessages } from "../i18n";
-import { kestrelStore, newId, type CustomField, type Entity } from "../store";
+import { foldText, kestrelStore, newId, type CustomField, type Entity } from "../store";
 
 export const maxRelationTargets = 6;
 
-/** The other entries whose name holds the trimmed query, in the world's order; at most six. */
+/** The other entries whose name holds the trimmed query (compared as `foldText` does), in the world's order; at most six. */
 export function relationTargetMatches(others: readonly Entity[], query: string): Entity[] {
-  const q = query.trim().toLowerCase();
+  const q = foldText(query.trim());
   if (q === "") return [];
   const out: Entity[] = [];
   for (const e of others) {
     if (out.length === maxRelationTargets) break;
-    if (e.name.toLowerCase().includes(q)) out.push(e);
+    if (foldText(e.name).includes(q)) out.push(e);
   }
   return out;
 }

@@ -44,12 +44,14 @@ describe("mentionCandidates", () => {
     entity("Ávila"),
     entity("avenida"),
     entity("Ivone"),
+    entity("Cafe\u0301 Lume", ["ΟΔΟΣ"]),
   ];
+  const all = world.map((e) => e.name);
   const many = Array.from({ length: 12 }, (_, i) => entity(`Casa ${i}`));
 
   it.each([
-    ["every entity for a blank search", world, "", ["Ana Lima", "Rei Ivo", "Lisboa", "Ávila", "avenida", "Ivone"]],
-    ["every entity for spaces", world, "   ", ["Ana Lima", "Rei Ivo", "Lisboa", "Ávila", "avenida", "Ivone"]],
+    ["every entity for a blank search", world, "", all],
+    ["every entity for spaces", world, "   ", all],
     ["name or alias, any case, stored order", world, "IV", ["Rei Ivo", "Ivone"]],
     ["an alias alone", world, "o rei", ["Rei Ivo"]],
     ["two words as one substring", world, "na li", ["Ana Lima"]],
@@ -57,6 +59,9 @@ describe("mentionCandidates", () => {
     ["the search is trimmed", world, "  lis ", ["Lisboa"]],
     ["accents count", world, "avi", []],
     ["accents count (2)", world, "ávi", ["Ávila"]],
+    ["a composed search finds a decomposed name", world, "CAFÉ", ["Cafe\u0301 Lume"]],
+    ["a decomposed search finds a composed name", world, "a\u0301vila", ["Ávila"]],
+    ["case folds beyond ASCII", world, "οδος", ["Cafe\u0301 Lume"]],
     ["brackets match nothing", world, "Ivo]]", []],
     ["the first 8 in stored order", many, "casa", many.slice(0, 8).map((e) => e.name)],
     ["the first 8 of a blank search", many, "", many.slice(0, 8).map((e) => e.name)],

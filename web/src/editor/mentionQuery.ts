@@ -1,7 +1,7 @@
 // What the `[[` menu makes of the typed text: an optional label before "::"
 // and the search, and the entities the search finds.
 
-import type { Entity } from "../store";
+import { foldText, type Entity } from "../store";
 
 export interface ParsedMentionQuery {
   /** The text to show in place of the entity's name, or null. */
@@ -21,14 +21,14 @@ export function parseMentionQuery(query: string): ParsedMentionQuery {
 /** How many candidates the menu lists at most. */
 export const maxCandidates = 8;
 
-// Lower-cased names and aliases, built once per list of entities (the store
+// Names and aliases in folded form, built once per list of entities (the store
 // keeps the list's identity while the entities do not change).
 const foldedLists = new WeakMap<readonly Entity[], string[][]>();
 
 function folded(entities: readonly Entity[]): string[][] {
   let list = foldedLists.get(entities);
   if (!list) {
-    list = entities.map((e) => [e.name.toLowerCase(), ...e.aliases.map((a) => a.toLowerCase())]);
+    list = entities.map((e) => [foldText(e.name), ...e.aliases.map(foldText)]);
     foldedLists.set(entities, list);
   }
   return list;
@@ -36,11 +36,12 @@ function folded(entities: readonly Entity[]): string[][] {
 
 /**
  * The entities whose name or an alias contains the search (trimmed, compared
- * in lower case), in stored order, at most `maxCandidates`. A blank search
+ * in one normal form and without regard to case), in stored order, at most
+ * `maxCandidates`. A blank search
  * lets every entity through.
  */
 export function mentionCandidates(entities: readonly Entity[], search: string): Entity[] {
-  const q = search.trim().toLowerCase();
+  const q = foldText(search.trim());
   if (q === "") return entities.slice(0, maxCandidates);
   const names = folded(entities);
   const out: Entity[] = [];

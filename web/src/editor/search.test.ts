@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { freshPage, doc, mention, para, text } from "../testing/page";
+import { splitCharacters, wideCharacters } from "../testing/text";
 import type { Chapter, Entity, World } from "../store";
-import { buildSearchIndex, byCategory, highlightSegments, resultRanges, snippetSegments, type MatchRange } from "./search";
+import type { FuseResult } from "fuse.js";
+import { buildSearchIndex, byCategory, highlightSegments, resultRanges, searchWorld, snippetSegments, type MatchRange } from "./search";
 
 beforeEach(() => {
   freshPage();
@@ -45,6 +47,24 @@ describe("snippet segments", () => {
   });
 });
 
+describe("snippet edges", () => {
+  // Each cut, shifted by every offset inside a character, keeps whole characters only.
+  it.each(wideCharacters)("never split %s", (wide) => {
+    for (let shift = 0; shift < wide.length; shift++) {
+      const text = "a".repeat(shift) + wide.repeat(40) + " vial " + wide.repeat(40);
+      const at = text.indexOf("vial");
+      for (const ranges of [[[at, at + 3]], []] as MatchRange[][]) {
+        const passage = snippetSegments(text, ranges)
+          .map((seg) => seg.text)
+          .join("")
+          .replace(/^…|…$/g, "");
+        expect(text.includes(passage)).toBe(true);
+        expect(splitCharacters(passage, text)).toEqual([]);
+      }
+    }
+  });
+});
+
 const t0 = "2024-05-01T09:00:00.000Z";
 function world(parts: { chapters?: Partial<Chapter>[]; entities?: Partial<Entity>[]; tags?: string[] }): World {
   return {
@@ -84,8 +104,45 @@ function world(parts: { chapters?: Partial<Chapter>[]; entities?: Partial<Entity
 }
 
 const ids = (results: { item: { id: string } }[]) => results.map((r) => r.item.id);
+const lits = (results: FuseResult<{ title?: string; text?: string; name?: string }>[]) =>
+  results.map((r) => highlightSegments(r.item.title ?? r.item.text ?? r.item.name ?? "", resultRanges(r)).filter((s) => s.highlighted).map((s) => s.text));
 
-describe("the search index", () => {
+describe("searching a world", () => {
+  // n characters of filler words, then a space: the next word starts at offset n.
+  const filler = (n: number) => (n === 0 ? "" : "x".repeat(n - 1) + " ");
+  // A long text of many short words with `words` among them; Fuse ranks a
+  // match in a text of many words below the same match in a short one.
+  const long = (words: string, at: number) => "ab ".repeat(at / 3) + words + " ab".repeat(100);
+  // Each case: the world's parts, the query, and the ids found in each group.
+  it.each([
+    ["a word deep in a chapter", { chapters: [{ content: doc(para(text(long("a vial of ink", 400)))) }] }, "vial", { contents: ["c0"] }],
+    ["occurrences at any offset", { chapters: [0, 35, 36, 50, 2000].map((n) => ({ content: doc(para(text(filler(n) + "dragão"))) })) }, "dragão", { contents: ["c0", "c1", "c2", "c3", "c4"] }],
+    [
+      "exact occurrences before near ones, whatever the length",
+      { chapters: [{ content: doc(para(text(long("the ledger", 900)))) }], entities: [{ name: "Lea", summary: "the leader" }] },
+      "the ledger",
+      { contents: ["c0", "e0"] },
+    ],
+    ["a composed query finds a decomposed text", { entities: [{ name: "Cafe\u0301 Lume", summary: "o cafe\u0301" }] }, "café", { titles: ["e0"], contents: ["e0"] }],
+    ["a decomposed query finds a composed text", { entities: [{ name: "Café" }], tags: ["café"] }, "CAFE\u0301", { titles: ["e0"], tags: ["t0"] }],
+    ["case folds beyond ASCII", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "οδος", { titles: ["e0"] }],
+    ["a dotted capital I is an i", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "istanbul", { titles: ["e1"] }],
+  ] as [string, Parameters<typeof world>[0], string, Partial<Record<keyof ReturnType<typeof searchWorld>, string[]>>][])(
+    "%s",
+    (_, parts, query, expected) => {
+      const found = searchWorld(buildSearchIndex(world(parts)), query);
+      expect({ titles: ids(found.titles), contents: ids(found.contents), tags: ids(found.tags) }).toEqual({ titles: [], contents: [], tags: [], ...expected });
+    },
+  );
+
+  it("highlights the whole of each exact occurrence in the text it shows", () => {
+    const found = searchWorld(buildSearchIndex(world({ entities: [{ name: "Cafe\u0301 e cafe\u0301" }], tags: ["İstanbul"] })), "CAFÉ");
+    // The title is shown composed, so the ranges fall on whole letters.
+    expect(found.titles[0].item.title).toBe("Café e café");
+    expect(lits(found.titles)).toEqual([["Café", "café"]]);
+    expect(lits(searchWorld(buildSearchIndex(world({ tags: ["İstanbul"] })), "istan").tags)).toEqual([["İstan"]]);
+  });
+
   it("builds its records: chapters then entries, blank texts and summaries left out", () => {
     const w = world({
       chapters: [{ title: "Um", content: doc(para(text("Viu "), mention("e0"), text(" e "), mention("gone"))) }, { title: "Dois" }],
@@ -94,45 +151,30 @@ describe("the search index", () => {
     });
     const index = buildSearchIndex(w);
     expect(index.titleFuse.getIndex().size()).toBe(4);
-    const content = ids(index.contentFuse.search("viajante"));
-    expect(content).toEqual(["e0"]);
+    const found = searchWorld(index, "viajante").contents;
+    expect(ids(found)).toEqual(["e0"]);
     // The summary is kept as stored; the chapter's text is trimmed, mentions read as names.
-    expect(index.contentFuse.search("viajante")[0].item.text).toBe("  a viajante ");
-    expect(index.contentFuse.search("Viu Ana")[0].item.text).toBe("Viu  Ana  e  (entidade removida)");
-    expect(ids(index.contentFuse.search("dois"))).toEqual([]);
+    expect(found[0].item.text).toBe("  a viajante ");
+    expect(searchWorld(index, "Viu Ana").contents[0].item.text).toBe("Viu  Ana  e  (entidade removida)");
+    expect(ids(searchWorld(index, "dois").contents)).toEqual([]);
   });
 
   it("ignores case but not accents", () => {
     const index = buildSearchIndex(world({ entities: [{ name: "João" }, { name: "joão" }] }));
-    const found = index.titleFuse.search("joao");
+    const found = searchWorld(index, "joao").titles;
     expect(ids(found)).toEqual(["e0", "e1"]);
     // One error: only "jo" is highlighted, never the whole name.
     expect(found.map((r) => resultRanges(r))).toEqual([[[0, 1]], [[0, 1]]]);
-    expect(resultRanges(index.titleFuse.search("JOÃO")[0])).toEqual([[0, 3]]);
-  });
-
-  it("finds an exact occurrence only near the start of a text", () => {
-    const filler = (n: number) => "x".repeat(n - 1) + " ";
-    const index = buildSearchIndex(
-      world({
-        chapters: [
-          { title: "A", content: doc(para(text("dragão no começo"))) },
-          { title: "B", content: doc(para(text(filler(35) + "dragão"))) },
-          { title: "C", content: doc(para(text(filler(36) + "dragão"))) },
-          { title: "D", content: doc(para(text(filler(50) + "dragão"))) },
-        ],
-      }),
-    );
-    expect(ids(index.contentFuse.search("dragão"))).toEqual(["c0", "c1"]);
+    expect(resultRanges(searchWorld(index, "JOÃO").titles[0])).toEqual([[0, 3]]);
   });
 
   it("finds one-letter queries in tags only", () => {
     const index = buildSearchIndex(world({ entities: [{ name: "Anna" }, { name: "Ana" }, { name: "A" }], tags: ["A", "banana"] }));
-    const anna = index.titleFuse.search("n");
+    const anna = searchWorld(index, "n").titles;
     expect(ids(anna)).toEqual(["e0"]);
     expect(highlightSegments(anna[0].item.title, resultRanges(anna[0]))).toEqual([plain("A"), lit("nn"), plain("a")]);
-    expect(ids(index.titleFuse.search("a"))).toEqual([]);
-    const tags = index.tagFuse.search("a");
+    expect(ids(searchWorld(index, "a").titles)).toEqual([]);
+    const tags = searchWorld(index, "a").tags;
     expect(ids(tags)).toContain("t0");
     const banana = tags.find((r) => r.item.id === "t1");
     expect(banana && highlightSegments(banana.item.name, resultRanges(banana))).toEqual([
@@ -148,19 +190,19 @@ describe("the search index", () => {
   it("never matches blank titles and takes long queries", () => {
     const index = buildSearchIndex(world({ chapters: [{ title: "   " }, { title: "" }], entities: [{ name: "Ana" }] }));
     // An untitled chapter is not found by the text shown for it elsewhere.
-    expect(ids(index.titleFuse.search("sem título"))).toEqual([]);
-    expect(ids(index.titleFuse.search("ana"))).toEqual(["e0"]);
-    expect(() => index.titleFuse.search("uma consulta bem maior que trinta e dois caracteres")).not.toThrow();
+    expect(ids(searchWorld(index, "sem título").titles)).toEqual([]);
+    expect(ids(searchWorld(index, "ana").titles)).toEqual(["e0"]);
+    expect(() => searchWorld(index, "uma consulta bem maior que trinta e dois caracteres")).not.toThrow();
   });
 
-  it("filters by category, letting chapters through and keeping the library's order", () => {
+  it("filters by category, letting chapters through and keeping the ranked order", () => {
     const index = buildSearchIndex(
       world({
         chapters: [{ title: "Ana" }],
         entities: [{ name: "Ana", categoryId: "cl" }, { name: "Ana", categoryId: "cp" }, { name: "Ana", categoryId: "gone" }],
       }),
     );
-    const all = index.titleFuse.search("ana");
+    const all = searchWorld(index, "ana").titles;
     expect(ids(all)).toEqual(["c0", "e0", "e1", "e2"]);
     expect(ids(byCategory(all, new Set()))).toEqual(["c0", "e0", "e1", "e2"]);
     expect(ids(byCategory(all, new Set(["cp"])))).toEqual(["c0", "e1"]);

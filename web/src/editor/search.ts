@@ -2,7 +2,7 @@
 // collection) and the pieces a match is shown in.
 
 import Fuse, { type FuseResult, type IFuseOptions, type RangeTuple } from "fuse.js";
-import { docPlainText, entityNameResolver, type World } from "../store";
+import { boundaryAtOrAfter, boundaryAtOrBefore, cutText, docPlainText, entityNameResolver, foldText, type World } from "../store";
 
 export interface SearchTitleItem {
   type: "chapter" | "entity";
@@ -30,6 +30,13 @@ export interface SearchIndex {
   tagFuse: Fuse<SearchTagItem>;
 }
 
+/** The three result lists of one query. */
+export interface SearchResults {
+  titles: FuseResult<SearchTitleItem>[];
+  contents: FuseResult<SearchContentItem>[];
+  tags: FuseResult<SearchTagItem>[];
+}
+
 export interface TextSegment {
   text: string;
   highlighted: boolean;
@@ -37,28 +44,75 @@ export interface TextSegment {
 
 export type MatchRange = readonly [number, number];
 
-const searchOptions = { includeMatches: true, threshold: 0.35, minMatchCharLength: 2 } satisfies IFuseOptions<unknown>;
+// Each searched text is given to Fuse in its folded form (`foldText`), which
+// has the length of the NFC text the records hold, so the match ranges fall
+// on the text shown. Fuse's own lower-casing is off: the query is folded the
+// same way. Where an occurrence stands does not count.
+const foldedField: NonNullable<IFuseOptions<unknown>["getFn"]> = (item, path) => {
+  const value = Fuse.config.getFn(item, path);
+  return typeof value === "string" ? foldText(value) : Array.isArray(value) ? value.map(foldText) : value;
+};
+
+const searchOptions = {
+  includeMatches: true,
+  threshold: 0.35,
+  minMatchCharLength: 2,
+  ignoreLocation: true,
+  isCaseSensitive: true,
+  getFn: foldedField,
+} satisfies IFuseOptions<unknown>;
+
+const nfc = (text: string) => text.normalize("NFC");
 
 export function buildSearchIndex(world: World): SearchIndex {
   const resolve = entityNameResolver(world);
   const titles: SearchTitleItem[] = [
-    ...world.chapters.map((c) => ({ type: "chapter" as const, id: c.id, title: c.title, categoryId: null })),
-    ...world.entities.map((e) => ({ type: "entity" as const, id: e.id, title: e.name, categoryId: e.categoryId })),
+    ...world.chapters.map((c) => ({ type: "chapter" as const, id: c.id, title: nfc(c.title), categoryId: null })),
+    ...world.entities.map((e) => ({ type: "entity" as const, id: e.id, title: nfc(e.name), categoryId: e.categoryId })),
   ];
   const content: SearchContentItem[] = [];
   for (const c of world.chapters) {
-    const text = docPlainText(c.content, resolve).trim();
+    const text = nfc(docPlainText(c.content, resolve).trim());
     if (text !== "") content.push({ type: "chapter", id: c.id, sourceTitle: c.title, text, categoryId: null });
   }
   for (const e of world.entities) {
     if (e.summary.trim() !== "")
-      content.push({ type: "entity", id: e.id, sourceTitle: e.name, text: e.summary, categoryId: e.categoryId });
+      content.push({ type: "entity", id: e.id, sourceTitle: e.name, text: nfc(e.summary), categoryId: e.categoryId });
   }
-  const tags = world.tags.map((t) => ({ id: t.id, name: t.name }));
+  const tags = world.tags.map((t) => ({ id: t.id, name: nfc(t.name) }));
   return {
     titleFuse: new Fuse(titles, { ...searchOptions, keys: ["title"] }),
     contentFuse: new Fuse(content, { ...searchOptions, keys: ["text"] }),
     tagFuse: new Fuse(tags, { ...searchOptions, minMatchCharLength: 1, keys: ["name"] }),
+  };
+}
+
+/**
+ * The results of a query, results that hold it exactly (in folded form)
+ * before those that only come near it, each group in Fuse's order.
+ */
+function ranked<T extends object>(fuse: Fuse<T>, query: string, textOf: (item: T) => string): FuseResult<T>[] {
+  const q = foldText(query);
+  const exact: FuseResult<T>[] = [];
+  const near: FuseResult<T>[] = [];
+  for (const r of fuse.search(q)) (folded(r.item, textOf).includes(q) ? exact : near).push(r);
+  return exact.concat(near);
+}
+
+// The folded text of each record, made once per index (records are made anew with it).
+const foldedTexts = new WeakMap<object, string>();
+function folded<T extends object>(item: T, textOf: (item: T) => string): string {
+  let text = foldedTexts.get(item);
+  if (text === undefined) foldedTexts.set(item, (text = foldText(textOf(item))));
+  return text;
+}
+
+/** Searches all three collections for the (trimmed) query. */
+export function searchWorld(index: SearchIndex, query: string): SearchResults {
+  return {
+    titles: ranked(index.titleFuse, query, (i) => i.title),
+    contents: ranked(index.contentFuse, query, (i) => i.text),
+    tags: ranked(index.tagFuse, query, (i) => i.name),
   };
 }
 
@@ -95,12 +149,16 @@ export function highlightSegments(text: string, ranges: readonly MatchRange[]): 
 export const snippetLead = 60;
 export const snippetPlainLength = 120;
 
-/** The passage of a content result around its first range, with the ranges that lie wholly inside it. */
+/**
+ * The passage of a content result around its first range, with the ranges
+ * that lie wholly inside it. Its edges fall between characters: an edge that
+ * would split one moves inwards.
+ */
 export function snippetSegments(text: string, ranges: readonly MatchRange[]): TextSegment[] {
-  if (ranges.length === 0) return [{ text: text.slice(0, snippetPlainLength), highlighted: false }];
+  if (ranges.length === 0) return [{ text: cutText(text, snippetPlainLength), highlighted: false }];
   const [s, e] = ranges.reduce((a, b) => (b[0] < a[0] ? b : a));
-  const w0 = Math.max(0, s - snippetLead);
-  const w1 = Math.min(text.length, e + snippetLead);
+  const w0 = Math.min(s, boundaryAtOrAfter(text, Math.max(0, s - snippetLead)));
+  const w1 = Math.max(e + 1, boundaryAtOrBefore(text, Math.min(text.length, e + snippetLead)));
   const prefix = w0 > 0 ? "…" : "";
   const suffix = w1 < text.length ? "…" : "";
   const shift = prefix.length - w0;

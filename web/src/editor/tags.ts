@@ -1,18 +1,18 @@
 // Tag rules shared by the tag chooser and its hosts.
 
-import { kestrelStore, type Tag } from "../store";
+import { foldText, kestrelStore, type Tag } from "../store";
 
 export const maxTagSuggestions = 6;
 
-/** The world's tags whose name holds the trimmed query, leaving out the item's own; at most six. */
+/** The world's tags whose name holds the trimmed query (compared as `foldText` does), leaving out the item's own; at most six. */
 export function tagSuggestions(tags: readonly Tag[], query: string, selectedTagIds: readonly string[]): Tag[] {
-  const q = query.trim().toLowerCase();
+  const q = foldText(query.trim());
   if (q === "") return [];
   const selected = new Set(selectedTagIds);
   const out: Tag[] = [];
   for (const tag of tags) {
     if (out.length === maxTagSuggestions) break;
-    if (!selected.has(tag.id) && tag.name.toLowerCase().includes(q)) out.push(tag);
+    if (!selected.has(tag.id) && foldText(tag.name).includes(q)) out.push(tag);
   }
   return out;
 }

@@ -12,3 +12,4 @@ export * from "./history";
 export * from "./preferences";
 export * from "./worldFile";
 export * from "./autosave";
+export * from "./text";

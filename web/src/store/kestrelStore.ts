@@ -4,6 +4,7 @@
 
 import { create } from "zustand";
 import { emptyDoc, localDateKey, newId, nowIso, worldWordCount } from "./doc";
+import { foldText } from "./text";
 import {
   defaultCategories,
   overlay,
@@ -187,8 +188,9 @@ export const kestrelStore = create<KestrelState>()((set, get) => {
     deleteChapter: (id) => edit((w) => ({ ...w, chapters: without(w.chapters, id) })),
 
     ensureTag: (name) => {
-      const key = name.toLowerCase();
-      const existing = get().kestrel?.tags.find((t) => t.name.toLowerCase() === key);
+      // The same comparison as the tag suggestions: "Café" typed finds "cafe\u0301".
+      const key = foldText(name);
+      const existing = get().kestrel?.tags.find((t) => foldText(t.name) === key);
       if (existing) return existing;
       const tag: Tag = { id: newId(), name };
       edit((w) => ({ ...w, tags: [...w.tags, tag] }));

@@ -40,7 +40,7 @@ describe("search", () => {
     await page.locator(".search-results").waitFor();
     assert.deepEqual(await blocks(), [
       ["Títulos", "1 resultado", null],
-      ["Conteúdo", "2 trechos", null],
+      ["Conteúdo", "3 trechos", null],
       ["Tags", "0 resultados", 'nenhuma tag corresponde a "ana"'],
     ]);
     const title = page.locator(".search-result-row");
@@ -50,10 +50,13 @@ describe("search", () => {
     const passages = await page.locator(".search-content-row").evaluateAll((els) =>
       els.map((el) => [el.querySelector(".backlink-source").textContent, el.querySelector(".search-snippet").textContent, [...el.querySelectorAll("mark")].map((m) => m.textContent)]),
     );
-    // Mentions read as their labels, else their entry's name.
+    // Mentions read as their labels, else their entry's name. The passages
+    // that hold the word come first, the shorter first; a near one ("jan"
+    // one letter off) after them.
     assert.deepEqual(passages, [
-      ["Partida", '"Ana  partiu de  Lisboa  com  a moça .  O dragão dormia."', ["Ana"]],
       ["Chegada", '"Um   Ana  chega"', ["Ana"]],
+      ["Partida", '"Ana  partiu de  Lisboa  com  a moça .  O dragão dormia."', ["Ana"]],
+      ["Ana", '"A viajante do norte"', ["an"]],
     ]);
 
     await field.fill("mag");
@@ -61,12 +64,46 @@ describe("search", () => {
     const chips = await page.locator(".search-block .sidebar-tags .tag-chip").evaluateAll((els) => els.map((el) => [el.textContent, el.querySelector("mark")?.textContent, el.tabIndex]));
     assert.deepEqual(chips[0], ["Magia", "Mag", -1]);
     assert.ok(chips.every(([, , tab]) => tab === -1));
+    // A word is found wherever it stands in a text, not only near its start.
     await field.fill("dragão");
     assert.deepEqual(await blocks(), [
       ["Títulos", "0 resultados", 'nenhum título corresponde a "dragão"'],
-      ["Conteúdo", "0 trechos", 'nenhum trecho corresponde a "dragão"'],
+      ["Conteúdo", "1 trecho", null],
       ["Tags", "0 resultados", 'nenhuma tag corresponde a "dragão"'],
     ]);
+    assert.deepEqual(await page.locator(".search-snippet mark").allTextContents(), ["dragão"]);
+  });
+
+  it("compares text in one form, whatever its case and however its accents were typed", async () => {
+    const decomposed = "Cafe\u0301 Lume";
+    await start(undefined, (w) => {
+      const deep = "Era noite. ".repeat(40) + "Ela guardou o frasco no cafe\u0301 do porto.";
+      return {
+        ...w,
+        entities: [...w.entities, { ...w.entities[2], id: "e-cafe", name: decomposed, summary: "" }],
+        chapters: [...w.chapters, { ...w.chapters[1], id: "c-deep", title: "Porto", order: 3, content: textDoc(deep) }],
+        tags: [...w.tags, { id: "t-cafe", name: "cafe\u0301" }],
+      };
+    });
+    await page.keyboard.press("Control+k");
+    await page.locator(".search-input").fill("CAFÉ");
+    assert.deepEqual(await page.locator(".search-result-title mark").allTextContents(), ["Café"]);
+    // The passage is cut around the word, deep in the chapter.
+    const passage = page.locator(".search-content-row", { hasText: "Porto" }).locator(".search-snippet");
+    assert.match(await passage.textContent(), /^"….* no café do porto\."$/);
+    assert.deepEqual(await passage.locator("mark").allTextContents(), ["café"]);
+    assert.deepEqual(await page.locator(".search-block .tag-chip mark").allTextContents(), ["café"]);
+
+    // The `[[` menu and the tag chooser of a chapter compare the same way.
+    await page.locator(".chapter-row-title", { hasText: "Porto" }).click();
+    const editor = page.locator(".chapter-editor .ProseMirror");
+    await editor.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" [[CAFÉ");
+    await page.locator(".mention-popup .mention-item.highlighted .mention-item-name", { hasText: decomposed }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.locator(".tag-input-row input").fill("CAFÉ");
+    assert.deepEqual(await page.locator(".tag-suggestion-item").allTextContents(), ["cafe\u0301"]);
   });
 
   it("narrows titles and passages by category, never the chapters nor the tags", async () => {
