@@ -61,7 +61,7 @@ const pt = {
   sectionSubtitle: {
     metadata: "como o livro se identifica em leitores e lojas",
     cover: "arraste os textos sobre a capa",
-    content: "arraste para reordenar · desmarque para deixar de fora",
+    content: "as setas mudam a ordem · desmarque para deixar de fora",
     format: "escolha o destino do arquivo — as opções mudam conforme o formato",
   },
   exportAction: (name: string) => `Exportar ${name}`,
@@ -306,7 +306,7 @@ const en: typeof pt = {
   sectionSubtitle: {
     metadata: "how the book identifies itself in readers and stores",
     cover: "drag the text over the cover",
-    content: "drag to reorder · uncheck to leave out",
+    content: "the arrows change the order · uncheck to leave out",
     format: "choose where the file is going — the options follow the format",
   },
   exportAction: (name: string) => `Export ${name}`,

@@ -31,6 +31,16 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe("the content form's chapters", () => {
+  it.each(["en", "pt"] as const)("the header in %s names the arrow buttons as the way to reorder, and no row can be dragged", (lang) => {
+    i18nStore.getState().setLocale(lang);
+    show(fixtureWorld({ chapters: five() }));
+    const subtitle = q(".publish-center-header p").textContent ?? "";
+    expect(subtitle).toMatch(lang === "en" ? /arrows/ : /setas/);
+    expect(subtitle).not.toMatch(/drag|arrast/i);
+    expect(document.querySelectorAll(".publish-reorder button")).toHaveLength(10);
+    expect(document.querySelectorAll("[draggable=true]")).toHaveLength(0);
+  });
+
   it("toggles the whole selection by counts", () => {
     show(fixtureWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }));
     expect(q(".publish-list-group-header .publish-hint").textContent).toBe("3 of 5 included");

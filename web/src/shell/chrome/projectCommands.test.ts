@@ -285,6 +285,34 @@ describe("export handlers", () => {
     expect([chimes.played, (await counters()).epubExports, flags]).toEqual([[], 0, [true, false]]);
   });
 
+  it("overlapping exports keep the workspace busy until the last has ended, whichever ends first", async () => {
+    for (const order of [
+      [0, 1],
+      [1, 0],
+    ]) {
+      const ends: Array<(format: "epub" | "pdf") => void> = [];
+      const pending = () => new Promise<"epub" | "pdf">((resolve) => ends.push(resolve));
+      const exports = { exportBook: pending, exportGlossaryOnly: pending } as unknown as BookExports;
+      const { commands, flags } = commandsWith({ exports });
+      const first = commands.onExport();
+      const second = commands.onExportGlossary();
+      await settle();
+      expect(flags).toEqual([true]);
+      ends[order[0]]("epub");
+      await (order[0] === 0 ? first : second);
+      expect(flags).toEqual([true]);
+      ends[order[1]]("pdf");
+      await Promise.all([first, second]);
+      expect(flags).toEqual([true, false]);
+      // A later export starts busy again.
+      const third = commands.onExport();
+      await settle();
+      ends[2]("epub");
+      await third;
+      expect(flags).toEqual([true, false, true, false]);
+    }
+  });
+
   it("reach the book builders' export actions", async () => {
     i18nStore.getState().setLocale("en");
     const { commands, flags } = commandsWith();

@@ -85,14 +85,17 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
   /** A plain notice in the native message box, titled as the publish workspace. */
   const notice = (text: string) => getHost().dialog.message(text, { title: publishText(getMessages(), "title") });
 
+  // Exports may overlap (the split menu stays usable while one runs): the
+  // workspace is busy from the first start until the last one has ended.
+  let running = 0;
   const exporting = async (run: () => Promise<void>) => {
-    ctx.setExporting(true);
+    if (running++ === 0) ctx.setExporting(true);
     try {
       await run();
     } catch (error) {
       await showError(getMessages().errors.export, error);
     } finally {
-      ctx.setExporting(false);
+      if (--running === 0) ctx.setExporting(false);
     }
   };
 
