@@ -2,6 +2,7 @@
 // title, content and tag results side by side in three blocks.
 
 import { useMemo, useState, type ReactNode } from "react";
+import { Check } from "lucide-react";
 import type { FuseResult } from "fuse.js";
 import { useMessages } from "../i18n";
 import { kestrelStore, navigationStore } from "../store";
@@ -123,7 +124,8 @@ export function SearchPanel() {
               style={on ? { background: c.color, color: "#fff" } : undefined}
               onClick={() => toggle(c.id)}
             >
-              {on ? `${c.name} ✓` : c.name}
+              {c.name}
+              {on && <Check size={11} aria-hidden />}
             </button>
           );
         })}

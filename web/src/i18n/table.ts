@@ -80,7 +80,7 @@ export const sectionSizes: Record<SectionName, number> = {
   category: 6,
   version: 14,
   consent: 9,
-  onboarding: 8,
+  onboarding: 9,
   help: 1,
   errorBoundary: 3,
 };

@@ -7,6 +7,7 @@
 // is in MapLayers.
 
 import { useCallback, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
+import { ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
@@ -321,6 +322,7 @@ export function ConnectionMapPage() {
             </div>
             <button type="button" onClick={() => navigationStore.getState().requestEntity(focusNode.entityId)}>
               {t.map.openEntity}
+              <ArrowRight size={12} aria-hidden />
             </button>
           </div>
         )}

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ArrowLeft, ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { createPreferencesHandle, readPreference } from "../store/preferences";
 import "./shellPages.css";
@@ -16,9 +17,6 @@ export async function setOnboardingSeen(seen: boolean): Promise<void> {
   await prefs.set("onboardingSeen", seen);
   await prefs.save();
 }
-
-/** The tour's step counter; Portuguese in both interface languages. */
-export const stepCounter = (index: number, count: number) => `Passo ${index + 1} de ${count}`;
 
 export interface OnboardingProps {
   soundEnabled: boolean;
@@ -38,7 +36,7 @@ export function Onboarding({ soundEnabled, onToggleSound, onFinish }: Onboarding
     <div className="onboarding-overlay">
       <div className="onboarding-card">
         <div className="onboarding-step" key={step.id}>
-          <div className="onboarding-eyebrow">{stepCounter(index, steps.length)}</div>
+          <div className="onboarding-eyebrow">{t.onboarding.stepCounter(index + 1, steps.length)}</div>
           <h2 className="onboarding-title">{step.title}</h2>
           <p className="onboarding-body">{step.body}</p>
           {step.id === "sound" && (
@@ -64,6 +62,7 @@ export function Onboarding({ soundEnabled, onToggleSound, onFinish }: Onboarding
             </button>
           ) : (
             <button type="button" className="form-button-secondary" onClick={() => setIndex((i) => Math.max(0, i - 1))}>
+              <ArrowLeft size={13} aria-hidden />
               {t.onboarding.back}
             </button>
           )}
@@ -78,7 +77,14 @@ export function Onboarding({ soundEnabled, onToggleSound, onFinish }: Onboarding
               className="form-button-primary"
               onClick={last ? onFinish : () => setIndex((i) => Math.min(steps.length - 1, i + 1))}
             >
-              {last ? t.onboarding.finish : t.onboarding.next}
+              {last ? (
+                t.onboarding.finish
+              ) : (
+                <>
+                  {t.onboarding.next}
+                  <ArrowRight size={13} aria-hidden />
+                </>
+              )}
             </button>
           </div>
         </div>

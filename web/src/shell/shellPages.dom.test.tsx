@@ -51,13 +51,16 @@ describe("the tour", () => {
       fireEvent.click(primary());
       look();
     }
-    expect(seen[0]).toEqual(["Passo 1 de 12", "Writing chapters", "Skip tour", "Next →", "12", "0"]);
-    expect(seen[1]).toEqual(["Passo 2 de 12", "Link entries with [[", "← Back", "Next →", "12", "1"]);
-    expect(seen[11]).toEqual(["Passo 12 de 12", "Sounds on save and export", "← Back", "Finish", "12", "11"]);
+    expect(seen[0]).toEqual(["Step 1 of 12", "Writing chapters", "Skip tour", "Next", "12", "0"]);
+    expect(seen[1]).toEqual(["Step 2 of 12", "Link entries with [[", "Back", "Next", "12", "1"]);
+    expect(seen[11]).toEqual(["Step 12 of 12", "Sounds on save and export", "Back", "Finish", "12", "11"]);
+    // The arrows are drawn, not characters of the text.
+    expect(primary().querySelector("svg")).toBeNull();
+    expect(document.querySelector(".onboarding-footer > button svg")).not.toBeNull();
     expect(seen.map((s) => s[1])).toEqual(steps.map((s) => s.title));
     expect(props.onFinish).not.toHaveBeenCalled();
 
-    fireEvent.click(screen.getByRole("button", { name: "← Back" }));
+    fireEvent.click(screen.getByRole("button", { name: "Back" }));
     expect(texts(".onboarding-title")).toEqual(["Share a passage"]);
     expect(texts(".onboarding-body")).toEqual([steps[10].body]);
     fireEvent.click(primary());

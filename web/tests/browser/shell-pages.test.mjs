@@ -270,7 +270,7 @@ async function walkTour(page) {
 }
 
 describe("the tour and the help page", () => {
-  it("no tour on the start screen; the first world brings it, in English with the Portuguese step counter; the sound switch on the last step is the settings' one", async () => {
+  it("no tour on the start screen; the first world brings it, all in English; the sound switch on the last step is the settings' one", async () => {
     const page = await open({ files: { [prefsFile]: JSON.stringify({ locale: "en", analyticsConsent: false }) } });
     await page.locator(".welcome-form").waitFor();
     await settleStartup(page);
@@ -285,15 +285,15 @@ describe("the tour and the help page", () => {
     await page.keyboard.press("Escape");
     await page.keyboard.press("ArrowRight");
     await page.locator(".onboarding-overlay").click({ position: { x: 5, y: 5 } });
-    assert.equal(await page.locator(".onboarding-eyebrow").textContent(), "Passo 1 de 12");
+    assert.equal(await page.locator(".onboarding-eyebrow").textContent(), "Step 1 of 12");
 
     const steps = await walkTour(page);
     assert.equal(steps.length, 12);
-    assert.deepEqual(steps.map((s) => s.eyebrow), Array.from({ length: 12 }, (_, i) => `Passo ${i + 1} de 12`));
+    assert.deepEqual(steps.map((s) => s.eyebrow), Array.from({ length: 12 }, (_, i) => `Step ${i + 1} of 12`));
     assert.deepEqual(steps.map((s) => s.activeDot), Array.from({ length: 12 }, (_, i) => i));
-    assert.deepEqual(steps[0].footer, ["Skip tour", "Next →"]);
-    assert.deepEqual(steps[5].footer, ["← Back", "Next →"]);
-    assert.deepEqual(steps[11].footer, ["← Back", "Finish"]);
+    assert.deepEqual(steps[0].footer, ["Skip tour", "Next"]);
+    assert.deepEqual(steps[5].footer, ["Back", "Next"]);
+    assert.deepEqual(steps[11].footer, ["Back", "Finish"]);
     assert.deepEqual(steps.map((s) => s.sound), [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1]);
     assert.equal(steps[0].title, "Writing chapters");
     assert.equal(steps[11].title, "Sounds on save and export");
@@ -363,11 +363,11 @@ describe("the tour and the help page", () => {
     await shellShows(page);
     const eyebrow = page.locator(".onboarding-eyebrow");
     await eyebrow.waitFor();
-    await page.getByRole("button", { name: "Avançar →" }).click();
-    await page.getByRole("button", { name: "Avançar →" }).click();
+    await page.getByRole("button", { name: "Avançar" }).click();
+    await page.getByRole("button", { name: "Avançar" }).click();
     assert.equal(await eyebrow.textContent(), "Passo 3 de 12");
-    await page.getByRole("button", { name: "← Voltar" }).click();
-    await page.getByRole("button", { name: "← Voltar" }).click();
+    await page.getByRole("button", { name: "Voltar" }).click();
+    await page.getByRole("button", { name: "Voltar" }).click();
     assert.equal(await eyebrow.textContent(), "Passo 1 de 12");
 
     await fake(page, () => window.__kestrelonFake.failures.set("store.set", "disco cheio"));

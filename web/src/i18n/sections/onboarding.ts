@@ -11,9 +11,10 @@ const pt = {
   soundsOn: "Sons ativados",
   soundsOff: "Sons desativados",
   toggleSounds: "Alternar sons",
+  stepCounter: (step: number, count: number) => `Passo ${step} de ${count}`,
   skip: "Pular tour",
-  back: "← Voltar",
-  next: "Avançar →",
+  back: "Voltar",
+  next: "Avançar",
   finish: "Concluir",
   steps: [
     {
@@ -83,9 +84,10 @@ const en: typeof pt = {
   soundsOn: "Sounds on",
   soundsOff: "Sounds off",
   toggleSounds: "Toggle sounds",
+  stepCounter: (step: number, count: number) => `Step ${step} of ${count}`,
   skip: "Skip tour",
-  back: "← Back",
-  next: "Next →",
+  back: "Back",
+  next: "Next",
   finish: "Finish",
   steps: [
     {

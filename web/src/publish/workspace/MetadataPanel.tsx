@@ -1,6 +1,7 @@
 // The metadata panel: the book as a reader's library would list it, and the
 // EPUB checks as marked sentences.
 
+import { Check } from "lucide-react";
 import { useMessages } from "../../i18n";
 import type { World } from "../../store/records";
 import { getCoverDesign } from "../cover";
@@ -43,7 +44,7 @@ export function PublishMetadataPanel({ kestrel, settings }: PublishSectionProps)
         {validatePublication(kestrel, settings).map((check) => (
           <li key={check.key} className={`publish-validation-item ${check.level}`}>
             <span className="publish-validation-mark" aria-hidden="true">
-              {check.level === "ok" ? "✓" : "!"}
+              {check.level === "ok" ? <Check size={12} strokeWidth={3} /> : "!"}
             </span>
             <span>{check.level === "ok" ? labels[check.key] : missing[check.key]}</span>
           </li>

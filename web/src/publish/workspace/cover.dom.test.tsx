@@ -90,8 +90,8 @@ describe("the cover layers panel", () => {
     expect(all(".publish-layer-name")).toEqual(["Title", "Author", "Free text"]);
     expect(all(".publish-layer-origin")).toEqual(["metadata", "metadata", "free"]);
     expect([...document.querySelectorAll<HTMLInputElement>(".publish-layer-visible")].map((b) => b.checked)).toEqual([true, true, false]);
-    const add = screen.getByRole("combobox", { name: "＋ Add" }) as HTMLSelectElement;
-    expect([...add.options].map((o) => o.textContent)).toEqual(["＋ Add", "Subtitle", "Series and volume"]);
+    const add = screen.getByRole("combobox", { name: "+ Add" }) as HTMLSelectElement;
+    expect([...add.options].map((o) => o.textContent)).toEqual(["+ Add", "Subtitle", "Series and volume"]);
     fireEvent.change(add, { target: { value: "series" } });
     expect([openWorld().cover!.texts.map((l) => l.id), publishUiStore.getState().selectedLayer, add.value]).toEqual([
       ["title", "author", "custom", "series"],
@@ -99,7 +99,7 @@ describe("the cover layers panel", () => {
       "",
     ]);
     fireEvent.change(add, { target: { value: "subtitle" } });
-    expect(screen.queryByRole("combobox", { name: "＋ Add" })).toBeNull();
+    expect(screen.queryByRole("combobox", { name: "+ Add" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Remove layer: Subtitle" }));
     expect(publishUiStore.getState().selectedLayer).toBe("title");
     for (const name of ["Title", "Author", "Free text", "Series and volume"]) fireEvent.click(screen.getByRole("button", { name: `Remove layer: ${name}` }));
@@ -113,7 +113,7 @@ describe("the cover layers panel", () => {
   it("unlinks a layer with the text it shows, edits it, and relinks it", () => {
     show(fixtureWorld({ name: "Saga", metadata: { series: " Crônicas ", seriesIndex: 2 } }));
     act(() => publishUiStore.getState().setSelectedLayer("series"));
-    fireEvent.change(screen.getByRole("combobox", { name: "＋ Add" }), { target: { value: "series" } });
+    fireEvent.change(screen.getByRole("combobox", { name: "+ Add" }), { target: { value: "series" } });
     expect(q(".publish-origin-note").textContent).toBe("Comes from Metadata › Series and volumeunlink");
     fireEvent.click(screen.getByRole("button", { name: "unlink" }));
     const series = () => openWorld().cover!.texts.find((l) => l.id === "series")!;

@@ -175,7 +175,7 @@ describe("the publish rail", () => {
     expect(badges()).toEqual(["1", "2", "✓", "✓"]);
     expect(all(".publish-rail-counter")).toEqual(["2/2"]);
     expect(q(".publish-rail-status-note").textContent).toBe("Missing: language set.");
-    expect(all(".publish-rail-fact")).toEqual(["2 chapters · 0 words", "2 front matter pages", "Glossary: 0 entities", "≈ 3 printed pages"]);
+    expect(all(".publish-rail-fact")).toEqual(["2 chapters · 0 words", "2 front matter pages", "Glossary: 0 entities", "about 3 printed pages"]);
     expect(q(".publish-rail-hint").textContent).toBe("Metadata applies to every format. EPUB requires a title, a language and an identifier.");
     expect(screen.getByRole("navigation", { name: "Prepare publication" })).toBeTruthy();
 
@@ -209,7 +209,7 @@ describe("the publish rail", () => {
     i18nStore.getState().setLocale("en");
     open(makeWorld({ chapters: [{ id: "c1" }, { id: "c2" }] }));
     render(<PublishSidebar />);
-    fireEvent.click(screen.getByText("＋ Save current…"));
+    fireEvent.click(screen.getByText("+ Save current…"));
     const input = () => screen.getByPlaceholderText("Preset name") as HTMLInputElement;
     expect(document.activeElement).toBe(input());
     fireEvent.change(input(), { target: { value: "   " } });
@@ -244,7 +244,7 @@ describe("the publish rail", () => {
     expect([input.value, document.activeElement]).toEqual(["Rascunho", input]);
     fireEvent.keyDown(input, { key: "Escape" });
     expect(publishUiStore.getState().presetDraft).toBeNull();
-    fireEvent.click(screen.getByText("＋ Salvar atual…"));
+    fireEvent.click(screen.getByText("+ Salvar atual…"));
     fireEvent.blur(screen.getByPlaceholderText("Nome da predefinição"));
     expect([publishUiStore.getState().presetDraft, openWorld().publish]).toEqual([null, undefined]);
   });

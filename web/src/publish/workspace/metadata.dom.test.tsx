@@ -52,7 +52,7 @@ describe("the metadata form", () => {
   it("adds trimmed chips on Enter, ignores blank ones, removes by position and changes one role", () => {
     open(fixtureWorld());
     render(<Form />);
-    const coauthor = screen.getByPlaceholderText("＋ co-author") as HTMLInputElement;
+    const coauthor = screen.getByPlaceholderText("+ co-author") as HTMLInputElement;
     for (const name of ["  Ana  ", "Bruno"]) {
       fireEvent.change(coauthor, { target: { value: name } });
       fireEvent.keyDown(coauthor, { key: "Enter" });
@@ -68,7 +68,7 @@ describe("the metadata form", () => {
     ]);
     expect(all(".publish-contributor .publish-chip")).toEqual(["Ana · author", "Bruno · translator"]);
 
-    const keyword = screen.getByPlaceholderText("＋ add");
+    const keyword = screen.getByPlaceholderText("+ add");
     for (const k of ["fantasia", "fantasia"]) {
       fireEvent.change(keyword, { target: { value: k } });
       fireEvent.keyDown(keyword, { key: "Enter" });
@@ -164,7 +164,7 @@ describe("the metadata panel", () => {
       "!No title — EPUB requires one",
       "!No authorship — readers will show the book without an author",
       "!No language — EPUB requires `lang`",
-      "✓Unique identifier",
+      "Unique identifier",
       "!No ISBN — stores may require one",
       "!No chapter included",
     ]);
@@ -179,12 +179,12 @@ describe("the metadata panel", () => {
     );
     expect(all(".publish-library-meta")).toEqual(["Curta…"]);
     expect(all(".publish-validation-item")).toEqual([
-      "✓Título definido",
-      "✓Autoria definida",
-      "✓Idioma definido",
-      "✓Identificador único",
+      "Título definido",
+      "Autoria definida",
+      "Idioma definido",
+      "Identificador único",
       "!Sem ISBN — lojas podem exigir",
-      "✓Pelo menos um capítulo incluído",
+      "Pelo menos um capítulo incluído",
     ]);
     expect((q(".cover-preview") as HTMLElement).style.width).toBe("64px");
   });
