@@ -107,7 +107,7 @@ describe("publish workspace", () => {
     const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.files.get(file), sagaFile)).kestrel.publish;
     assert.deepEqual(saved.presets.map((p) => [p.name, p.settings.format, "presets" in p.settings]), [["Impressão", "epub", false]]);
     assert.equal(saved.activePresetId, saved.presets[0].id);
-    assert.equal(await page.locator(".publish-preset.add").textContent(), "＋ Salvar atual…");
+    assert.equal(await page.locator(".publish-preset.add").textContent(), "+ Salvar atual…");
     await page.close();
   });
 
@@ -167,7 +167,7 @@ describe("publish workspace", () => {
     const at = await title.evaluate((el) => [el.style.left, el.style.top]);
     assert.deepEqual(at, ["75px", "0px"]);
     assert.equal(await page.locator(".publish-rail-badge").nth(1).evaluate((el) => el.classList.contains("done")), true);
-    assert.equal(await page.locator(".publish-cover-aside b").textContent(), "AA ✓");
+    assert.equal(await page.locator(".publish-cover-aside b").textContent(), "atinge AA");
     assert.deepEqual(consoleErrors, []);
     await page.close();
   });
