@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { messageTables } from "../i18n";
 import { doc, mention, para, text } from "../testing/page";
+import { splitCharacters, wideCharacters } from "../testing/text";
 import type { DocNode } from "../store";
 import {
   buildDiffSegments,
@@ -132,5 +133,30 @@ describe("difference view", () => {
     ]],
   ])("%s", (_, older, newer, expected) => {
     expect(buildDiffSegments(older, newer)).toEqual(expected);
+  });
+
+  // Whole characters only: an accent, a joined emoji or a flag is never struck out alone.
+  it.each([
+    ["an accent added", "o cafe quente", "o café quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
+    ["an accent typed as a combining mark", "o cafe quente", "o cafe\u0301 quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
+    ["the same letters typed another way", "o café", "o cafe\u0301", [seg(noTextChange)]],
+    ["a family grown by a joiner", "a 👩‍👩 b", "a 👩‍👩‍👧 b", [seg("a "), seg("👩‍👩", "removed"), seg("👩‍👩‍👧", "added"), seg(" b")]],
+    ["a skin tone", "ok 👍 sim", "ok 👍🏽 sim", [seg("ok "), seg("👍", "removed"), seg("👍🏽", "added"), seg(" sim")]],
+    ["another flag", "de 🇧🇷 a", "de 🇵🇹 a", [seg("de "), seg("🇧🇷", "removed"), seg("🇵🇹", "added"), seg(" a")]],
+  ])("%s", (_, older, newer, expected) => {
+    expect(buildDiffSegments(older, newer)).toEqual(expected);
+  });
+
+  it.each(wideCharacters)("cuts the context of %s between characters", (wide) => {
+    const words = Array.from({ length: 14 }, (_, i) => `${wide}${i}${wide}`).join(" ");
+    for (const [older, newer] of [
+      [`${words} x`, `${words} y`],
+      [`x ${words}`, `y ${words}`],
+      [`${words} x\u0301 ${words}`, `${words} y ${words}`],
+    ]) {
+      const segments = buildDiffSegments(older, newer);
+      for (const segment of segments) expect(splitCharacters(segment.text.replace(/^…|…$/g, ""), (older + " " + newer).normalize("NFC"))).toEqual([]);
+      expect(segments.some((x) => x.text.includes("…"))).toBe(true);
+    }
   });
 });

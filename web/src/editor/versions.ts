@@ -3,7 +3,7 @@
 
 import { diffWords } from "diff";
 import type { MessageTable } from "../i18n";
-import { docPlainText, docWordCount, type DocNode, type NameResolver } from "../store";
+import { docPlainText, docWordCount, graphemes, type DocNode, type NameResolver } from "../store";
 import type { ContentHistoryEntry } from "../store";
 
 export interface VersionEntry {
@@ -88,16 +88,41 @@ export function buildVersionEntries(
   return entries;
 }
 
-/** Text and white-space runs in turn, text pieces at both ends (empty ones where the text starts or ends with space). */
+/**
+ * Text and white-space runs in turn, text pieces at both ends (empty ones
+ * where the text starts or ends with space). A run ends only between
+ * characters: a space that carries a combining mark is text.
+ */
 function pieces(text: string): string[] {
-  return text.split(/(\s+)/);
+  const out = [""];
+  let inSpace = false;
+  for (const ch of graphemes(text)) {
+    const space = /^\s+$/.test(ch);
+    if (space !== inSpace) {
+      out.push("");
+      inSpace = space;
+    }
+    out[out.length - 1] += ch;
+  }
+  if (inSpace) out.push("");
+  return out;
 }
 
 const limit = 2 * diffContextWords;
 
-/** What the current text (`newerText`) has and lacks against an earlier version, with a little context. */
+// Words as Intl.Segmenter finds them: a letter with its accents, an emoji
+// with its modifiers and joiners, stays one piece, so no change strikes out
+// half of a character.
+let wordSegmenter: Intl.Segmenter | undefined;
+
+/**
+ * What the current text (`newerText`) has and lacks against an earlier
+ * version, with a little context. Both are compared composed (NFC), so
+ * the same letters typed another way are no change.
+ */
 export function buildDiffSegments(olderText: string, newerText: string): DiffSegment[] {
-  const changes = diffWords(olderText.trim(), newerText.trim());
+  wordSegmenter ??= new Intl.Segmenter(undefined, { granularity: "word" });
+  const changes = diffWords(olderText.trim().normalize("NFC"), newerText.trim().normalize("NFC"), { intlSegmenter: wordSegmenter });
   const marked = (i: number) => changes[i].added || changes[i].removed;
   let first = -1;
   let last = -1;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables, sanitizeFileName } from "./templates";
 import { doc, makeWorld, march7, para, settingsWith, text } from "./testing";
+import { splitCharacters, wideCharacters } from "../testing/text";
 
 const vars = getTemplateVariables(makeWorld({ name: "Saga", metadata: { author: "Eva", isbn: " 978 " } }), "1.9.0", march7);
 
@@ -84,5 +85,15 @@ describe("synopsis proposal", () => {
     const long = "palavra ".repeat(100);
     expect(synopsis(long)).toBe(long.slice(0, 600).trim());
     expect(synopsis(`${"x".repeat(700)}. Curta.`)).toBe("x".repeat(600));
+  });
+
+  it.each(wideCharacters)("never ends in part of %s", (wide) => {
+    for (let shift = 0; shift < wide.length; shift++) {
+      const source = "x".repeat(shift) + wide.repeat(700);
+      const proposal = synopsis(source);
+      expect(proposal.length).toBeLessThanOrEqual(600);
+      expect(proposal.length).toBeGreaterThan(600 - wide.length);
+      expect(splitCharacters(proposal, source)).toEqual([]);
+    }
   });
 });

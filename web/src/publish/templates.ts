@@ -2,6 +2,7 @@
 // identifier, default export file names and the proposed synopsis.
 
 import { collapseWhitespace, docPlainText, entityNameResolver, localDateKey } from "../store/doc";
+import { cutText } from "../store/text";
 import type { World } from "../store/records";
 import { getIncludedChapters, type ExportFormat, type PublishSettings } from "./settings";
 
@@ -94,5 +95,5 @@ export function generateSynopsis(world: World, settings: PublishSettings): strin
     if (result.length + sentence.length > synopsisProposalLength) break;
     result += sentence;
   }
-  return result.trim() || joined.slice(0, synopsisProposalLength).trim();
+  return result.trim() || cutText(joined, synopsisProposalLength).trim();
 }

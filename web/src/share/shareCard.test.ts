@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Entity, SharedExcerpt, World } from "../store";
+import { splitCharacters, wideCharacters } from "../testing/text";
 import { cardAccent, cardContentFromExcerpt, cutCardText, entityCardContent, excerptDisplayText, milestoneCardContent, quoteCardContent, shareRecord, shareThemeById, shareThemes } from "./shareCard";
 
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -56,6 +57,18 @@ describe("cutCardText", () => {
     ["at 200, a space past 120", spaced(250, [121]), 200, spaced(121, []) + "…"],
   ])("%s", (_, text, max, expected) => {
     expect(cutCardText(text, max)).toBe(expected);
+  });
+
+  it.each(wideCharacters)("never ends in part of %s", (wide) => {
+    // Wide characters without a space to cut at, the limit at every offset inside one.
+    for (let shift = 0; shift < wide.length; shift++) {
+      const text = "a".repeat(shift) + wide.repeat(700);
+      for (const max of [160, 200, 1200]) {
+        const cut = cutCardText(text, max);
+        expect(cut.endsWith("…") && cut.length <= max + 1).toBe(true);
+        expect(splitCharacters(cut.slice(0, -1), text)).toEqual([]);
+      }
+    }
   });
 });
 

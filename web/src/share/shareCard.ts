@@ -2,7 +2,7 @@
 // stored shared excerpt, and the themes and sizes it can be painted in.
 
 import type { MessageTable } from "../i18n";
-import type { Entity, SharedExcerpt, World } from "../store";
+import { cutText, type Entity, type SharedExcerpt, type World } from "../store";
 
 export interface ShareCardContent {
   kind: "quote" | "entity" | "milestone";
@@ -105,11 +105,15 @@ export function cardAccent(content: ShareCardContent, theme: ShareTheme): string
   return theme.followsCategory && content.categoryColor ? content.categoryColor : theme.ornament;
 }
 
-/** The text with its white space collapsed, cut to at most `max` characters and "…". */
+/**
+ * The text with its white space collapsed, cut to at most `max` UTF-16 units
+ * and "…"; the cut falls at a space when one is near, and never inside a
+ * character.
+ */
 export function cutCardText(text: string, max = 1200): string {
   const flat = text.replace(/\s+/g, " ").trim();
   if (flat.length <= max) return flat;
-  const head = flat.slice(0, max);
+  const head = cutText(flat, max);
   const space = head.lastIndexOf(" ");
   const kept = space > 0.6 * max ? head.slice(0, space) : head;
   return `${kept.trimEnd()}…`;

@@ -89,6 +89,8 @@ describe("wrapping and fitting", () => {
   it.each([
     ["Lugar", "L U G A R"],
     ["Casa Real", "C A S A   R E A L"],
+    ["Cafe\u0301", "C A F É"],
+    ["Ilha 🇧🇷", "I L H A   🇧🇷"],
   ])("spaces the eyebrow %s", (name, expected) => {
     expect(spacedCapitals(name)).toBe(expected);
   });

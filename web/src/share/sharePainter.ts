@@ -3,6 +3,7 @@
 // mark or the eyebrow above it, the rule, the attribution and the footer.
 
 import { siteHost } from "../host/buildSettings";
+import { graphemes } from "../store";
 import { cardAccent, shareFormats, type ShareCardContent, type ShareFormatId, type ShareTheme } from "./shareCard";
 
 /** The part of a 2D context the painter uses; a real canvas context has all of it. */
@@ -85,9 +86,9 @@ export function fitCardText(
   return { size: range.min, lines: wrapCardLines(ctx, text, width), lineHeight: lineHeightFactor * range.min };
 }
 
-/** Upper case with one space between every two characters. */
+/** Upper case with one space between every two characters (as the user sees them: an accent stays on its letter). */
 export function spacedCapitals(text: string): string {
-  return [...text.toUpperCase()].join(" ");
+  return graphemes(text.toUpperCase().normalize("NFC")).join(" ");
 }
 
 export interface CardLayout {

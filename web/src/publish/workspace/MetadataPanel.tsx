@@ -4,6 +4,7 @@
 import { Check } from "lucide-react";
 import { useMessages } from "../../i18n";
 import type { World } from "../../store/records";
+import { cutText } from "../../store/text";
 import { getCoverDesign } from "../cover";
 import { validatePublication } from "../summary";
 import { CoverPreview } from "./CoverPreview";
@@ -35,7 +36,7 @@ export function PublishMetadataPanel({ kestrel, settings }: PublishSectionProps)
           <span className="publish-library-title">{kestrel.name}</span>
           <span className="publish-library-author">{kestrel.metadata?.author}</span>
           {meta && <span className="publish-library-meta">{meta}</span>}
-          {synopsis && <span className="publish-library-meta">{synopsis.slice(0, 60)}…</span>}
+          {synopsis && <span className="publish-library-meta">{cutText(synopsis, 60)}…</span>}
         </div>
       </div>
       <div className="publish-panel-divider" />

@@ -5,6 +5,7 @@
 import { useState, type KeyboardEvent } from "react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
+import { cutText } from "../../store/text";
 import type { BookMetadata, Contributor, ContributorRole, RightsId } from "../../store/records";
 import { generateSynopsis, getBookIdentifier, synopsisMaxLength } from "../templates";
 import { PublishChip, PublishField } from "./controls";
@@ -209,7 +210,7 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
               type="button"
               className="form-button-primary"
               onClick={() => {
-                setDescription(synopsisDraft.slice(0, synopsisMaxLength));
+                setDescription(cutText(synopsisDraft, synopsisMaxLength));
                 setSynopsisDraft(null);
               }}
             >
