@@ -4,7 +4,7 @@
 import { getMessages } from "../i18n";
 import { deleteAutosave, replaceDiscardingChanges } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
-import { deleteWorldFile, saveWorld } from "../store/worldFile";
+import { deleteWorldFile, saveWorld } from "../store/fileOperations";
 import { confirmDialog, showError } from "../ui/dialogs";
 import { getHost, type CloseRequest } from "../host";
 

@@ -5,7 +5,7 @@ import { getMessages } from "../i18n";
 import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
-import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/worldFile";
+import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/fileOperations";
 import { replaceOpenWorld } from "./closing";
 import { askConfirm, showError } from "../ui/dialogs";
 

@@ -1,6 +1,6 @@
 // Helpers for the shell's tests.
 
-import { writeWorldFile } from "../store/worldFile";
+import { writeWorldFile } from "../store/fileOperations";
 import { createWorld } from "../store/kestrelStore";
 import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";

@@ -11,7 +11,8 @@ import {
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { doc, freshPage, openWorld, para, text } from "../testing/page";
-import { openWorldFile, openWorldWithPicker, serializeWorldFile } from "./worldFile";
+import { openWorldFile, openWorldWithPicker } from "./fileOperations";
+import { serializeWorldFile } from "./worldFormat";
 
 const appData = "/home/user/.local/share/dev.qorv.kestrelon";
 const autosaveFile = `${appData}/autosave.kestrel.json`;

@@ -4,7 +4,8 @@
 
 import { getHost } from "../host";
 import { kestrelStore } from "./kestrelStore";
-import { checkWorld, isObject, type World } from "./records";
+import type { World } from "./records";
+import { checkWorld, isObject } from "./worldFormat";
 
 export const autosaveFileName = "autosave.kestrel.json";
 export const autosaveInterval = 30_000;

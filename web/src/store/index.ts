@@ -10,6 +10,7 @@ export * from "./navigationStore";
 export * from "./version";
 export * from "./history";
 export * from "./preferences";
-export * from "./worldFile";
+export * from "./worldFormat";
+export * from "./fileOperations";
 export * from "./autosave";
 export * from "./text";

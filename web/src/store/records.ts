@@ -162,22 +162,3 @@ export function overlay<T extends object>(base: T, fields: Partial<T>): T {
   for (const key of Object.keys(fields)) if (out[key] === undefined) delete out[key];
   return out as T;
 }
-
-export const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
-
-/**
- * Checks that a value read from disk can be taken as a world: its lists are
- * lists and its id, name and times are texts. Records inside are taken as
- * they are. Throws with the first member that is wrong.
- */
-export function checkWorld(value: unknown): World {
-  if (!isObject(value)) throw new Error("Arquivo sem um mundo válido (kestrel)");
-  for (const key of ["categories", "entities", "chapters", "tags"]) {
-    if (!Array.isArray(value[key])) throw new Error(`Mundo inválido: kestrel.${key} não é uma lista`);
-  }
-  for (const key of ["id", "name", "createdAt", "updatedAt"]) {
-    if (typeof value[key] !== "string") throw new Error(`Mundo inválido: kestrel.${key} não é um texto`);
-  }
-  return value as unknown as World;
-}

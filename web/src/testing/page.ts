@@ -4,6 +4,7 @@ import { createFakeHost, type FakeHost } from "../host/fake";
 import { setHost } from "../host";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
+import type { World } from "../store/records";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
 
@@ -20,6 +21,15 @@ export const para = (...content: DocNode[]): DocNode => (content.length ? { type
 export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
 
 export const node = (type: string, ...content: DocNode[]): DocNode => ({ type, content });
+
+/** A world file's text with the given envelope and world members (a small valid world unless given null). */
+export const worldFileText = (envelope: Record<string, unknown>, world: Partial<World> | null = {}) =>
+  JSON.stringify({
+    ...envelope,
+    ...(world && {
+      kestrel: { id: "w1", name: "Saga", categories: [], entities: [], chapters: [], tags: [], createdAt: "2025-01-01T00:00:00.000Z", updatedAt: "2025-01-01T00:00:00.000Z", ...world },
+    }),
+  });
 
 /** A fresh fake host, the stores at their start, Portuguese. */
 export function freshPage(options?: Parameters<typeof createFakeHost>[0]): FakeHost {

@@ -7,7 +7,7 @@
 import { useMemo, useRef } from "react";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/worldFile";
+import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/fileOperations";
 import { showError } from "../../ui/dialogs";
 import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";

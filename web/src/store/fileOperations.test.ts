@@ -5,34 +5,14 @@ import { writeAutosave } from "./autosave";
 import { kestrelStore } from "./kestrelStore";
 import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "./preferences";
 import type { World } from "./records";
-import { doc, freshPage, openWorld, para, text } from "../testing/page";
-import {
-  defaultWorldFileName,
-  deleteWorldFile,
-  duplicateWorld,
-  openWorldFile,
-  openWorldWithPicker,
-  parseWorldFile,
-  reopenLastWorld,
-  saveWorld,
-  saveWorldAs,
-  serializeWorldFile,
-  takePendingFile,
-} from "./worldFile";
+import { doc, freshPage, openWorld, para, text, worldFileText as fileText } from "../testing/page";
+import { defaultWorldFileName, deleteWorldFile, duplicateWorld, openWorldFile, openWorldWithPicker, reopenLastWorld, saveWorld, saveWorldAs, takePendingFile } from "./fileOperations";
+import { parseWorldFile } from "./worldFormat";
 
 const appData = "/home/user/.local/share/dev.qorv.kestrelon";
 const autosaveFile = `${appData}/autosave.kestrel.json`;
 let host: FakeHost;
 const s = () => kestrelStore.getState();
-
-/** A world file's text with the given envelope and world members. */
-const fileText = (envelope: Record<string, unknown>, world: Partial<World> | null = {}) =>
-  JSON.stringify({
-    ...envelope,
-    ...(world && {
-      kestrel: { id: "w1", name: "Saga", categories: [], entities: [], chapters: [], tags: [], createdAt: "2025-01-01T00:00:00.000Z", updatedAt: "2025-01-01T00:00:00.000Z", ...world },
-    }),
-  });
 
 function writtenWorld(path: string): World {
   return parseWorldFile(host.files.get(path) as string).kestrel;
@@ -46,48 +26,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
-});
-
-describe("the world file's text", () => {
-  it("is the envelope with two-space indentation and nothing after the last brace", () => {
-    s().newKestrel("Ação");
-    s().addChapter("Um");
-    s().renameKestrel("Ação", undefined);
-    s().setWorldMap(undefined);
-    const w = openWorld();
-    const out = serializeWorldFile(w);
-    expect(out.startsWith(`{\n  "schemaVersion": 1,\n  "appVersion": "1.9.0",\n  "kestrel": {\n    "id": "${w.id}",\n    "name": "Ação",\n    "categories": [\n      {\n        "id": `)).toBe(true);
-    expect(out).toContain('\n    "tags": [],\n');
-    expect(out).toContain('"content": {\n          "type": "doc",\n          "content": [\n            {\n              "type": "paragraph"\n            }\n          ]\n        },');
-    expect(out.endsWith("\n  }\n}")).toBe(true);
-    expect(out).not.toMatch(/description|worldMap|\\u/);
-    expect(parseWorldFile(out).kestrel).toEqual(w);
-  });
-});
-
-describe("parseWorldFile", () => {
-  it.each([
-    ["a schemaVersion written as text", fileText({ schemaVersion: "1" }), "Versão de arquivo não suportada: 1"],
-    ["no schemaVersion", fileText({}), "Versão de arquivo não suportada: undefined"],
-    ["a later schemaVersion", fileText({ schemaVersion: 2 }), "Versão de arquivo não suportada: 2"],
-    ["a top level that is not an object", "null", "Versão de arquivo não suportada: undefined"],
-    ["text that is not JSON", "{ oops", /JSON/],
-    // A world that would crash the interface is refused before it is taken.
-    ["no world", fileText({ schemaVersion: 1 }, null), "Arquivo sem um mundo válido (kestrel)"],
-    ["a world that is a list", JSON.stringify({ schemaVersion: 1, kestrel: [] }), "Arquivo sem um mundo válido (kestrel)"],
-    ["chapters that are not a list", fileText({ schemaVersion: 1 }, { chapters: {} as [] }), "Mundo inválido: kestrel.chapters não é uma lista"],
-    ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), "Mundo inválido: kestrel.tags não é uma lista"],
-    ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), "Mundo inválido: kestrel.id não é um texto"],
-    ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), "Mundo inválido: kestrel.updatedAt não é um texto"],
-  ])("refuses %s", (_, input, message) => {
-    expect(() => parseWorldFile(input)).toThrow(message);
-  });
-
-  it("reads a file with a byte-order mark and keeps unknown members", () => {
-    const file = parseWorldFile("\uFEFF" + fileText({ schemaVersion: 1, extra: true }, { future: [1] } as Partial<World>));
-    expect(file.kestrel.name).toBe("Saga");
-    expect((file.kestrel as unknown as { future: number[] }).future).toEqual([1]);
-  });
 });
 
 describe("opening", () => {

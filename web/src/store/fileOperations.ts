@@ -1,5 +1,5 @@
-// The `.kestrel` world file and the operations that open, save, duplicate
-// and delete it. The operations report failures by rejecting; the shell
+// The operations that open, save, duplicate and delete a world file, through
+// the host's files and dialogs. They report failures by rejecting; the shell
 // shows them. They never ask about unsaved changes: the shell asks first.
 
 import { getHost, type DialogFilter } from "../host";
@@ -8,31 +8,11 @@ import { getMessages } from "../i18n";
 import { newId, nowIso } from "./doc";
 import { kestrelStore } from "./kestrelStore";
 import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "./preferences";
-import { checkWorld, isObject, type World } from "./records";
+import type { World } from "./records";
+import { parseWorldFile, serializeWorldFile } from "./worldFormat";
 import { addVersionSnapshot } from "./snapshots";
 import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
-
-export interface WorldFile {
-  schemaVersion: 1;
-  appVersion?: string;
-  kestrel: World;
-}
-
-/** The world file's text: two-space indentation, no newline at the end. */
-export function serializeWorldFile(world: World): string {
-  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
-  return JSON.stringify(file, null, 2);
-}
-
-/** Parses a world file; refuses a `schemaVersion` other than the number 1 and a malformed world. */
-export function parseWorldFile(text: string): WorldFile {
-  const data: unknown = JSON.parse(text.replace(/^\uFEFF/, ""));
-  const version = isObject(data) ? data.schemaVersion : undefined;
-  if (version !== 1) throw new Error(`Versão de arquivo não suportada: ${String(version)}`);
-  const file = data as Record<string, unknown>;
-  return { ...file, schemaVersion: 1, kestrel: checkWorld(file.kestrel) } as WorldFile;
-}
 
 export async function writeWorldFile(path: string, world: World): Promise<void> {
   await getHost().fs.writeTextFile(path, serializeWorldFile(world));
