@@ -1,15 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import {
-  detectLocale,
-  getMessages,
-  i18nStore,
-  messageTables,
-  resolveLocale,
-  sectionOrder,
-  sectionSizes,
-  supportedLanguages,
-} from "./index";
-import { composeTables, defineSection, shapeDifferences } from "./table";
+import { siteHost } from "../host/buildSettings";
+import { detectLocale, getMessages, i18nStore, messageTables, resolveLocale, sectionOrder, supportedLanguages, type Language } from "./index";
+import expected from "./messages.expected.json";
+import { composeTables, defineSection, shapeDifferences, type SectionDef } from "./table";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -25,14 +18,14 @@ describe("message tables", () => {
     expect([pt.intlLocale, en.intlLocale]).toEqual(["pt-BR", "en-US"]);
   });
 
-  it("hold every entry of each section that is there", () => {
-    // The publish workspace's sections are filled as its forms are built.
-    const growing = new Set<string>(["publish", "epub", "cover"]);
-    for (const name of sectionOrder) {
-      const size = Object.keys((pt as unknown as Record<string, object>)[name]).length;
-      if (size > 0 && growing.has(name)) expect(size).toBeLessThanOrEqual(sectionSizes[name]);
-      else if (size > 0) expect([name, size]).toEqual([name, sectionSizes[name]]);
+  it("hold exactly the entries each section is given, with their texts", () => {
+    expect(Object.keys(expected)).toEqual([...sectionOrder]);
+    const problems: string[] = [];
+    for (const lang of ["pt", "en"] as const) {
+      const table = messageTables[lang] as unknown as Record<string, unknown>;
+      for (const name of sectionOrder) compareEntries(lang, name, table[name], (expected as Record<string, unknown>)[name], problems);
     }
+    expect(problems).toEqual([]);
   });
 
   it.each([
@@ -51,12 +44,16 @@ describe("message tables", () => {
     expect(text(messageTables[lang])).toBe(expected);
   });
 
-  it("refuse a section given twice, an unknown section and languages of different shapes", () => {
+  it("refuse a missing section, a section given twice, an unknown section and languages of different shapes", () => {
+    const others = sectionOrder.filter((n) => n !== "help").map((name): SectionDef => ({ name, pt: {}, en: {} }));
     const a = defineSection("help", { title: "Ajuda" }, { title: "Help" });
-    expect(() => composeTables([a, a])).toThrow(/repetida: help/);
+    expect(composeTables([...others, a]).en.help).toEqual({ title: "Help" });
+    expect(() => composeTables(others)).toThrow("seção de mensagens ausente: help");
+    expect(() => composeTables(others.slice(1))).toThrow("seção de mensagens ausente: common, help");
+    expect(() => composeTables([...others, a, a])).toThrow(/repetida: help/);
     expect(() => composeTables([{ name: "nope" as "help", pt: {}, en: {} }])).toThrow(/desconhecida/);
     const bad = { name: "help" as const, pt: { title: "x", f: (a: number) => String(a) }, en: { f: () => "", title: "y" } };
-    expect(() => composeTables([bad])).toThrow(/difere/);
+    expect(() => composeTables([...others, bad])).toThrow(/difere/);
     expect(shapeDifferences({ f: (a: number) => String(a) }, { f: (a: number, b: number) => String(a + b) })).toEqual([
       "f: 1 / 2 arguments",
     ]);
@@ -96,3 +93,69 @@ describe("language runtime", () => {
     expect(resolveLocale("fr")).toBe("pt");
   });
 });
+
+interface ExpectedText {
+  pt: string;
+  en: string;
+  /** The text holds the web site's host name, a setting of the build. */
+  siteHost?: boolean;
+}
+interface ExpectedFunction {
+  /** The number of arguments. */
+  function: number;
+  /** For a message that puts its arguments unchanged into one text: their names, and the text with {name} for each. */
+  params?: string[];
+  /** The arguments written with the digit grouping of the table's language. */
+  grouped?: string[];
+  pt?: string;
+  en?: string;
+}
+interface ExpectedList {
+  list: unknown[];
+}
+
+const isLeaf = (v: object): v is ExpectedText | ExpectedFunction | ExpectedList => "pt" in v || "function" in v || "list" in v;
+
+/** Compares one entry (or a map of entries) of a table with what it is given to hold; adds each difference to `problems`. */
+function compareEntries(lang: Language, at: string, actual: unknown, want: unknown, problems: string[]): void {
+  const w = want as object;
+  if (!isLeaf(w)) {
+    if (typeof actual !== "object" || actual === null || Array.isArray(actual)) {
+      problems.push(`${lang} ${at}: not a map`);
+      return;
+    }
+    const have = Object.keys(actual).sort();
+    const keys = Object.keys(w).sort();
+    for (const k of keys.filter((k) => !have.includes(k))) problems.push(`${lang} ${at}.${k}: missing`);
+    for (const k of have.filter((k) => !keys.includes(k))) problems.push(`${lang} ${at}.${k}: not given`);
+    for (const k of keys.filter((k) => have.includes(k))) {
+      compareEntries(lang, `${at}.${k}`, (actual as Record<string, unknown>)[k], (w as Record<string, unknown>)[k], problems);
+    }
+    return;
+  }
+  if ("list" in w) {
+    const items = w.list.map((item) => {
+      const i = item as Record<string, unknown>;
+      return "id" in i ? { id: i.id, ...(i[lang] as object) } : i[lang];
+    });
+    if (JSON.stringify(actual) !== JSON.stringify(items)) problems.push(`${lang} ${at}: ${JSON.stringify(actual)} is not ${JSON.stringify(items)}`);
+    return;
+  }
+  if ("function" in w) {
+    if (typeof actual !== "function") {
+      problems.push(`${lang} ${at}: not a function`);
+      return;
+    }
+    if (actual.length !== w.function) problems.push(`${lang} ${at}: ${actual.length} arguments, not ${w.function}`);
+    if (w.params) {
+      const grouped = new Set(w.grouped ?? []);
+      const text = (actual as (...args: unknown[]) => unknown)(...w.params.map((p) => (grouped.has(p) ? 12345 : `{${p}}`)));
+      const number = (12345).toLocaleString(lang === "pt" ? "pt-BR" : "en-US");
+      const want = [...grouped].reduce((s, p) => s.replace(`{${p}}`, number), w[lang] ?? "");
+      if (text !== want) problems.push(`${lang} ${at}: ${JSON.stringify(text)} is not ${JSON.stringify(want)}`);
+    }
+    return;
+  }
+  const text = w.siteHost ? w[lang].replace("{siteHost}", siteHost) : w[lang];
+  if (actual !== text) problems.push(`${lang} ${at}: ${JSON.stringify(actual)} is not ${JSON.stringify(text)}`);
+}

@@ -8,7 +8,7 @@ import { create } from "zustand";
 import { composeTables, type Language, type MessageTable, type SectionDef } from "./table";
 
 export type { Language, MessageTable, MessageSections, SectionName } from "./table";
-export { sectionOrder, sectionSizes } from "./table";
+export { sectionOrder } from "./table";
 
 const sectionFiles = import.meta.glob<SectionDef>(["./sections/*.ts", "!./sections/*.test.ts"], {
   eager: true,

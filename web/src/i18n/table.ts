@@ -54,37 +54,6 @@ export const sectionOrder = [
   "errorBoundary",
 ] as const;
 
-/** How many entries each complete section holds. */
-export const sectionSizes: Record<SectionName, number> = {
-  common: 8,
-  errors: 7,
-  welcome: 9,
-  topBar: 10,
-  sidebar: 17,
-  dialogs: 19,
-  editor: 21,
-  entity: 20,
-  tags: 7,
-  search: 13,
-  map: 21,
-  stats: 18,
-  update: 8,
-  cover: 30,
-  settings: 15,
-  share: 14,
-  overview: 6,
-  suggestions: 8,
-  milestones: 12,
-  epub: 11,
-  publish: 205,
-  category: 6,
-  version: 14,
-  consent: 9,
-  onboarding: 9,
-  help: 1,
-  errorBoundary: 3,
-};
-
 export const intlLocales: Record<Language, string> = { pt: "pt-BR", en: "en-US" };
 
 export interface SectionDef<T = unknown> {
@@ -126,10 +95,9 @@ export function shapeDifferences(pt: unknown, en: unknown, at = ""): string[] {
 }
 
 /**
- * Builds both tables from the section files. A section that no file gives
- * is an empty object until its owner adds it. Two files for one section, a
- * section name outside the table, or languages of different shapes are
- * refused.
+ * Builds both tables from the section files. A section that no file gives,
+ * two files for one section, a section name outside the table, or languages
+ * of different shapes are refused.
  */
 export function composeTables(defs: readonly SectionDef[]): Record<Language, MessageTable> {
   const byName = new Map<SectionName, SectionDef>();
@@ -142,9 +110,11 @@ export function composeTables(defs: readonly SectionDef[]): Record<Language, Mes
     if (diff.length) throw new Error(`seção ${def.name} difere entre as línguas: ${diff.join("; ")}`);
     byName.set(def.name, def);
   }
+  const missing = sectionOrder.filter((name) => !byName.has(name));
+  if (missing.length) throw new Error(`seção de mensagens ausente: ${missing.join(", ")}`);
   const build = (lang: Language) => {
     const table: Record<string, unknown> = { intlLocale: intlLocales[lang] };
-    for (const name of sectionOrder) table[name] = byName.get(name)?.[lang] ?? {};
+    for (const name of sectionOrder) table[name] = byName.get(name)![lang];
     return table as unknown as MessageTable;
   };
   return { pt: build("pt"), en: build("en") };

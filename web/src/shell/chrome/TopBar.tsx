@@ -4,7 +4,6 @@
 import { useEffect, useState } from "react";
 import { BookOpen, EllipsisVertical, Search } from "lucide-react";
 import { useMessages } from "../../i18n";
-import { publishText } from "./publishTexts";
 
 export interface TopBarProps {
   kestrelName: string;
@@ -46,7 +45,7 @@ export function TopBar(props: TopBarProps) {
       {text}
     </button>
   );
-  const publish = publishText(t, "open");
+  const publish = t.publish.open;
 
   return (
     <header className="top-bar">

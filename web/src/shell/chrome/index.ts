@@ -17,4 +17,3 @@ export {
 } from "./projectCommands";
 export { installShortcuts, useShortcuts, shortcutTable } from "./shortcuts";
 export { bookExports, type BookExports, type ExportFormat } from "./bookExports";
-export { publishText } from "./publishTexts";

@@ -13,7 +13,6 @@ import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { bumpUsageCounter, type UsageCounterName } from "../usage";
 import { bookExports as defaultExports, type BookExports } from "./bookExports";
-import { publishText } from "./publishTexts";
 
 /** What the commands need of the application root. */
 export interface ProjectCommandContext {
@@ -83,7 +82,7 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
   };
 
   /** A plain notice in the native message box, titled as the publish workspace. */
-  const notice = (text: string) => getHost().dialog.message(text, { title: publishText(getMessages(), "title") });
+  const notice = (text: string) => getHost().dialog.message(text, { title: getMessages().publish.title });
 
   // Exports may overlap (the split menu stays usable while one runs): the
   // workspace is busy from the first start until the last one has ended.
@@ -157,7 +156,7 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
       exporting(async () => {
         const answer = await exports().exportReviewedOnly();
         if (answer === null) return;
-        if (answer === "none") await notice(publishText(getMessages(), "noReviewedChapters"));
+        if (answer === "none") await notice(getMessages().publish.noReviewedChapters);
         else chime(playExportChime);
       }),
     onExportEpubAndPdf: () =>
@@ -168,7 +167,7 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
           count("epubExports");
           chime(playExportChime);
         }
-        if (written.length === 1) await notice(publishText(getMessages(), "epubAndPdfPartial"));
+        if (written.length === 1) await notice(getMessages().publish.epubAndPdfPartial);
       }),
   };
 }
