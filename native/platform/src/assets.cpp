@@ -1,36 +1,12 @@
-// Process-level helpers of the shell that need no toolkit.
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+// How the shell serves the page's files: the policy with the scripts' hashes,
+// and the content type of each file.
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "kshell/assets.hpp"
-#include "kshell/kshell.hpp"
 
 namespace kshell {
-
-void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::_Exit(1);
-}
-
-namespace {
-std::optional<std::filesystem::path> absolute_env(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;
-  std::filesystem::path p(v);
-  if (!p.is_absolute()) return std::nullopt;
-  return p;
-}
-}  // namespace
-
-std::optional<std::filesystem::path> local_app_data_base() {
-  if (auto p = absolute_env("LOCALAPPDATA")) return p;
-  if (auto p = absolute_env("XDG_DATA_HOME")) return p;
-  if (auto home = absolute_env("HOME")) return *home / ".local" / "share";
-  return std::nullopt;
-}
 
 std::string policy_with_hashes(const std::string& csp, const std::vector<std::string>& hashes) {
   if (hashes.empty()) return csp;

@@ -1,0 +1,122 @@
+// The host's own commands, as the invoke handler and the driver run them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/app_context.hpp"
+#include "host/commands.hpp"
+#include "host/handover.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using host_test::run_process;
+using nlohmann::json;
+
+namespace {
+kestrelon::CommandAnswer call(const std::string& name, const json& args, kestrelon::PendingFile* pending = nullptr,
+                              const json& plugins = json::object(), bool bytes = false) {
+  kestrelon::CommandHost host{pending, &plugins};
+  auto a = kestrelon::run_command(name, args, bytes, host);
+  EXPECT_TRUE(a) << name;
+  return a.value_or(kestrelon::CommandAnswer::error("not handled"));
+}
+}  // namespace
+
+TEST(Commands, TakePendingFileOnce) {
+  kestrelon::PendingFile pending;
+  kestrelon::store_pending_file(pending, {"kestrelon", "-v", "my world.kestrel"});
+  auto first = call("take_pending_file", json::object(), &pending);
+  EXPECT_TRUE(first.ok);
+  EXPECT_EQ(first.text, "\"my world.kestrel\"");
+  EXPECT_EQ(call("take_pending_file", json::object(), &pending).text, "null");
+
+  kestrelon::PendingFile empty;
+  EXPECT_EQ(call("take_pending_file", json::object(), &empty).text, "null");
+}
+
+TEST(Commands, CanSelfUpdate) {
+  json with = {{"updater", json::object()}};
+  EXPECT_TRUE(kestrelon::can_self_update_for(with, fs::path("/opt/kestrelon/kestrelon")));
+  EXPECT_FALSE(kestrelon::can_self_update_for(with, fs::path("/Program Files/WindowsApps/k/kestrelon")));
+  EXPECT_TRUE(kestrelon::can_self_update_for(with, fs::path("/Program Files/windowsapps/k/kestrelon")));
+  EXPECT_FALSE(kestrelon::can_self_update_for(with, fs::path("/WindowsApps")));
+  EXPECT_FALSE(kestrelon::can_self_update_for(with, std::nullopt));
+  EXPECT_FALSE(kestrelon::can_self_update_for(json::object(), fs::path("/opt/kestrelon")));
+  // The real executable, with the real configuration.
+  auto plugins = json::parse(kestrelon::config_text)["plugins"];
+  EXPECT_EQ(call("can_self_update", json::object(), nullptr, plugins).text, "true");
+  EXPECT_EQ(call("can_self_update", json::object(), nullptr, json::object()).text, "false");
+}
+
+TEST(Commands, OnlyTheFiveNamesAreHandled) {
+  kestrelon::CommandHost host{};
+  for (const char* name : {"Build_pdf", "BUILD_ZIP", "take_pending_file ", "export-epub", "", "plugin:fs|exists"})
+    EXPECT_FALSE(kestrelon::run_command(name, json::object(), false, host)) << name;
+}
+
+TEST(Commands, ArgumentErrors) {
+  struct Case {
+    const char* command;
+    json args;
+    bool bytes;
+    std::string expected;
+  } cases[] = {
+      {"build_pdf", json::object(), false,
+       "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"},
+      {"build_pdf", json::array(), false,
+       "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"},
+      {"build_pdf", json::object(), true,
+       "invalid args `spec` for command `build_pdf`: command build_pdf expected a value for key spec but the IPC "
+       "call used a bytes payload"},
+      {"build_zip", {{"other", 1}}, false,
+       "invalid args `entries` for command `build_zip`: command build_zip missing required key entries"},
+      {"export_epub", {{"chapters", 5}}, false,
+       "invalid args `title` for command `export_epub`: command export_epub missing required key title"},
+      {"export_epub", {{"title", nullptr}, {"chapters", json::array()}}, false,
+       "invalid args `title` for command `export_epub`: invalid type: null, expected a string"},
+      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1, 256}}}, false,
+       "invalid args `coverPng` for command `export_epub`: invalid value: integer `256`, expected u8"},
+      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {-1}}}, false,
+       "invalid args `coverPng` for command `export_epub`: invalid value: integer `-1`, expected u8"},
+      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1.5}}}, false,
+       "invalid args `coverPng` for command `export_epub`: invalid type: floating point `1.5`, expected u8"},
+      {"build_pdf", {{"spec", nullptr}}, false,
+       "invalid args `spec` for command `build_pdf`: invalid type: null, expected struct PdfSpec"},
+  };
+  for (auto& c : cases) {
+    auto a = call(c.command, c.args, nullptr, json::object(), c.bytes);
+    EXPECT_FALSE(a.ok) << c.command << " " << c.args.dump();
+    EXPECT_EQ(a.text, c.expected) << c.args.dump();
+  }
+}
+
+TEST(Commands, ByteAnswersAreCompactArrays) {
+  EXPECT_EQ(kestrelon::bytes_to_json({}), "[]");
+  EXPECT_EQ(kestrelon::bytes_to_json({0, 7, 255, 80}), "[0,7,255,80]");
+  auto zip = call("build_zip", {{"entries", json::array()}, {"ignored", true}});
+  ASSERT_TRUE(zip.ok) << zip.text;
+  auto bytes = json::parse(zip.text);
+  ASSERT_EQ(bytes.size(), 22u) << "an empty archive is its end record";
+  EXPECT_EQ(zip.text.find(' '), std::string::npos);
+}
+
+TEST(Commands, DriverAnswersAsThePageReceives) {
+  auto dir = fs::temp_directory_path() / "kestrelon-driver";
+  fs::create_directories(dir);
+  std::ofstream(dir / "none.json") << "{}";
+  std::ofstream(dir / "zip.json") << R"({"entries": []})";
+  auto r = run_process(std::string(KESTRELON_CMD) + " take_pending_file " + (dir / "none.json").string() +
+                       " --pending /w/a.kestrel");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"/w/a.kestrel\"");
+  r = run_process(std::string(KESTRELON_CMD) + " build_pdf " + (dir / "none.json").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec");
+  r = run_process(std::string(KESTRELON_CMD) + " build_zip " + (dir / "zip.json").string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, 9), "[80,75,5,");
+  r = run_process(std::string(KESTRELON_CMD) + " Build_zip " + (dir / "zip.json").string());
+  EXPECT_EQ(r.status, 2);
+  fs::remove_all(dir);
+}
