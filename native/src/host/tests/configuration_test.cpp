@@ -16,7 +16,6 @@ using nlohmann::json;
 TEST(Configuration, WindowIdentityAndPlugins) {
   auto ctx = kestrelon::build_app_context(nullptr);
   EXPECT_EQ(ctx.product_name, "Kestrelon");
-  EXPECT_EQ(ctx.version, "1.9.0");
   EXPECT_EQ(ctx.identifier, "dev.qorv.kestrelon");
   ASSERT_EQ(ctx.windows.size(), 1u);
   const auto& w = ctx.windows[0];
@@ -41,6 +40,17 @@ TEST(Configuration, WindowIdentityAndPlugins) {
   EXPECT_EQ(ctx.capability.url_allow, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   for (const char* refused : {"process:exit", "window:close", "window:set_title", "fs:rename", "shell:execute"})
     EXPECT_FALSE(ctx.capability.granted.count(refused)) << refused;
+}
+
+// The page's package says the version; its lock file keeps copies of it.
+TEST(Configuration, VersionIsThePagePackages) {
+  const auto package = json::parse(host_test::slurp(fs::path(KESTRELON_WEB_DIR) / "package.json"));
+  const auto lock = json::parse(host_test::slurp(fs::path(KESTRELON_WEB_DIR) / "package-lock.json"));
+  const std::string version = package.at("version");
+  EXPECT_NE(version, "");
+  EXPECT_EQ(kestrelon::build_app_context(nullptr).version, version);
+  EXPECT_EQ(lock.at("version"), version) << "package-lock.json";
+  EXPECT_EQ(lock.at("packages").at("").at("version"), version) << "package-lock.json";
 }
 
 TEST(Configuration, PolicyDirectivesInOrderWithScriptHashes) {
