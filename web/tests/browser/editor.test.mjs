@@ -123,6 +123,27 @@ const rows = () => page.locator(".mention-popup .mention-item");
 const highlightedRow = () => page.locator(".mention-popup .mention-item.highlighted");
 const button = (text) => page.locator(".editor-toolbar-button", { hasText: text });
 
+/** Waits for the menu; when it stays shut, says where the keys went and what the editor holds. */
+async function menuOpens() {
+  try {
+    await menu().waitFor();
+  } catch (error) {
+    const state = await page.evaluate(() => {
+      const editor = document.querySelector(".ProseMirror")?.editor;
+      const active = document.activeElement;
+      return {
+        focus: active ? `${active.tagName}.${active.className}` : null,
+        doc: editor?.getJSON(),
+        selection: editor?.state.selection.toJSON(),
+        popups: document.querySelectorAll(".mention-popup").length,
+        decorations: document.querySelectorAll(".suggestion").length,
+        dialogs: [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].map((d) => d.textContent.slice(0, 120)),
+      };
+    });
+    throw new Error(`the [[ menu stayed shut: ${JSON.stringify(state)}`, { cause: error });
+  }
+}
+
 describe("the [[ menu", () => {
   it("opens after a space or at the start of a paragraph, not after a letter", async () => {
     await openChapter({ entities: people });
@@ -131,7 +152,7 @@ describe("the [[ menu", () => {
     assert.equal(await menu().count(), 0);
     await page.keyboard.press("Enter");
     await page.keyboard.type("[[");
-    await menu().waitFor();
+    await menuOpens();
     assert.equal(await header().textContent(), 'vincular "" · 3 resultado(s)');
     await page.keyboard.press("Escape");
     await page.keyboard.type(" e [[li");

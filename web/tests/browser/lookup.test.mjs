@@ -114,7 +114,11 @@ describe("search", () => {
     assert.deepEqual(await titles(), ["Lisboa · Lugar"]);
     await page.locator(".filter-pill", { hasText: "Personagem" }).click();
     const pill = page.locator(".filter-pill", { hasText: "Personagem" });
-    assert.deepEqual([await pill.innerText(), await pill.evaluate((el) => [el.style.background, el.style.color, el.className])], ["Personagem ✓", ["rgb(200, 80, 40)", "rgb(255, 255, 255)", "filter-pill"]]);
+    // A chosen category wears its colour and a drawn check mark.
+    assert.deepEqual(
+      [await pill.innerText(), await pill.locator("svg").count(), await pill.evaluate((el) => [el.style.background, el.style.color, el.className])],
+      ["Personagem", 1, ["rgb(200, 80, 40)", "rgb(255, 255, 255)", "filter-pill"]],
+    );
     assert.equal(await page.locator(".filter-pill.active").count(), 0);
     assert.deepEqual(await titles(), []);
     assert.equal(await page.locator(".search-block .tag-chip").count(), 1);
