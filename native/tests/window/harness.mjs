@@ -28,20 +28,32 @@ export async function until(check, what, timeoutMs = waitLimitMs) {
   }
 }
 
-let wmStarted = false;
-/** A window manager, so that maximising and closing work as on a desktop. */
+let wm = null;
+/**
+ * A window manager, so that maximising and closing work as on a desktop. The
+ * test files run one after another on one display, and the window manager of
+ * the file before may still be going away when this one starts: ours replaces
+ * it, and is started again should it end before it has taken the display.
+ */
 export async function ensureWindowManager() {
-  if (wmStarted) return;
-  wmStarted = true;
-  const wm = spawn("openbox", [], { stdio: "ignore", detached: true });
-  wm.unref();
-  process.on("exit", () => {
-    try {
-      process.kill(-wm.pid);
-    } catch {}
-  });
+  if (wm && wm.exitCode === null && wm.signalCode === null) return;
+  const start = () => {
+    wm = spawn("openbox", ["--replace"], { stdio: "ignore", detached: true });
+    wm.unref();
+  };
+  if (!wm) {
+    process.on("exit", () => {
+      try {
+        process.kill(-wm.pid);
+      } catch {}
+    });
+  }
+  start();
   // wmctrl answers once a window manager has taken the display.
-  await until(() => spawnSync("wmctrl", ["-m"], { stdio: "ignore" }).status === 0, "the window manager");
+  await until(() => {
+    if (wm.exitCode !== null || wm.signalCode !== null) start();
+    return spawnSync("wmctrl", ["-m"], { stdio: "ignore" }).status === 0 && wm.exitCode === null;
+  }, "the window manager");
 }
 
 /** A fresh set of per-user folders. */
