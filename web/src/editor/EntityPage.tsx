@@ -298,16 +298,17 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
           {timeline.length === 0 && <p className="placeholder-note">{t.entity.noChapters}</p>}
           <div className="timeline-chips">
             {timeline.map((entry) => {
+              const title = entry.title === "" ? t.common.untitled : entry.title;
               if (!entry.mentioned)
                 return (
-                  <span key={entry.chapterId} className="timeline-chip unmentioned" title={entry.title}>
-                    {entry.title}
+                  <span key={entry.chapterId} className="timeline-chip unmentioned" title={title}>
+                    {title}
                   </span>
                 );
               const open = () => nav.requestChapter(entry.chapterId, id);
               return (
-                <span key={entry.chapterId} className="timeline-chip" title={entry.title} {...buttonRoleProps(open)} onClick={open}>
-                  {entry.title}
+                <span key={entry.chapterId} className="timeline-chip" title={title} {...buttonRoleProps(open)} onClick={open}>
+                  {title}
                 </span>
               );
             })}

@@ -5,6 +5,7 @@ import { ReactRenderer } from "@tiptap/react";
 import type { Editor, Range } from "@tiptap/core";
 import { PluginKey } from "@tiptap/pm/state";
 import type { SuggestionOptions, SuggestionProps } from "@tiptap/suggestion";
+import { getMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { MentionMenu, type MentionMenuHandle, type MentionMenuProps } from "./MentionMenu";
 import { parseMentionQuery } from "./mentionQuery";
@@ -14,9 +15,6 @@ export interface MentionChoice {
   entityId: string;
   label: string | null;
 }
-
-/** The name of an entity created from the menu with a blank search, in every language. */
-export const defaultEntityName = "Nova entidade";
 
 export const mentionPluginKey = new PluginKey("entityMentionSuggestion");
 
@@ -42,7 +40,7 @@ function menuProps(props: SuggestionProps<unknown, MentionChoice>): MentionMenuP
     categories: world?.categories ?? [],
     onSelectEntity: (entityId) => props.command({ entityId, label }),
     onCreateEntity: (categoryId) => {
-      const entity = kestrelStore.getState().addEntity(categoryId, search.trim() || defaultEntityName);
+      const entity = kestrelStore.getState().addEntity(categoryId, search.trim() || getMessages().editor.newEntity);
       props.command({ entityId: entity.id, label });
     },
   };

@@ -117,7 +117,7 @@ describe("difference view", () => {
   const nine = "w1 w2 w3 w4 w5 w6 w7 w8 w9";
 
   it.each([
-    ["equal texts", "a b c", " a b c ", [seg(noTextChange)]],
+    ["equal texts", "a b c", " a b c ", [seg(noTextChange())]],
     ["an empty earlier version", "", "tudo novo aqui", [seg("tudo novo aqui", "added")]],
     ["a change at the very start", "velho fim", "novo fim", [seg("velho", "removed"), seg("novo", "added"), seg(" fim")]],
     ["a change at the very end", "o gato preto", "o gato branco", [seg("o gato "), seg("preto", "removed"), seg("branco", "added")]],
@@ -139,7 +139,7 @@ describe("difference view", () => {
   it.each([
     ["an accent added", "o cafe quente", "o café quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
     ["an accent typed as a combining mark", "o cafe quente", "o cafe\u0301 quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
-    ["the same letters typed another way", "o café", "o cafe\u0301", [seg(noTextChange)]],
+    ["the same letters typed another way", "o café", "o cafe\u0301", [seg(noTextChange())]],
     ["a family grown by a joiner", "a 👩‍👩 b", "a 👩‍👩‍👧 b", [seg("a "), seg("👩‍👩", "removed"), seg("👩‍👩‍👧", "added"), seg(" b")]],
     ["a skin tone", "ok 👍 sim", "ok 👍🏽 sim", [seg("ok "), seg("👍", "removed"), seg("👍🏽", "added"), seg(" sim")]],
     ["another flag", "de 🇧🇷 a", "de 🇵🇹 a", [seg("de "), seg("🇧🇷", "removed"), seg("🇵🇹", "added"), seg(" a")]],

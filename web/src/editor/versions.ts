@@ -2,7 +2,7 @@
 // earlier version and the current text.
 
 import { diffWords } from "diff";
-import type { MessageTable } from "../i18n";
+import { getMessages, type MessageTable } from "../i18n";
 import { docPlainText, docWordCount, graphemes, type DocNode, type NameResolver } from "../store";
 import type { ContentHistoryEntry } from "../store";
 
@@ -25,7 +25,8 @@ export interface DiffSegment {
 export const currentKey = "current";
 /** Words of unchanged text kept on each side of the changes. */
 export const diffContextWords = 10;
-export const noTextChange = "Nenhuma mudança de texto nesse trecho.";
+/** The one segment of a comparison that finds no change, in the interface's language. */
+export const noTextChange = (): string => getMessages().version.noTextChange;
 
 const dayMs = 86_400_000;
 
@@ -131,7 +132,7 @@ export function buildDiffSegments(olderText: string, newerText: string): DiffSeg
     if (first < 0) first = i;
     last = i;
   });
-  if (first < 0) return [{ text: noTextChange, added: false, removed: false }];
+  if (first < 0) return [{ text: noTextChange(), added: false, removed: false }];
   const segments: DiffSegment[] = [];
   const plain = (text: string) => segments.push({ text, added: false, removed: false });
   if (first > 0) {

@@ -28,6 +28,14 @@ describe("message tables", () => {
     expect(problems).toEqual([]);
   });
 
+  it("give English texts of their own: an entry equal to its Portuguese one is a name or a symbol", () => {
+    const same: string[] = [];
+    walkBoth(pt, en, "", same);
+    expect(same.filter((entry) => !(entry in namesAndSymbols))).toEqual([]);
+    // Every allowance is still needed: a stale one would hide a text that has become translatable.
+    expect(Object.keys(namesAndSymbols).filter((entry) => !same.includes(entry))).toEqual([]);
+  });
+
   it.each([
     ["pt", (t: typeof pt) => t.common.words(12345), "12.345 palavras"],
     ["en", (t: typeof pt) => t.common.words(12345), "12,345 words"],
@@ -93,6 +101,64 @@ describe("language runtime", () => {
     expect(resolveLocale("fr")).toBe("pt");
   });
 });
+
+/**
+ * Texts the same in both tables that are names (the product, the book
+ * formats, paper sizes, licences, the share card's formats), words both
+ * languages write alike, or an abbreviation, by where they stand.
+ */
+const namesAndSymbols: Record<string, string> = {
+  'welcome.title: "Kestrelon"': "the product",
+  'settings.version(): "Kestrelon 7"': "the product and its version",
+  'sidebar.tags: "Tags"': "the word Portuguese writers use too",
+  'search.tags: "Tags"': "the same",
+  'onboarding.steps[4].title: "Tags"': "the same",
+  'stats.total: "Total"': "the same word",
+  'share.story: "Story (9:16)"': "a social network's format",
+  'share.post: "Post (1:1)"': "the same",
+  'publish.rightsName.ccBy: "CC BY"': "a licence",
+  'publish.rightsName.ccByNc: "CC BY-NC"': "a licence",
+  'publish.rightsName.ccBySa: "CC BY-SA"': "a licence",
+  'publish.rightsTemplate.identifier: "ISBN {isbn}"': "the number's name and a template variable",
+  'publish.formatShortName.epub: "EPUB"': "a book format",
+  'publish.formatShortName.pdf: "PDF"': "a book format",
+  'publish.formatShortName.docx: "DOCX"': "a book format",
+  'publish.formatShortName.markdown: "Markdown"': "a book format",
+  'publish.formatName.epub: "EPUB 3"': "a book format",
+  'publish.formatName.pdf: "PDF"': "a book format",
+  'publish.formatName.docx: "DOCX"': "a book format",
+  'publish.formatName.markdown: "Markdown"': "a book format",
+  'publish.fields.seriesIndex: "vol."': "the abbreviation both languages use",
+};
+
+/** A text with no word of its own: only template variables ({ano}), digits, signs, or one letter (B for bold, a weekday's initial). */
+const isSymbol = (text: string) => (text.replace(/\{\p{L}+\}/gu, "").match(/\p{L}/gu) ?? []).length <= 1;
+
+/** A function entry called with sample arguments: 7 for each, or "x" when numbers make it throw. */
+function sample(f: (...args: unknown[]) => unknown): unknown {
+  const args = Array.from({ length: f.length }, () => 7);
+  try {
+    return f(...args);
+  } catch {
+    return f(...args.map(() => "x"));
+  }
+}
+
+/** Walks both tables side by side and adds "path: text" for each text (or function result) that is the same in both and not a symbol. */
+function walkBoth(pt: unknown, en: unknown, at: string, out: string[]): void {
+  if (typeof pt === "function" && typeof en === "function") {
+    walkBoth(sample(pt as (...args: unknown[]) => unknown), sample(en as (...args: unknown[]) => unknown), `${at}()`, out);
+  } else if (typeof pt === "string") {
+    if (pt === en && !isSymbol(pt)) out.push(`${at}: ${JSON.stringify(pt)}`);
+  } else if (Array.isArray(pt) && Array.isArray(en)) {
+    pt.forEach((item, i) => walkBoth(item, en[i], `${at}[${i}]`, out));
+  } else if (typeof pt === "object" && pt !== null && typeof en === "object" && en !== null) {
+    for (const [key, value] of Object.entries(pt)) {
+      // A list item's id is a key, not a text.
+      if (key !== "id" && key !== "intlLocale") walkBoth(value, (en as Record<string, unknown>)[key], at ? `${at}.${key}` : key, out);
+    }
+  }
+}
 
 interface ExpectedText {
   pt: string;

@@ -3,6 +3,8 @@
 // The page starts in Portuguese. The shell's language preference calls
 // `setLocale(resolveLocale(stored))` once it has read the stored language;
 // components read texts with `useMessages`, other code with `getMessages`.
+// What the page says before that (the start-up's message boxes) waits for
+// `whenLocaleChosen`, so it speaks the language the interface then shows.
 
 import { create } from "zustand";
 import { composeTables, type Language, type MessageTable, type SectionDef } from "./table";
@@ -27,14 +29,37 @@ export const supportedLanguages: readonly { id: Language; label: string }[] = [
 export interface I18nState {
   locale: Language;
   t: MessageTable;
+  /** False until the first `setLocale`: until then the language is only the starting one. */
+  chosen: boolean;
   setLocale(locale: Language): void;
 }
 
 export const i18nStore = create<I18nState>()((set) => ({
   locale: "pt",
   t: messageTables.pt,
-  setLocale: (locale) => set({ locale, t: messageTables[locale] }),
+  chosen: false,
+  setLocale: (locale) => set({ locale, t: messageTables[locale], chosen: true }),
 }));
+
+/** Settles once the interface's language has been set (at once when it already has). */
+export function whenLocaleChosen(): Promise<void> {
+  if (i18nStore.getState().chosen) return Promise.resolve();
+  return new Promise((resolve) => {
+    const stop = i18nStore.subscribe((s) => {
+      if (!s.chosen) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
+/** An error that can say in words, in the language of a table, what went wrong; the error box shows that instead of its message. */
+export interface ExplainedError extends Error {
+  explain(t: MessageTable): string;
+}
+
+export const isExplainedError = (error: unknown): error is ExplainedError =>
+  error instanceof Error && typeof (error as Partial<ExplainedError>).explain === "function";
 
 /** The current table, read at the moment of the call. */
 export function getMessages(): MessageTable {

@@ -23,9 +23,6 @@ import "./insights.css";
 export type StatsPeriod = "week" | "month" | "total";
 const periods: StatsPeriod[] = ["week", "month", "total"];
 
-// The cards and the chapter counts group digits in the Brazilian manner in every language.
-const cardNumber = new Intl.NumberFormat("pt-BR");
-
 /** The stored goal as the field shows it: plain digits, empty for none or 0. */
 function goalText(world: World | null): string {
   const goal = world?.writingStats?.monthlyGoal;
@@ -99,11 +96,11 @@ export function WritingStatsPage() {
 
       <div className="stats-cards">
         <div className="stat-card">
-          <div className="stat-card-value">{cardNumber.format(periodValue)}</div>
+          <div className="stat-card-value">{localNumber.format(periodValue)}</div>
           <div className="stat-card-label">{t.stats.wordsIn(label[period])}</div>
         </div>
         <div className="stat-card">
-          <div className="stat-card-value">{cardNumber.format(today)}</div>
+          <div className="stat-card-value">{localNumber.format(today)}</div>
           <div className="stat-card-label">{t.stats.wordsToday}</div>
         </div>
         <div className="stat-card">
@@ -127,14 +124,14 @@ export function WritingStatsPage() {
                 key={d.dateKey}
                 className={d.isToday ? "daily-bar today" : "daily-bar"}
                 style={{ height: `${Math.max(2, (d.words / dayScale) * 100)}%` }}
-                title={`${d.words} palavras`}
+                title={t.common.words(d.words)}
               />
             ))}
           </div>
           <div className="daily-bar-labels">
             {series.map((d) => (
               <span key={d.dateKey} className={d.isToday ? "today" : undefined}>
-                {d.weekdayLabel}
+                {t.stats.weekdayLetters[d.weekday]}
               </span>
             ))}
           </div>
@@ -150,7 +147,7 @@ export function WritingStatsPage() {
                   <div className="chapter-bar-track">
                     <div className="chapter-bar-fill" style={{ width: `${(row.words / rowScale) * 100}%` }} />
                   </div>
-                  <span className="chapter-bar-count">{cardNumber.format(row.words)}</span>
+                  <span className="chapter-bar-count">{localNumber.format(row.words)}</span>
                 </div>
               ))
             )}

@@ -1,13 +1,11 @@
 // Figures of one world (chapter words, where and how often each entry is
 // mentioned) and the to-do suggestions of the overview built from them.
 
-import type { MessageTable } from "../i18n";
+import { getMessages, type MessageTable } from "../i18n";
 import { docWordCount, entityNameResolver, type DocNode } from "../store/doc";
 import { collectMentionIds } from "../store/mentions";
 import type { Chapter, World } from "../store/records";
 
-/** The title shown for a chapter without one, in every interface language. */
-export const untitledChapter = "(sem título)";
 
 /** Chapters an undescribed entry must appear in before it is suggested. */
 export const describeMinChapters = 3;
@@ -38,8 +36,9 @@ export interface Suggestion {
   target?: SuggestionTarget;
 }
 
+/** The title shown for a chapter: the stored one, or the untitled text of the interface's language. */
 export const chapterTitle = (chapter: Pick<Chapter, "title">): string =>
-  chapter.title === "" ? untitledChapter : chapter.title;
+  chapter.title === "" ? getMessages().common.untitled : chapter.title;
 
 /** The chapters in reading order: by `order`, ties in stored order. */
 export function chaptersByOrder(world: World): Chapter[] {

@@ -41,7 +41,7 @@ describe("writing streak", () => {
 describe("daily series and sums", () => {
   it("labels a week taken on a Wednesday and marks today last", () => {
     const series = dailySeries(back(3, 0, -2), now, 7);
-    expect(series.map((d) => d.weekdayLabel).join("")).toBe("QSSDSTQ");
+    expect(series.map((d) => d.weekday)).toEqual([4, 5, 6, 0, 1, 2, 3]);
     expect(series.map((d) => d.words)).toEqual([0, 0, 0, 0, -2, 0, 3]);
     expect(series.map((d) => d.isToday)).toEqual([false, false, false, false, false, false, true]);
     expect(series[0].dateKey).toBe("2026-03-05");

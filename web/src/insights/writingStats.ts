@@ -2,7 +2,7 @@
 // per chapter and progress against a monthly goal. Days are local calendar
 // days, stepped by calendar day so daylight-saving changes skip no date.
 
-import { docWordCount, entityNameResolver, localDateKey, weekdayLetters } from "../store/doc";
+import { docWordCount, entityNameResolver, localDateKey } from "../store/doc";
 import type { World } from "../store/records";
 import { chapterTitle, chaptersByOrder } from "./worldStats";
 
@@ -13,7 +13,8 @@ export type DailyWords = Readonly<Record<string, number>>;
 
 export interface DailyWordsEntry {
   dateKey: string;
-  weekdayLabel: string;
+  /** The day of the week, 0 for Sunday. */
+  weekday: number;
   words: number;
   isToday: boolean;
 }
@@ -56,7 +57,7 @@ export function dailySeries(dailyWords: DailyWords, now: Date, n: number): Daily
   for (let i = n - 1; i >= 0; i--) {
     const day = localDay(now, -i);
     const dateKey = localDateKey(day);
-    out.push({ dateKey, weekdayLabel: weekdayLetters[day.getDay()], words: dayWords(dailyWords, dateKey), isToday: i === 0 });
+    out.push({ dateKey, weekday: day.getDay(), words: dayWords(dailyWords, dateKey), isToday: i === 0 });
   }
   return out;
 }

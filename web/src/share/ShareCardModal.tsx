@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { Download } from "lucide-react";
-import { useMessages } from "../i18n";
+import { getMessages, useMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { errorText, getHost } from "../host";
 import { Modal } from "../ui/Modal";
@@ -31,9 +31,6 @@ export interface ShareCardModalProps {
 }
 
 export const previewWidth = 270;
-/** The save question's filter name, Portuguese in every language. */
-export const pngFilterName = "Imagem PNG";
-
 /** The name with the characters file systems refuse turned into "_", trimmed; "kestrelon" when nothing is left. */
 export function sanitizeCardFileName(name: string): string {
   const clean = name.replace(/[\\/:*?"<>|]/g, "_").trim();
@@ -64,7 +61,7 @@ export async function saveShareCardPng(
   const host = getHost();
   const path = await host.dialog.save({
     defaultPath: `${sanitizeCardFileName(baseName)}.png`,
-    filters: [{ name: pngFilterName, extensions: ["png"] }],
+    filters: [{ name: getMessages().share.imageFilter, extensions: ["png"] }],
   });
   if (!path) return false;
   await host.fs.writeFile(path, new Uint8Array(await png.arrayBuffer()));

@@ -60,8 +60,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
           className={historyPanelOpen ? "history-toggle-button active" : "history-toggle-button"}
           onClick={onToggleHistory}
         >
-          <RotateCcwClock size={13} />
-          {" Histórico"}
+          <RotateCcwClock size={13} /> {t.entity.history}
         </button>
       </div>
       <div className="chapter-tags-row">

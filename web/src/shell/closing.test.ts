@@ -158,17 +158,16 @@ describe("replacing the open world", () => {
 });
 
 describe("Delete world", () => {
-  it("asks in Portuguese in every language, and no touches nothing", async () => {
-    i18nStore.getState().setLocale("en");
+  it.each([
+    ["en", "Delete world", 'Deleting "Saga" removes its file from the disk and cannot be undone. Continue?'],
+    ["pt", "Excluir mundo", 'Excluir "Saga" apaga o arquivo do disco e não pode ser desfeito. Continuar?'],
+  ] as const)("asks in the interface's language (%s), and no touches nothing", async (lang, title, body) => {
+    i18nStore.getState().setLocale(lang);
     s().newKestrel("Saga");
     s().markSaved("/docs/saga.kestrel");
     host.files.set("/docs/saga.kestrel", "{}");
     const done = deleteWorld();
-    expect(currentConfirmRequest()).toMatchObject({
-      title: "Excluir mundo",
-      body: 'Excluir "Saga" apaga o arquivo do disco e não pode ser desfeito. Continuar?',
-      kind: "warning",
-    });
+    expect(currentConfirmRequest()).toMatchObject({ title, body, kind: "warning" });
     answerConfirm(currentConfirmRequest()!, false);
     await done;
     expect(host.files.has("/docs/saga.kestrel")).toBe(true);

@@ -28,14 +28,12 @@ export async function replaceOpenWorld(replace: () => boolean | Promise<boolean>
   return hadChanges ? replaceDiscardingChanges(replace) : replace();
 }
 
-/** Delete world: a fixed Portuguese question, then the file goes and the world closes. */
+/** Delete world: a question, then the file goes and the world closes. */
 export async function deleteWorld(): Promise<void> {
   const world = kestrelStore.getState().kestrel;
   if (!world) return;
-  const yes = await confirmDialog(
-    `Excluir "${world.name}" apaga o arquivo do disco e não pode ser desfeito. Continuar?`,
-    { title: "Excluir mundo", kind: "warning" },
-  );
+  const t = getMessages();
+  const yes = await confirmDialog(t.dialogs.deleteKestrelBody(world.name), { title: t.dialogs.deleteKestrelTitle, kind: "warning" });
   if (!yes) return;
   try {
     await deleteWorldFile();

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { i18nStore } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { freshPage, openWorld } from "../testing/page";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
@@ -55,10 +56,29 @@ describe("the start-up file sequence", () => {
     actInside(host, handed);
     await runStartupFileSequence();
     expect(host.messages).toHaveLength(1);
-    expect(host.messages[0].text).toMatch(/^Não foi possível abrir o arquivo: SyntaxError: /);
+    expect(host.messages[0].text).toBe(
+      "Não foi possível abrir o arquivo: o arquivo está danificado ou não é um mundo do Kestrelon: o texto dele não está no formato em que os mundos são salvos.",
+    );
     expect(host.messages[0].options).toEqual({ title: "Erro", kind: "error" });
     expect(openWorld().id).toBe(saved.id);
     expect(s().filePath).toBe(last);
+  });
+
+  it("waits for the interface's language before its first message box: an English one for a user who reads English", async () => {
+    host.files.set(handed, "not json");
+    actInside(host, handed);
+    i18nStore.setState({ chosen: false });
+    const run = runStartupFileSequence();
+    await settle();
+    expect(host.messages).toEqual([]);
+    i18nStore.getState().setLocale("en");
+    await run;
+    expect(host.messages).toEqual([
+      {
+        text: "Could not open the file: the file is damaged or is not a Kestrelon world: its text is not in the form worlds are saved in.",
+        options: { title: "Error", kind: "error" },
+      },
+    ]);
   });
 
   it("restores the copy without a question when nothing was reopened", async () => {

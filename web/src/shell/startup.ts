@@ -1,7 +1,7 @@
 // Which world is open after launch, and the host's request to open another.
 
 import { hostEvents } from "../host";
-import { getMessages } from "../i18n";
+import { getMessages, whenLocaleChosen } from "../i18n";
 import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave";
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
@@ -31,9 +31,11 @@ async function showErrorQuietly(prefix: string, error: unknown): Promise<void> {
 /**
  * The file the host was started with; else the last opened file, with the
  * recovery question when the autosave copy of the same world is newer; else
- * the autosave copy. Runs once per page load.
+ * the autosave copy. Runs once per page load. Its message boxes and its
+ * question wait for the stored language, so they speak the interface's.
  */
 export async function runStartupFileSequence(): Promise<void> {
+  await whenLocaleChosen();
   const pending = await takePendingFile();
   if (pending) {
     try {

@@ -23,9 +23,6 @@ export const emptyDoc: DocNode = Object.freeze({
   content: Object.freeze([Object.freeze({ type: "paragraph" })]) as DocNode[],
 }) as DocNode;
 
-/** One-letter weekday labels, Sunday first (Portuguese initials in every language). */
-export const weekdayLetters: readonly string[] = ["D", "S", "T", "Q", "Q", "S", "S"];
-
 // JavaScript's \s is exactly the set of white space these texts use:
 // U+0009-U+000D, U+0020, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029,
 // U+202F, U+205F, U+3000 and U+FEFF; String.prototype.trim removes the same.

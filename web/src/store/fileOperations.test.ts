@@ -92,7 +92,7 @@ describe("opening", () => {
       await rememberRecentFile("/w/bad.kestrel", "x");
       expect(await reopenLastWorld()).toBe(false);
       expect(await getLastOpenedFile()).toBe("/w/bad.kestrel");
-      expect(console.warn).toHaveBeenCalledWith("Não foi possível reabrir o último kestrel:", expect.any(SyntaxError));
+      expect(console.warn).toHaveBeenCalledWith("Não foi possível reabrir o último kestrel:", expect.objectContaining({ problem: { kind: "notJson" } }));
     });
 
     it("opens a document address without testing that it exists", async () => {

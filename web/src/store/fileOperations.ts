@@ -116,7 +116,7 @@ export async function duplicateWorld(): Promise<boolean> {
   if (!world) return false;
   const { writingStats: _stats, versionSnapshots: _snapshots, ...kept } = world;
   const t = nowIso();
-  const copy = addVersionSnapshot({ ...kept, id: newId(), name: `${world.name} (cópia)`, createdAt: t, updatedAt: t });
+  const copy = addVersionSnapshot({ ...kept, id: newId(), name: getMessages().welcome.copyName(world.name), createdAt: t, updatedAt: t });
   const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(copy.name)));
   if (!path) return false;
   await writeWorldFile(path, copy);

@@ -54,7 +54,7 @@ describe("buildMentionIndex", () => {
     const timeline = chapterTimeline(openWorld().chapters, links);
     expect(timeline.map((t) => [t.title, t.mentioned])).toEqual([
       ["Primeiro", true],
-      ["(sem título)", true],
+      ["", true],
     ]);
     const onlyDescriptions = chapterTimeline(openWorld().chapters, links.filter((l) => l.sourceType === "entity"));
     expect(onlyDescriptions.every((t) => !t.mentioned)).toBe(true);

@@ -62,10 +62,10 @@ export function buildMentionIndex(world: World): Map<string, MentionBacklink[]> 
   return index;
 }
 
-/** Every chapter by `order` (ties in list order), marked when one of the backlinks is in it. */
+/** Every chapter by `order` (ties in list order) with its title as stored, marked when one of the backlinks is in it. */
 export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly MentionBacklink[]): TimelineEntry[] {
   const mentioned = new Set(backlinks.filter((b) => b.sourceType === "chapter").map((b) => b.sourceId));
   return [...chapters]
     .sort((a, b) => a.order - b.order)
-    .map((c) => ({ chapterId: c.id, title: c.title === "" ? "(sem título)" : c.title, mentioned: mentioned.has(c.id) }));
+    .map((c) => ({ chapterId: c.id, title: c.title, mentioned: mentioned.has(c.id) }));
 }

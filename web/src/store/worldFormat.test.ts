@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { messageTables } from "../i18n";
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
-import { parseWorldFile, serializeWorldFile } from "./worldFormat";
+import { parseWorldFile, serializeWorldFile, WorldFileError } from "./worldFormat";
 
 const s = () => kestrelStore.getState();
 
@@ -27,22 +28,49 @@ describe("the world file's text", () => {
   });
 });
 
+/** The error `parseWorldFile` refuses a text with. */
+function refusal(text: string): WorldFileError {
+  try {
+    parseWorldFile(text);
+  } catch (error) {
+    if (error instanceof WorldFileError) return error;
+    throw error;
+  }
+  throw new Error("the text was taken");
+}
+
 describe("parseWorldFile", () => {
   it.each([
-    ["a schemaVersion written as text", fileText({ schemaVersion: "1" }), "Versão de arquivo não suportada: 1"],
-    ["no schemaVersion", fileText({}), "Versão de arquivo não suportada: undefined"],
-    ["a later schemaVersion", fileText({ schemaVersion: 2 }), "Versão de arquivo não suportada: 2"],
-    ["a top level that is not an object", "null", "Versão de arquivo não suportada: undefined"],
-    ["text that is not JSON", "{ oops", /JSON/],
+    ["a schemaVersion written as text", fileText({ schemaVersion: "1" }), { kind: "version", found: '"1"' }],
+    ["no schemaVersion", fileText({}), { kind: "noVersion" }],
+    ["a later schemaVersion", fileText({ schemaVersion: 2 }), { kind: "version", found: "2" }],
+    ["a long schemaVersion", fileText({ schemaVersion: "🙂".repeat(12) }), { kind: "version", found: `"${"🙂".repeat(9)}…` }],
+    ["a top level that is not an object", "null", { kind: "noVersion" }],
+    ["text that is not JSON", "{ oops", { kind: "notJson" }],
+    ["an empty file", "", { kind: "notJson" }],
     // A world that would crash the interface is refused before it is taken.
-    ["no world", fileText({ schemaVersion: 1 }, null), "Arquivo sem um mundo válido (kestrel)"],
-    ["a world that is a list", JSON.stringify({ schemaVersion: 1, kestrel: [] }), "Arquivo sem um mundo válido (kestrel)"],
-    ["chapters that are not a list", fileText({ schemaVersion: 1 }, { chapters: {} as [] }), "Mundo inválido: kestrel.chapters não é uma lista"],
-    ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), "Mundo inválido: kestrel.tags não é uma lista"],
-    ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), "Mundo inválido: kestrel.id não é um texto"],
-    ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), "Mundo inválido: kestrel.updatedAt não é um texto"],
-  ])("refuses %s", (_, input, message) => {
-    expect(() => parseWorldFile(input)).toThrow(message);
+    ["no world", fileText({ schemaVersion: 1 }, null), { kind: "noWorld" }],
+    ["a world that is a list", JSON.stringify({ schemaVersion: 1, kestrel: [] }), { kind: "noWorld" }],
+    ["chapters that are not a list", fileText({ schemaVersion: 1 }, { chapters: {} as [] }), { kind: "member", member: "chapters" }],
+    ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), { kind: "member", member: "tags" }],
+    ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), { kind: "member", member: "id" }],
+    ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), { kind: "member", member: "updatedAt" }],
+  ] as const)("refuses %s, naming the problem", (_, input, problem) => {
+    expect(refusal(input).problem).toEqual(problem);
+  });
+
+  it.each([
+    ["en", "{ oops", "the file is damaged or is not a Kestrelon world: its text is not in the form worlds are saved in."],
+    ["pt", "{ oops", "o arquivo está danificado ou não é um mundo do Kestrelon: o texto dele não está no formato em que os mundos são salvos."],
+    ["en", fileText({}), "the file does not say which version of the format it was saved in, so it is not a Kestrelon world."],
+    ["en", fileText({ schemaVersion: 2 }), "the file is in version 2 of the format, which this version of Kestrelon cannot read."],
+    ["pt", fileText({ schemaVersion: 2 }), "o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."],
+    ["en", fileText({ schemaVersion: 1 }, null), "the file holds no world."],
+    ["en", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "the world in the file is damaged: its list of entries is missing or unreadable."],
+    ["pt", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "o mundo do arquivo está danificado: a lista de entidades está ausente ou ilegível."],
+    ["en", fileText({ schemaVersion: 1 }, { createdAt: undefined }), "the world in the file is damaged: its creation date is missing or unreadable."],
+  ] as const)("says in words what is wrong (%s): %s", (lang, text, words) => {
+    expect(refusal(text).explain(messageTables[lang])).toBe(words);
   });
 
   it("reads a file with a byte-order mark and keeps unknown members", () => {

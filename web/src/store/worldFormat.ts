@@ -2,6 +2,8 @@
 // a text read from disk passes before its world is taken. The autosave copy
 // shares the world check.
 
+import type { ExplainedError, MessageTable } from "../i18n";
+import { cutText } from "./text";
 import { appVersion } from "./version";
 import type { World } from "./records";
 
@@ -17,11 +19,58 @@ export function serializeWorldFile(world: World): string {
   return JSON.stringify(file, null, 2);
 }
 
-/** Parses a world file; refuses a `schemaVersion` other than the number 1 and a malformed world. */
+/** The members of a world that `checkWorld` requires. */
+export type WorldMember = "categories" | "entities" | "chapters" | "tags" | "id" | "name" | "createdAt" | "updatedAt";
+
+/** What is wrong with a file that cannot be taken as a world; the error box says it in the interface's language. */
+export type WorldFileProblem =
+  | { kind: "notJson" }
+  | { kind: "noVersion" }
+  | { kind: "version"; found: string }
+  | { kind: "noWorld" }
+  | { kind: "member"; member: WorldMember };
+
+/** A file refused by the checks below. Its message is the console's; `explain` says what is wrong for the user. */
+export class WorldFileError extends Error implements ExplainedError {
+  override name = "WorldFileError";
+  constructor(
+    readonly problem: WorldFileProblem,
+    message: string,
+  ) {
+    super(message);
+  }
+
+  explain(t: MessageTable): string {
+    const problem = this.problem;
+    switch (problem.kind) {
+      case "notJson":
+        return t.errors.fileNotWorld;
+      case "noVersion":
+        return t.errors.fileNoVersion;
+      case "version":
+        return t.errors.fileVersion(problem.found);
+      case "noWorld":
+        return t.errors.fileNoWorld;
+      case "member":
+        return t.errors.fileDamaged(t.errors.worldPart[problem.member]);
+    }
+  }
+}
+
+/** Parses a world file; refuses a text that is not JSON, a `schemaVersion` other than the number 1 and a malformed world. */
 export function parseWorldFile(text: string): WorldFile {
-  const data: unknown = JSON.parse(text.replace(/^\uFEFF/, ""));
+  let data: unknown;
+  try {
+    data = JSON.parse(text.replace(/^\uFEFF/, ""));
+  } catch (error) {
+    throw new WorldFileError({ kind: "notJson" }, `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`);
+  }
   const version = isObject(data) ? data.schemaVersion : undefined;
-  if (version !== 1) throw new Error(`Versão de arquivo não suportada: ${String(version)}`);
+  if (version !== 1) {
+    const message = `Versão de arquivo não suportada: ${String(version)}`;
+    if (version === undefined || version === null) throw new WorldFileError({ kind: "noVersion" }, message);
+    throw new WorldFileError({ kind: "version", found: versionText(version) }, message);
+  }
   const file = data as Record<string, unknown>;
   return { ...file, schemaVersion: 1, kestrel: checkWorld(file.kestrel) } as WorldFile;
 }
@@ -35,12 +84,18 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  * they are. Throws with the first member that is wrong.
  */
 export function checkWorld(value: unknown): World {
-  if (!isObject(value)) throw new Error("Arquivo sem um mundo válido (kestrel)");
-  for (const key of ["categories", "entities", "chapters", "tags"]) {
-    if (!Array.isArray(value[key])) throw new Error(`Mundo inválido: kestrel.${key} não é uma lista`);
+  if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
+  for (const member of ["categories", "entities", "chapters", "tags"] as const) {
+    if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
-  for (const key of ["id", "name", "createdAt", "updatedAt"]) {
-    if (typeof value[key] !== "string") throw new Error(`Mundo inválido: kestrel.${key} não é um texto`);
+  for (const member of ["id", "name", "createdAt", "updatedAt"] as const) {
+    if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
   }
   return value as unknown as World;
+}
+
+/** A found version as the error box quotes it: a number or a short text as written, anything else as JSON, at most 20 characters. */
+function versionText(version: unknown): string {
+  const text = typeof version === "string" ? `"${version}"` : typeof version === "number" ? String(version) : JSON.stringify(version);
+  return text.length > 20 ? `${cutText(text, 19)}…` : text;
 }

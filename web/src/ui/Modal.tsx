@@ -1,5 +1,6 @@
 import { useEffect, type ReactNode } from "react";
 import { X } from "lucide-react";
+import { useMessages } from "../i18n";
 
 export interface ModalProps {
   title: string;
@@ -9,6 +10,7 @@ export interface ModalProps {
 
 /** The frame of every in-page dialog other than the yes/no question. Escape or a click beside the card closes it. */
 export function Modal({ title, onClose, children }: ModalProps) {
+  const t = useMessages();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose();
@@ -28,7 +30,7 @@ export function Modal({ title, onClose, children }: ModalProps) {
       >
         <div className="modal-header">
           <span className="modal-title">{title}</span>
-          <button type="button" className="icon-button" aria-label="Fechar" onClick={onClose}>
+          <button type="button" className="icon-button" aria-label={t.common.close} onClick={onClose}>
             <X size={15} />
           </button>
         </div>

@@ -2,7 +2,7 @@
 // yes/no question (`confirmDialog`, shown by `ConfirmDialogHost`) and the
 // error message box (`showError`).
 
-import { getMessages } from "../i18n";
+import { getMessages, isExplainedError } from "../i18n";
 import { isDocumentAccessLostError } from "../host/androidDocuments";
 import { errorText, getHost } from "../host";
 
@@ -92,13 +92,14 @@ export async function confirmDialog(body: string, options: ConfirmOptions): Prom
 
 /**
  * Reports a failed action: a console entry, then the native message box
- * titled `errors.title` with the prefix, ": " and the error's text.
- * Settles when the user has closed the box.
+ * titled `errors.title` with the prefix, ": " and the error's text (for an
+ * error that explains itself, such as a refused world file, what is wrong in
+ * words). Settles when the user has closed the box.
  */
 export async function showError(prefix: string, error: unknown): Promise<void> {
   console.error(prefix, error);
   const t = getMessages();
-  let detail = errorText(error);
+  let detail = isExplainedError(error) ? error.explain(t) : errorText(error);
   if (isDocumentAccessLostError(detail)) detail = t.errors.androidAccessLost;
   await getHost().dialog.message(`${prefix}: ${detail}`, { title: t.errors.title, kind: "error" });
 }

@@ -256,7 +256,7 @@ describe("the [[ menu", () => {
     ]);
   });
 
-  it('names an entity made from a blank search "Nova entidade", in English too', async () => {
+  it("names an entity made from a blank search in the interface's language: New entry in English", async () => {
     await openChapter({ locale: "en" });
     await page.keyboard.type("[[");
     await menu().waitFor();
@@ -266,7 +266,7 @@ describe("the [[ menu", () => {
     assert.equal(await header().textContent(), "New entry: unnamed");
     await page.keyboard.press("Enter");
     await menu().waitFor({ state: "detached" });
-    assert.equal((await saved()).entities[0].name, "Nova entidade");
+    assert.equal((await saved()).entities[0].name, "New entry");
   });
 
   it("closes and stays closed after a press on the toolbar", async () => {

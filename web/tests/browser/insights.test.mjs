@@ -259,6 +259,12 @@ describe("the writing statistics", () => {
       ["1 / 1", "active chapters"],
     ]);
     assert.deepEqual(await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.style.height)), Array(7).fill("2%"));
+    assert.deepEqual(await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.title)), Array(7).fill("0 words"));
+    // English initials, Sunday first.
+    const letters = ["S", "M", "T", "W", "T", "F", "S"];
+    const today = new Date();
+    const expected = [6, 5, 4, 3, 2, 1, 0].map((back) => letters[new Date(today.getFullYear(), today.getMonth(), today.getDate() - back).getDay()]);
+    assert.deepEqual(await texts(".daily-bar-labels span"), expected);
     await page.locator(".stats-period-tab", { hasText: "Total" }).click();
     assert.deepEqual((await cards())[0], ["3", "words · total"]);
   });
@@ -283,6 +289,7 @@ describe("the writing statistics", () => {
     };
 
     assert.equal(await page.locator(".form-label").textContent(), "Monthly goal (words)");
+    assert.deepEqual((await cards())[1], ["12,000", "words today"], "English digit grouping on the cards");
     await goal("10000");
     assert.equal(await value.textContent(), "10,000");
     assert.equal(await page.locator(".goal-donut-pct").textContent(), "100%");

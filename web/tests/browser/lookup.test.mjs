@@ -340,8 +340,8 @@ describe("share cards", () => {
     await share();
     const calls = await fake(() => window.__kestrelonFake.dialogCalls.map((c) => c.options));
     assert.deepEqual(calls.map((o) => [o.defaultPath, o.filters[0].name]), [
-      ["Saga_ a_b -card.png", "Imagem PNG"],
-      ["Saga_ a_b -card.png", "Imagem PNG"],
+      ["Saga_ a_b -card.png", "PNG image"],
+      ["Saga_ a_b -card.png", "PNG image"],
     ]);
     assert.deepEqual(pngSize(await fake(() => [...window.__kestrelonFake.files.get("/home/user/quote.png")])), [1080, 1920]);
     const w = await saved(page);

@@ -153,6 +153,26 @@ describe("the close question", () => {
   });
 });
 
+describe("the start-up's message box", () => {
+  for (const [locale, text] of [
+    ["en", "Could not open the file: the file is in version 2 of the format, which this version of Kestrelon cannot read."],
+    ["pt", "Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."],
+  ]) {
+    it(`for a file handed over that cannot be read says what is wrong in the language the interface shows (${locale})`, async () => {
+      const handed = "/home/user/Futuro.kestrel";
+      const { page } = await openShell(browser, server, {
+        inside: true,
+        pendingFile: handed,
+        files: { [prefsFile]: prefs({ locale }), [handed]: JSON.stringify({ schemaVersion: 2, kestrel: makeWorld("Futuro") }) },
+      });
+      await page.waitForFunction(() => window.__kestrelonFake.messages.length > 0);
+      assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)), [text]);
+      assert.equal(await page.locator(".welcome-form button[type=submit]").textContent(), locale === "en" ? "New World" : "Novo Kestrel");
+      await page.close();
+    });
+  }
+});
+
 describe("the in-app questions", () => {
   /** The last opened file and a newer autosave copy of the same world. */
   function recoverable(extraPrefs = {}) {

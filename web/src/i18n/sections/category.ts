@@ -7,6 +7,8 @@ const pt = {
   fieldTemplate: "Campos padrão para novas entidades",
   newCategory: "Nova categoria",
   editCategory: "Editar categoria",
+  color: "Cor",
+  chooseColor: (color: string) => `Selecionar cor ${color}`,
 };
 
 const en: typeof pt = {
@@ -16,6 +18,8 @@ const en: typeof pt = {
   fieldTemplate: "Default fields for new entries",
   newCategory: "New category",
   editCategory: "Edit category",
+  color: "Colour",
+  chooseColor: (color: string) => `Choose colour ${color}`,
 };
 
 export default defineSection("category", pt, en);

@@ -34,6 +34,7 @@ const pt = {
   background: "Fundo",
   chooseImage: "Escolher imagem",
   removeImage: "Remover imagem",
+  imageFilter: "Imagem",
 };
 
 const en: typeof pt = {
@@ -68,6 +69,7 @@ const en: typeof pt = {
   background: "Background",
   chooseImage: "Choose image",
   removeImage: "Remove image",
+  imageFilter: "Image",
 };
 
 export default defineSection("cover", pt, en);

@@ -25,6 +25,8 @@ const pt = {
   deleteCategoryBody: (name: string) => `Excluir a categoria ${q(name)}?`,
   deleteCategoryWithEntities: (name: string, count: number) =>
     `Excluir ${q(name)} também excluirá ${count}${count === 1 ? " entidade" : " entidades"} dessa categoria. Continuar?`,
+  deleteKestrelTitle: "Excluir mundo",
+  deleteKestrelBody: (name: string) => `Excluir ${q(name)} apaga o arquivo do disco e não pode ser desfeito. Continuar?`,
 };
 
 const en: typeof pt = {
@@ -50,6 +52,8 @@ const en: typeof pt = {
   deleteCategoryBody: (name: string) => `Delete the category ${q(name)}?`,
   deleteCategoryWithEntities: (name: string, count: number) =>
     `Deleting ${q(name)} will also delete ${count}${count === 1 ? " entry" : " entries"} in it. Continue?`,
+  deleteKestrelTitle: "Delete world",
+  deleteKestrelBody: (name: string) => `Deleting ${q(name)} removes its file from the disk and cannot be undone. Continue?`,
 };
 
 export default defineSection("dialogs", pt, en);

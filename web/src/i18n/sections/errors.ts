@@ -9,6 +9,23 @@ const pt = {
   export: "Não foi possível exportar",
   androidAccessLost:
     "o Android retirou o acesso a este arquivo quando o app foi fechado. Use Abrir e escolha o arquivo de novo — ele continua inteiro, e nada do que você escreveu se perdeu.",
+  fileNotWorld:
+    "o arquivo está danificado ou não é um mundo do Kestrelon: o texto dele não está no formato em que os mundos são salvos.",
+  fileNoVersion: "o arquivo não diz em que versão do formato foi salvo, então não é um mundo do Kestrelon.",
+  fileVersion: (found: string) => `o arquivo está na versão ${found} do formato, que esta versão do Kestrelon não sabe ler.`,
+  fileNoWorld: "o arquivo não contém nenhum mundo.",
+  fileDamaged: (part: string) => `o mundo do arquivo está danificado: ${part} está ausente ou ilegível.`,
+  /** The members of a world that the opening checks, as `fileDamaged` names them. */
+  worldPart: {
+    categories: "a lista de categorias",
+    entities: "a lista de entidades",
+    chapters: "a lista de capítulos",
+    tags: "a lista de tags",
+    id: "o identificador",
+    name: "o nome",
+    createdAt: "a data de criação",
+    updatedAt: "a data da última alteração",
+  },
 };
 
 const en: typeof pt = {
@@ -20,6 +37,21 @@ const en: typeof pt = {
   export: "Could not export",
   androidAccessLost:
     "Android withdrew access to this file when the app closed. Use Open and pick the file again — it is still whole, and nothing you wrote was lost.",
+  fileNotWorld: "the file is damaged or is not a Kestrelon world: its text is not in the form worlds are saved in.",
+  fileNoVersion: "the file does not say which version of the format it was saved in, so it is not a Kestrelon world.",
+  fileVersion: (found: string) => `the file is in version ${found} of the format, which this version of Kestrelon cannot read.`,
+  fileNoWorld: "the file holds no world.",
+  fileDamaged: (part: string) => `the world in the file is damaged: ${part} is missing or unreadable.`,
+  worldPart: {
+    categories: "its list of categories",
+    entities: "its list of entries",
+    chapters: "its list of chapters",
+    tags: "its list of tags",
+    id: "its identifier",
+    name: "its name",
+    createdAt: "its creation date",
+    updatedAt: "the date of its last change",
+  },
 };
 
 export default defineSection("errors", pt, en);

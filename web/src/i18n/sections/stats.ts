@@ -19,6 +19,8 @@ const pt = {
   noChapters: "Nenhum capítulo ainda.",
   editGoal: "Editar meta",
   confirmGoal: "Confirmar meta",
+  /** One letter per weekday, Sunday first. */
+  weekdayLetters: ["D", "S", "T", "Q", "Q", "S", "S"],
 };
 
 const en: typeof pt = {
@@ -40,6 +42,7 @@ const en: typeof pt = {
   noChapters: "No chapters yet.",
   editGoal: "Edit goal",
   confirmGoal: "Confirm goal",
+  weekdayLetters: ["S", "M", "T", "W", "T", "F", "S"],
 };
 
 export default defineSection("stats", pt, en);

@@ -15,6 +15,7 @@ const pt = {
   loading: "Carregando…",
   restore: "Restaurar esta versão",
   current: "atual",
+  noTextChange: "Nenhuma mudança de texto nesse trecho.",
 };
 
 const en: typeof pt = {
@@ -32,6 +33,7 @@ const en: typeof pt = {
   loading: "Loading…",
   restore: "Restore this version",
   current: "current",
+  noTextChange: "No change to the text in this passage.",
 };
 
 export default defineSection("version", pt, en);

@@ -10,6 +10,8 @@ const pt = {
   defaultKestrelName: "Meu Kestrel",
   openExisting: "ou abrir um kestrel existente…",
   recent: "Recentes",
+  /** The name of a duplicated world. */
+  copyName: (name: string) => `${name} (cópia)`,
 };
 
 const en: typeof pt = {
@@ -22,6 +24,7 @@ const en: typeof pt = {
   defaultKestrelName: "My World",
   openExisting: "or open an existing world…",
   recent: "Recent",
+  copyName: (name: string) => `${name} (copy)`,
 };
 
 export default defineSection("welcome", pt, en);

@@ -137,8 +137,8 @@ describe("the content form's front and back matter", () => {
     await act(async () => fireEvent.click(button));
     expect([openWorld().worldMap, openWorld().publish, button.disabled]).toEqual([undefined, undefined, false]);
     expect(host.dialogCalls.map((c) => c.options)).toEqual([
-      { filters: [{ name: "Imagem", extensions: ["jpg", "jpeg", "png", "webp"] }] },
-      { filters: [{ name: "Imagem", extensions: ["jpg", "jpeg", "png", "webp"] }] },
+      { filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
+      { filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
     ]);
     host.openAnswers.push(null);
     expect(await importWorldMapImage()).toBeNull();

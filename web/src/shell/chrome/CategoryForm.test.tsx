@@ -41,6 +41,15 @@ describe("the category form", () => {
     expect(screen.getByText("Cor").className).toBe("form-label");
   });
 
+  it("speaks English in the English interface: the colour row and the swatches' names", () => {
+    i18nStore.getState().setLocale("en");
+    const { view } = mount();
+    expect(screen.getByText("Colour").className).toBe("form-label");
+    const swatches = [...view.container.querySelectorAll(".color-swatch")];
+    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(categoryColors.map((c) => `Choose colour ${c}`));
+    expect(screen.queryByText("Cor")).toBeNull();
+  });
+
   it("hands over the trimmed name, the colour and the cleaned labels; Enter in a label field submits", () => {
     const { submitted, name, labels } = mount({ initialName: "Lugar", initialColor: categoryColors[3] });
     for (let i = 0; i < 3; i++) fireEvent.click(screen.getByText("+"));

@@ -52,7 +52,7 @@ export function CategoryForm({
         <input ref={nameField} type="text" value={name} onChange={(e) => setName(e.target.value)} />
       </label>
       <div className="form-field">
-        <span className="form-label">Cor</span>
+        <span className="form-label">{t.category.color}</span>
         <div className="color-swatch-row">
           {categoryColors.map((c) => (
             <button
@@ -60,7 +60,7 @@ export function CategoryForm({
               type="button"
               className={c === color ? "color-swatch selected" : "color-swatch"}
               style={{ background: c }}
-              aria-label={`Selecionar cor ${c}`}
+              aria-label={t.category.chooseColor(c)}
               onClick={() => setColor(c)}
             />
           ))}

@@ -118,7 +118,7 @@ describe("opening a world", () => {
     host.openAnswers.push("/w/bad.kestrel");
     fireEvent.click(open);
     await act(settle);
-    expect(host.messages.map((m) => m.text)).toEqual(["Não foi possível abrir o arquivo: Error: Versão de arquivo não suportada: 2"]);
+    expect(host.messages.map((m) => m.text)).toEqual(["Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."]);
     await putWorldFile("/w/ok.kestrel", world("Ok"));
     host.openAnswers.push("/w/ok.kestrel");
     fireEvent.click(open);

@@ -151,7 +151,9 @@ describe("file commands", () => {
     host.openAnswers.push("/books/bad.kestrel");
     await commands.onOpen();
     expect(host.messages).toHaveLength(1);
-    expect(host.messages[0].text).toMatch(/^Não foi possível abrir o arquivo: SyntaxError: /);
+    expect(host.messages[0].text).toBe(
+      "Não foi possível abrir o arquivo: o arquivo está danificado ou não é um mundo do Kestrelon: o texto dele não está no formato em que os mundos são salvos.",
+    );
     expect(s().kestrel).toBeNull();
   });
 
