@@ -144,6 +144,15 @@ export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
     pid: () => childPid(driver.pid),
     /** Polls a function body in the page until it answers something truthy, and answers that. */
     waitFor: (script, timeoutMs = waitLimitMs) => until(() => app.exec(script), script, timeoutMs),
+    /**
+     * Clicks the first element that matches the CSS selector with the mouse,
+     * as WebDriver does: the pointer moves onto it, presses and releases.
+     */
+    async click(css) {
+      const found = await request(base, "POST", `/session/${id}/element`, { using: "css selector", value: css });
+      const element = found["element-6066-11e4-a52e-4f735466cecf"];
+      await request(base, "POST", `/session/${id}/element/${element}/click`, {});
+    },
     /** Waits until the page has drawn two more frames: what it shows is on screen. */
     drawn: () => app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0](null)))"),
     /** Ends WebKitWebDriver and waits for it; a program it started that is still running is ended too. */
@@ -217,6 +226,18 @@ export function screenshot(file) {
   } catch {
     return false;
   }
+}
+
+/**
+ * The share of dark pixels (text, icons) in a rectangle of a window, in the
+ * page's own pixels (the page fills the window, one pixel to a pixel): what is
+ * really drawn there, as opposed to what the page's tree holds.
+ */
+export function inkShare(windowId, { x, y, width, height }) {
+  const crop = `${Math.round(width)}x${Math.round(height)}+${Math.round(x)}+${Math.round(y)}`;
+  const shot = execFileSync("import", ["-window", windowId, "png:-"], { maxBuffer: 64 << 20 });
+  const args = ["png:-", "-crop", crop, "+repage", "-colorspace", "gray", "-threshold", "50%", "-negate", "-format", "%[fx:mean]", "info:"];
+  return Number(execFileSync("convert", args, { input: shot }).toString().trim());
 }
 
 /** Asks the window manager to close the program's window, as the user would. */

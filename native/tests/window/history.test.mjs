@@ -1,0 +1,131 @@
+// The version history beside the chapter editor in the real window: the
+// editor always shows the chapter as stored. Sentences typed on the real
+// keyboard into the chapter's last paragraph and saved twice, the history
+// opened, an older version picked and the panel closed with the real mouse:
+// every paragraph stays drawn on screen (not only present in the page's
+// tree), and typing on keeps every sentence, on screen and on disk.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { join } from "node:path";
+import { alive, closeWindow, inkShare, keys, makeHome, screenshot, startApp, type, until, waitGone, waitWindow } from "./harness.mjs";
+
+const t0 = "2024-05-01T09:00:00.000Z";
+const para = (text) => ({ type: "paragraph", content: [{ type: "text", text }] });
+const world = {
+  id: randomUUID(),
+  name: "Saga",
+  categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 }],
+  entities: [],
+  chapters: [
+    {
+      id: randomUUID(),
+      title: "Capítulo 1",
+      order: 0,
+      content: { type: "doc", content: [para("Era uma vez um reino."), para("A vela ardia.")] },
+      tags: [],
+      createdAt: t0,
+      updatedAt: t0,
+    },
+  ],
+  tags: [],
+  createdAt: t0,
+  updatedAt: t0,
+};
+
+const paragraphs = "return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => p.textContent)";
+const storedParagraphs = (file) =>
+  JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content.content.map((p) => (p.content ?? []).map((n) => n.text ?? "").join(""));
+
+// The box of each paragraph's text in the window, as the page lays it out.
+const textBoxes = `return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => {
+  const range = document.createRange();
+  range.selectNodeContents(p);
+  const r = range.getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height };
+})`;
+
+/** Waits until every paragraph of the editor is drawn: its text box holds ink. */
+async function everyParagraphDrawn(app, windowId, when) {
+  let shares = [];
+  try {
+    await until(async () => {
+      await app.drawn();
+      const boxes = await app.exec(textBoxes);
+      shares = boxes.map((box) => inkShare(windowId, box));
+      return shares.length > 0 && shares.every((share) => share > 0.02);
+    }, `every paragraph drawn ${when}`);
+  } catch (error) {
+    screenshot(join(process.env.KESTRELON_ARTIFACTS ?? app.dirs.root, "window-history-undrawn.png"));
+    assert.fail(`${error.message}: ink per paragraph ${shares.map((s) => s.toFixed(3)).join(", ")}`);
+  }
+}
+
+test("picking an older version and closing the history leaves the editor drawing the stored chapter", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  try {
+    await app.waitFor("return document.querySelector('.consent-screen') !== null");
+    await app.click(".consent-actions .form-button-secondary");
+    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
+    await app.click(".onboarding-skip");
+    await app.waitFor("return document.querySelector('.chapter-row') !== null");
+    await app.click(".chapter-row");
+    await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 2");
+    const win = await waitWindow(pid);
+    await app.click(".chapter-editor .ProseMirror > p:last-child");
+    const write = async (sentence) => {
+      keys(win.id, "ctrl+End");
+      type(win.id, sentence);
+      await app.waitFor(`return document.querySelector('.chapter-editor .ProseMirror').textContent.endsWith(${JSON.stringify(sentence)})`);
+    };
+    const save = async () => {
+      keys(win.id, "ctrl+s");
+      await app.waitFor("return document.querySelector('.dirty-dot') === null");
+    };
+
+    // Two saves with new text make two versions; a third sentence stays unsaved.
+    await write(" Um dragao dormia.");
+    await save();
+    await write(" Mira chegou.");
+    await save();
+    await write(" A noite caiu.");
+    const all = ["Era uma vez um reino.", "A vela ardia. Um dragao dormia. Mira chegou. A noite caiu."];
+    assert.deepEqual(await app.exec(paragraphs), all);
+    await everyParagraphDrawn(app, win.id, "while typing");
+
+    // The history toggle is the last button of the chapter's header.
+    await app.click(".chapter-pane-header .history-toggle-button:last-of-type");
+    await app.waitFor("return document.querySelectorAll('.version-entry').length === 3");
+    await app.click(".version-entry:nth-child(3)");
+    await app.waitFor("return document.querySelector('.version-diff-box') !== null");
+    assert.deepEqual(await app.exec(paragraphs), all, "picking a version changes nothing in the editor");
+    await everyParagraphDrawn(app, win.id, "with an older version picked");
+
+    await app.click(".version-panel-close");
+    await app.waitFor("return document.querySelector('.version-panel') === null");
+    assert.deepEqual(await app.exec(paragraphs), all, "closing the panel changes nothing in the editor");
+    await everyParagraphDrawn(app, win.id, "after the panel closed");
+
+    await app.click(".chapter-editor .ProseMirror > p:last-child");
+    await write(" Fim.");
+    const typedOn = [all[0], `${all[1]} Fim.`];
+    assert.deepEqual(await app.exec(paragraphs), typedOn);
+    await save();
+    assert.deepEqual(storedParagraphs(file), typedOn);
+    screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-history-closed.png"));
+
+    closeWindow(pid);
+    assert.ok(await waitGone(pid), "the window closed without a question");
+  } finally {
+    if (pid && alive(pid)) {
+      process.kill(pid, "SIGTERM");
+      await waitGone(pid);
+    }
+    await app.stopDriver();
+  }
+});
