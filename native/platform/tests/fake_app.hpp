@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,11 @@ class FakeApp : public kshell::App {
   void restart() override { restarted = true; }
   const std::vector<std::string>& args() const override { return args_; }
   void set_args(std::vector<std::string> a) { args_ = std::move(a); }
+  // Managed state, as the builder gives it to the real application.
+  template <class T>
+  void manage(std::shared_ptr<T> state) {
+    states_[std::type_index(typeid(T))] = std::move(state);
+  }
 
   // Runs posted work on this thread until done() holds. The time limit only
   // keeps a broken test from hanging; no test depends on it.

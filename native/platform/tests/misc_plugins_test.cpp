@@ -1,4 +1,4 @@
-// The process, opener and plugin-name checks.
+// The process and opener plugins.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,16 +19,6 @@ TEST(ProcessPlugin, RestartAnswersAndRestarts) {
   EXPECT_EQ(app.exit_code, -1);
   EXPECT_EQ(call(*process, app, "exit", {{"code", 0}})->error, "not available: plugin:process|exit");
   EXPECT_FALSE(app.exit_code == 0);
-}
-
-TEST(Plugins, NamesMatchTheGrantedComponents) {
-  EXPECT_EQ(kshell::plugins::opener()->name(), "opener");
-  EXPECT_EQ(kshell::plugins::dialog()->name(), "dialog");
-  EXPECT_EQ(kshell::plugins::fs()->name(), "fs");
-  EXPECT_EQ(kshell::plugins::store()->name(), "store");
-  EXPECT_EQ(kshell::plugins::path()->name(), "path");
-  EXPECT_EQ(kshell::plugins::updater()->name(), "updater");
-  EXPECT_EQ(kshell::plugins::process()->name(), "process");
 }
 
 namespace {

@@ -63,6 +63,17 @@ kshell::Context build_context_on_thread() {
   return std::move(*job.context);
 }
 
+std::vector<std::unique_ptr<kshell::Plugin>> startup_plugins() {
+  std::vector<std::unique_ptr<kshell::Plugin>> plugins;
+  plugins.push_back(kshell::plugins::single_instance(on_second_instance));
+  plugins.push_back(kshell::plugins::opener());
+  plugins.push_back(kshell::plugins::dialog());
+  plugins.push_back(kshell::plugins::fs());
+  plugins.push_back(kshell::plugins::persisted_scope());
+  plugins.push_back(kshell::plugins::store());
+  return plugins;
+}
+
 std::optional<std::string> setup_app(kshell::App& app) {
   if (app.context().plugins.is_object() && app.context().plugins.contains("updater")) {
     try {
@@ -95,12 +106,7 @@ void run(int argc, char** argv) {
   const ProfileGuard guard = guard_webview_profile(identifier);
 
   kshell::Builder builder;
-  builder.plugin(kshell::plugins::single_instance(on_second_instance))
-      .plugin(kshell::plugins::opener())
-      .plugin(kshell::plugins::dialog())
-      .plugin(kshell::plugins::fs())
-      .plugin(kshell::plugins::persisted_scope())
-      .plugin(kshell::plugins::store());
+  for (auto& plugin : startup_plugins()) builder.plugin(std::move(plugin));
   builder.manage(std::make_shared<PendingFile>());
   builder.setup(setup_app);
   builder.invoke_handler(dispatch_command);
