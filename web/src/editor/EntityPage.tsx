@@ -157,7 +157,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
                 <select
                   className="category-select"
                   value={entity.categoryId}
-                  style={category ? { background: category.color, color: "#fff" } : undefined}
+                  style={category ? { backgroundColor: category.color, color: "#fff" } : undefined}
                   onChange={(e) => updateEntity(id, { categoryId: e.target.value })}
                 >
                   {categories.map((c) => (

@@ -5,6 +5,7 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { readability } from "./harness.mjs";
 import { openEntity, sagaSuite, saved } from "./writing-world.mjs";
 
 const suite = sagaSuite();
@@ -134,6 +135,20 @@ describe("the entry page", () => {
     await page.keyboard.press(" ");
     await page.waitForFunction(() => document.querySelector(".entity-name-input")?.value === "Bia");
     assert.equal(byName(world, "Bia").id.length > 0, true);
+  });
+
+  it("draws the category chooser itself, white on the category's colour in both themes, and its list in the page's colours", async () => {
+    await start();
+    await openEntity(page, "Ana");
+    const select = page.locator(".category-select");
+    for (const theme of ["light", "dark"]) {
+      await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
+      const seen = await readability(select);
+      assert.equal(seen.appearance, "none", theme);
+      assert.ok(seen.contrast >= 4.5, `${theme}: contrast ${seen.contrast}`);
+      const option = await readability(select.locator("option").first());
+      assert.ok(option.contrast >= 4.5, `${theme} list: contrast ${option.contrast}`);
+    }
   });
 
   it("shows every chapter on the timeline by order; mentioned ones open their chapter", async () => {

@@ -90,3 +90,34 @@ export async function launch({ viewport = { width: 1280, height: 800 } } = {}) {
     },
   };
 }
+
+/**
+ * How a control is drawn: its `appearance`, and the contrast ratio of its text
+ * colour with what lies under the text (its own background, else the first
+ * ancestor's that is not transparent), colours read as the page paints them.
+ */
+export function readability(locator) {
+  return locator.evaluate((el) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const g = canvas.getContext("2d", { willReadFrequently: true });
+    const rgba = (css) => {
+      g.clearRect(0, 0, 1, 1);
+      g.fillStyle = css;
+      g.fillRect(0, 0, 1, 1);
+      return [...g.getImageData(0, 0, 1, 1).data];
+    };
+    let under = el;
+    let background = rgba(getComputedStyle(under).backgroundColor);
+    while (background[3] === 0 && under.parentElement) {
+      under = under.parentElement;
+      background = rgba(getComputedStyle(under).backgroundColor);
+    }
+    const luminance = ([r, g, b]) => {
+      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const [a, b] = [luminance(rgba(getComputedStyle(el).color)), luminance(background)].sort((x, y) => y - x);
+    return { appearance: getComputedStyle(el).appearance, contrast: Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10 };
+  });
+}

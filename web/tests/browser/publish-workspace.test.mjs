@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch } from "./harness.mjs";
+import { launch, readability } from "./harness.mjs";
 import { makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const repo = fileURLToPath(new URL("../../../", import.meta.url));
@@ -88,6 +88,35 @@ describe("publish workspace", () => {
     const [centre, panel] = [await page.locator(".publish-center").boundingBox(), await page.locator(".publish-panel").boundingBox()];
     assert.ok(panel.y >= centre.y + centre.height - 1 && panel.width === centre.width, JSON.stringify({ centre, panel }));
     assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
+  it("draws the Rights chooser in the page's colours in both themes; an empty publication date shows nothing until it is typed in", async () => {
+    const { page } = await openPublish(makeWorld("Saga"));
+    const rights = page.locator(".publish-field", { hasText: "Direitos" }).locator("select");
+    const date = page.locator(".publish-field", { hasText: "Publicação" }).locator("input[type=date]");
+    const ink = (locator) => locator.evaluate((el) => getComputedStyle(el).color);
+    for (const theme of ["light", "dark"]) {
+      await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
+      const seen = await readability(rights);
+      assert.equal(seen.appearance, "none", theme);
+      assert.ok(seen.contrast >= 4.5, `${theme}: contrast ${seen.contrast}`);
+      const option = await readability(rights.locator("option").first());
+      assert.ok(option.contrast >= 4.5, `${theme} list: contrast ${option.contrast}`);
+      assert.equal(await ink(date), "rgba(0, 0, 0, 0)", `${theme}: the empty date shows nothing`);
+    }
+    await date.focus();
+    assert.notEqual(await ink(date), "rgba(0, 0, 0, 0)", "its fields show while it is being typed in");
+    await date.blur();
+    assert.equal(await ink(date), "rgba(0, 0, 0, 0)");
+    await date.fill("2024-05-01");
+    await date.blur();
+    const { contrast } = await readability(date);
+    assert.ok(contrast >= 4.5, `a stored date in full ink: contrast ${contrast}`);
+    await page.keyboard.press("Control+s");
+    await page.waitForFunction((file) => window.__kestrelonFake.files.get(file).includes("2024-05-01"), sagaFile);
+    const stored = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.files.get(file), sagaFile)).kestrel;
+    assert.equal(stored.metadata.publishedAt, "2024-05-01");
     await page.close();
   });
 

@@ -118,7 +118,7 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
           <PublishField label={f.publishedAt}>
             <input
               type="date"
-              className="publish-input"
+              className={metadata.publishedAt ? "publish-input" : "publish-input date-empty"}
               value={metadata.publishedAt ?? ""}
               onChange={(e) => write({ publishedAt: e.currentTarget.value })}
             />
