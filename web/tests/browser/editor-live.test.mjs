@@ -109,9 +109,9 @@ describe("mentions on screen", () => {
 });
 
 // The page's effects run after the store changes: wait until a value settles
-// on the expected one (or give the last one back after two seconds).
+// on the expected one (or give the last one back once the wait limit is up).
 async function settled(read, expected) {
-  const end = Date.now() + 2000;
+  const end = Date.now() + waitLimitMs;
   let value = await read();
   while (value !== expected && Date.now() < end) {
     await new Promise((r) => setTimeout(r, 50));
