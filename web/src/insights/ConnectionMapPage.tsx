@@ -6,45 +6,40 @@
 // (useMapLayouts), its view and drags live in useMapDrag, and what it draws
 // is in MapLayers.
 
-import { useCallback, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
-import { diagnoseGraph } from "./diagnostics";
-import { buildChapterGraph, buildGraphParts, emptyGraph, focusSubgraph, type ChapterGraph, type WorldGraph } from "./graph";
+import { buildChapterGraph, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph";
+import type { ChapterLayout } from "./chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
 import {
-  CanvasEdges,
+  CanvasLayer,
   ChapterLayers,
   EdgeLines,
   EntityNodes,
   FocusLabels,
   canvasLineThreshold,
+  canvasNodeThreshold,
   chapterNodeKey,
   entityNodeKey,
+  fitted,
   useBoxSize,
   useRevealed,
+  type CanvasScene,
   type Edge,
   type NodeHandlers,
 } from "./MapLayers";
 import { useMapDrag, type Point, type Positions } from "./useMapDrag";
+import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
-import { mentionFigures } from "./worldStats";
 import "./insights.css";
 
 export { chapterNodeKey, entityNodeKey } from "./MapLayers";
 export { maxZoom, minZoom, zoomStep } from "./useMapDrag";
 
 const modes: MapMode[] = ["focus", "world", "chapters"];
-
-/** The world graph without the entries of hidden categories and their edges. */
-export function filterGraph(graph: WorldGraph, hidden: ReadonlySet<string>): WorldGraph {
-  if (hidden.size === 0) return graph;
-  const kept = new Set(graph.nodes.filter((n) => !hidden.has(n.categoryId)).map((n) => n.entityId));
-  const inside = (e: { sourceId: string; targetId: string }) => kept.has(e.sourceId) && kept.has(e.targetId);
-  return { nodes: graph.nodes.filter((n) => kept.has(n.entityId)), relations: graph.relations.filter(inside), mentions: graph.mentions.filter(inside) };
-}
 
 /** The chapter graph without the entries of hidden categories; every chapter stays, counting the links left. */
 export function filterChapterGraph(graph: ChapterGraph, hidden: ReadonlySet<string>): ChapterGraph {
@@ -56,6 +51,15 @@ export function filterChapterGraph(graph: ChapterGraph, hidden: ReadonlySet<stri
   for (const l of links) counts.set(l.chapterId, (counts.get(l.chapterId) ?? 0) + 1);
   return { entities, chapters: graph.chapters.map((c) => ({ ...c, entityCount: counts.get(c.chapterId) ?? 0 })), links };
 }
+
+const noIds: ReadonlySet<string> = new Set();
+
+/** Of a chapters-mode layout, only the entries and pills being dragged (the canvas paints the rest). */
+function draggedOnly(layout: ChapterLayout, keys: ReadonlySet<string>): ChapterLayout {
+  if (keys.size === 0) return noChapterLayout;
+  return { entities: layout.entities.filter((e) => keys.has(entityNodeKey(e.entityId))), chapters: layout.chapters.filter((c) => keys.has(chapterNodeKey(c.chapterId))) };
+}
+const noChapterLayout: ChapterLayout = { entities: [], chapters: [] };
 
 const moved = <T extends Point>(item: T, key: string, dragged: Positions): T => {
   const at = dragged.get(key);
@@ -72,6 +76,22 @@ function useSameSet(members: Iterable<string>): ReadonlySet<string> {
 
 const noEdges: Edge[] = [];
 const noNodes: LaidOutNode[] = [];
+const noEnds = new Int32Array(0);
+
+/** The pairs of `ends` (places in `nodes`) as edges between ids; only those touching `only` when it is given. */
+function edgesOf(ends: Int32Array, nodes: readonly GraphNode[], only?: Uint8Array): Edge[] {
+  const out: Edge[] = [];
+  for (let k = 0; k < ends.length; k += 2) {
+    const a = ends[k];
+    const b = ends[k + 1];
+    if (only && !only[a] && !only[b]) continue;
+    out.push({ sourceId: nodes[a].entityId, targetId: nodes[b].entityId });
+  }
+  return out;
+}
+
+/** What a press or a pointer over the canvas's entries finds: the node key, and the entry's id for a disc. */
+type Hit = { key: string; entityId: string | null; tooltip: string };
 
 export function ConnectionMapPage() {
   const t = useMessages();
@@ -83,34 +103,26 @@ export function ConnectionMapPage() {
   const [showCoMentions, setShowCoMentions] = useState(false);
   const [hiddenCategoryIds, setHiddenCategoryIds] = useState<ReadonlySet<string>>(() => new Set());
 
-  // The co-mention records are listed only while the layer shows them.
-  const figures = useMemo(() => (world ? mentionFigures(world) : null), [world]);
-  const parts = useMemo(() => (world && figures ? buildGraphParts(world, figures) : null), [world, figures]);
-  const pairCount = parts?.pairs.count ?? 0;
-  const worldGraph = useMemo(
-    () => (!parts ? emptyGraph() : showCoMentions ? { ...parts.graph, mentions: parts.pairs.list() } : parts.graph),
-    [parts, showCoMentions],
-  );
-  const diagnostics = useMemo(() => diagnoseGraph(worldGraph, showCoMentions), [worldGraph, showCoMentions]);
-  const looseEnds = useMemo(() => new Set(diagnostics.looseEnds), [diagnostics]);
-  const focusId = selectedEntityId ?? worldGraph.nodes[0]?.entityId ?? null;
-  const filtered = useMemo(() => filterGraph(worldGraph, hiddenCategoryIds), [worldGraph, hiddenCategoryIds]);
+  // The figures are read between frames and the graph work is done in a worker: each is null until known.
+  const graphs = useGraphRunner();
+  const mapGraph = useMapGraph(graphs, world);
+  const worldGraph: WorldGraph | null = mapGraph?.graph ?? null;
+  const pairCount = mapGraph?.pairCount ?? 0;
+  const diagnostics = useMapDiagnostics(graphs, mapGraph, showCoMentions);
+  const looseEnds = diagnostics?.looseEnds ?? noIds;
+  const focusId = selectedEntityId ?? world?.entities[0]?.id ?? null;
 
   // Focus and depth matter only in focus mode: elsewhere they run no new layout.
   const layoutFocus = mode === "focus" ? focusId : null;
   const layoutDepth = mode === "focus" ? depth : 0;
-  const visibleGraph = useMemo(() => {
-    if (mode === "chapters") return emptyGraph();
-    if (mode === "world") return showCoMentions ? filtered : { ...filtered, mentions: [] };
-    return layoutFocus === null ? emptyGraph() : focusSubgraph(filtered, layoutFocus, layoutDepth, showCoMentions);
-  }, [filtered, mode, showCoMentions, layoutFocus, layoutDepth]);
+  const shown = useShownGraph(graphs, mapGraph, mode === "chapters" ? null : mode, showCoMentions, hiddenCategoryIds, layoutFocus, layoutDepth);
   const chapterGraph = useMemo(
-    () => (world && figures && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world, figures), hiddenCategoryIds) : null),
-    [world, figures, mode, hiddenCategoryIds],
+    () => (world && mapGraph && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world, mapGraph.figures), hiddenCategoryIds) : null),
+    [world, mapGraph, mode, hiddenCategoryIds],
   );
 
   const runner = useLayoutRunner();
-  const worldLayout = useWorldLayout(runner, visibleGraph, mode, layoutFocus);
+  const worldLayout = useWorldLayout(runner, shown, mode, layoutFocus);
   const chapterLayout = useChapterLayout(runner, chapterGraph);
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
@@ -118,7 +130,9 @@ export function ConnectionMapPage() {
   const revealedNodes = useRevealed(laidOut);
   const revealedEntries = useRevealed(chapters?.entities ?? noNodes);
   const revealing = revealedNodes < laidOut.length || (chapters !== null && revealedEntries < chapters.entities.length);
-  const pending = worldLayout.pending || chapterLayout.pending || revealing;
+  const [painting, setPainting] = useState(false);
+  const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
+  const pending = (!!world && !known) || worldLayout.pending || chapterLayout.pending || revealing || painting;
 
   const layoutPositions = useMemo(() => {
     const positions = new Map<string, Point>();
@@ -134,7 +148,6 @@ export function ConnectionMapPage() {
 
   const shownNodes = useMemo(() => laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions)), [laidOut, draggedPositions]);
   const shownAt = useMemo(() => new Map<string, LaidOutNode>(shownNodes.map((n) => [n.entityId, n])), [shownNodes]);
-  const laidAt = useMemo(() => new Map<string, Point>(laidOut.map((n) => [n.entityId, n])), [laidOut]);
   const shownChapters = useMemo(
     () =>
       chapters && {
@@ -157,17 +170,104 @@ export function ConnectionMapPage() {
     return at;
   }, [shownChapters, layoutPositions]);
 
-  // Many lines go on the canvas; those of dragged nodes stay SVG while they move.
-  const lineCount = mode === "chapters" ? chapterEdges.length : visibleGraph.mentions.length + visibleGraph.relations.length;
-  const onCanvas = lineCount > canvasLineThreshold;
+  // Many lines go on the canvas, and many entries with them; those of dragged nodes stay SVG while they move.
+  const chapterMode = mode === "chapters";
+  const shownGraph = chapterMode ? null : shown;
+  const nodeCount = chapterMode ? (chapters?.entities.length ?? 0) + (chapters?.chapters.length ?? 0) : laidOut.length;
+  const lineCount = chapterMode ? chapterEdges.length : shownGraph ? (shownGraph.mentionEnds.length + shownGraph.relationEnds.length) / 2 : 0;
+  const nodesOnCanvas = nodeCount > canvasNodeThreshold;
+  const onCanvas = nodesOnCanvas || lineCount > canvasLineThreshold;
   const draggedKeys = useSameSet(draggedPositions.keys());
   const draggedIds = useSameSet([...draggedKeys].filter((k) => k.startsWith("e:")).map((k) => k.slice(2)));
-  const touching = useCallback((edges: readonly Edge[], skip: ReadonlySet<string>) => (skip.size === 0 ? noEdges : edges.filter((e) => skip.has(e.sourceId) || skip.has(e.targetId))), []);
-  const liveMentions = useMemo(() => (onCanvas ? touching(mode === "chapters" ? chapterEdges : visibleGraph.mentions, mode === "chapters" ? draggedKeys : draggedIds) : noEdges), [onCanvas, touching, mode, chapterEdges, visibleGraph, draggedKeys, draggedIds]);
-  const liveRelations = useMemo(() => (onCanvas && mode !== "chapters" ? touching(visibleGraph.relations, draggedIds) : noEdges), [onCanvas, touching, mode, visibleGraph, draggedIds]);
+
+  // The focus and world views' nodes by place: the lines' ends are places in the shown graph, which the layout keeps.
+  const draggedPlaces = useMemo(() => {
+    if (draggedIds.size === 0 || chapterMode) return null;
+    const mask = new Uint8Array(laidOut.length);
+    laidOut.forEach((n, i) => (mask[i] = draggedIds.has(n.entityId) ? 1 : 0));
+    return mask;
+  }, [draggedIds, chapterMode, laidOut]);
+  const mentionEdges = useMemo(
+    () => (!shownGraph || laidOut.length === 0 ? noEdges : onCanvas ? (draggedPlaces ? edgesOf(shownGraph.mentionEnds, laidOut, draggedPlaces) : noEdges) : edgesOf(shownGraph.mentionEnds, laidOut)),
+    [shownGraph, laidOut, onCanvas, draggedPlaces],
+  );
+  const relationEdges = useMemo(
+    () => (!shownGraph || laidOut.length === 0 ? noEdges : onCanvas ? (draggedPlaces ? edgesOf(shownGraph.relationEnds, laidOut, draggedPlaces) : noEdges) : shownGraph.relations),
+    [shownGraph, laidOut, onCanvas, draggedPlaces],
+  );
+  const liveChapterEdges = useMemo(
+    () => (!onCanvas ? chapterEdges : draggedKeys.size === 0 ? noEdges : chapterEdges.filter((e) => draggedKeys.has(e.sourceId) || draggedKeys.has(e.targetId))),
+    [onCanvas, chapterEdges, draggedKeys],
+  );
+
+  const categories = world?.categories;
+  const colourOf = useCallback((id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)", [categories]);
+  const nodeLabel = useCallback((n: LaidOutNode) => t.map.nodeLabel(n.name, n.mentions), [t]);
+  const selectedId = mode === "focus" ? focusId : null;
+
+  // The canvas's scene: its points are the layout's places (dragged nodes are left out and drawn as SVG).
+  const scene = useMemo<CanvasScene | null>(() => {
+    if (!onCanvas) return null;
+    if (chapterMode) {
+      if (!chapters || !chapterGraph) return null;
+      const k = chapters.entities.length;
+      const points = new Float64Array(2 * (k + chapters.chapters.length));
+      const place = new Map<string, number>();
+      [...chapters.entities.map((e) => [entityNodeKey(e.entityId), e] as const), ...chapters.chapters.map((c) => [chapterNodeKey(c.chapterId), c] as const)].forEach(([key, p], i) => {
+        points[2 * i] = p.x;
+        points[2 * i + 1] = p.y;
+        if (!place.has(key)) place.set(key, i);
+      });
+      const ends: number[] = [];
+      for (const e of chapterEdges) {
+        const a = place.get(e.sourceId);
+        const b = place.get(e.targetId);
+        if (a !== undefined && b !== undefined) ends.push(a, b);
+      }
+      let skip: Uint8Array | null = null;
+      if (draggedKeys.size > 0) {
+        skip = new Uint8Array(points.length / 2);
+        for (const key of draggedKeys) {
+          const i = place.get(key);
+          if (i !== undefined) skip[i] = 1;
+        }
+      }
+      return {
+        points,
+        mentions: Int32Array.from(ends),
+        relations: noEnds,
+        skip,
+        discs: nodesOnCanvas ? chapters.entities.map((e, i) => ({ at: i, r: e.r, colour: colourOf(e.categoryId), loose: false, selected: false })) : null,
+        pills: nodesOnCanvas ? chapters.chapters.map((c, i) => ({ at: k + i, w: c.w, h: c.h, label: c.label })) : null,
+        names: nodesOnCanvas ? chapters.entities.map((e, i) => ({ at: i, text: e.name, dy: e.r + 12 })) : null,
+      };
+    }
+    if (!shownGraph) return null;
+    const points = new Float64Array(2 * laidOut.length);
+    laidOut.forEach((n, i) => {
+      points[2 * i] = n.x;
+      points[2 * i + 1] = n.y;
+    });
+    return {
+      points,
+      mentions: shownGraph.mentionEnds,
+      relations: shownGraph.relationEnds,
+      skip: draggedPlaces,
+      discs: nodesOnCanvas
+        ? laidOut.map((n, i) => ({ at: i, r: n.r, colour: colourOf(n.categoryId), loose: looseEnds.has(n.entityId), selected: n.entityId === selectedId }))
+        : null,
+      pills: null,
+      names: null,
+    };
+  }, [onCanvas, chapterMode, chapters, chapterGraph, chapterEdges, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
+  useEffect(() => {
+    if (!scene) setPainting(false);
+  }, [scene]);
 
   const body = useRef<HTMLDivElement>(null);
   const box = useBoxSize(body);
+  const svg = useRef<SVGSVGElement>(null);
+  const tooltip = useRef<HTMLTitleElement>(null);
 
   const resetPositionsThen = (change: () => void) => {
     clearDragged();
@@ -203,27 +303,44 @@ export function ConnectionMapPage() {
     [startDrag, isClick, selectNode],
   );
 
-  const categories = world?.categories;
-  const colourOf = useCallback((id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)", [categories]);
-  const nodeLabel = useCallback((n: LaidOutNode) => t.map.nodeLabel(n.name, n.mentions), [t]);
+  // Entries painted on the canvas are found under the pointer here: the topmost disc, then pill, at the pointer's map point.
+  const { zoom, pan } = view;
+  const hitAt = (event: PointerEvent<Element> | MouseEvent<Element>): Hit | null => {
+    if (!nodesOnCanvas || !svg.current) return null;
+    const rect = svg.current.getBoundingClientRect();
+    const fit = fitted(rect);
+    const x = ((event.clientX - rect.left - fit.x) / fit.scale - pan.x) / zoom;
+    const y = ((event.clientY - rect.top - fit.y) / fit.scale - pan.y) / zoom;
+    const discs = shownChapters ? shownChapters.entities : shownNodes;
+    for (let i = discs.length - 1; i >= 0; i--) {
+      const d = discs[i];
+      if ((d.x - x) ** 2 + (d.y - y) ** 2 <= d.r * d.r) return { key: entityNodeKey(d.entityId), entityId: d.entityId, tooltip: nodeLabel(d) };
+    }
+    const pills = shownChapters?.chapters ?? [];
+    for (let i = pills.length - 1; i >= 0; i--) {
+      const p = pills[i];
+      if (Math.abs(p.x - x) <= p.w / 2 && Math.abs(p.y - y) <= p.h / 2) return { key: chapterNodeKey(p.chapterId), entityId: null, tooltip: t.map.chapterLabel(p.title, p.entityCount) };
+    }
+    return null;
+  };
+  const pressed = useRef<Hit | null>(null);
 
   if (!world) return null;
 
-  const hasEdges = worldGraph.relations.length > 0 || pairCount > 0;
+  // Until the graph is known, nothing is said to be missing.
+  const hasEdges = !worldGraph || worldGraph.relations.length > 0 || pairCount > 0;
   const focusNode = mode === "focus" && focusId !== null ? shownAt.get(focusId) : undefined;
   const focusCategory = focusNode && world.categories.find((c) => c.id === focusNode.categoryId);
   const drawnEntries = shownChapters ? shownChapters.entities.length : shownNodes.length;
   const shownCategories = world.categories.filter((c) => !hiddenCategoryIds.has(c.id)).length;
   const modeLabel: Record<MapMode, string> = { focus: t.map.focus, world: t.map.world, chapters: t.map.chapters };
-  const { zoom, pan } = view;
-  const chapterMode = mode === "chapters";
 
   return (
     <div className="map-page">
       <header className="map-head">
         <div className="map-title">
           <h1>{t.map.title}</h1>
-          <p className="map-counts">{t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, pairCount)}</p>
+          <p className="map-counts">{worldGraph && t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, pairCount)}</p>
         </div>
         <div className="map-modes" role="tablist" aria-label={t.map.title}>
           {modes.map((m) => (
@@ -242,47 +359,63 @@ export function ConnectionMapPage() {
       </header>
 
       <div className="map-body" ref={body}>
-        {onCanvas && (
-          <CanvasEdges
-            mentions={chapterMode ? chapterEdges : visibleGraph.mentions}
-            relations={chapterMode ? noEdges : visibleGraph.relations}
-            at={chapterMode ? layoutPositions : laidAt}
-            skip={chapterMode ? draggedKeys : draggedIds}
-            box={box}
-            pan={pan}
-            zoom={zoom}
-          />
-        )}
+        {scene && <CanvasLayer scene={scene} box={box} pan={pan} zoom={zoom} onPainting={setPainting} />}
         <svg
+          ref={svg}
           className="map-canvas"
           viewBox={`0 0 ${mapWidth} ${mapHeight}`}
           role="img"
           aria-label={t.map.canvasLabel(drawnEntries)}
           aria-busy={pending}
-          onPointerDown={(e) => startDrag(e, null)}
-          onPointerMove={moveDrag}
+          onPointerDown={(e) => {
+            const hit = hitAt(e);
+            pressed.current = hit;
+            if (hit) handlers.press(e, hit.key);
+            else startDrag(e, null);
+          }}
+          onPointerMove={(e) => {
+            moveDrag(e);
+            if (chapterMode && nodesOnCanvas && tooltip.current && e.buttons === 0) tooltip.current.textContent = hitAt(e)?.tooltip ?? "";
+          }}
           onPointerUp={endDrag}
           onPointerCancel={endDrag}
+          onPointerLeave={() => {
+            if (tooltip.current) tooltip.current.textContent = "";
+          }}
+          onClick={() => {
+            const hit = pressed.current;
+            pressed.current = null;
+            if (hit?.entityId) handlers.click(hit.entityId, hit.key);
+          }}
         >
+          {chapterMode && nodesOnCanvas && <title ref={tooltip} />}
           <g transform={`translate(${pan.x} ${pan.y}) scale(${zoom})`}>
             {shownChapters && (
               <>
-                <EdgeLines className="map-mentions" edges={onCanvas ? liveMentions : chapterEdges} at={shownKeyAt} />
-                <ChapterLayers layout={shownChapters} limit={revealedEntries} chapterTitle={t.map.chapterLabel} nodeLabel={nodeLabel} colourOf={colourOf} on={handlers} />
+                <EdgeLines className="map-mentions" edges={liveChapterEdges} at={shownKeyAt} />
+                <ChapterLayers
+                  layout={nodesOnCanvas ? draggedOnly(shownChapters, draggedKeys) : shownChapters}
+                  limit={nodesOnCanvas ? Infinity : revealedEntries}
+                  chapterTitle={t.map.chapterLabel}
+                  nodeLabel={nodeLabel}
+                  colourOf={colourOf}
+                  on={handlers}
+                />
               </>
             )}
-            <EdgeLines className="map-mentions" edges={chapterMode ? noEdges : onCanvas ? liveMentions : visibleGraph.mentions} at={shownAt} />
-            <EdgeLines className="map-relations" edges={chapterMode ? noEdges : onCanvas ? liveRelations : visibleGraph.relations} at={shownAt} />
+            <EdgeLines className="map-mentions" edges={mentionEdges} at={shownAt} />
+            <EdgeLines className="map-relations" edges={relationEdges} at={shownAt} />
             <EntityNodes
               nodes={shownNodes}
               limit={revealedNodes}
               labelOf={nodeLabel}
               colourOf={colourOf}
               looseEnds={looseEnds}
-              selectedId={mode === "focus" ? focusId : null}
+              selectedId={selectedId}
+              drawnHere={nodesOnCanvas ? draggedIds : null}
               on={handlers}
             />
-            {mode === "focus" && <FocusLabels relations={visibleGraph.relations} nodes={shownNodes} at={shownAt} />}
+            {mode === "focus" && shownGraph && <FocusLabels relations={shownGraph.relations} nodes={shownNodes} at={shownAt} />}
           </g>
         </svg>
         {pending && <div className="map-progress" aria-hidden="true" />}
@@ -294,21 +427,21 @@ export function ConnectionMapPage() {
           </div>
         )}
 
-        {mode === "world" && hasEdges && (
+        {mode === "world" && hasEdges && diagnostics && (
           <div className="map-diagnostic">
             <h2>{t.map.diagnostic}</h2>
             <dl>
               <div>
                 <dt>{t.map.looseEnds}</dt>
-                <dd>{diagnostics.looseEnds.length}</dd>
+                <dd>{diagnostics.looseEnds.size}</dd>
               </div>
               <div>
                 <dt>{t.map.clusters}</dt>
-                <dd>{diagnostics.clusters.length}</dd>
+                <dd>{diagnostics.clusters}</dd>
               </div>
               <div>
                 <dt>{t.map.bridges}</dt>
-                <dd>{diagnostics.bridges.length}</dd>
+                <dd>{diagnostics.bridges}</dd>
               </div>
             </dl>
           </div>

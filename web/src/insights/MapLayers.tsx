@@ -13,6 +13,8 @@ export type Edge = Pick<CoMention, "sourceId" | "targetId">;
 
 /** Above this many lines in all, both line layers go on the canvas. */
 export const canvasLineThreshold = 600;
+/** Above this many entries, the entries go on the canvas too (with their lines). */
+export const canvasNodeThreshold = 600;
 
 export const entityNodeKey = (id: string) => `e:${id}`;
 export const chapterNodeKey = (id: string) => `c:${id}`;
@@ -44,13 +46,25 @@ interface Stroke {
   cap: CanvasLineCap;
 }
 
-/** The stroke the stylesheet gives a line of the layer `className`, read from a probe line. */
-function strokeOf(probe: SVGLineElement | null): Stroke {
+/** The stroke the stylesheet gives a probe element. */
+function strokeOf(probe: Element | null): Stroke {
   const css = probe ? getComputedStyle(probe) : null;
   const width = parseFloat(css?.strokeWidth ?? "") || 1;
   const dash = (css?.strokeDasharray ?? "none") === "none" ? [] : css!.strokeDasharray.split(/[\s,]+/).map((v) => parseFloat(v)).filter((v) => v >= 0);
   return { style: css?.stroke && css.stroke !== "none" ? css.stroke : "#888", width, dash, cap: (css?.strokeLinecap as CanvasLineCap) || "butt" };
 }
+
+/** The fill the stylesheet gives a probe element. */
+const fillOf = (probe: Element | null, fallback: string) => {
+  const fill = probe ? getComputedStyle(probe).fill : "";
+  return fill && fill !== "none" ? fill : fallback;
+};
+
+/** The font of a probe text, as the canvas takes it. */
+const fontOf = (probe: Element | null) => {
+  const css = probe ? getComputedStyle(probe) : null;
+  return css ? `${css.fontWeight} ${css.fontSize} ${css.fontFamily}` : "10px sans-serif";
+};
 
 export interface ViewBox {
   /** The drawing's box in screen pixels. */
@@ -59,13 +73,15 @@ export interface ViewBox {
 }
 
 /** Where map point (0, 0) lands and how many screen pixels a map unit takes, for the SVG's fitted, centred view box. */
-function fitted(box: ViewBox) {
+export function fitted(box: ViewBox) {
   const scale = Math.min(box.width / mapWidth, box.height / mapHeight) || 1;
   return { scale, x: (box.width - mapWidth * scale) / 2, y: (box.height - mapHeight * scale) / 2 };
 }
 
 /** Largest canvas painted, in pixels. */
 const canvasPixelBudget = 12_000_000;
+/** How long one frame's share of painting may take. */
+const paintSliceMs = 8;
 
 interface Painted {
   /** Map point at the canvas's top-left corner, and canvas pixels per map unit. */
@@ -74,32 +90,67 @@ interface Painted {
   resolution: number;
 }
 
+/** An entry disc on the canvas: node `at` of the scene's points. */
+export interface CanvasDisc {
+  at: number;
+  r: number;
+  colour: string;
+  loose: boolean;
+  selected: boolean;
+}
+
+/** A chapter pill on the canvas. */
+export interface CanvasPill {
+  at: number;
+  w: number;
+  h: number;
+  label: string;
+}
+
+/** An entry's name below its disc, its baseline `dy` below the centre. */
+export interface CanvasName {
+  at: number;
+  text: string;
+  dy: number;
+}
+
 /**
- * The co-mention and relation lines on one canvas under the drawing. Edges
- * with an end in `skip` are left out (the page draws those as SVG while
- * their nodes are dragged). The canvas is painted when its lines or the
- * drawing's size change; pan and zoom only move it.
+ * What the canvas shows, in the map space: node i at (points[2i],
+ * points[2i+1]); lines join pairs of nodes; nodes marked in `skip` (being
+ * dragged, drawn as SVG meanwhile) and their lines are left out.
  */
-export const CanvasEdges = memo(function CanvasEdges({
-  mentions,
-  relations,
-  at,
-  skip,
+export interface CanvasScene {
+  points: Float64Array;
+  mentions: Int32Array;
+  relations: Int32Array;
+  skip: Uint8Array | null;
+  discs: readonly CanvasDisc[] | null;
+  pills: readonly CanvasPill[] | null;
+  names: readonly CanvasName[] | null;
+}
+
+/**
+ * The lines (and, for many entries, the discs, pills and names) on one
+ * canvas under the drawing. It is painted when its scene or the drawing's
+ * size changes, a frame's share at a time, so that no frame waits for
+ * thousands of lines; `onPainting` tells whether painting is under way.
+ * Pan and zoom only move it.
+ */
+export const CanvasLayer = memo(function CanvasLayer({
+  scene,
   box,
   pan,
   zoom,
+  onPainting,
 }: {
-  mentions: readonly Edge[];
-  relations: readonly Edge[];
-  at: ReadonlyMap<string, Point>;
-  skip: ReadonlySet<string>;
+  scene: CanvasScene;
   box: ViewBox;
   pan: Point;
   zoom: number;
+  onPainting(busy: boolean): void;
 }) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const mentionProbe = useRef<SVGLineElement>(null);
-  const relationProbe = useRef<SVGLineElement>(null);
+  const probes = useRef<SVGSVGElement>(null);
   const [painted, setPainted] = useState<Painted | null>(null);
   const fit = fitted(box);
 
@@ -107,84 +158,239 @@ export const CanvasEdges = memo(function CanvasEdges({
     const element = canvas.current;
     const ctx = element?.getContext("2d");
     if (!element || !ctx) return;
-    const segments = (edges: readonly Edge[]) => {
+    const probe = (name: string) => probes.current?.querySelector(`[data-probe="${name}"]`) ?? null;
+    const { points, skip, discs, pills, names } = scene;
+    const shown = (i: number) => !skip || !skip[i];
+    const segments = (ends: Int32Array) => {
       const out: number[] = [];
-      for (const e of edges) {
-        if (skip.has(e.sourceId) || skip.has(e.targetId)) continue;
-        const a = at.get(e.sourceId);
-        const b = at.get(e.targetId);
-        if (a && b) out.push(a.x, a.y, b.x, b.y);
+      for (let k = 0; k < ends.length; k += 2) {
+        const a = ends[k];
+        const b = ends[k + 1];
+        if (shown(a) && shown(b)) out.push(points[2 * a], points[2 * a + 1], points[2 * b], points[2 * b + 1]);
       }
       return out;
     };
-    const layers = [
-      { lines: segments(mentions), stroke: strokeOf(mentionProbe.current) },
-      { lines: segments(relations), stroke: strokeOf(relationProbe.current) },
-    ];
+    const mentions = segments(scene.mentions);
+    const relations = segments(scene.relations);
+    const nameFont = fontOf(probe("name"));
+
+    // The box of everything painted.
     let x0 = Infinity;
     let y0 = Infinity;
     let x1 = -Infinity;
     let y1 = -Infinity;
-    for (const { lines } of layers) {
-      for (let i = 0; i < lines.length; i += 2) {
-        x0 = Math.min(x0, lines[i]);
-        x1 = Math.max(x1, lines[i]);
-        y0 = Math.min(y0, lines[i + 1]);
-        y1 = Math.max(y1, lines[i + 1]);
-      }
+    const grow = (x: number, y: number, dx: number, dy: number) => {
+      if (x - dx < x0) x0 = x - dx;
+      if (x + dx > x1) x1 = x + dx;
+      if (y - dy < y0) y0 = y - dy;
+      if (y + dy > y1) y1 = y + dy;
+    };
+    for (const lines of [mentions, relations]) for (let i = 0; i < lines.length; i += 2) grow(lines[i], lines[i + 1], 4, 4);
+    for (const d of discs ?? []) if (shown(d.at)) grow(points[2 * d.at], points[2 * d.at + 1], d.r + 12, d.r + 12);
+    for (const p of pills ?? []) if (shown(p.at)) grow(points[2 * p.at], points[2 * p.at + 1], p.w / 2 + 2, p.h / 2 + 2);
+    if (names?.length) {
+      ctx.font = nameFont;
+      for (const n of names) if (shown(n.at)) grow(points[2 * n.at], points[2 * n.at + 1] + n.dy, ctx.measureText(n.text).width / 2 + 4, 14);
     }
     if (x0 > x1) {
       element.width = element.height = 0;
       setPainted(null);
+      onPainting(false);
       return;
     }
-    const margin = 4;
-    x0 -= margin;
-    y0 -= margin;
-    const w = x1 + margin - x0;
-    const h = y1 + margin - y0;
+    const w = x1 - x0;
+    const h = y1 - y0;
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
     const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), 16384 / w, 16384 / h);
     element.width = Math.max(1, Math.ceil(w * resolution));
     element.height = Math.max(1, Math.ceil(h * resolution));
     ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution, -y0 * resolution);
-    for (const { lines, stroke } of layers) {
-      if (lines.length === 0) continue;
-      ctx.strokeStyle = stroke.style;
-      ctx.lineWidth = stroke.width;
-      ctx.lineCap = stroke.cap;
-      ctx.setLineDash(stroke.dash);
-      // One path per layer: one stroke is far quicker, in Chromium and in WebKit, than a stroke per
-      // line or per batch of lines; the dashes start anew with each line's own subpath.
-      ctx.beginPath();
-      for (let i = 0; i < lines.length; i += 4) {
-        ctx.moveTo(lines[i], lines[i + 1]);
-        ctx.lineTo(lines[i + 2], lines[i + 3]);
-      }
-      ctx.stroke();
-    }
     setPainted({ x: x0, y: y0, resolution });
+
+    const accent = fillOf(probe("accent"), "#888");
+    const colour = (c: string) => (c.startsWith("var(") ? accent : c);
+    const steps = paintSteps(ctx, {
+      points,
+      shown,
+      mentions,
+      relations,
+      discs,
+      pills,
+      names,
+      look: {
+        mention: strokeOf(probe("mention")),
+        relation: strokeOf(probe("relation")),
+        loose: strokeOf(probe("loose")),
+        selected: strokeOf(probe("selected")),
+        pill: { fill: fillOf(probe("pill"), "#fff"), stroke: strokeOf(probe("pill")) },
+        pillLabel: { font: fontOf(probe("pill-label")), fill: fillOf(probe("pill-label"), "#000") },
+        name: { font: nameFont, fill: fillOf(probe("name"), "#000"), stroke: strokeOf(probe("name")) },
+        colour,
+      },
+    });
+    // The first share now, the rest in later frames.
+    let frame = 0;
+    const paint = () => {
+      const until = performance.now() + paintSliceMs;
+      while (performance.now() < until) {
+        if (steps.next().done) {
+          onPainting(false);
+          return;
+        }
+      }
+      frame = requestAnimationFrame(paint);
+    };
+    onPainting(true);
+    paint();
+    return () => cancelAnimationFrame(frame);
     // The fitted scale matters only through the resolution; a resize repaints.
-  }, [mentions, relations, at, skip, fit.scale]);
+  }, [scene, fit.scale, onPainting]);
 
   const placed = painted && {
     transform: `translate(${fit.x + fit.scale * (pan.x + zoom * painted.x)}px, ${fit.y + fit.scale * (pan.y + zoom * painted.y)}px) scale(${(fit.scale * zoom) / painted.resolution})`,
   };
   return (
     <>
-      <canvas ref={canvas} className="map-lines" aria-hidden="true" data-lines={mentions.length + relations.length} style={placed ?? { visibility: "hidden" }} />
-      <svg className="map-probes" aria-hidden="true">
+      <canvas ref={canvas} className="map-lines" aria-hidden="true" data-lines={(scene.mentions.length + scene.relations.length) / 2} data-nodes={(scene.discs?.length ?? 0) + (scene.pills?.length ?? 0)} style={placed ?? { visibility: "hidden" }} />
+      <svg className="map-probes" aria-hidden="true" ref={probes}>
         <g className="map-mentions">
-          <line ref={mentionProbe} />
+          <line data-probe="mention" />
         </g>
         <g className="map-relations">
-          <line ref={relationProbe} />
+          <line data-probe="relation" />
         </g>
+        <circle className="map-loose" data-probe="loose" />
+        <circle className="map-selected" data-probe="selected" />
+        <circle data-probe="accent" style={{ fill: "var(--color-accent)" }} />
+        <rect className="map-chapter" data-probe="pill" />
+        <text className="map-chapter-label" data-probe="pill-label" />
+        <text className="map-node-label outside" data-probe="name" />
       </svg>
     </>
   );
 });
+
+interface Look {
+  mention: Stroke;
+  relation: Stroke;
+  loose: Stroke;
+  selected: Stroke;
+  pill: { fill: string; stroke: Stroke };
+  pillLabel: { font: string; fill: string };
+  name: { font: string; fill: string; stroke: Stroke };
+  colour(c: string): string;
+}
+
+const applyStroke = (ctx: CanvasRenderingContext2D, stroke: Stroke) => {
+  ctx.strokeStyle = stroke.style;
+  ctx.lineWidth = stroke.width;
+  ctx.lineCap = stroke.cap;
+  ctx.setLineDash(stroke.dash);
+};
+
+/** Lines stroked per path, and nodes per share, between the checks of the time. */
+const linesPerPath = 400;
+const nodesPerStep = 100;
+
+/**
+ * The painting of a scene in small steps, in the drawing's order: dotted
+ * lines, solid lines, then per node its rings and disc (pills before
+ * discs), then the labels.
+ */
+function* paintSteps(
+  ctx: CanvasRenderingContext2D,
+  scene: {
+    points: Float64Array;
+    shown(i: number): boolean;
+    mentions: number[];
+    relations: number[];
+    discs: readonly CanvasDisc[] | null;
+    pills: readonly CanvasPill[] | null;
+    names: readonly CanvasName[] | null;
+    look: Look;
+  },
+): Generator<void, void, void> {
+  const { points, shown, look } = scene;
+  for (const [lines, stroke] of [
+    [scene.mentions, look.mention],
+    [scene.relations, look.relation],
+  ] as const) {
+    for (let from = 0; from < lines.length; from += 4 * linesPerPath) {
+      applyStroke(ctx, stroke);
+      // One path per share: one stroke is far quicker than a stroke per line; the dashes start anew
+      // with each line's own subpath.
+      ctx.beginPath();
+      const to = Math.min(lines.length, from + 4 * linesPerPath);
+      for (let i = from; i < to; i += 4) {
+        ctx.moveTo(lines[i], lines[i + 1]);
+        ctx.lineTo(lines[i + 2], lines[i + 3]);
+      }
+      ctx.stroke();
+      yield;
+    }
+  }
+  const pills = (scene.pills ?? []).filter((p) => shown(p.at));
+  for (let from = 0; from < pills.length; from += nodesPerStep) {
+    ctx.fillStyle = look.pill.fill;
+    applyStroke(ctx, look.pill.stroke);
+    ctx.beginPath();
+    for (const p of pills.slice(from, from + nodesPerStep)) {
+      const x = points[2 * p.at] - p.w / 2;
+      const y = points[2 * p.at + 1] - p.h / 2;
+      ctx.roundRect(x, y, p.w, p.h, 5);
+    }
+    ctx.fill();
+    ctx.stroke();
+    yield;
+  }
+  const discs = (scene.discs ?? []).filter((d) => shown(d.at));
+  for (let from = 0; from < discs.length; from += nodesPerStep) {
+    for (const d of discs.slice(from, from + nodesPerStep)) {
+      const x = points[2 * d.at];
+      const y = points[2 * d.at + 1];
+      for (const [on, radius, stroke] of [
+        [d.loose, d.r + 10, look.loose],
+        [d.selected, d.r + 7, look.selected],
+      ] as const) {
+        if (!on) continue;
+        applyStroke(ctx, stroke);
+        ctx.beginPath();
+        ctx.arc(x, y, radius, 0, 2 * Math.PI);
+        ctx.stroke();
+      }
+      ctx.fillStyle = look.colour(d.colour);
+      ctx.beginPath();
+      ctx.arc(x, y, d.r, 0, 2 * Math.PI);
+      ctx.fill();
+    }
+    yield;
+  }
+  ctx.textAlign = "center";
+  ctx.textBaseline = "alphabetic";
+  ctx.setLineDash([]);
+  ctx.font = look.pillLabel.font;
+  ctx.fillStyle = look.pillLabel.fill;
+  for (let from = 0; from < pills.length; from += nodesPerStep) {
+    for (const p of pills.slice(from, from + nodesPerStep)) ctx.fillText(p.label, points[2 * p.at], points[2 * p.at + 1] + 3);
+    yield;
+  }
+  const names = (scene.names ?? []).filter((n) => shown(n.at));
+  ctx.font = look.name.font;
+  ctx.lineJoin = "round";
+  for (let from = 0; from < names.length; from += nodesPerStep) {
+    // The halo beneath the letters, as the stylesheet paints the stroke first.
+    applyStroke(ctx, look.name.stroke);
+    ctx.fillStyle = look.name.fill;
+    for (const n of names.slice(from, from + nodesPerStep)) {
+      const x = points[2 * n.at];
+      const y = points[2 * n.at + 1] + n.dy;
+      ctx.strokeText(n.text, x, y);
+      ctx.fillText(n.text, x, y);
+    }
+    yield;
+  }
+}
 
 /** The drawing's size in screen pixels, following resizes. */
 export function useBoxSize(element: React.RefObject<Element | null>): ViewBox {
@@ -236,6 +442,7 @@ const EntityNode = memo(function EntityNode({
   colour,
   loose,
   selected,
+  hollow,
   on,
 }: {
   node: LaidOutNode;
@@ -243,6 +450,8 @@ const EntityNode = memo(function EntityNode({
   colour: string;
   loose: boolean;
   selected: boolean;
+  /** Painted on the canvas: only its outline while it has keyboard focus is drawn here. */
+  hollow: boolean;
   on: NodeHandlers;
 }) {
   const key = entityNodeKey(node.entityId);
@@ -257,9 +466,15 @@ const EntityNode = memo(function EntityNode({
       onClick={() => on.click(node.entityId, key)}
       onKeyDown={(e) => on.keys(e, node.entityId)}
     >
-      {loose && <circle className="map-loose" r={node.r + 10} />}
-      {selected && <circle className="map-selected" r={node.r + 7} />}
-      <circle r={node.r} style={{ fill: colour }} />
+      {hollow ? (
+        <circle className="map-hit" r={node.r} />
+      ) : (
+        <>
+          {loose && <circle className="map-loose" r={node.r + 10} />}
+          {selected && <circle className="map-selected" r={node.r + 7} />}
+          <circle r={node.r} style={{ fill: colour }} />
+        </>
+      )}
     </g>
   );
 });
@@ -273,8 +488,15 @@ export const EntityNodes = memo(function EntityNodes({
   selectedId,
   on,
   limit = Infinity,
+  drawnHere = null,
 }: {
   nodes: readonly LaidOutNode[];
+  /**
+   * While the entries are painted on the canvas, those drawn here all the
+   * same (the ones being dragged); the others are only focusable, labelled
+   * stand-ins.
+   */
+  drawnHere?: ReadonlySet<string> | null;
   /** How many of the nodes to draw (the first ones). */
   limit?: number;
   labelOf(node: LaidOutNode): string;
@@ -293,6 +515,7 @@ export const EntityNodes = memo(function EntityNodes({
           colour={colourOf(n.categoryId)}
           loose={looseEnds.has(n.entityId)}
           selected={n.entityId === selectedId}
+          hollow={drawnHere !== null && !drawnHere.has(n.entityId)}
           on={on}
         />
       ))}

@@ -3,6 +3,7 @@
 // entries and the chapters that mention them.
 
 import type { World } from "../store/records";
+import { coMentionEnds, type GraphInput } from "./graphModel";
 import { mentionFigures, type MentionFigures } from "./worldStats";
 
 export interface GraphNode {
@@ -59,142 +60,95 @@ export function pairKey(a: string, b: string): string {
   return a < b ? a + keySeparator + b : b + keySeparator + a;
 }
 
-/**
- * A world's co-mention pairs as they are found: pair k joins the entries at
- * `ends[2k]` and `ends[2k+1]` of the world's entry list; `list` makes (once)
- * the `CoMention` records, in the same order.
- */
-export interface CoMentionPairs {
-  count: number;
-  ends: Int32Array;
-  list(): CoMention[];
-}
-
-/**
- * Every unordered pair of entries mentioned in a common chapter, once, in
- * the order in which the pairs are first met going through the chapters'
- * groups (a chapter's group being its entries in world order, the groups in
- * the order their chapters are first met). Pairs are kept as numbers made of
- * the two entries' positions in the world (a bit per pair while the world
- * is small enough), never as texts.
- */
-function coMentionPairs(world: World, chapterMentionsByEntity: Map<string, Set<string>>): CoMentionPairs {
-  // An id held by two entries counts as the first of them.
+/** Every entry's place in the world's list, an id held by two entries counting as the first of them. */
+function entryPlaces(world: World): Map<string, number> {
   const first = new Map<string, number>();
   world.entities.forEach((e, i) => {
     if (!first.has(e.id)) first.set(e.id, i);
   });
+  return first;
+}
+
+/** Where each entry's id sorts among the world's ids (by code units). */
+function idRanks(ids: readonly string[]): Int32Array {
+  const order = Array.from(ids, (_, i) => i).sort((a, b) => (ids[a] < ids[b] ? -1 : ids[a] > ids[b] ? 1 : a - b));
+  const rank = new Int32Array(ids.length);
+  order.forEach((entry, place) => (rank[entry] = place));
+  return rank;
+}
+
+/**
+ * The chapters' groups of entries, one after the other: a chapter's group
+ * being its entries in world order, the groups in the order their chapters
+ * are first met going through the entries.
+ */
+function chapterGroups(world: World, places: Map<string, number>, chapterMentionsByEntity: Map<string, Set<string>>) {
   const groups = new Map<string, number[]>();
   for (const entity of world.entities) {
-    const at = first.get(entity.id)!;
+    const at = places.get(entity.id)!;
     for (const chapterId of chapterMentionsByEntity.get(entity.id) ?? []) {
       let group = groups.get(chapterId);
       if (!group) groups.set(chapterId, (group = []));
       group.push(at);
     }
   }
-  // The groups one after the other, with where each starts.
   const starts = [0];
   const members: number[] = [];
   for (const group of groups.values()) {
     for (const m of group) members.push(m);
     starts.push(members.length);
   }
-  const ends = pairsOf(Int32Array.from(members), starts, world.entities.length);
-  const count = ends.length / 2;
-  const ids = world.entities.map((e) => e.id);
-  let listed: CoMention[] | undefined;
-  const list = () =>
-    (listed ??= Array.from({ length: count }, (_, k) => {
-      const x = ids[ends[2 * k]];
-      const y = ids[ends[2 * k + 1]];
-      return x < y ? { sourceId: x, targetId: y } : { sourceId: y, targetId: x };
-    }));
-  return { count, ends, list };
+  return { members: Int32Array.from(members), starts: Int32Array.from(starts) };
 }
 
-/**
- * The distinct pairs within each group of `members` (group g from
- * starts[g] to starts[g + 1]), as index pairs in the order first met. A pair
- * a < b of n entries is known by the number a × n + b.
- */
-function pairsOf(members: Int32Array, starts: number[], n: number): Int32Array {
-  // At most every pair within every group.
-  let most = 0;
-  for (let g = 0; g + 1 < starts.length; g++) {
-    const size = starts[g + 1] - starts[g];
-    most += (size * (size - 1)) / 2;
-  }
-  const out = new Int32Array(2 * Math.min(most, (n * (n - 1)) / 2));
-  let count = 0;
-  const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
-  const seen = bits ? null : new Set<number>();
-  for (let g = 0; g + 1 < starts.length; g++) {
-    const end = starts[g + 1];
-    for (let i = starts[g]; i < end; i++) {
-      const a = members[i];
-      for (let j = i + 1; j < end; j++) {
-        const b = members[j];
-        if (a === b) continue;
-        const key = a < b ? a * n + b : b * n + a;
-        if (bits) {
-          const word = key >>> 5;
-          const bit = 1 << (key & 31);
-          if (bits[word] & bit) continue;
-          bits[word] |= bit;
-        } else {
-          if (seen!.has(key)) continue;
-          seen!.add(key);
-        }
-        out[2 * count] = a;
-        out[2 * count + 1] = b;
-        count++;
-      }
-    }
-  }
-  return out.slice(0, 2 * count);
+/** The co-mention records of pairs of entry places (each pair's first end being the id that sorts first). */
+export function coMentionRecords(world: World, ends: Int32Array): CoMention[] {
+  const ids = world.entities;
+  return Array.from({ length: ends.length / 2 }, (_, k) => ({ sourceId: ids[ends[2 * k]].id, targetId: ids[ends[2 * k + 1]].id }));
 }
-
-/** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
-const bitPairLimit = 8192;
 
 function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode[] {
   return world.entities.map((e) => ({ entityId: e.id, name: e.name, categoryId: e.categoryId, mentions: mentionCounts.get(e.id) ?? 0 }));
 }
 
 /**
- * The world graph without its co-mention records, and its co-mention pairs
- * to list when they are wanted (a world of thousands of entries can have a
- * million pairs, which the map needs only while its co-mention layer is on).
+ * The world graph without its co-mention records, and the world as the
+ * graph work takes it (entry places instead of ids), from which the
+ * co-mentions are found: a world of thousands of entries can have a million
+ * pairs, which the map needs only while its co-mention layer is on.
  */
-export function buildGraphParts(world: World, stats: MentionFigures = mentionFigures(world)): { graph: WorldGraph; pairs: CoMentionPairs } {
+export function buildGraphBase(world: World, stats: MentionFigures = mentionFigures(world)): { graph: WorldGraph; input: GraphInput } {
   const nodes = graphNodes(world, stats.mentionCountByEntity);
-  const ids = new Set(world.entities.map((e) => e.id));
+  const places = entryPlaces(world);
 
   const byPair = new Map<string, GraphRelation>();
   const relations: GraphRelation[] = [];
+  const relationEnds: number[] = [];
   for (const holder of world.entities) {
     for (const relation of holder.relations) {
       const target = relation.targetEntityId;
-      if (!ids.has(target) || target === holder.id) continue;
+      if (!places.has(target) || target === holder.id) continue;
       const key = pairKey(holder.id, target);
       const known = byPair.get(key);
       if (!known) {
         const record: GraphRelation = { sourceId: holder.id, targetId: target, sourceLabel: relation.label };
         byPair.set(key, record);
         relations.push(record);
+        relationEnds.push(places.get(holder.id)!, places.get(target)!);
       } else if (known.sourceId === target && known.targetLabel === undefined) {
         known.targetLabel = relation.label;
       }
     }
   }
 
-  return { graph: { nodes, relations, mentions: [] }, pairs: coMentionPairs(world, stats.chapterMentionsByEntity) };
+  const { members, starts } = chapterGroups(world, places, stats.chapterMentionsByEntity);
+  const input: GraphInput = { n: world.entities.length, relationEnds: Int32Array.from(relationEnds), members, starts, rank: idRanks(world.entities.map((e) => e.id)) };
+  return { graph: { nodes, relations, mentions: [] }, input };
 }
 
 export function buildWorldGraph(world: World): WorldGraph {
-  const { graph, pairs } = buildGraphParts(world);
-  return { ...graph, mentions: pairs.list() };
+  const { graph, input } = buildGraphBase(world);
+  return { ...graph, mentions: coMentionRecords(world, coMentionEnds(input.members, input.starts, input.n, input.rank)) };
 }
 
 /** Each node's neighbours, through relations and, when asked, co-mentions. */

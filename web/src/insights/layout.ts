@@ -109,19 +109,12 @@ export interface PreparedWorldLayout {
 }
 
 /** Edges as index pairs into `index`, dropping those with an end outside it. */
-function pushEdges(
-  edges: readonly { sourceId: string; targetId: string }[],
-  kind: number,
-  index: ReadonlyMap<string, number>,
-  ends: number[],
-  kinds: number[],
-) {
+function pushEdges(edges: readonly { sourceId: string; targetId: string }[], index: ReadonlyMap<string, number>, ends: number[]) {
   for (const e of edges) {
     const a = index.get(e.sourceId);
     const b = index.get(e.targetId);
     if (a === undefined || b === undefined) continue;
     ends.push(a, b);
-    kinds.push(kind);
   }
 }
 
@@ -136,27 +129,46 @@ export function prepareWorldLayout(
   focusId: string | null,
   random: RandomSource = Math.random,
 ): PreparedWorldLayout {
-  const nodes = graph.nodes.map((n) => {
+  const index = new Map(graph.nodes.map((n, i) => [n.entityId, i]));
+  const relationEnds: number[] = [];
+  const mentionEnds: number[] = [];
+  pushEdges(graph.relations, index, relationEnds);
+  pushEdges(graph.mentions, index, mentionEnds);
+  return prepareShownLayout(graph.nodes, Int32Array.from(relationEnds), Int32Array.from(mentionEnds), mode, focusId, random);
+}
+
+/**
+ * `prepareWorldLayout` of nodes whose links are given as pairs of places in
+ * `nodes`: the relations', then the co-mentions'.
+ */
+export function prepareShownLayout(
+  graphNodes: readonly GraphNode[],
+  relationEnds: Int32Array,
+  mentionEnds: Int32Array,
+  mode: MapMode | string,
+  focusId: string | null,
+  random: RandomSource = Math.random,
+): PreparedWorldLayout {
+  const nodes = graphNodes.map((n) => {
     const r = nodeRadius(n.mentions, mode, n.entityId === focusId);
     const x = mapCenter.x + (random() - 0.5) * 200;
     const y = mapCenter.y + (random() - 0.5) * 200;
     return { ...n, r, x, y };
   });
   if (nodes.length === 0) return { nodes, spec: null };
-  const index = new Map(nodes.map((n, i) => [n.entityId, i]));
-  const ends: number[] = [];
-  const kinds: number[] = [];
-  pushEdges(graph.relations, relationLink, index, ends, kinds);
-  pushEdges(graph.mentions, coMentionLink, index, ends, kinds);
+  const ends = new Int32Array(relationEnds.length + mentionEnds.length);
+  ends.set(relationEnds);
+  ends.set(mentionEnds, relationEnds.length);
+  const kinds = new Uint8Array(ends.length / 2).fill(coMentionLink);
+  kinds.fill(relationLink, 0, relationEnds.length / 2);
+  const xy = new Float64Array(2 * nodes.length);
+  nodes.forEach((n, i) => {
+    xy[2 * i] = n.x;
+    xy[2 * i + 1] = n.y;
+  });
   return {
     nodes,
-    spec: {
-      xy: Float64Array.from(nodes.flatMap((n) => [n.x, n.y])),
-      r: Float64Array.from(nodes, (n) => n.r),
-      ends: Int32Array.from(ends),
-      kinds: Uint8Array.from(kinds),
-      charge: mode === "focus" ? -420 : -110,
-    },
+    spec: { xy, r: Float64Array.from(nodes, (n) => n.r), ends, kinds, charge: mode === "focus" ? -420 : -110 },
   };
 }
 

@@ -5,8 +5,9 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { placeChapterLayout, prepareChapterLayout, type ChapterLayout, type PreparedChapterLayout } from "./chapterLayout";
-import type { ChapterGraph, WorldGraph } from "./graph";
-import { placeWorldLayout, prepareWorldLayout, type ForceSpec, type LaidOutNode, type MapMode } from "./layout";
+import type { ChapterGraph } from "./graph";
+import { placeWorldLayout, prepareShownLayout, type ForceSpec, type LaidOutNode, type MapMode } from "./layout";
+import type { ShownGraph } from "./useMapGraph";
 import { LayoutRunner } from "./layoutRunner";
 
 export interface Laid<T> {
@@ -52,9 +53,12 @@ function useLaid<P extends { spec: ForceSpec | null }, T>(
   return done?.input === prepared ? { result: done.result, pending: false } : { result: null, pending: true };
 }
 
-/** The force layout of the focus and world views. */
-export function useWorldLayout(runner: LayoutRunner, graph: WorldGraph, mode: MapMode, focusId: string | null): Laid<LaidOutNode[]> {
-  const prepared = useMemo(() => prepareWorldLayout(graph, mode, focusId), [graph, mode, focusId]);
+/** The force layout of the focus and world views, or nothing while what they show is not known. */
+export function useWorldLayout(runner: LayoutRunner, graph: ShownGraph | null, mode: MapMode, focusId: string | null): Laid<LaidOutNode[]> {
+  const prepared = useMemo(
+    () => (graph ? prepareShownLayout(graph.nodes, graph.relationEnds, graph.mentionEnds, mode, focusId) : null),
+    [graph, mode, focusId],
+  );
   return useLaid(runner, prepared, placeWorldLayout);
 }
 

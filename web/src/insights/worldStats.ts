@@ -48,7 +48,11 @@ export function chaptersByOrder(world: World): Chapter[] {
 /** Where and how often each entry is mentioned, and the chapters in reading order: the figures without the word counts. */
 export type MentionFigures = Pick<WorldStats, "chapterMentionsByEntity" | "mentionCountByEntity"> & { chapters: Omit<ChapterRow, "words">[] };
 
-export function mentionFigures(world: World): MentionFigures {
+/**
+ * The mention figures, worked out a document at a time: the generator yields
+ * after each chapter or description it reads and returns the figures.
+ */
+export function* mentionFigureSteps(world: World): Generator<void, MentionFigures, void> {
   const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c) }));
   const chapterMentionsByEntity = new Map<string, Set<string>>();
   const mentionCountByEntity = new Map<string, number>();
@@ -71,9 +75,24 @@ export function mentionFigures(world: World): MentionFigures {
       }
     }
   };
-  for (const chapter of world.chapters) scan(chapter.content, chapter.id);
-  for (const entity of world.entities) if (entity.content) scan(entity.content, null);
+  for (const chapter of world.chapters) {
+    scan(chapter.content, chapter.id);
+    yield;
+  }
+  for (const entity of world.entities) {
+    if (!entity.content) continue;
+    scan(entity.content, null);
+    yield;
+  }
   return { chapters, chapterMentionsByEntity, mentionCountByEntity };
+}
+
+export function mentionFigures(world: World): MentionFigures {
+  const steps = mentionFigureSteps(world);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
 }
 
 export function computeWorldStats(world: World): WorldStats {
