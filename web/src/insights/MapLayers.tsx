@@ -252,7 +252,9 @@ export const CanvasLayer = memo(function CanvasLayer({
   };
   return (
     <>
-      <canvas ref={canvas} className="map-lines" aria-hidden="true" data-lines={(scene.mentions.length + scene.relations.length) / 2} data-nodes={(scene.discs?.length ?? 0) + (scene.pills?.length ?? 0)} style={placed ?? { visibility: "hidden" }} />
+      <canvas ref={canvas} className="map-lines" aria-hidden="true" data-lines={(scene.mentions.length + scene.relations.length) / 2} data-nodes={(scene.discs?.length ?? 0) + (scene.pills?.length ?? 0)}
+        data-painted={painted ? `${painted.x} ${painted.y} ${painted.resolution}` : undefined}
+        style={placed ?? { visibility: "hidden" }} />
       <svg className="map-probes" aria-hidden="true" ref={probes}>
         <g className="map-mentions">
           <line data-probe="mention" />

@@ -210,7 +210,7 @@ describe("the connection map", () => {
   it("pans, drags a pill that stays, and drops dragged places on a press of the current tab", async () => {
     await openMap(saga());
     await mode("Capítulos");
-    const pill = page.locator("rect.map-chapter").first();
+    const pill = page.locator(".map-canvas rect.map-chapter").first();
     const before = { x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) };
     const box = await pill.boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -320,6 +320,134 @@ describe("the connection map", () => {
     await mode("World");
     assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
     assert.equal(await canvas().getAttribute("aria-label"), "Web with 700 entries");
+  });
+
+  it("paints many entries on the canvas, where they are still pressed, dragged, clicked and reached by keyboard", async () => {
+    // 700 entries in a ring of relations, all mentioned in one chapter (whose pill lies amid them, in view): past what
+    // the drawing keeps as SVG entries.
+    const names = Array.from({ length: 700 }, (_, i) => `E${i}`);
+    const { world } = buildWorld({
+      categories: defaultCategories,
+      entities: names.map((name, i) => ({ name, relations: [[names[(i + 1) % names.length], "r"]] })),
+      chapters: [{ title: "Parte", paragraphs: [names.map((n) => `[[${n}]]`).join(" ")] }],
+    });
+    await openMap(world);
+    await mode("Mundo");
+    const lines = page.locator("canvas.map-lines");
+    assert.equal(await lines.getAttribute("data-nodes"), "700");
+    assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
+    assert.equal(await page.locator(".map-nodes g.map-node circle:not(.map-hit)").count(), 0, "no disc is SVG");
+
+    // The drawing's fitted view: where map point (0, 0) lands on the screen and the screen pixels per map unit.
+    const drawing = await canvas().boundingBox();
+    const fit = Math.min(drawing.width / 1000, drawing.height / 640);
+    const origin = { x: drawing.x + (drawing.width - 1000 * fit) / 2, y: drawing.y + (drawing.height - 640 * fit) / 2 };
+
+    // An entry in view on top at its centre, and still on top once dragged 30 × 12 map units (the layout is not
+    // seeded, so the test looks for one): no later entry, painted over it, covers either point.
+    const last = await page.evaluate(
+      ({ fit, origin }) => {
+        const standIns = [...document.querySelectorAll(".map-nodes g.map-node")].map((g) => {
+          const [x, y] = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(g.getAttribute("transform")).slice(1).map(Number);
+          return { x, y, r: Number(g.querySelector("circle.map-hit").getAttribute("r")), label: g.getAttribute("aria-label") };
+        });
+        // On the drawing, and under nothing laid over it (the diagnostics' panel).
+        const inView = (x, y) => document.elementFromPoint(origin.x + x * fit, origin.y + y * fit)?.closest(".map-canvas") != null;
+        const coveredAfter = (i, x, y) => standIns.some((d, j) => j > i && (d.x - x) ** 2 + (d.y - y) ** 2 <= d.r * d.r);
+        const i = standIns.findLastIndex(({ x, y }, i) => inView(x, y) && inView(x + 30, y + 12) && !coveredAfter(i, x, y) && !coveredAfter(i, x + 30, y + 12));
+        return standIns[i]?.label ?? null;
+      },
+      { fit, origin },
+    );
+    assert.ok(last, "an entry is in view");
+
+    // The canvas pixel under that entry's centre is its category's colour.
+    const pixelAt = (point) =>
+      lines.evaluate((c, { x, y }) => {
+        const [x0, y0, resolution] = c.dataset.painted.split(" ").map(Number);
+        return [...c.getContext("2d").getImageData(Math.round((x - x0) * resolution), Math.round((y - y0) * resolution), 1, 1).data];
+      }, point);
+    assert.deepEqual((await pixelAt(await nodeAt(last))).slice(0, 3), [200, 80, 60]);
+
+    // A press on it that moves away drags it, as SVG while it moves.
+    const centre = async (label) => {
+      const at = await nodeAt(label);
+      return [origin.x + at.x * fit, origin.y + at.y * fit];
+    };
+    const before = await nodeAt(last);
+    let [x, y] = await centre(last);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 30, y + 12, { steps: 3 });
+    await page.locator(`g.map-node[aria-label="${last}"] circle:not(.map-hit)`).waitFor();
+    await page.mouse.up();
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
+    const after = await nodeAt(last);
+    assert.ok(Math.abs(after.x - before.x - 30) < 1e-6 && Math.abs(after.y - before.y - 12) < 1e-6, `${JSON.stringify(before)} → ${JSON.stringify(after)}`);
+
+    // A press and release in place is a click: the entry is selected and focus mode opens around it.
+    [x, y] = await centre(last);
+    await page.mouse.click(x, y);
+    await settled();
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
+    assert.equal(await page.locator(".map-card-name").textContent(), last.split(",")[0]);
+
+    // By keyboard: the stand-in takes the focus, draws its outline, and Space selects it.
+    await mode("Mundo");
+    const stand = page.locator('g.map-node[aria-label="E5, 1 menção"]');
+    await stand.focus();
+    assert.equal(await stand.locator("circle.map-hit").evaluate((c) => getComputedStyle(c).stroke !== "none"), true);
+    await page.keyboard.press(" ");
+    await settled();
+    assert.equal(await page.locator(".map-card-name").textContent(), "E5");
+
+    // Chapters mode: discs and pills on the canvas, their tooltips under the pointer, a pill dragged and left there.
+    await mode("Capítulos");
+    assert.equal(await lines.getAttribute("data-nodes"), "701");
+    assert.equal(await page.locator(".map-canvas rect.map-chapter").count(), 0);
+    // A point inside a pill, in view with room to drag it: the middle of nine canvas pixels of the pills' fill (no
+    // disc is painted there), taken back to the map.
+    const inside = await lines.evaluate(
+      (c, { fit, origin, left, top, right, bottom }) => {
+        const [x0, y0, resolution] = c.dataset.painted.split(" ").map(Number);
+        const fill = getComputedStyle(document.querySelector('.map-probes [data-probe="pill"]')).fill.match(/\d+/g).map(Number);
+        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const isFill = (px, py) => {
+          const i = 4 * (py * c.width + px);
+          return data[i] === fill[0] && data[i + 1] === fill[1] && data[i + 2] === fill[2] && data[i + 3] === 255;
+        };
+        for (let py = 1; py < c.height - 1; py++) {
+          for (let px = 1; px < c.width - 1; px++) {
+            const x = x0 + (px + 0.5) / resolution;
+            const y = y0 + (py + 0.5) / resolution;
+            const [sx, sy] = [origin.x + x * fit, origin.y + y * fit];
+            if (sx < left || sy < top || sx + 20 * fit > right || sy + 10 * fit > bottom) continue;
+            if (!document.elementFromPoint(sx, sy)?.closest(".map-canvas") || !document.elementFromPoint(sx + 20, sy + 10)?.closest(".map-canvas")) continue;
+            if ([-1, 0, 1].every((i) => [-1, 0, 1].every((j) => isFill(px + i, py + j)))) return { x, y };
+          }
+        }
+        return null;
+      },
+      { fit, origin, left: drawing.x, top: drawing.y, right: drawing.x + drawing.width, bottom: drawing.y + drawing.height },
+    );
+    assert.ok(inside, "a pill is painted in view");
+    const [sx, sy] = [origin.x + inside.x * fit, origin.y + inside.y * fit];
+    await page.mouse.move(sx, sy);
+    const text = await page.locator(".map-canvas > title").textContent();
+    assert.equal(text, "Parte — 700 entidades citadas");
+
+    // Dragged 20 × 10 map units, the pill is SVG from then on, where it was let go; the canvas leaves it out.
+    await page.mouse.down();
+    await page.mouse.move(sx + 20, sy + 10, { steps: 3 });
+    const pill = page.locator(".map-canvas rect.map-chapter");
+    await pill.waitFor();
+    await page.mouse.up();
+    assert.equal(await page.locator(".map-mode.active").textContent(), "Capítulos");
+    assert.equal(await pill.locator("title").textContent(), text);
+    const [px, py, pw, ph] = await pill.evaluate((r) => ["x", "y", "width", "height"].map((a) => Number(r.getAttribute(a))));
+    const [tx, ty] = [inside.x + 20, inside.y + 10];
+    assert.ok(px <= tx && tx <= px + pw && py <= ty && ty <= py + ph, `the pill (${px}, ${py}, ${pw} × ${ph}) holds the point dragged to (${tx}, ${ty})`);
+    assert.deepEqual(await pixelAt(inside), [0, 0, 0, 0], "the canvas no longer paints the pill");
   });
 
   it("invites the first threads while nothing is connected, in every mode", async () => {
