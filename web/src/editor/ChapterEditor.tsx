@@ -10,6 +10,7 @@ import { Share2, Sparkles } from "lucide-react";
 import { useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, navigationStore, type DocNode } from "../store";
 import { getHost } from "../host";
+import { shortcutCommand } from "../ui/shortcuts";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
 import { selectionName, selectionPassage } from "./selectionText";
@@ -118,8 +119,12 @@ export function ChapterEditor(props: ChapterEditorProps) {
     shouldRerenderOnTransaction: false,
     immediatelyRender: true,
     editorProps: {
-      // Runs before the `[[` menu's keys and the kit's shortcuts.
+      // Runs before the `[[` menu's keys and the kit's shortcuts. A key of the
+      // shell's shortcuts is the shell's alone (Ctrl+Shift+S saves, it does not
+      // also strike the selection through): the editor takes it as handled and
+      // the shell's window listener acts on it.
       handleKeyDown: (view: EditorView, event: KeyboardEvent) => {
+        if (shortcutCommand(event)) return true;
         if (!isCreateEntityKey(event)) return false;
         event.preventDefault();
         const editor = editorRef.current;

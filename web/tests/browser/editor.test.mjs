@@ -377,6 +377,21 @@ describe("the toolbar and links", () => {
     });
   });
 
+  it("leaves the shell's keys to the shell: Ctrl+Shift+S asks where to save and strikes nothing through", async () => {
+    await openChapter({ paragraphs: ["Era uma vez"] });
+    await selectFromStart(3, "Era");
+    await page.keyboard.press("Control+Shift+S");
+    await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.some((c) => c.kind === "save"));
+    await settle(page);
+    assert.equal(await page.locator(".ProseMirror s").count(), 0);
+    const selected = await page.evaluate(() => {
+      const { state } = document.querySelector(".ProseMirror").editor;
+      return state.doc.textBetween(state.selection.from, state.selection.to, " ");
+    });
+    assert.equal(selected, "Era");
+    assert.deepEqual((await savedChapter()).content, [paragraph(textNode("Era uma vez"))]);
+  });
+
   it("opens a link with the URL opener and never in the page", async () => {
     const link = { type: "link", attrs: { href: "https://example.org/a", target: "_blank", rel: "noopener noreferrer nofollow", class: null, title: null } };
     await openChapter({ content: { type: "doc", content: [paragraph(textNode("site", [link]))] } });
