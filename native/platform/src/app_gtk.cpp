@@ -109,6 +109,8 @@ class WindowImpl : public Window {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
@@ -119,6 +121,10 @@ class WindowImpl : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool hold_close_ = false;
+  // False from the end of the web process until a page is loaded again: with
+  // no page to ask, a close request is carried out.
+  bool page_alive_ = true;
+  int reloads_left_ = 3;  // a page that keeps ending is not loaded again for ever
 };
 
 class AppImpl : public App {
@@ -231,6 +237,8 @@ class AppImpl : public App {
   }
   void handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply);
   bool listens(const std::string& label, const std::string& event) const { return dispatcher_.listens(label, event); }
+  // The window's page has ended: nothing of it listens any more.
+  void page_ended(const std::string& label) { dispatcher_.forget_window(label); }
   bool open_external(const std::string& url);
   WebKitWebContext* web_context() const { return web_context_; }
   // Started by a WebDriver (WebKitWebDriver passes --automation): the window's
@@ -357,6 +365,8 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
     g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
   }
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -368,11 +378,33 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
 
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<WindowImpl*>(self);
+  if (!w->page_alive_) return FALSE;  // nobody could answer: the program never vetoes an exit
   if (w->hold_close_ || w->app_.listens(w->cfg_.label, kCloseEvent)) {
     w->app_.emit(kCloseEvent, nullptr);
     return TRUE;  // the page decides, and destroys the window itself
   }
   return FALSE;
+}
+
+// The web process ended (crashed, was killed, ran out of memory): the page's
+// hold on closing and its listeners went with it. The page is loaded again,
+// and its start-up offers the autosave copy; after a few such ends in one run
+// the page is left dead, and the window can still be closed.
+void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  w->page_alive_ = false;
+  w->hold_close_ = false;
+  w->app_.page_ended(w->cfg_.label);
+  if (w->reloads_left_ == 0 || !w->view_) return;
+  --w->reloads_left_;
+  w->app_.post([app = &w->app_, label = w->cfg_.label] {
+    auto* again = static_cast<WindowImpl*>(app->window(label));
+    if (again && again->view_ && !again->page_alive_) webkit_web_view_reload(again->view_);
+  });
+}
+
+void WindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowImpl*>(self)->page_alive_ = true;
 }
 
 void WindowImpl::on_destroy(GtkWidget*, gpointer self) {

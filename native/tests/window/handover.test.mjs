@@ -6,13 +6,7 @@ import { once } from "node:events";
 import { createConnection } from "node:net";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, waitLimitMs, windowCount } from "./harness.mjs";
-
-function worldFile(name) {
-  const now = new Date().toISOString();
-  const kestrel = { id: crypto.randomUUID(), name, categories: [], entities: [], chapters: [], tags: [], createdAt: now, updatedAt: now };
-  return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
-}
+import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, waitLimitMs, windowCount, worldFile } from "./harness.mjs";
 
 /** A running program whose page records every world file handed over to it in window.__opened. */
 async function startListening(dirs) {

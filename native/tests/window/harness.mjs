@@ -56,6 +56,13 @@ export async function ensureWindowManager() {
   }, "the window manager");
 }
 
+/** The text of a world file with an empty world of this name. */
+export function worldFile(name) {
+  const now = new Date().toISOString();
+  const kestrel = { id: crypto.randomUUID(), name, categories: [], entities: [], chapters: [], tags: [], createdAt: now, updatedAt: now };
+  return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
+}
+
 /** A fresh set of per-user folders. */
 export function makeHome() {
   const root = mkdtempSync(join(tmpdir(), "kestrelon-win-"));

@@ -4,13 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { IDENTIFIER, makeHome, startApp, alive, closeWindow, waitGone, windowInfo } from "./harness.mjs";
-
-function worldFile(name) {
-  const now = new Date().toISOString();
-  const kestrel = { id: crypto.randomUUID(), name, categories: [], entities: [], chapters: [], tags: [], createdAt: now, updatedAt: now };
-  return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
-}
+import { IDENTIFIER, makeHome, startApp, alive, closeWindow, waitGone, windowInfo, worldFile } from "./harness.mjs";
 
 const readFrom = (app, path) =>
   app.execAsync(
