@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -390,12 +391,19 @@ gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 // hold on closing and its listeners went with it. The page is loaded again,
 // and its start-up offers the autosave copy; after a few such ends in one run
 // the page is left dead, and the window can still be closed.
-void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* w = static_cast<WindowImpl*>(self);
   w->page_alive_ = false;
   w->hold_close_ = false;
   w->app_.page_ended(w->cfg_.label);
-  if (w->reloads_left_ == 0 || !w->view_) return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                         : "was ended";
+  const bool again = w->reloads_left_ > 0 && w->view_;
+  std::fprintf(stderr, "the page of window %s %s; %s\n", w->cfg_.label.c_str(), why,
+               again ? "it is loaded again" : "it has ended too often in this run to be loaded again");
+  std::fflush(stderr);
+  if (!again) return;
   --w->reloads_left_;
   w->app_.post([app = &w->app_, label = w->cfg_.label] {
     auto* again = static_cast<WindowImpl*>(app->window(label));

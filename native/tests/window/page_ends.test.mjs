@@ -8,8 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { BIN, makeHome, envFor, ensureWindowManager, alive, closeWindow, waitGone, windowInfo, worldFile } from "./harness.mjs";
+import { BIN, makeHome, envFor, ensureWindowManager, alive, closeWindow, until, waitGone, waitLimitMs, waitWindow, worldFile } from "./harness.mjs";
 
 /** The web processes the program started. */
 function webProcesses(pid) {
@@ -20,14 +19,11 @@ function webProcesses(pid) {
   }
 }
 
-async function webProcess(pid) {
-  for (let i = 0; i < 300; i++) {
+const webProcess = (pid) =>
+  until(() => {
     const found = webProcesses(pid);
-    if (found.length === 1) return found[0];
-    await sleep(100);
-  }
-  throw new Error("no single web process of " + pid);
-}
+    return found.length === 1 && found[0];
+  }, "the web process of " + pid);
 
 async function killWebProcess(pid) {
   const web = await webProcess(pid);
@@ -36,27 +32,30 @@ async function killWebProcess(pid) {
   return web;
 }
 
+/** The program, with what it has said on standard error so far. */
 async function start(dirs) {
   await ensureWindowManager();
-  const program = spawn(BIN, [], { env: envFor(dirs), cwd: dirs.root, stdio: "ignore" });
-  for (let i = 0; !windowInfo(program.pid); i++) {
-    assert.ok(i < 300, "the window opened");
-    await sleep(100);
-  }
-  return program.pid;
+  const program = spawn(BIN, [], { env: envFor(dirs), cwd: dirs.root, stdio: ["ignore", "ignore", "pipe"] });
+  const started = { pid: program.pid, said: "" };
+  program.stderr.setEncoding("utf8").on("data", (text) => (started.said += text));
+  await waitWindow(program.pid);
+  return started;
 }
 
 /** Hands a world over until the page has opened it (a page not yet listening misses it). */
 async function pageOpens(dirs, world) {
   const preferences = join(dirs.appData, "preferences.json");
   const recorded = () => existsSync(preferences) && readFileSync(preferences, "utf8").includes(JSON.stringify(world));
-  for (let i = 0; !recorded(); i++) {
-    if (i >= 60) return false;
-    const second = spawnSync(BIN, [world], { env: envFor(dirs), timeout: 30000 });
-    assert.equal(second.status, 0, second.stderr?.toString());
-    for (let j = 0; j < 10 && !recorded(); j++) await sleep(100);
-  }
-  return true;
+  let last = 0;
+  return until(() => {
+    if (recorded()) return true;
+    if (Date.now() - last > 2000) {
+      last = Date.now();
+      const second = spawnSync(BIN, [world], { env: envFor(dirs), timeout: waitLimitMs });
+      assert.equal(second.status, 0, second.stderr?.toString());
+    }
+    return false;
+  }, "the page to open " + world);
 }
 
 function world(dirs, name) {
@@ -69,18 +68,22 @@ function world(dirs, name) {
 
 test("a killed page comes back; after a few ends it stays dead, and the window still closes", async () => {
   const dirs = makeHome();
-  const pid = await start(dirs);
+  const program = await start(dirs);
+  const { pid } = program;
   assert.ok(await pageOpens(dirs, world(dirs, "Before")), "the page works");
+  const told = (what, times) => program.said.split(what).length - 1 === times;
 
   // Killed: the page is loaded again, in a new web process, and works; three times.
   for (let i = 1; i <= 3; i++) {
     const killed = await killWebProcess(pid);
+    await until(() => told("; it is loaded again", i), "the program to say it loads the page again");
     assert.notEqual(await webProcess(pid), killed);
     assert.ok(await pageOpens(dirs, world(dirs, "After " + i)), "the page came back");
   }
-  // The fourth end in this run: the page is left dead.
+  // The fourth end in this run: the page is left dead, and no web process is started.
   await killWebProcess(pid);
-  await sleep(1000);
+  await until(() => told("it has ended too often in this run to be loaded again", 1), "the program to give the page up");
+  assert.ok(told("; it is loaded again", 3), program.said);
   assert.deepEqual(webProcesses(pid), [], "no more reloads");
 
   // The window is asked to close as the user would: with no page to ask, it closes.
@@ -91,9 +94,13 @@ test("a killed page comes back; after a few ends it stays dead, and the window s
 
 test("a close request right after the page was killed ends the program", async () => {
   const dirs = makeHome();
-  const pid = await start(dirs);
+  const program = await start(dirs);
+  const { pid } = program;
   assert.ok(await pageOpens(dirs, world(dirs, "Saga")), "the page works");
   await killWebProcess(pid);
+  // Once the program knows: a request that came before would still go to
+  // the dead page, and the user would have to ask again.
+  await until(() => program.said.includes("; it is loaded again"), "the program to see the page end");
   closeWindow(pid);
   assert.ok(await waitGone(pid), "the program ended");
 });

@@ -3,8 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { IDENTIFIER, makeHome, startApp, alive, closeWindow, waitGone, windowInfo, worldFile } from "./harness.mjs";
+import { IDENTIFIER, makeHome, startApp, alive, closeWindow, until, waitGone, windowInfo, worldFile } from "./harness.mjs";
 
 const readFrom = (app, path) =>
   app.execAsync(
@@ -82,16 +81,14 @@ test("the page cannot widen its own file-system scope, not even across a restart
   const running = join(dirs.profile, ".running");
   const before = statSync(running).mtimeMs;
   await app.exec("setTimeout(() => window.__KESTRELON__.invoke('plugin:process|restart', {}), 100); return null;");
-  for (let i = 0; ; i++) {
-    if (existsSync(running) && statSync(running).mtimeMs > before && windowInfo(pid)) break;
-    assert.ok(i < 300 && alive(pid), "the program came back after the restart");
-    await sleep(100);
-  }
+  await until(
+    () => alive(pid) && existsSync(running) && statSync(running).mtimeMs > before && windowInfo(pid),
+    "the program back after the restart",
+  );
   // The WebDriver session ended with the first run; end the restarted run
   // as the user would, and look through a new one.
-  await sleep(500);
   closeWindow(pid);
-  if (!(await waitGone(pid, 20000))) process.kill(pid, "SIGKILL");
+  if (!(await waitGone(pid))) process.kill(pid, "SIGKILL");
   await app.stopDriver();
 
   app = await startApp(dirs);
@@ -105,6 +102,6 @@ test("the page cannot widen its own file-system scope, not even across a restart
   // The attack left page files that are not worlds: the page may be showing
   // an error box, which is not what this test is about.
   closeWindow(again);
-  if (!(await waitGone(again, 10000))) process.kill(again, "SIGKILL");
+  if (!(await waitGone(again))) process.kill(again, "SIGKILL");
   await app.stopDriver();
 });
