@@ -3,12 +3,26 @@
 // runs here without WebDriver, which ends its session with the page it drove;
 // the page is seen at work through a second launch, whose world it opens and
 // records in its preferences.
-import { test } from "node:test";
+import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { BIN, makeHome, envFor, ensureWindowManager, alive, closeWindow, until, waitGone, waitLimitMs, waitWindow, worldFile } from "./harness.mjs";
+import {
+  BIN,
+  makeHome,
+  envFor,
+  ensureWindowManager,
+  alive,
+  closeWindow,
+  keys,
+  until,
+  waitGone,
+  waitLimitMs,
+  waitWindow,
+  windowInfo,
+  worldFile,
+} from "./harness.mjs";
 
 /** The web processes the program started. */
 function webProcesses(pid) {
@@ -32,10 +46,18 @@ async function killWebProcess(pid) {
   return web;
 }
 
+// A test that failed leaves its program running, which would hold this file's
+// run open: it is ended when the tests are done.
+const programs = [];
+after(() => {
+  for (const program of programs) if (program.exitCode === null && program.signalCode === null) program.kill("SIGKILL");
+});
+
 /** The program, with what it has said on standard error so far. */
 async function start(dirs) {
   await ensureWindowManager();
   const program = spawn(BIN, [], { env: envFor(dirs), cwd: dirs.root, stdio: ["ignore", "ignore", "pipe"] });
+  programs.push(program);
   const started = { pid: program.pid, said: "" };
   program.stderr.setEncoding("utf8").on("data", (text) => (started.said += text));
   await waitWindow(program.pid);
@@ -101,6 +123,38 @@ test("a close request right after the page was killed ends the program", async (
   // Once the program knows: a request that came before would still go to
   // the dead page, and the user would have to ask again.
   await until(() => program.said.includes("; it is loaded again"), "the program to see the page end");
+  closeWindow(pid);
+  assert.ok(await waitGone(pid), "the program ended");
+});
+
+test("the page that comes back offers the autosave copy of the world it had open", async () => {
+  const dirs = makeHome();
+  // Not a first start: no consent screen and no tour stand before the question.
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  const program = await start(dirs);
+  const { pid } = program;
+  const file = world(dirs, "Saga");
+  assert.ok(await pageOpens(dirs, file), "the page works");
+
+  // The copy the page keeps of unsaved changes: the same world, newer than its file.
+  const saved = JSON.parse(readFileSync(file, "utf8")).kestrel;
+  const later = new Date(Date.parse(saved.updatedAt) + 60_000).toISOString();
+  const autosave = join(dirs.appData, "autosave.kestrel.json");
+  writeFileSync(autosave, JSON.stringify({ schemaVersion: 1, kestrel: { ...saved, name: "Saga, later", updatedAt: later } }));
+
+  await killWebProcess(pid);
+  await until(() => program.said.includes("; it is loaded again"), "the program to see the page end");
+  // The page comes back with the world and asks whether to recover the
+  // copy; Escape answers no, and only that answer deletes the copy. (Keys
+  // before the question is shown do nothing.)
+  const { id } = windowInfo(pid);
+  await until(() => {
+    if (!existsSync(autosave)) return true;
+    keys(id, "Escape");
+    return false;
+  }, "the recovery question, answered");
+  assert.ok(alive(pid), "the program still runs");
   closeWindow(pid);
   assert.ok(await waitGone(pid), "the program ended");
 });
