@@ -3,7 +3,7 @@
 // with sharing, the history toggle and deletion. Every change goes to the
 // store at once; everything shown is read back from it.
 
-import { Suspense, lazy, useMemo, useState } from "react";
+import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
 import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
 import { useMessages } from "../i18n";
 import {
@@ -46,6 +46,8 @@ export interface EntityPageProps {
   onDeleted(): void;
   /** A card of the entry was saved: the caller counts the share. */
   onCardShared(): void;
+  /** The entry was just made: its name field takes the focus, its text selected. */
+  isNew?: boolean;
 }
 
 const noBacklinks: MentionBacklink[] = [];
@@ -60,6 +62,16 @@ function RelationComposer({ entity, others }: { entity: Entity; others: Entity[]
   const { open, setOpen, fieldProps } = useDelayedClose();
   const [label, setLabel] = useState("");
   const matches = useMemo(() => relationTargetMatches(others, query), [others, query]);
+  // The suggestion that Enter picks; Down and Up move it.
+  const [active, setActive] = useState(0);
+  const listed = open && matches.length > 0;
+  const current = Math.min(active, matches.length - 1);
+
+  const pick = (chosen: Entity) => {
+    setTarget(chosen.id);
+    setQuery(chosen.name);
+    setOpen(false);
+  };
 
   const add = () => {
     const chosen = others.find((e) => e.id === target);
@@ -85,24 +97,48 @@ function RelationComposer({ entity, others }: { entity: Entity; others: Entity[]
           className="relation-target-input"
           value={query}
           placeholder={t.entity.searchEntity}
+          role="combobox"
+          aria-expanded={listed}
+          aria-autocomplete="list"
+          aria-controls={listed ? `relation-targets-${entity.id}` : undefined}
+          aria-activedescendant={listed ? `relation-target-${matches[current].id}` : undefined}
           onChange={(e) => {
             setQuery(e.target.value);
             setTarget(null);
             setOpen(true);
+            setActive(0);
+          }}
+          onKeyDown={(e) => {
+            if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+              if (matches.length === 0) return;
+              e.preventDefault();
+              if (!listed) {
+                setOpen(true);
+                setActive(0);
+              } else {
+                const step = e.key === "ArrowDown" ? 1 : -1;
+                setActive(Math.max(0, Math.min(matches.length - 1, current + step)));
+              }
+            } else if (e.key === "Enter") {
+              e.preventDefault();
+              if (listed) pick(matches[current]);
+              else add();
+            }
           }}
           {...fieldProps}
         />
-        {open && matches.length > 0 && (
-          <div className="tag-suggestions">
-            {matches.map((e) => (
+        {listed && (
+          <div className="tag-suggestions" role="listbox" id={`relation-targets-${entity.id}`}>
+            {matches.map((e, i) => (
               <div
                 key={e.id}
-                className="tag-suggestion-item"
+                id={`relation-target-${e.id}`}
+                role="option"
+                aria-selected={i === current}
+                className={i === current ? "tag-suggestion-item highlighted" : "tag-suggestion-item"}
                 onMouseDown={(event) => {
                   event.preventDefault();
-                  setTarget(e.id);
-                  setQuery(e.name);
-                  setOpen(false);
+                  pick(e);
                 }}
               >
                 {e.name}
@@ -118,8 +154,14 @@ function RelationComposer({ entity, others }: { entity: Entity; others: Entity[]
   );
 }
 
-export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted, onCardShared }: EntityPageProps) {
+export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted, onCardShared, isNew = false }: EntityPageProps) {
   const t = useMessages();
+  const nameField = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (!isNew) return;
+    nameField.current?.focus();
+    nameField.current?.select();
+  }, [isNew, entity.id]);
   const world = kestrelStore((s) => s.kestrel);
   const [share, setShare] = useState<ShareCardContent | null>(null);
   const id = entity.id;
@@ -152,7 +194,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
           <div className="entity-header" style={headerStyle}>
             <div className="entity-portrait-placeholder" />
             <div className="entity-name-row" style={nameRowStyle}>
-              <input className="entity-name-input" value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
+              <input ref={nameField} className="entity-name-input" value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
               <div style={categoryRowStyle}>
                 <select
                   className="category-select"

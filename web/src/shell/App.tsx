@@ -112,7 +112,7 @@ export function App() {
     openBook: () => openBook("metadata"),
     openExport: () => openBook("format"),
     showNewChapter: (id) => setView((v) => views.showNewChapter(v, id)),
-    showNewEntity: (id) => setView((v) => views.selectEntity(v, id)),
+    showNewEntity: (id) => setView((v) => views.showNewEntity(v, id)),
     setExporting,
   });
 
@@ -311,6 +311,7 @@ export function App() {
                   scrollResetKey={view.scrollResetKey}
                   onToggleHistory={toggleHistory}
                   onShare={setShare}
+                  isNew={view.newRecordId === chapter.id}
                 />
               )}
               {entity && (
@@ -321,6 +322,7 @@ export function App() {
                   onToggleHistory={toggleHistory}
                   onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
                   onCardShared={cardShared}
+                  isNew={view.newRecordId === entity.id}
                 />
               )}
               {view.selectedTagId !== null && (

@@ -1,4 +1,4 @@
-import { Suspense } from "react";
+import { Suspense, useEffect, useRef } from "react";
 import { CheckCheck, RotateCcwClock } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
@@ -14,6 +14,8 @@ export interface ChapterPaneProps {
   scrollResetKey: number;
   onToggleHistory(): void;
   onShare(content: ShareCardContent): void;
+  /** The chapter was just made: its title field takes the focus, its text selected. */
+  isNew?: boolean;
 }
 
 /** An entry named by the editor's selection, in the world's first category; null without categories. */
@@ -34,14 +36,21 @@ export function addChapterTag(chapterId: string, name: string): void {
   if (chapter && !chapter.tags.includes(tag.id)) store.updateChapter(chapterId, { tags: [...chapter.tags, tag.id] });
 }
 
-export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare }: ChapterPaneProps) {
+export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare, isNew = false }: ChapterPaneProps) {
   const t = useMessages();
+  const titleField = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (!isNew) return;
+    titleField.current?.focus();
+    titleField.current?.select();
+  }, [isNew, chapter.id]);
   const { updateChapter } = kestrelStore.getState();
   const reviewed = chapter.reviewed === true;
   return (
     <div className="chapter-pane">
       <div className="chapter-pane-header">
         <input
+          ref={titleField}
           className="chapter-title-input"
           value={chapter.title}
           onChange={(e) => updateChapter(chapter.id, { title: e.target.value })}

@@ -16,6 +16,7 @@ const busy: ViewState = {
   historyPanelOpen: true,
   highlightEntityId: "h",
   scrollResetKey: 7,
+  newRecordId: "n",
 };
 
 /** The names of what is open, plus highlight and scroll key. */
@@ -34,8 +35,9 @@ describe("the openers", () => {
     ["help", (v: ViewState) => views.openPage(v, "helpOpen"), "helpOpen | h 7"],
     ["publish", (v: ViewState) => views.openPage(v, "bookOpen"), "bookOpen | h 7"],
     ["a chapter", (v: ViewState) => views.selectChapter(v, "c2"), "selectedChapterId=c2 | null 8"],
-    ["a new chapter", (v: ViewState) => views.showNewChapter(v, "c3"), "selectedChapterId=c3 | null 7"],
+    ["a new chapter", (v: ViewState) => views.showNewChapter(v, "c3"), "selectedChapterId=c3 newRecordId=c3 | null 7"],
     ["an entry", (v: ViewState) => views.selectEntity(v, "e2"), "selectedEntityId=e2 | h 7"],
+    ["a new entry", (v: ViewState) => views.showNewEntity(v, "e3"), "selectedEntityId=e3 newRecordId=e3 | h 7"],
     ["a tag", (v: ViewState) => views.selectTag(v, "t2"), "selectedTagId=t2 | h 7"],
   ])("%s leaves exactly one view open and the history panel closed", (_, opener, expected) => {
     expect(shown(opener(busy))).toBe(expected);

@@ -20,6 +20,8 @@ export interface ViewState {
   highlightEntityId: string | null;
   /** Each new value makes the chapter editor scroll to its top. */
   scrollResetKey: number;
+  /** The chapter or entry just made, whose title takes the focus; any other step clears it. */
+  newRecordId: string | null;
 }
 
 /** Every view and the history panel closed. */
@@ -34,6 +36,7 @@ const closed = {
   helpOpen: false,
   bookOpen: false,
   historyPanelOpen: false,
+  newRecordId: null,
 } satisfies Omit<ViewState, "highlightEntityId" | "scrollResetKey">;
 
 export const initialViewState: ViewState = { ...closed, highlightEntityId: null, scrollResetKey: 0 };
@@ -55,23 +58,27 @@ export const selectChapter = (v: ViewState, id: string): ViewState => ({
   scrollResetKey: v.scrollResetKey + 1,
 });
 
-/** A chapter just added: shown without a highlight; the scroll key stays. */
+/** A chapter just added: shown without a highlight, its title to be typed; the scroll key stays. */
 export const showNewChapter = (v: ViewState, id: string): ViewState => ({
   ...v,
   ...closed,
   selectedChapterId: id,
   highlightEntityId: null,
+  newRecordId: id,
 });
 
 export const selectEntity = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedEntityId: id });
+
+/** An entry just added: shown with its name to be typed. */
+export const showNewEntity = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedEntityId: id, newRecordId: id });
 
 export const selectTag = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedTagId: id });
 
 /** A chapter or an entry chosen on the tag page: nothing else changes. */
 export const leaveTagFor = (v: ViewState, pick: { chapter: string } | { entity: string }): ViewState =>
   "chapter" in pick
-    ? { ...v, selectedChapterId: pick.chapter, selectedTagId: null }
-    : { ...v, selectedEntityId: pick.entity, selectedTagId: null };
+    ? { ...v, selectedChapterId: pick.chapter, selectedTagId: null, newRecordId: null }
+    : { ...v, selectedEntityId: pick.entity, selectedTagId: null, newRecordId: null };
 
 /**
  * A navigation request from a page. The history panel, the help page and the
@@ -87,6 +94,7 @@ export function applyNavigationRequest(v: ViewState, request: NavigationRequest)
     mapOpen: false,
     settingsOpen: false,
     bookOpen: false,
+    newRecordId: null,
   };
   switch (request.type) {
     case "book":

@@ -139,6 +139,40 @@ describe("the keyboard shortcuts", () => {
     await page.close();
   });
 
+  it("a new chapter's title, a new entry's name and a new category field take the focus: typing names them", async () => {
+    const { page } = await openShell(browser, server, withSaga());
+    await page.locator(".app-shell").waitFor();
+    const focused = () => page.evaluate(() => document.activeElement?.className ?? "");
+
+    await page.keyboard.press("Control+Shift+N");
+    await page.locator(".chapter-row.active").waitFor();
+    await page.waitForFunction(() => document.activeElement?.classList.contains("chapter-title-input"));
+    await page.keyboard.type("Prólogo");
+    assert.equal(await page.locator(".chapter-title-input").inputValue(), "Prólogo", "the default title was selected, so typing replaced it");
+    await page.waitForFunction(() => [...document.querySelectorAll(".chapter-row")].some((r) => r.textContent === "Prólogo"));
+
+    await page.locator(".sidebar").getByRole("button", { name: "Nova entidade em Personagem" }).click();
+    await page.waitForFunction(() => document.activeElement?.classList.contains("entity-name-input"));
+    await page.keyboard.type("Mira");
+    assert.equal(await page.locator(".entity-name-input").inputValue(), "Mira");
+
+    // Choosing an existing chapter does not take the focus from where it is.
+    await page.getByText("Capítulo 1", { exact: true }).first().click();
+    await page.locator(".chapter-title-input").waitFor();
+    assert.notEqual(await focused(), "chapter-title-input");
+
+    await page.locator(".sidebar").getByRole("button", { name: "Nova categoria" }).click();
+    const dialog = page.getByRole("dialog", { name: "Nova categoria" });
+    await dialog.waitFor();
+    for (const text of ["Idade", "Povo"]) {
+      await dialog.getByRole("button", { name: "+", exact: true }).click();
+      await page.waitForFunction((n) => document.activeElement === document.querySelectorAll(".custom-field-label")[n], text === "Idade" ? 0 : 1);
+      await page.keyboard.type(text);
+    }
+    assert.deepEqual(await dialog.locator(".custom-field-label").evaluateAll((els) => els.map((e) => e.value)), ["Idade", "Povo"]);
+    await page.close();
+  });
+
   it("in English the new chapter is titled from the English table; on the start screen nothing is added", async () => {
     const { page } = await openShell(browser, server, fresh({ locale: "en" }));
     const field = page.locator(".welcome-form input");

@@ -137,6 +137,37 @@ describe("the entry page", () => {
     assert.equal(byName(world, "Bia").id.length > 0, true);
   });
 
+  it("the relationship picker answers Down, Up and Enter: Enter picks the lit entry, and Enter again adds the relationship", async () => {
+    await start();
+    await openEntity(page, "Ana");
+    const target = page.locator(".relation-target-input");
+    const lit = () => composer().locator(".tag-suggestion-item.highlighted").allInnerTexts();
+    await page.locator(".relation-row-new .relation-label-input").fill("nasceu em");
+    await target.click();
+    await page.keyboard.type("A");
+    assert.deepEqual(await lit(), ["Bia"]);
+    await page.keyboard.press("ArrowDown");
+    assert.deepEqual(await lit(), ["Lisboa"]);
+    await page.keyboard.press("ArrowDown");
+    assert.deepEqual(await lit(), ["Lisboa"], "the last stays lit");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    assert.deepEqual(await lit(), ["Bia"], "the first stays lit");
+    assert.equal(await target.getAttribute("aria-activedescendant"), await composer().locator(".tag-suggestion-item.highlighted").getAttribute("id"));
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await composer().locator(".tag-suggestion-item").first().waitFor({ state: "detached" });
+    assert.equal(await target.inputValue(), "Lisboa");
+    assert.equal(await page.evaluate(() => document.activeElement?.className), "relation-target-input", "the focus stays in the picker");
+    await page.keyboard.press("ArrowDown");
+    assert.deepEqual(await lit(), ["Lisboa"], "Down opens the list again");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Enter");
+    await relationRows().first().waitFor();
+    assert.equal(await relationRows().locator(".relation-target-name").innerText(), "Lisboa");
+    assert.equal(await target.inputValue(), "");
+  });
+
   it("draws the category chooser itself, white on the category's colour in both themes, and its list in the page's colours", async () => {
     await start();
     await openEntity(page, "Ana");

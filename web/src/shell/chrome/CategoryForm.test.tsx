@@ -61,6 +61,15 @@ describe("the category form", () => {
     expect(labels()[0].placeholder).toBe("Ex: Idade");
   });
 
+  it("gives the focus to the name at first and to each field the + adds", () => {
+    const { name, labels } = mount({ initialFieldTemplate: ["a"] });
+    expect(document.activeElement).toBe(name);
+    fireEvent.click(screen.getByText("+"));
+    expect(document.activeElement).toBe(labels()[1]);
+    fireEvent.change(labels()[0], { target: { value: "b" } });
+    expect(document.activeElement).toBe(labels()[1]);
+  });
+
   it("removing every label gives an empty list; a blank name is never saved and the text stays", () => {
     const { submitted, name, labels } = mount({ initialName: "X", initialFieldTemplate: ["a", "b"] });
     for (const remove of screen.getAllByText("×")) fireEvent.click(remove);

@@ -35,6 +35,13 @@ export function CategoryForm({
   const row = (text: string) => ({ key: nextKey.current++, text });
   const [labels, setLabels] = useState(() => initialFieldTemplate.map(row));
   const nameField = useRef<HTMLInputElement>(null);
+  // The row the + button just added: its field takes the focus once it is there.
+  const added = useRef<number | null>(null);
+  const focusAdded = (key: number) => (input: HTMLInputElement | null) => {
+    if (!input || added.current !== key) return;
+    added.current = null;
+    input.focus();
+  };
 
   useEffect(() => nameField.current?.focus(), []);
 
@@ -69,13 +76,22 @@ export function CategoryForm({
       <div className="form-field">
         <div className="sidebar-section-header">
           <span className="form-label">{t.category.fieldTemplate}</span>
-          <button type="button" className="icon-button" onClick={() => setLabels((l) => [...l, row("")])}>
+          <button
+            type="button"
+            className="icon-button"
+            onClick={() => {
+              const next = row("");
+              added.current = next.key;
+              setLabels((l) => [...l, next]);
+            }}
+          >
             +
           </button>
         </div>
         {labels.map((label) => (
           <div className="custom-field-row" key={label.key}>
             <input
+              ref={focusAdded(label.key)}
               type="text"
               className="custom-field-label"
               value={label.text}
