@@ -84,7 +84,7 @@ test("a chapter typed with two mentions is saved and shows its chips again after
     await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Rei Ivo')");
     keys("Return");
     await app.waitFor("return document.querySelector('.mention-popup') === null");
-    keys("BackSpace");
+    // The full stop takes the place of the space the mention brought.
     type(".");
     assert.deepEqual(await chips(app), [
       ["Ana Lima", ana.id],

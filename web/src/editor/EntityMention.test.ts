@@ -6,6 +6,7 @@ import { doc, mention, para, text } from "../testing/page";
 import type { DocNode } from "../store";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
+import { insertMention } from "./mentionSuggestion";
 
 const editors: Editor[] = [];
 afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
@@ -66,5 +67,48 @@ describe("document JSON", () => {
     expect(after.content![0]).not.toBe(before.content![0]);
     expect(after.content![1]).toBe(before.content![1]);
     expect(after.content![2]).toBe(before.content![2]);
+  });
+});
+
+describe("a picked mention's own space", () => {
+  /** Types as the keyboard does: each character offered to the editor's text handlers, else inserted. */
+  function typeInto(editor: Editor, typed: string) {
+    for (const ch of typed) {
+      const { view } = editor;
+      const { from, to } = view.state.selection;
+      const handled = view.someProp("handleTextInput", (f) => f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)));
+      if (!handled) view.dispatch(view.state.tr.insertText(ch, from, to));
+    }
+  }
+
+  /** "Viu " then a mention picked from the `[[` menu where the caret stood, then `typed`. */
+  function pickThenType(typed: string, before?: (editor: Editor) => void): DocNode[] {
+    const editor = editorWith(doc(para(text("Viu [[mi"))));
+    insertMention(editor, { from: 5, to: 9 }, { entityId: "e1", label: null });
+    before?.(editor);
+    typeInto(editor, typed);
+    return docToJson(editor.state.doc).content?.[0].content ?? [];
+  }
+
+  it.each([
+    ["a letter after it", "on", [text("Viu "), mention("e1"), text(" on")]],
+    ["a space replaces it", " on", [text("Viu "), mention("e1"), text(" on")]],
+    ["a full stop replaces it", ". Fim", [text("Viu "), mention("e1"), text(". Fim")]],
+    ["a comma replaces it", ", e", [text("Viu "), mention("e1"), text(", e")]],
+    ["a closing bracket or quote replaces it", ")»", [text("Viu "), mention("e1"), text(")»")]],
+    ["an opening bracket keeps it", "(a)", [text("Viu "), mention("e1"), text(" (a)")]],
+    ["only the next character: a second space is typed", "  x", [text("Viu "), mention("e1"), text("  x")]],
+    ["only the next character: a later full stop", "a.", [text("Viu "), mention("e1"), text(" a.")]],
+  ])("%s", (_, typed, inline) => {
+    expect(pickThenType(typed)).toEqual(inline);
+  });
+
+  it("is an ordinary space once the caret has left it", () => {
+    const away = (editor: Editor) => {
+      const at = editor.state.selection.from;
+      editor.commands.setTextSelection(1);
+      editor.commands.setTextSelection(at);
+    };
+    expect(pickThenType(".", away)).toEqual([text("Viu "), mention("e1"), text(" .")]);
   });
 });

@@ -4,6 +4,7 @@
 
 import { Node, mergeAttributes } from "@tiptap/core";
 import { Suggestion, type SuggestionOptions } from "@tiptap/suggestion";
+import { mentionSpacePlugin } from "./mentionSpace";
 import { MentionView } from "./MentionView";
 import { mentionSuggestion, type MentionChoice } from "./mentionSuggestion";
 
@@ -56,6 +57,6 @@ export const EntityMention = Node.create<EntityMentionOptions>({
   },
 
   addProseMirrorPlugins() {
-    return [Suggestion({ editor: this.editor, ...this.options.suggestion })];
+    return [Suggestion({ editor: this.editor, ...this.options.suggestion }), mentionSpacePlugin()];
   },
 });

@@ -9,6 +9,7 @@ import { getMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { MentionMenu, type MentionMenuHandle, type MentionMenuProps } from "./MentionMenu";
 import { parseMentionQuery } from "./mentionQuery";
+import { markOwnSpace } from "./mentionSpace";
 
 /** What the menu hands to the insertion. */
 export interface MentionChoice {
@@ -18,7 +19,10 @@ export interface MentionChoice {
 
 export const mentionPluginKey = new PluginKey("entityMentionSuggestion");
 
-/** Replaces the trigger and its query by the mention and one space, the caret after the space. */
+/**
+ * Replaces the trigger and its query by the mention and one space, the caret
+ * after the space; that space is the mention's own (see mentionSpace.ts).
+ */
 export function insertMention(editor: Editor, range: Range, choice: MentionChoice): void {
   editor
     .chain()
@@ -27,6 +31,10 @@ export function insertMention(editor: Editor, range: Range, choice: MentionChoic
       { type: "entityMention", attrs: { entityId: choice.entityId, label: choice.label } },
       { type: "text", text: " " },
     ])
+    .command(({ tr }) => {
+      markOwnSpace(tr);
+      return true;
+    })
     .run();
 }
 

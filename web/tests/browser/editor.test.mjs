@@ -199,6 +199,27 @@ describe("the [[ menu", () => {
     assert.equal(await chip.evaluate((el) => el.style.getPropertyValue("--mention-color")), categories[0].color);
   });
 
+  it("lets a space or a full stop typed right after the chosen entity take the place of its space", async () => {
+    const ids = await openChapter({ entities: people, paragraphs: ["Viu "] });
+    await page.keyboard.type("[[ana");
+    await highlightedRow().filter({ hasText: "Ana Lima" }).waitFor();
+    await page.keyboard.press("Enter");
+    await menu().waitFor({ state: "detached" });
+    await page.keyboard.type(" e [[rei");
+    await highlightedRow().filter({ hasText: "Rei Ivo" }).waitFor();
+    await page.keyboard.press("Enter");
+    await menu().waitFor({ state: "detached" });
+    await page.keyboard.type(". Fim");
+    assert.equal(await editorText(), "Viu Ana Lima e Rei Ivo. Fim");
+    assert.deepEqual(inlineOf(await savedChapter()), [
+      textNode("Viu "),
+      { type: "entityMention", attrs: { entityId: ids["Ana Lima"], label: null } },
+      textNode(" e "),
+      { type: "entityMention", attrs: { entityId: ids["Rei Ivo"], label: null } },
+      textNode(". Fim"),
+    ]);
+  });
+
   it("shows a label written before :: in place of the name", async () => {
     const ids = await openChapter({ entities: people });
     await page.keyboard.type("[[o velho::ivo");
