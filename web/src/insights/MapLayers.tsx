@@ -79,7 +79,7 @@ export function fitted(box: ViewBox) {
 }
 
 /** Largest canvas painted, in pixels. */
-const canvasPixelBudget = 12_000_000;
+const canvasPixelBudget = 3_000_000;
 /** How long one frame's share of painting may take. */
 const paintSliceMs = 8;
 
