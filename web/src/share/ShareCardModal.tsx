@@ -8,6 +8,7 @@ import { getMessages, useMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { errorText, getHost } from "../host";
 import { Modal } from "../ui/Modal";
+import { bestEffort } from "../ui/bestEffort";
 import {
   shareFormatIds,
   shareFormatLabel,
@@ -81,7 +82,7 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
     const el = canvas.current;
     if (!el) return;
     el.width = previewWidth;
-    renderShareCardPreview(el, content, theme, formatId).catch(() => undefined);
+    void bestEffort("Não foi possível desenhar a prévia do cartão:", renderShareCardPreview(el, content, theme, formatId));
   }, [content, theme, formatId]);
 
   const save = async () => {

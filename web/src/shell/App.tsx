@@ -2,21 +2,26 @@
 // consent screen, the start screen, or the shell around the open world),
 // the view state, and the work that runs for the page's whole life.
 
-import { Suspense, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { Suspense, useCallback, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { getHost } from "../host";
 import { useMessages } from "../i18n";
-import { startAutosave } from "../store/autosave";
-import { docWordCount, emptyDoc, entityNameResolver, worldWordCount } from "../store/doc";
+import { docWordCount, emptyDoc, entityNameResolver } from "../store/doc";
 import { loadChapterHistory, loadEntityHistory } from "../store/history";
 import { kestrelStore } from "../store/kestrelStore";
-import { navigationStore } from "../store/navigationStore";
-import { appVersion } from "../store/version";
+import type { NavigationRequest } from "../store/navigationStore";
+import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
 import { useLocale, useSound, useTheme } from "./appearance";
 import { ChapterPane } from "./ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
-import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
 import { ConsentScreen } from "./ConsentScreen";
-import { getHost, type Unlisten } from "../host";
+import { useHostListener } from "./hooks/useHostListener";
+import { useNavigationRequests } from "./hooks/useNavigationRequests";
+import { useStartup } from "./hooks/useStartup";
+import { useTour } from "./hooks/useTour";
+import { useUpdateNotice } from "./hooks/useUpdateNotice";
+import { consentNotRead, useUsageConsent } from "./hooks/useUsageConsent";
+import { useUsageReport } from "./hooks/useUsageReport";
 import {
   ConnectionMapPage,
   ContentVersionPanel,
@@ -32,49 +37,15 @@ import {
   UpdateNotice,
   WelcomePanel,
   WritingStatsPage,
-  checkForUpdateNotice,
-  findInstallableUpdate,
-  getOnboardingSeen,
   publishUiStore,
-  setDismissedUpdateVersion,
-  setOnboardingSeen,
-  type InstallableUpdate,
   type ShareCardContent,
-  type UpdateInfo,
 } from "./pages";
 import { SaveOnCloseDialog } from "./SaveOnCloseDialog";
-import { openFileEvent, openHandedOverFile, runStartupFileSequence } from "./startup";
-import { bumpUsageCounter, getUsageConsent, sendUsageSnapshot, storeUsageConsent, usageReportDelay } from "./usage";
+import { openFileEvent, openHandedOverFile } from "./startup";
+import { countUsage } from "./usage";
 import * as views from "./views";
 
-/** The consent before it has been read; afterwards null (undecided) or the stored value. */
-const notRead = Symbol("consent not read");
-
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
-
-/** Registers a host listener while the root is mounted; a failure to register or remove it is ignored. */
-function useHostListener(register: () => Promise<Unlisten>): void {
-  useEffect(() => {
-    if (!getHost().inside) return;
-    let unlisten: Unlisten | undefined;
-    let live = true;
-    register().then(
-      (stop) => {
-        if (live) unlisten = stop;
-        else stop();
-      },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-      try {
-        unlisten?.();
-      } catch {
-        /* ignored */
-      }
-    };
-  }, [register]);
-}
 
 export function App() {
   const t = useMessages();
@@ -87,11 +58,7 @@ export function App() {
   const isDirty = kestrelStore((s) => s.isDirty);
 
   const [view, setView] = useState(views.initialViewState);
-  const [consent, setConsent] = useState<unknown>(notRead);
-  const [update, setUpdate] = useState<UpdateInfo | null>(null);
-  const [installable, setInstallable] = useState<InstallableUpdate | null>(null);
   const [share, setShare] = useState<ShareCardContent | null>(null);
-  const [tour, setTour] = useState(false);
   const [exporting, setExporting] = useState(false);
 
   const closeFlow = useMemo(() => new CloseFlow(), []);
@@ -116,103 +83,21 @@ export function App() {
     setExporting,
   });
 
-  // Navigation requests of other pages, carried out at once and cleared.
-  useEffect(
-    () =>
-      navigationStore.subscribe((state) => {
-        const request = state.requested;
-        if (!request) return;
-        if (request.type === "book") publishUiStore.getState().setSection("cover");
-        setView((v) => views.applyNavigationRequest(v, request));
-        state.clearRequest();
-      }),
-    [],
-  );
-
-  // Which world is open after launch; the autosave timer.
-  const started = useRef(false);
-  useEffect(() => {
-    if (!started.current) {
-      started.current = true;
-      void runStartupFileSequence();
-    }
-    return startAutosave();
-  }, []);
-
+  useNavigationRequests((request: NavigationRequest) => {
+    if (request.type === "book") publishUiStore.getState().setSection("cover");
+    setView((v) => views.applyNavigationRequest(v, request));
+  });
+  useStartup();
   useHostListener(useCallback(() => getHost().window.onCloseRequested(closeFlow.request), [closeFlow]));
   useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
-
   // Installed anew with the sound switch, so the save chime follows it.
   useShortcuts(commands, sound.enabled);
+  const { consent, decide: decideConsent, change: changeConsent } = useUsageConsent();
+  const updateNotice = useUpdateNotice();
+  const tour = useTour(world !== null);
+  useUsageReport(consent);
 
-  useEffect(() => {
-    let live = true;
-    getUsageConsent().then(
-      (value) => live && setConsent(value),
-      () => live && setConsent(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-
-  // The update check runs once per page load, even when the root's effects run twice.
-  const updateCheck = useRef<Promise<UpdateInfo | null> | null>(null);
-  const installableCheck = useRef<Promise<InstallableUpdate | null> | null>(null);
-  useEffect(() => {
-    let live = true;
-    updateCheck.current ??= checkForUpdateNotice(appVersion);
-    updateCheck.current
-      .then(async (info) => {
-        if (!live || !info) return;
-        setUpdate(info);
-        installableCheck.current ??= findInstallableUpdate();
-        const handle = await installableCheck.current;
-        if (live) setInstallable(handle);
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
-
-  // The tour belongs to the open world: closing the world ends it, the next opening asks again.
-  const hasWorld = world !== null;
-  useEffect(() => {
-    if (!hasWorld) {
-      setTour(false);
-      return;
-    }
-    let live = true;
-    getOnboardingSeen().then(
-      (seen) => live && !seen && setTour(true),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [hasWorld]);
-
-  // One usage report 3 seconds after the consent becomes true; a change before then cancels it.
-  useEffect(() => {
-    if (consent !== true) return;
-    const timer = setTimeout(() => {
-      const open = kestrelStore.getState().kestrel;
-      sendUsageSnapshot(open ? worldWordCount(open) : 0, appVersion).catch(() => undefined);
-    }, usageReportDelay);
-    return () => clearTimeout(timer);
-  }, [consent]);
-
-  const decideConsent = (value: boolean) => {
-    setConsent(value);
-    void storeUsageConsent(value, { withdrawal: false });
-  };
-  const changeConsent = (value: boolean) => {
-    setConsent(value);
-    void storeUsageConsent(value, { withdrawal: !value });
-  };
-
-  if (consent === notRead) return null;
+  if (consent === consentNotRead) return null;
   if (consent === null) return <ConsentScreen onDecide={decideConsent} />;
   if (!world) return <StartScreen />;
 
@@ -221,21 +106,14 @@ export function App() {
   const toggleHistory = () => setView((v) => ({ ...v, historyPanelOpen: !v.historyPanelOpen }));
   const closeHistory = () => setView((v) => ({ ...v, historyPanelOpen: false }));
   const { updateChapter, updateEntity } = kestrelStore.getState();
-  const restored = () => bumpUsageCounter("versionRestores").catch(() => undefined);
-  const cardShared = () => bumpUsageCounter("cardsShared").catch(() => undefined);
+  const restored = () => countUsage("versionRestores");
+  const cardShared = () => countUsage("cardsShared");
 
   return (
     <div className="app-shell">
       <ConfirmDialogHost />
-      {update && (
-        <UpdateNotice
-          update={update}
-          installable={installable}
-          onDismiss={() => {
-            setDismissedUpdateVersion(update.version).catch(() => undefined);
-            setUpdate(null);
-          }}
-        />
+      {updateNotice.update && (
+        <UpdateNotice update={updateNotice.update} installable={updateNotice.installable} onDismiss={updateNotice.dismiss} />
       )}
       <TopBar
         kestrelName={world.name}
@@ -257,16 +135,7 @@ export function App() {
         <SaveOnCloseDialog busy={close.busy} onSave={closeFlow.save} onDiscard={closeFlow.discard} onCancel={closeFlow.cancel} />
       )}
       {share && <ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />}
-      {tour && (
-        <Onboarding
-          soundEnabled={sound.enabled}
-          onToggleSound={sound.toggleSound}
-          onFinish={() => {
-            setTour(false);
-            setOnboardingSeen(true).catch(() => undefined);
-          }}
-        />
-      )}
+      {tour.shown && <Onboarding soundEnabled={sound.enabled} onToggleSound={sound.toggleSound} onFinish={tour.finish} />}
       <div className="app-body">
         <Sidebar
           selectedChapterId={view.selectedChapterId}

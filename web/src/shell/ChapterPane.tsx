@@ -4,7 +4,7 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import type { Chapter, World } from "../store/records";
 import { ChapterEditor, TagInput, quoteCardContent, type ShareCardContent } from "./pages";
-import { bumpUsageCounter } from "./usage";
+import { countUsage } from "./usage";
 
 export interface ChapterPaneProps {
   chapter: Chapter;
@@ -24,7 +24,7 @@ export function createEntityFromSelection(text: string): string | null {
   const category = world?.categories[0];
   if (!category) return null;
   const entity = kestrelStore.getState().addEntity(category.id, text);
-  bumpUsageCounter("entitiesCreated").catch(() => undefined);
+  countUsage("entitiesCreated");
   return entity.id;
 }
 

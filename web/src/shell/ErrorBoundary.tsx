@@ -1,6 +1,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { getMessages } from "../i18n";
 import { writeAutosave } from "../store/autosave";
+import { bestEffort } from "../ui/bestEffort";
 
 interface ErrorBoundaryState {
   error: unknown;
@@ -16,7 +17,7 @@ export class ErrorBoundary extends Component<{ children?: ReactNode }, ErrorBoun
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error("Erro não tratado na interface:", error, info.componentStack);
-    writeAutosave().catch(() => undefined);
+    void bestEffort("Não foi possível gravar a cópia automática:", writeAutosave());
   }
 
   render() {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { supportedLanguages, useMessages, type Language } from "../i18n";
 import { appVersion } from "../store/version";
+import { bestEffort } from "../ui/bestEffort";
 import { getUpdateCheckEnabled, setUpdateCheckEnabled } from "./update";
 import "./shellPages.css";
 
@@ -53,9 +54,9 @@ export function SettingsPage(props: SettingsPageProps) {
 
   useEffect(() => {
     let live = true;
-    getUpdateCheckEnabled().then(
-      (enabled) => live && !changed.current && setCheckUpdates(enabled),
-      () => undefined,
+    void bestEffort(
+      "Não foi possível ler a preferência de atualização:",
+      getUpdateCheckEnabled().then((enabled) => live && !changed.current && setCheckUpdates(enabled)),
     );
     return () => {
       live = false;
@@ -66,7 +67,7 @@ export function SettingsPage(props: SettingsPageProps) {
     changed.current = true;
     const next = !checkUpdates;
     setCheckUpdates(next);
-    setUpdateCheckEnabled(next).catch(() => undefined);
+    void bestEffort("Não foi possível guardar a preferência de atualização:", setUpdateCheckEnabled(next));
   };
 
   const onOff = { onLabel: t.settings.on, offLabel: t.settings.off };

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { X } from "lucide-react";
 import { useMessages } from "../i18n";
 import { getHost } from "../host";
+import { bestEffort } from "../ui/bestEffort";
 import { installUpdate, type InstallableUpdate, type UpdateInfo } from "./update";
 
 export interface UpdateNoticeProps {
@@ -37,7 +38,7 @@ export function UpdateNotice({ update, installable, onDismiss }: UpdateNoticePro
       <button
         type="button"
         className="update-notice-link"
-        onClick={() => void getHost().opener.openUrl(update.novidadesUrl).catch(() => undefined)}
+        onClick={() => void bestEffort("Não foi possível abrir as novidades:", getHost().opener.openUrl(update.novidadesUrl))}
       >
         {t.update.seeWhatsNew}
       </button>

@@ -18,12 +18,5 @@ export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSid
 export { EntityPage, TagPage, TagInput } from "../editor/surfaces";
 export { ShareCardModal, quoteCardContent, type ShareCardContent } from "../share";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
-export { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
+export { Onboarding } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";
-export {
-  checkForUpdateNotice,
-  findInstallableUpdate,
-  setDismissedUpdateVersion,
-  type InstallableUpdate,
-  type UpdateInfo,
-} from "./update";

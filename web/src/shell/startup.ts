@@ -8,6 +8,7 @@ import type { World } from "../store/records";
 import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/fileOperations";
 import { replaceOpenWorld } from "./closing";
 import { askConfirm, showError } from "../ui/dialogs";
+import { bestEffort } from "../ui/bestEffort";
 
 /** The host's request to open a world file handed over by a second launch. */
 export const openFileEvent = hostEvents.openFile;
@@ -67,7 +68,7 @@ export async function runStartupFileSequence(): Promise<void> {
   if (outcome === "yes") {
     now.restoreKestrel(copy);
   } else if (outcome === "no") {
-    await deleteAutosave().catch(() => undefined);
+    await bestEffort("Não foi possível apagar a cópia automática:", deleteAutosave());
   }
   // Replaced by a later question before it was answered: the copy stays and is offered at the next start.
 }

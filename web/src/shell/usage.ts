@@ -7,6 +7,7 @@ import { createPreferencesHandle, preferenceDefaults, type UsageCounters } from 
 import { getMessages } from "../i18n";
 import { usageBackend, type UsageBackend } from "../host/buildSettings";
 import { showError } from "../ui/dialogs";
+import { bestEffort } from "../ui/bestEffort";
 
 export type { UsageCounters };
 export type UsageCounterName = keyof UsageCounters;
@@ -64,7 +65,7 @@ export async function storeUsageConsent(consent: boolean, { withdrawal }: { with
   try {
     await setUsageConsent(consent);
   } catch (error) {
-    if (withdrawal) await showError(getMessages().errors.save, error).catch(() => undefined);
+    if (withdrawal) await bestEffort("Não foi possível mostrar o erro:", showError(getMessages().errors.save, error));
   }
 }
 
@@ -89,8 +90,17 @@ let counterQueue: Promise<unknown> = Promise.resolve();
 
 function updateCounters<T>(change: () => Promise<T>): Promise<T> {
   const run = counterQueue.then(change, change);
-  counterQueue = run.catch(() => undefined);
+  // The queue goes on after a failure; the caller of this change gets it.
+  counterQueue = run.then(
+    () => undefined,
+    () => undefined,
+  );
   return run;
+}
+
+/** Raises one count without waiting for it; a failure is only logged. */
+export function countUsage(name: UsageCounterName): void {
+  void bestEffort("Não foi possível contar o uso:", bumpUsageCounter(name));
 }
 
 /** Raises one count by one. Rejects with the store's error. */

@@ -7,7 +7,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { fileDisplayName, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
 import { openWorldFile, openWorldWithPicker } from "../../store/fileOperations";
 import { showError } from "../../ui/dialogs";
-import { bumpUsageCounter } from "../usage";
+import { countUsage } from "../usage";
 
 export interface RecentEntry {
   path: string;
@@ -27,7 +27,7 @@ export function createWorldNamed(name: string): boolean {
   const trimmed = name.trim();
   if (trimmed === "") return false;
   kestrelStore.getState().newKestrel(trimmed);
-  bumpUsageCounter("kestrelsCreated").catch(() => {});
+  countUsage("kestrelsCreated");
   return true;
 }
 

@@ -5,7 +5,7 @@ import "../../styles/index.css";
 
 export { StartScreen } from "./StartScreen";
 export { TopBar, type TopBarProps } from "./TopBar";
-export { Sidebar, SectionToggle, type SidebarProps } from "./Sidebar";
+export { Sidebar, type SidebarProps } from "./sidebar/Sidebar";
 export { CategoryForm, type CategoryFormProps } from "./CategoryForm";
 export { categoryColors, defaultCategoryColor } from "./categoryColors";
 export { useCollapsedSections } from "./collapsedSections";

@@ -11,7 +11,7 @@ import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../
 import { showError } from "../../ui/dialogs";
 import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
-import { bumpUsageCounter, type UsageCounterName } from "../usage";
+import { countUsage, type UsageCounterName } from "../usage";
 import { bookExports as defaultExports, type BookExports } from "./bookExports";
 
 /** What the commands need of the application root. */
@@ -64,7 +64,7 @@ export interface ProjectCommands {
 
 /** Counts without waiting; a failed count is reported to nobody. */
 function count(name: UsageCounterName): void {
-  bumpUsageCounter(name).catch(() => {});
+  countUsage(name);
 }
 
 export function createProjectCommands(ctx: ProjectCommandContext): ProjectCommands {

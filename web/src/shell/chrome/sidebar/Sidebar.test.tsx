@@ -1,17 +1,17 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { i18nStore } from "../../i18n";
-import { kestrelStore } from "../../store/kestrelStore";
-import { createPreferencesHandle, type PreferencesHandle } from "../../store/preferences";
-import { freshPage, openWorld } from "../../testing/page";
-import { ConfirmDialogHost } from "../../ui/ConfirmDialogHost";
-import { answerConfirm, currentConfirmRequest } from "../../ui/dialogs";
-import type { FakeHost } from "../../host/fake";
-import { deferred, settle } from "../../testing/page";
-import { putPreferences } from "../testing";
-import { categoryColors } from "./categoryColors";
-import { useCollapsedSections } from "./collapsedSections";
+import { i18nStore } from "../../../i18n";
+import { kestrelStore } from "../../../store/kestrelStore";
+import { createPreferencesHandle, type PreferencesHandle } from "../../../store/preferences";
+import { freshPage, openWorld } from "../../../testing/page";
+import { ConfirmDialogHost } from "../../../ui/ConfirmDialogHost";
+import { answerConfirm, currentConfirmRequest } from "../../../ui/dialogs";
+import type { FakeHost } from "../../../host/fake";
+import { deferred, settle } from "../../../testing/page";
+import { putPreferences } from "../../testing";
+import { categoryColors } from "../categoryColors";
+import { useCollapsedSections } from "../collapsedSections";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 
 let host: FakeHost;

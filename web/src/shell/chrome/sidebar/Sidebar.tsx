@@ -1,0 +1,154 @@
+// The left column of the shell: the world's chapters, its categories with
+// their entries, and its tags (./lists), the links to the other pages, and
+// the category dialog. At 900 pixels or less it becomes an icon rail with a
+// drawer that holds the full column (./rail).
+
+import { useCallback, useState, type ReactNode } from "react";
+import { ChartColumn, House, Settings, Waypoints } from "lucide-react";
+import { useMessages } from "../../../i18n";
+import { kestrelStore } from "../../../store/kestrelStore";
+import type { Category } from "../../../store/records";
+import { useNarrowLayout } from "../../../ui/interaction";
+import { Modal } from "../../../ui/Modal";
+import { CategoryForm } from "../CategoryForm";
+import { useCollapsedSections } from "../collapsedSections";
+import { CategoryList, ChapterList, TagList, type Collapsing } from "./lists";
+import { LinkButton } from "./parts";
+import { SidebarRail, useDrawer } from "./rail";
+import { deleteCategoryAsking } from "./records";
+
+export interface SidebarProps {
+  selectedChapterId: string | null;
+  selectedEntityId: string | null;
+  selectedTagId: string | null;
+  overviewOpen: boolean;
+  searchOpen: boolean;
+  mapOpen: boolean;
+  statsOpen: boolean;
+  settingsOpen: boolean;
+  onOpenOverview(): void;
+  onOpenSearch(): void;
+  onOpenMap(): void;
+  onOpenStats(): void;
+  onOpenSettings(): void;
+  onSelectChapter(id: string): void;
+  onSelectEntity(id: string): void;
+  onSelectTag(id: string): void;
+  onAddChapter(): void;
+  onAddEntity(categoryId: string): void;
+  /** Shown in place of the three lists while the publish view is open. */
+  publishRail?: ReactNode;
+}
+
+type CategoryDialog = { mode: "create" } | { mode: "edit"; category: Category } | null;
+
+export function Sidebar(props: SidebarProps) {
+  const t = useMessages();
+  const world = kestrelStore((s) => s.kestrel);
+  const narrow = useNarrowLayout();
+  const { collapsed, toggleSection } = useCollapsedSections();
+  const [dialog, setDialog] = useState<CategoryDialog>(null);
+  const drawer = useDrawer();
+  const closeDialog = useCallback(() => setDialog(null), []);
+
+  if (!world) return null;
+
+  const collapsing: Collapsing = { isCollapsed: (id) => collapsed.has(id), toggle: toggleSection };
+  const { away } = drawer;
+  const asideClass = narrow ? `sidebar sidebar-drawer${drawer.open ? " open" : ""}` : "sidebar";
+
+  return (
+    <>
+      {narrow && (
+        <SidebarRail
+          drawerOpen={drawer.open}
+          overviewOpen={props.overviewOpen}
+          searchOpen={props.searchOpen}
+          onOpenDrawer={drawer.show}
+          onOpenOverview={away(props.onOpenOverview)}
+          onOpenSearch={away(props.onOpenSearch)}
+          onAddChapter={props.onAddChapter}
+        />
+      )}
+      {narrow && drawer.open && <div className="sidebar-scrim" onClick={drawer.hide} />}
+      <aside className={asideClass}>
+        <div className="sidebar-nav">
+          {!narrow && (
+            <LinkButton
+              className="sidebar-nav-link"
+              active={props.overviewOpen}
+              icon={<House size={13} />}
+              text={t.sidebar.overview}
+              onClick={props.onOpenOverview}
+            />
+          )}
+          {props.publishRail ?? (
+            <>
+              <ChapterList
+                world={world}
+                selectedChapterId={props.selectedChapterId}
+                collapsing={collapsing}
+                onSelect={(id) => away(() => props.onSelectChapter(id))()}
+                onAdd={() => props.onAddChapter()}
+              />
+              <CategoryList
+                world={world}
+                selectedEntityId={props.selectedEntityId}
+                collapsing={collapsing}
+                onSelectEntity={(id) => away(() => props.onSelectEntity(id))()}
+                onAddEntity={(id) => props.onAddEntity(id)}
+                onCreateCategory={() => setDialog({ mode: "create" })}
+                onEditCategory={(category) => setDialog({ mode: "edit", category })}
+              />
+              <TagList
+                world={world}
+                selectedTagId={props.selectedTagId}
+                collapsing={collapsing}
+                onSelect={(id) => away(() => props.onSelectTag(id))()}
+              />
+            </>
+          )}
+        </div>
+        <div className="sidebar-footer">
+          <LinkButton className="sidebar-nav-link" active={props.mapOpen} icon={<Waypoints size={13} />} text={t.sidebar.map} onClick={away(props.onOpenMap)} />
+          <LinkButton className="sidebar-nav-link" active={props.statsOpen} icon={<ChartColumn size={13} />} text={t.sidebar.stats} onClick={away(props.onOpenStats)} />
+          <LinkButton
+            className="sidebar-search-button"
+            active={props.settingsOpen}
+            icon={<Settings size={13} />}
+            text={t.sidebar.settings}
+            onClick={away(props.onOpenSettings)}
+          />
+        </div>
+        {dialog?.mode === "create" && (
+          <Modal title={t.category.newCategory} onClose={closeDialog}>
+            <CategoryForm
+              onSubmit={(name, color, fieldTemplate) => {
+                kestrelStore.getState().addCategory(name, color, fieldTemplate);
+                closeDialog();
+              }}
+            />
+          </Modal>
+        )}
+        {dialog?.mode === "edit" && (
+          <Modal title={t.category.editCategory} onClose={closeDialog}>
+            <CategoryForm
+              initialName={dialog.category.name}
+              initialColor={dialog.category.color}
+              initialFieldTemplate={dialog.category.fieldTemplate ?? []}
+              onSubmit={(name, color, fieldTemplate) => {
+                kestrelStore.getState().updateCategory(dialog.category.id, { name, color, fieldTemplate });
+                closeDialog();
+              }}
+              onDelete={() => {
+                void deleteCategoryAsking(dialog.category).then((deleted) => {
+                  if (deleted) closeDialog();
+                });
+              }}
+            />
+          </Modal>
+        )}
+      </aside>
+    </>
+  );
+}

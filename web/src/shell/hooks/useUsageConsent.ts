@@ -1,0 +1,42 @@
+// The usage consent: read once when the root mounts; until the user decides,
+// only the consent screen shows.
+
+import { useEffect, useState } from "react";
+import { getUsageConsent, storeUsageConsent } from "../usage";
+
+/** The consent before it has been read. */
+export const consentNotRead = Symbol("consent not read");
+
+export interface UsageConsent {
+  /** Not read yet, undecided (null), or the stored value as it is. */
+  consent: unknown;
+  /** The first decision, on the consent screen. */
+  decide(value: boolean): void;
+  /** A change on the settings page; switching off is a withdrawal, whose failed store the user is told of. */
+  change(value: boolean): void;
+}
+
+export function useUsageConsent(): UsageConsent {
+  const [consent, setConsent] = useState<unknown>(consentNotRead);
+  useEffect(() => {
+    let live = true;
+    getUsageConsent().then(
+      (value) => live && setConsent(value),
+      () => live && setConsent(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return {
+    consent,
+    decide: (value) => {
+      setConsent(value);
+      void storeUsageConsent(value, { withdrawal: false });
+    },
+    change: (value) => {
+      setConsent(value);
+      void storeUsageConsent(value, { withdrawal: !value });
+    },
+  };
+}
