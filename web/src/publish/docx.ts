@@ -1,5 +1,6 @@
 // The book, or its glossary alone, as the five text parts of a minimal
-// WordprocessingML package, which `build_zip` stores as the DOCX file.
+// WordprocessingML package, which `build_zip` stores as the DOCX file: the
+// book's outline, each part as paragraphs.
 
 import { getMessages } from "../i18n";
 import { normalizeMentionSpacing, type DocNode } from "../store/doc";
@@ -14,8 +15,8 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { getIncludedChapters, sceneSeparatorText, type PublishSettings } from "./settings";
-import { getGlossaryEntities } from "./summary";
+import { bookOutline, type BookPart } from "./outline";
+import { sceneSeparatorText, type PublishSettings } from "./settings";
 
 export interface ZipEntry {
   name: string;
@@ -166,6 +167,50 @@ function textParagraphs(text: string): string[] {
     .map((piece) => docxTextParagraph(piece));
 }
 
+function docxTitlePage(world: World): string[] {
+  const md = world.metadata ?? {};
+  const out = [docxTextParagraph(world.name, "Title", "center")];
+  const subtitle = (md.subtitle ?? "").trim();
+  if (subtitle) out.push(docxTextParagraph(subtitle, "Subtitle", "center"));
+  const author = (md.author ?? "").trim();
+  if (author) out.push(docxTextParagraph(author, undefined, "center"));
+  for (const c of md.contributors ?? []) {
+    if ((c.name ?? "").trim() === "") continue;
+    out.push(docxParagraph([docxRun(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, { italic: true })], undefined, "center"));
+  }
+  return out;
+}
+
+/** The paragraphs of one part of the book's outline; none for a part a word-processor document does not hold. */
+function docxPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: DocxContext): string[] {
+  switch (part.kind) {
+    case "titlePage":
+      return docxTitlePage(world);
+    case "rightsPage":
+      return [docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now))];
+    case "dedication": {
+      const text = dedicationText(world, settings, version, now) ?? "";
+      return [docxPageBreak(), docxParagraph([docxRun(text, { italic: true })], undefined, "center")];
+    }
+    case "chapter": {
+      const out = settings.chapterStartsOnNewPage ? [docxPageBreak()] : [];
+      out.push(docxTextParagraph(part.title, "Heading1"));
+      for (const block of normalizeMentionSpacing(part.chapter.content).content ?? []) out.push(...docxBlock(block, ctx));
+      return out;
+    }
+    case "glossary":
+      return docxGlossary(world, settings, part.entities);
+    case "aboutAuthor": {
+      const text = aboutAuthorText(world, settings, version, now) ?? "";
+      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), docxTextParagraph(text)];
+    }
+    case "worldMap":
+    case "contents":
+    case "connectionMap":
+      return [];
+  }
+}
+
 export function buildDocxDocument(
   world: World,
   settings: PublishSettings,
@@ -173,43 +218,8 @@ export function buildDocxDocument(
   now: Date = new Date(),
   onlyGlossary = false,
 ): string {
-  const t = getMessages();
-  const md = world.metadata ?? {};
   const ctx: DocxContext = { kestrel: world, settings };
-  const body: string[] = [];
-  if (settings.frontMatter.titlePage) {
-    body.push(docxTextParagraph(world.name, "Title", "center"));
-    const subtitle = (md.subtitle ?? "").trim();
-    if (subtitle) body.push(docxTextParagraph(subtitle, "Subtitle", "center"));
-    const author = (md.author ?? "").trim();
-    if (author) body.push(docxTextParagraph(author, undefined, "center"));
-    for (const c of md.contributors ?? []) {
-      if ((c.name ?? "").trim() === "") continue;
-      body.push(docxParagraph([docxRun(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, { italic: true })], undefined, "center"));
-    }
-  }
-  if (settings.frontMatter.rightsPage) {
-    body.push(docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now)));
-  }
-  if (settings.frontMatter.dedication) {
-    const text = dedicationText(world, settings, version, now);
-    if (text !== undefined) body.push(docxPageBreak(), docxParagraph([docxRun(text, { italic: true })], undefined, "center"));
-  }
-  if (!onlyGlossary) {
-    for (const chapter of getIncludedChapters(world, settings)) {
-      if (settings.chapterStartsOnNewPage) body.push(docxPageBreak());
-      body.push(docxTextParagraph(chapter.title === "" ? t.common.untitled : chapter.title, "Heading1"));
-      for (const block of normalizeMentionSpacing(chapter.content).content ?? []) body.push(...docxBlock(block, ctx));
-    }
-  }
-  if (settings.backMatter.glossary || onlyGlossary) {
-    const entities = getGlossaryEntities(world, settings);
-    if (entities.length) body.push(...docxGlossary(world, settings, entities));
-  }
-  if (!onlyGlossary && settings.backMatter.aboutAuthor) {
-    const text = aboutAuthorText(world, settings, version, now);
-    if (text !== undefined) body.push(docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), docxTextParagraph(text));
-  }
+  const body = bookOutline("docx", world, settings, { onlyGlossary }).flatMap((part) => docxPart(part, world, settings, version, now, ctx));
   return `${xmlDeclaration}<w:document xmlns:w="${mainNamespace}"><w:body>${body.join("")}<w:sectPr/></w:body></w:document>`;
 }
 

@@ -1,6 +1,6 @@
-// The ordered pages of an EPUB: the whole book, or the glossary alone.
+// The ordered pages of an EPUB, the whole book or the glossary alone: the
+// book's outline, each part as the page the host writes.
 
-import { getMessages } from "../i18n";
 import type { World } from "../store/records";
 import { buildChapterXhtml } from "./chapterXhtml";
 import type { EpubChapter } from "./epubTypes";
@@ -14,7 +14,8 @@ import {
   buildWorldMapPage,
   type EpubSection,
 } from "./epubMatter";
-import { getIncludedChapters, type PublishSettings } from "./settings";
+import { bookOutline, type BookPart } from "./outline";
+import type { PublishSettings } from "./settings";
 
 function frontMatterForm(section: EpubSection, settings: PublishSettings): EpubChapter {
   return { ...section, inToc: settings.tocFrontMatter, showTitle: false, subheadings: [] };
@@ -24,6 +25,34 @@ function backMatterForm(section: EpubSection): EpubChapter {
   return { ...section, subheadings: [] };
 }
 
+/** The page of one part of the outline; null for a part the host writes itself or that has nothing to show. */
+function epubSection(part: BookPart, world: World, settings: PublishSettings, version: string, date: Date): EpubChapter | null {
+  const front = (section: EpubSection | null) => (section ? frontMatterForm(section, settings) : null);
+  const back = (section: EpubSection | null) => (section ? backMatterForm(section) : null);
+  switch (part.kind) {
+    case "titlePage":
+      return front(buildTitlePage(world));
+    case "rightsPage":
+      return front(buildRightsPage(world, settings, version, date));
+    case "dedication":
+      return front(buildDedicationPage(world, settings, version, date));
+    case "worldMap":
+      return front(buildWorldMapPage(world));
+    case "contents":
+      return null;
+    case "chapter": {
+      const { xhtml, subheadings } = buildChapterXhtml(world, settings, part.chapter, part.index);
+      return { title: part.title, xhtml, inToc: true, showTitle: true, subheadings };
+    }
+    case "glossary":
+      return back(buildGlossarySection(world, settings));
+    case "connectionMap":
+      return back(buildConnectionMapPage(settings));
+    case "aboutAuthor":
+      return back(buildAboutAuthorPage(world, settings, version, date));
+  }
+}
+
 export function buildEpubSections(
   world: World,
   settings: PublishSettings,
@@ -31,35 +60,18 @@ export function buildEpubSections(
   date: Date = new Date(),
   connectionMapMade = false,
 ): EpubChapter[] {
-  const { frontMatter, backMatter } = settings;
-  const front = [
-    frontMatter.titlePage ? buildTitlePage(world) : null,
-    frontMatter.rightsPage ? buildRightsPage(world, settings, version, date) : null,
-    frontMatter.dedication ? buildDedicationPage(world, settings, version, date) : null,
-    frontMatter.worldMap ? buildWorldMapPage(world) : null,
-  ];
-  const untitled = getMessages().common.untitled;
-  const chapters = getIncludedChapters(world, settings).map((chapter, i): EpubChapter => {
-    const { xhtml, subheadings } = buildChapterXhtml(world, settings, chapter, i);
-    return { title: chapter.title === "" ? untitled : chapter.title, xhtml, inToc: true, showTitle: true, subheadings };
-  });
-  const back = [
-    backMatter.glossary ? buildGlossarySection(world, settings) : null,
-    settings.epub.includeConnectionMap && connectionMapMade ? buildConnectionMapPage(settings) : null,
-    backMatter.aboutAuthor ? buildAboutAuthorPage(world, settings, version, date) : null,
-  ];
-  return [
-    ...front.filter((s) => s !== null).map((s) => frontMatterForm(s, settings)),
-    ...chapters,
-    ...back.filter((s) => s !== null).map(backMatterForm),
-  ];
+  return bookOutline("epub", world, settings, { connectionMapMade })
+    .map((part) => epubSection(part, world, settings, version, date))
+    .filter((section) => section !== null);
 }
 
-/** The title page (when on) and the glossary, always listed in the contents. */
+/** The title page (when on) and the glossary, always listed in the contents: a glossary-only EPUB's outline holds no other part. */
 export function buildGlossaryOnlySections(world: World, settings: PublishSettings): EpubChapter[] {
   const out: EpubChapter[] = [];
-  if (settings.frontMatter.titlePage) out.push(frontMatterForm(buildTitlePage(world), settings));
-  const glossary = buildGlossarySection(world, settings);
-  if (glossary) out.push({ ...backMatterForm(glossary), inToc: true });
+  for (const part of bookOutline("epub", world, settings, { onlyGlossary: true })) {
+    if (part.kind === "titlePage") out.push(frontMatterForm(buildTitlePage(world), settings));
+    const glossary = part.kind === "glossary" ? buildGlossarySection(world, settings) : null;
+    if (glossary) out.push({ ...backMatterForm(glossary), inToc: true });
+  }
   return out;
 }

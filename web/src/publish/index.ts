@@ -5,6 +5,7 @@
 export * from "./settings";
 export * from "./summary";
 export * from "./templates";
+export * from "./outline";
 export * from "./epubTypes";
 export * from "./exportFonts";
 export * from "./stylesheet";

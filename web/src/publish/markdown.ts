@@ -1,4 +1,5 @@
-// The book, or its glossary alone, as one Markdown text.
+// The book, or its glossary alone, as one Markdown text: the book's outline,
+// each part in Markdown.
 
 import { getMessages } from "../i18n";
 import { normalizeMentionSpacing, type DocMark, type DocNode } from "../store/doc";
@@ -14,8 +15,8 @@ import {
   seriesLine,
   shownCustomFields,
 } from "./epubMatter";
-import { getIncludedChapters, sceneSeparatorText, type PublishSettings } from "./settings";
-import { getGlossaryEntities } from "./summary";
+import { bookOutline, type BookPart } from "./outline";
+import { sceneSeparatorText, type PublishSettings } from "./settings";
 import { getBookIdentifier } from "./templates";
 
 export interface MarkdownContext {
@@ -120,30 +121,59 @@ export function markdownDocument(document: DocNode, ctx: MarkdownContext): strin
     .join(blankLine);
 }
 
-export function markdownFrontMatter(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string[] {
+function markdownTitlePage(world: World): string {
   const md = world.metadata ?? {};
-  const parts: string[] = [];
-  if (settings.frontMatter.titlePage) {
-    const elements = [`# ${world.name}`];
-    if (!isBlank(md.subtitle)) elements.push(`## ${(md.subtitle as string).trim()}`);
-    const series = seriesLine(world);
-    if (series) elements.push(`*${series}*`);
-    if (!isBlank(md.author)) elements.push((md.author as string).trim());
-    for (const c of md.contributors ?? []) {
-      if (!isBlank(c.name)) elements.push(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`);
-    }
-    if (!isBlank(md.publisher)) elements.push(`*${(md.publisher as string).trim()}*`);
-    if (!isBlank(world.description)) {
-      elements.push("", `> ${(world.description as string).trim().replace(/\n/g, "\n> ")}`);
-    }
-    parts.push(elements.join(blankLine));
+  const elements = [`# ${world.name}`];
+  if (!isBlank(md.subtitle)) elements.push(`## ${(md.subtitle as string).trim()}`);
+  const series = seriesLine(world);
+  if (series) elements.push(`*${series}*`);
+  if (!isBlank(md.author)) elements.push((md.author as string).trim());
+  for (const c of md.contributors ?? []) {
+    if (!isBlank(c.name)) elements.push(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`);
   }
-  if (settings.frontMatter.rightsPage) parts.push(rightsPageText(world, settings, version, now));
-  if (settings.frontMatter.dedication) {
-    const text = dedicationText(world, settings, version, now);
-    if (text !== undefined) parts.push(`*${text.replace(/\n/g, "*\n*")}*`);
+  if (!isBlank(md.publisher)) elements.push(`*${(md.publisher as string).trim()}*`);
+  if (!isBlank(world.description)) {
+    elements.push("", `> ${(world.description as string).trim().replace(/\n/g, "\n> ")}`);
   }
-  return parts;
+  return elements.join(blankLine);
+}
+
+/** The text of one part of the book's outline; null for a part Markdown does not hold. */
+function markdownPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: MarkdownContext): string | null {
+  switch (part.kind) {
+    case "titlePage":
+      return markdownTitlePage(world);
+    case "rightsPage":
+      return rightsPageText(world, settings, version, now);
+    case "dedication":
+      return `*${(dedicationText(world, settings, version, now) ?? "").replace(/\n/g, "*\n*")}*`;
+    case "contents":
+      return `## ${getMessages().epub.tableOfContents}\n\n${part.titles.map((title) => `- ${title}`).join("\n")}`;
+    case "chapter": {
+      const watermark = (settings.epub.watermark ?? "").trim();
+      const elements = [`# ${part.title}`, markdownDocument(normalizeMentionSpacing(part.chapter.content), ctx)];
+      if (watermark) elements.push(`*${escapeMarkdown(watermark)}*`);
+      return elements.filter((e) => !isBlank(e)).join(blankLine);
+    }
+    case "glossary":
+      return markdownGlossary(world, settings, part.entities);
+    case "aboutAuthor":
+      return `# ${aboutAuthorTitle(world)}${blankLine}${aboutAuthorText(world, settings, version, now) ?? ""}`;
+    case "worldMap":
+    case "connectionMap":
+      return null;
+  }
+}
+
+const frontMatterKinds: ReadonlySet<BookPart["kind"]> = new Set(["titlePage", "rightsPage", "dedication"]);
+
+/** The title page, rights page and dedication of the book, as its flags say. */
+export function markdownFrontMatter(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string[] {
+  const ctx: MarkdownContext = { kestrel: world, settings, glossary: new Set() };
+  return bookOutline("markdown", world, settings)
+    .filter((part) => frontMatterKinds.has(part.kind))
+    .map((part) => markdownPart(part, world, settings, version, now, ctx))
+    .filter((text) => text !== null);
 }
 
 export function markdownGlossary(world: World, settings: PublishSettings, entities: readonly Entity[]): string {
@@ -165,33 +195,19 @@ export function markdownGlossary(world: World, settings: PublishSettings, entiti
 }
 
 export function buildMarkdown(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string {
-  const t = getMessages();
-  const entities = settings.backMatter.glossary ? getGlossaryEntities(world, settings) : [];
+  const outline = bookOutline("markdown", world, settings);
+  const entities = outline.flatMap((part) => (part.kind === "glossary" ? part.entities : []));
   const ctx: MarkdownContext = { kestrel: world, settings, glossary: new Set(entities.map((e) => e.id)) };
-  const chapters = getIncludedChapters(world, settings);
-  const titleOf = (title: string) => (title === "" ? t.common.untitled : title);
-  const parts = markdownFrontMatter(world, settings, version, now);
-  if (settings.tocDepth !== undefined && chapters.length > 0) {
-    parts.push(`## ${t.epub.tableOfContents}\n\n${chapters.map((c) => `- ${titleOf(c.title)}`).join("\n")}`);
-  }
-  const watermark = (settings.epub.watermark ?? "").trim();
-  for (const chapter of chapters) {
-    const elements = [`# ${titleOf(chapter.title)}`, markdownDocument(normalizeMentionSpacing(chapter.content), ctx)];
-    if (watermark) elements.push(`*${escapeMarkdown(watermark)}*`);
-    parts.push(elements.filter((e) => !isBlank(e)).join(blankLine));
-  }
-  if (entities.length) parts.push(markdownGlossary(world, settings, entities));
-  if (settings.backMatter.aboutAuthor) {
-    const text = aboutAuthorText(world, settings, version, now);
-    if (text !== undefined) parts.push(`# ${aboutAuthorTitle(world)}${blankLine}${text}`);
-  }
+  const parts = outline.map((part) => markdownPart(part, world, settings, version, now, ctx)).filter((text) => text !== null);
   const identifier = getBookIdentifier(world);
   if (identifier) parts.push(`<!-- ${identifier} -->`);
   return `${parts.filter((p) => !isBlank(p)).join(partSeparator)}\n`;
 }
 
+/** The world's name as a heading and the glossary, whatever its flag says: a glossary-only outline holds no other part. */
 export function buildGlossaryMarkdown(world: World, settings: PublishSettings): string {
-  const entities = getGlossaryEntities(world, settings);
-  const glossary = entities.length ? partSeparator + markdownGlossary(world, settings, entities) : "";
-  return `# ${world.name}${glossary}\n`;
+  const glossary = bookOutline("markdown", world, settings, { onlyGlossary: true }).map((part) =>
+    part.kind === "glossary" ? partSeparator + markdownGlossary(world, settings, part.entities) : "",
+  );
+  return `# ${world.name}${glossary.join("")}\n`;
 }

@@ -15,15 +15,14 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
+import { bookOutline, type BookPart } from "./outline";
 import {
-  getIncludedChapters,
   getPdfSettings,
   normalizePublishFont,
   sceneSeparatorText,
   type PdfPageSize,
   type PublishSettings,
 } from "./settings";
-import { getGlossaryEntities } from "./summary";
 
 export type BlockStyle =
   | "title"
@@ -216,6 +215,53 @@ export function glossaryPdfBlocks(world: World, settings: PublishSettings, entit
   return out;
 }
 
+function titlePageBlocks(world: World): Block[] {
+  const md = world.metadata ?? {};
+  const out: Block[] = [{ style: "title", spans: [{ text: world.name }], bare: true }];
+  const subtitle = (md.subtitle ?? "").trim();
+  if (subtitle) out.push({ style: "subtitle", spans: [{ text: subtitle }], bare: true });
+  const author = (md.author ?? "").trim();
+  if (author) out.push({ style: "author", spans: [{ text: author }], bare: true });
+  for (const c of md.contributors ?? []) {
+    if ((c.name ?? "").trim() === "") continue;
+    out.push({
+      style: "author",
+      spans: [{ text: `${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, italic: true }],
+      bare: true,
+    });
+  }
+  return out;
+}
+
+/** The blocks of one part of the book's outline; none for a part the PDF does not hold. */
+function partBlocks(part: BookPart, world: World, settings: PublishSettings, appVersion: string, now: Date, ctx: PdfContext): Block[] {
+  switch (part.kind) {
+    case "titlePage":
+      return titlePageBlocks(world);
+    case "rightsPage":
+      return withPageBreak(textToBodyBlocks(rightsPageText(world, settings, appVersion, now), { bare: true }));
+    case "dedication":
+      return withPageBreak(textToBodyBlocks(dedicationText(world, settings, appVersion, now) ?? "", { italic: true, bare: true }));
+    case "chapter": {
+      const out: Block[] = [{ style: "heading1", spans: [{ text: part.title }], pageBreakBefore: settings.chapterStartsOnNewPage }];
+      const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
+      for (const node of normalizeMentionSpacing(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
+      return out;
+    }
+    case "glossary":
+      return glossaryPdfBlocks(world, settings, part.entities);
+    case "aboutAuthor":
+      return [
+        { style: "heading1", spans: [{ text: aboutAuthorTitle(world) }], pageBreakBefore: true },
+        ...textToBodyBlocks(aboutAuthorText(world, settings, appVersion, now) ?? ""),
+      ];
+    case "worldMap":
+    case "contents":
+    case "connectionMap":
+      return [];
+  }
+}
+
 export function buildPdfSpec(
   world: World,
   settings: PublishSettings,
@@ -223,57 +269,12 @@ export function buildPdfSpec(
   now: Date = new Date(),
   options?: { onlyGlossary?: boolean },
 ): PdfSpec {
-  const t = getMessages();
-  const onlyGlossary = options?.onlyGlossary ?? false;
   const md = world.metadata ?? {};
   const pdf = getPdfSettings(settings);
-  const ctx: PdfContext = { kestrel: world, settings, removedEntity: t.common.removedEntity };
-  const blocks: Block[] = [];
-
-  if (settings.frontMatter.titlePage) {
-    blocks.push({ style: "title", spans: [{ text: world.name }], bare: true });
-    const subtitle = (md.subtitle ?? "").trim();
-    if (subtitle) blocks.push({ style: "subtitle", spans: [{ text: subtitle }], bare: true });
-    const author = (md.author ?? "").trim();
-    if (author) blocks.push({ style: "author", spans: [{ text: author }], bare: true });
-    for (const c of md.contributors ?? []) {
-      if ((c.name ?? "").trim() === "") continue;
-      blocks.push({
-        style: "author",
-        spans: [{ text: `${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, italic: true }],
-        bare: true,
-      });
-    }
-  }
-  if (settings.frontMatter.rightsPage) {
-    blocks.push(...withPageBreak(textToBodyBlocks(rightsPageText(world, settings, appVersion, now), { bare: true })));
-  }
-  if (settings.frontMatter.dedication) {
-    const text = dedicationText(world, settings, appVersion, now);
-    if (text !== undefined) blocks.push(...withPageBreak(textToBodyBlocks(text, { italic: true, bare: true })));
-  }
-  if (!onlyGlossary) {
-    for (const chapter of getIncludedChapters(world, settings)) {
-      blocks.push({
-        style: "heading1",
-        spans: [{ text: chapter.title === "" ? t.common.untitled : chapter.title }],
-        pageBreakBefore: settings.chapterStartsOnNewPage,
-      });
-      const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
-      for (const node of normalizeMentionSpacing(chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, blocks);
-    }
-  }
-  if (settings.backMatter.glossary || onlyGlossary) {
-    const entities = getGlossaryEntities(world, settings);
-    if (entities.length) blocks.push(...glossaryPdfBlocks(world, settings, entities));
-  }
-  if (settings.backMatter.aboutAuthor && !onlyGlossary) {
-    const text = aboutAuthorText(world, settings, appVersion, now);
-    if (text !== undefined) {
-      blocks.push({ style: "heading1", spans: [{ text: aboutAuthorTitle(world) }], pageBreakBefore: true });
-      blocks.push(...textToBodyBlocks(text));
-    }
-  }
+  const ctx: PdfContext = { kestrel: world, settings, removedEntity: getMessages().common.removedEntity };
+  const blocks = bookOutline("pdf", world, settings, { onlyGlossary: options?.onlyGlossary ?? false }).flatMap((part) =>
+    partBlocks(part, world, settings, appVersion, now, ctx),
+  );
 
   return {
     title: world.name,

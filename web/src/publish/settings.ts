@@ -6,7 +6,9 @@ import type { Chapter, PublishSettings, World } from "../store/records";
 
 export type { PublishSettings };
 
-export type ExportFormat = "epub" | "pdf" | "docx" | "markdown";
+/** The formats a book is exported in, in the order the workspace offers them. */
+export const exportFormats = ["epub", "pdf", "docx", "markdown"] as const;
+export type ExportFormat = (typeof exportFormats)[number];
 export type MentionsMode = "hybrid" | "summaryOnly" | "none";
 export type ChapterOpening = "dropCap" | "smallCaps" | "none";
 export type SceneSeparator = "asterisks" | "fleuron" | "dash";

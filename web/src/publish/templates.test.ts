@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables, sanitizeFileName } from "./templates";
+import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables } from "./templates";
 import { doc, makeWorld, march7, para, settingsWith, text } from "./testing";
 import { splitCharacters, wideCharacters } from "../testing/text";
 
@@ -51,10 +51,6 @@ describe("export file names", () => {
   ] as const)("%j with %j as %s", (name, fileNameTemplate, format, suffix, expected) => {
     const w = makeWorld({ name });
     expect(buildExportFileName(w, settingsWith({ fileNameTemplate, format }), "1.9.0", march7, suffix)).toBe(expected);
-  });
-
-  it("sanitises and trims", () => {
-    expect(sanitizeFileName("  a|b  ")).toBe("a_b");
   });
 });
 

@@ -2,6 +2,7 @@
 // identifier, default export file names and the proposed synopsis.
 
 import { collapseWhitespace, docPlainText, entityNameResolver, localDateKey } from "../store/doc";
+import { sanitizeFileName } from "../store/fileName";
 import { cutText } from "../store/text";
 import type { World } from "../store/records";
 import { getIncludedChapters, type ExportFormat, type PublishSettings } from "./settings";
@@ -60,11 +61,6 @@ export function fillTemplate(template: string, variables: TemplateVariables): st
   );
 }
 
-/** Characters a file name cannot hold become "_"; trimmed. */
-export function sanitizeFileName(text: string): string {
-  return text.replace(/[\\/:*?"<>|]/g, "_").trim();
-}
-
 /** A bare file name for the save dialog, from the settings' template. */
 export function buildExportFileName(
   world: World,
@@ -74,7 +70,7 @@ export function buildExportFileName(
   suffix = "",
 ): string {
   const base = sanitizeFileName(fillTemplate(settings.fileNameTemplate ?? "", getTemplateVariables(world, version, time)));
-  return `${base || "kestrel"}${suffix}.${exportFileExtensions[settings.format]}`;
+  return `${base}${suffix}.${exportFileExtensions[settings.format]}`;
 }
 
 /**

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { Download } from "lucide-react";
 import { getMessages, useMessages } from "../i18n";
 import { kestrelStore } from "../store";
+import { sanitizeFileName } from "../store/fileName";
 import { errorText, getHost } from "../host";
 import { Modal } from "../ui/Modal";
 import { bestEffort } from "../ui/bestEffort";
@@ -34,8 +35,7 @@ export interface ShareCardModalProps {
 export const previewWidth = 270;
 /** The name with the characters file systems refuse turned into "_", trimmed; "kestrelon" when nothing is left. */
 export function sanitizeCardFileName(name: string): string {
-  const clean = name.replace(/[\\/:*?"<>|]/g, "_").trim();
-  return clean === "" ? "kestrelon" : clean;
+  return sanitizeFileName(name, "kestrelon");
 }
 
 function canvasPng(canvas: HTMLCanvasElement): Promise<Blob | null> {

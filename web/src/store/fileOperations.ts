@@ -13,6 +13,7 @@ import { parseWorldFile, serializeWorldFile } from "./worldFormat";
 import { addVersionSnapshot } from "./snapshots";
 import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
+import { sanitizeFileName } from "./fileName";
 
 export async function writeWorldFile(path: string, world: World): Promise<void> {
   await getHost().fs.writeTextFile(path, serializeWorldFile(world));
@@ -165,10 +166,7 @@ export async function takePendingFile(): Promise<string | null> {
 // ---------------------------------------------------------------------------
 // Names and filters
 
-export function sanitizeFileName(name: string): string {
-  const clean = name.replace(/[\\/:*?"<>|]/g, "_").trim();
-  return clean === "" ? "kestrel" : clean;
-}
+export { sanitizeFileName };
 
 export function defaultWorldFileName(name: string): string {
   return `${sanitizeFileName(name)}.kestrel`;

@@ -8,6 +8,7 @@ import type { PublishSettings, World } from "../../store/records";
 import { isEmbeddableFont } from "../exportFonts";
 import {
   defaultPublishSettings,
+  exportFormats,
   getFontStack,
   getIncludedChapters,
   getPdfSettings,
@@ -15,14 +16,12 @@ import {
   publishFonts,
   sceneSeparators,
   type ChapterOpening,
-  type ExportFormat,
   type PdfPageSize,
   type SceneSeparator,
 } from "../settings";
 import { PublishCheckbox, PublishField, PublishSegmented } from "./controls";
 import type { PublishSectionProps } from "./PublishPage";
 
-export const publishFormats: readonly ExportFormat[] = ["epub", "pdf", "docx", "markdown"];
 export const pageSizeOptions: readonly PdfPageSize[] = ["a5", "trade", "a4"];
 export const chapterOpenings: readonly ChapterOpening[] = ["dropCap", "smallCaps", "none"];
 export const separatorOptions: readonly SceneSeparator[] = ["asterisks", "fleuron", "dash"];
@@ -62,7 +61,7 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
   return (
     <div className="publish-format">
       <div className="publish-format-cards">
-        {publishFormats.map((format) => (
+        {exportFormats.map((format) => (
           <button
             key={format}
             type="button"

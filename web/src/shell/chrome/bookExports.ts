@@ -1,8 +1,7 @@
 // The four export actions of the book builders, as the shell calls them.
 
 import { exportBook, exportEpubAndPdf, exportGlossaryOnly, exportReviewedOnly } from "../../publish/exportActions";
-
-export type ExportFormat = "epub" | "pdf" | "docx" | "markdown";
+import type { ExportFormat } from "../../publish/settings";
 
 export interface BookExports {
   /** The export in the chosen format: the format written, or null (no world, or the dialog cancelled). */
