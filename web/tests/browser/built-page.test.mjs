@@ -1,11 +1,11 @@
 // The built page as the native host embeds it (dist/): it carries no fake
 // host, and opened without the host's bridge it says so and starts nothing.
 
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { distDir, launch, serve } from "./harness.mjs";
+import { browserSuite, distDir, serve } from "./harness.mjs";
 
 function distFiles(dir = distDir) {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((d) => {
@@ -15,16 +15,7 @@ function distFiles(dir = distDir) {
 }
 
 describe("the built page", () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await serve(distDir);
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const suite = browserSuite(() => serve(distDir), { pageErrors: false });
 
   it("holds no fake host", () => {
     const scripts = distFiles().filter((f) => /\.(js|html)$/.test(f));
@@ -38,10 +29,10 @@ describe("the built page", () => {
   });
 
   it("shows that the host is missing instead of starting without it", async () => {
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     const consoleErrors = [];
     page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
-    await page.goto(server.url);
+    await page.goto(suite.server.url);
     const box = page.getByRole("alert");
     await box.waitFor();
     assert.match(await box.textContent(), /A ponte com o programa nativo não está presente/);
@@ -49,6 +40,6 @@ describe("the built page", () => {
     assert.ok(consoleErrors.some((e) => e.includes("HostMissingError")), consoleErrors.join("\n"));
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
     await page.close();
-    assert.deepEqual(browser.pageErrors.splice(0), []);
+    assert.deepEqual(suite.browser.pageErrors.splice(0), []);
   });
 });

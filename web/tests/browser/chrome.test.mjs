@@ -2,22 +2,12 @@
 // host: the start screen, the shortcuts, the sidebar's narrow drawer, the
 // palettes and the fonts.
 
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch } from "./harness.mjs";
+import { browserSuite } from "./harness.mjs";
 import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveShellPage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite(serveShellPage, { pageErrors: false });
 
 const sagaFile = "/home/user/Saga.kestrel";
 const saga = makeWorld("Saga");
@@ -32,7 +22,7 @@ const storedChapters = (page) =>
 
 describe("the start screen", () => {
   it("creates a world named as typed, shown in the top bar with its unsaved mark", async () => {
-    const { page } = await openShell(browser, server, fresh());
+    const { page } = await openShell(suite.browser, suite.server, fresh());
     const field = page.locator(".welcome-form input");
     await field.waitFor();
     assert.equal(await field.inputValue(), "Meu Kestrel");
@@ -55,7 +45,7 @@ describe("the start screen", () => {
   });
 
   it("lists the recent worlds and reopens one", async () => {
-    const { page } = await openShell(browser, server, {
+    const { page } = await openShell(suite.browser, suite.server, {
       files: {
         [prefsFile]: prefs({ recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
         [sagaFile]: worldFile(saga),
@@ -73,7 +63,7 @@ describe("the start screen", () => {
 
 describe("the keyboard shortcuts", () => {
   it("Ctrl+S on a world never saved opens the save dialog with the default name and filter; saving clears the mark", async () => {
-    const { page } = await openShell(browser, server, { ...fresh(), saveAnswers: [null, "/home/user/Norte.kestrel"] });
+    const { page } = await openShell(suite.browser, suite.server, { ...fresh(), saveAnswers: [null, "/home/user/Norte.kestrel"] });
     await page.locator(".welcome-form input").fill("Norte: Livro 1");
     await page.keyboard.press("Enter");
     await page.locator(".app-shell").waitFor();
@@ -94,7 +84,7 @@ describe("the keyboard shortcuts", () => {
   });
 
   it("Ctrl+Shift+N adds chapters titled from the table, each selected in turn, also from a text field", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.locator(".app-shell").waitFor();
     await page.keyboard.press("Control+Shift+N");
     await page.getByText("Capítulo 1", { exact: true }).first().click();
@@ -117,7 +107,7 @@ describe("the keyboard shortcuts", () => {
   });
 
   it("Ctrl+K inside the chapter editor opens search; Ctrl+Shift+H goes back to the overview; Ctrl+O asks about unsaved changes first", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.locator(".app-shell").waitFor();
     await page.getByText("Capítulo 1", { exact: true }).first().click();
     const editor = page.locator(".ProseMirror");
@@ -140,7 +130,7 @@ describe("the keyboard shortcuts", () => {
   });
 
   it("a new chapter's title, a new entry's name and a new category field take the focus: typing names them", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.locator(".app-shell").waitFor();
     const focused = () => page.evaluate(() => document.activeElement?.className ?? "");
 
@@ -174,7 +164,7 @@ describe("the keyboard shortcuts", () => {
   });
 
   it("in English the new chapter is titled from the English table; on the start screen nothing is added", async () => {
-    const { page } = await openShell(browser, server, fresh({ locale: "en" }));
+    const { page } = await openShell(suite.browser, suite.server, fresh({ locale: "en" }));
     const field = page.locator(".welcome-form input");
     await field.waitFor();
     await page.keyboard.press("Control+Shift+N");
@@ -207,7 +197,7 @@ describe("the narrow layout", () => {
     });
 
   it("at 900 pixels: the rail, a drawer out of view until opened, icon-only top-bar buttons", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.setViewportSize({ width: 900, height: 700 });
     await page.locator(".sidebar-rail").waitFor();
     // Once the switch of layout has settled, the drawer waits left of the window.
@@ -238,7 +228,7 @@ describe("the narrow layout", () => {
   });
 
   it("at 901 pixels: the full sidebar and labelled buttons", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.setViewportSize({ width: 901, height: 700 });
     await page.locator(".app-shell").waitFor();
     const now = await layout(page);
@@ -263,7 +253,7 @@ describe("the palettes and fonts", () => {
   const dark = { canvas: "#1c1712", ink06: "#ece4d314", scheme: "dark", body: "rgb(28, 23, 18)", sidebar: "rgb(31, 26, 20)" };
 
   it("data-theme decides over the system; without it the system's scheme does", async () => {
-    const { page } = await openShell(browser, server, withSaga({ themePreference: "dark" }));
+    const { page } = await openShell(suite.browser, suite.server, withSaga({ themePreference: "dark" }));
     await page.locator(".app-shell").waitFor();
     await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
     assert.deepEqual(await looks(page), dark);
@@ -283,7 +273,7 @@ describe("the palettes and fonts", () => {
   });
 
   it("embeds ten faces of Lora and Public Sans, which load from the page", async () => {
-    const { page } = await openShell(browser, server, withSaga());
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
     await page.locator(".app-shell").waitFor();
     const faces = await page.evaluate(async () => {
       await document.fonts.ready;

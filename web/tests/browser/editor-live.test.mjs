@@ -4,40 +4,24 @@
 // is on screen, so these run on a small page (./editor-page) that hosts the
 // editor as the chapter pane does and lets the test reach the stores.
 
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch, serve, waitLimitMs } from "./harness.mjs";
+import { browserSuite, launch, serve, waitLimitMs } from "./harness.mjs";
 import { buildEditorPage } from "./editor-page/build.mjs";
 import { caretTo, mentionOf, paragraph, resolveMentions, textNode } from "./editor-keys.mjs";
 
-let server;
-let browser;
+const suite = browserSuite(async () => serve(await buildEditorPage()));
 let page;
 
-before(async () => {
-  server = await serve(await buildEditorPage());
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function openPage(on = browser) {
+async function openPage(on = suite.browser) {
   const p = await on.newPage();
   p.setDefaultTimeout(waitLimitMs);
-  await p.goto(server.url);
+  await p.goto(suite.server.url);
   return p;
 }
 
 beforeEach(async () => {
-  page = await openPage();
-});
-
-afterEach(async () => {
-  await page.close();
-  assert.deepEqual(browser.pageErrors.splice(0), []);
+  page = suite.track(await openPage());
 });
 
 const people = [{ name: "Ana Lima" }, { name: "Rei Ivo" }, { name: "Lisboa", category: 1 }];

@@ -3,34 +3,15 @@
 // toolbar and links. A world file is opened at start-up and its chapter is
 // picked in the sidebar, as a user would.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { launch } from "./harness.mjs";
+import { browserSuite } from "./harness.mjs";
 import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 import { caretTo, inlineOf, mentionOf, paragraph, press, resolveMentions, settle, textNode } from "./editor-keys.mjs";
 
-let server;
-let browser;
+const suite = browserSuite(serveShellPage);
 let page;
-let consoleErrors;
-
-before(async () => {
-  server = await serveShellPage();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = undefined;
-  assert.deepEqual(browser.pageErrors.splice(0), []);
-  assert.deepEqual(consoleErrors, []);
-});
 
 const file = "/home/user/Saga.kestrel";
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -77,9 +58,10 @@ async function openChapter({ entities = [], content, paragraphs, locale = "pt" }
     createdAt: t0,
     updatedAt: t0,
   };
-  ({ page, consoleErrors } = await openShell(browser, server, {
+  const opened = await openShell(suite.browser, suite.server, {
     files: { [prefsFile]: prefs({ locale, lastOpenedFile: file }), [file]: worldFile(world) },
-  }));
+  });
+  page = suite.track(opened.page, opened.consoleErrors);
   await page.locator(".chapter-row-title", { hasText: "Capítulo 1" }).click();
   await page.locator(".chapter-editor .ProseMirror").waitFor();
   await caretTo(page, "end");
@@ -417,12 +399,12 @@ describe("the toolbar and links", () => {
     const link = { type: "link", attrs: { href: "https://example.org/a", target: "_blank", rel: "noopener noreferrer nofollow", class: null, title: null } };
     await openChapter({ content: { type: "doc", content: [paragraph(textNode("site", [link]))] } });
     const at = page.url();
-    const pages = browser.context.pages().length;
+    const pages = suite.browser.context.pages().length;
     await page.locator(".ProseMirror a").click();
     await page.waitForFunction(() => window.__kestrelonFake.openedUrls.length > 0);
     await settle(page);
     assert.deepEqual(await page.evaluate(() => window.__kestrelonFake.openedUrls), ["https://example.org/a"]);
     assert.equal(page.url(), at);
-    assert.equal(browser.context.pages().length, pages);
+    assert.equal(suite.browser.context.pages().length, pages);
   });
 });

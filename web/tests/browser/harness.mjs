@@ -1,6 +1,8 @@
 // Serves a built page on the loopback address and drives it in Debian's
 // Chromium through playwright-core.
 
+import { after, afterEach, before } from "node:test";
+import assert from "node:assert/strict";
 import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
@@ -120,4 +122,55 @@ export function readability(locator) {
     const [a, b] = [luminance(rgba(getComputedStyle(el).color)), luminance(background)].sort((x, y) => y - x);
     return { appearance: getComputedStyle(el).appearance, contrast: Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10 };
   });
+}
+
+/**
+ * The set-up every browser-test file shares, registered in the file (or the
+ * suite) that calls it: `open` serves the file's page once and answers what
+ * `serve` answers; one Chromium runs all of its tests. After each test the
+ * pages handed to `track` close, their console errors must be none, and,
+ * unless `pageErrors` is false, so must the uncaught errors of every page.
+ * A file's own `before` that needs the browser awaits `ready`: Node runs the
+ * `before` hooks of a file's top level side by side.
+ */
+export function browserSuite(open, { viewport, pageErrors = true } = {}) {
+  let started;
+  let failed;
+  const suite = {
+    server: undefined,
+    browser: undefined,
+    /** Settles once the page is served and the browser runs; rejects when either fails. */
+    ready: new Promise((resolve, reject) => {
+      started = resolve;
+      failed = reject;
+    }),
+    tracked: [],
+    /** Closes the page after the test; its console errors (an array the page fills) must stay empty. */
+    track(page, consoleErrors = []) {
+      suite.tracked.push({ page, consoleErrors });
+      return page;
+    },
+  };
+  suite.ready.catch(() => {});
+  before(async () => {
+    try {
+      suite.server = await open();
+      suite.browser = await launch(viewport ? { viewport } : undefined);
+      started();
+    } catch (error) {
+      failed(error);
+      throw error;
+    }
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.server?.close();
+  });
+  afterEach(async () => {
+    const tracked = suite.tracked.splice(0);
+    for (const { page } of tracked) await page.close();
+    if (pageErrors) assert.deepEqual(suite.browser.pageErrors.splice(0), []);
+    assert.deepEqual(tracked.flatMap((t) => t.consoleErrors), []);
+  });
+  return suite;
 }

@@ -2,10 +2,8 @@
 // categories, chapters that mention them, relations, recorded writing days
 // and shared passages), and a session that opens the built page on one.
 
-import { after, afterEach, before } from "node:test";
-import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { launch } from "./harness.mjs";
+import { browserSuite } from "./harness.mjs";
 import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -84,33 +82,14 @@ const worldPath = "/home/user/Saga.kestrel";
  * Each test's page is closed after it, with no page or console errors.
  */
 export function shellSession() {
-  const session = { page: undefined, consoleErrors: [] };
-  let server;
-  let browser;
-  before(async () => {
-    server = await serveShellPage();
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-  afterEach(async () => {
-    await session.page?.close();
-    session.page = undefined;
-    assert.deepEqual(browser.pageErrors.splice(0), []);
-    const errors = session.consoleErrors;
-    session.consoleErrors = [];
-    assert.deepEqual(errors, []);
-  });
-  session.open = async (world, { locale = "pt", saveAnswers = [] } = {}) => {
-    const { page, consoleErrors } = await openShell(browser, server, {
+  const suite = browserSuite(serveShellPage);
+  const open = async (world, { locale = "pt", saveAnswers = [] } = {}) => {
+    const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
       saveAnswers,
       // A check of the update manifest a moment ago: no request leaves the page.
       files: { [prefsFile]: prefs({ lastOpenedFile: worldPath, locale, updateCheckLastAt: Date.now() }), [worldPath]: worldFile(world) },
     });
-    Object.assign(session, { page, consoleErrors });
-    return page;
+    return suite.track(page, consoleErrors);
   };
-  return session;
+  return { open };
 }

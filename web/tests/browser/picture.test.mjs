@@ -4,26 +4,27 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { browserSuite, serve } from "./harness.mjs";
 import { buildInsightsPage } from "./insights-page/build.mjs";
 import { buildWorld } from "./insights-world.mjs";
 
 let dir;
-let server;
-let browser;
 let page;
+const suite = browserSuite(
+  async () => {
+    dir = await buildInsightsPage();
+    return serve(dir);
+  },
+  { pageErrors: false },
+);
 
 before(async () => {
-  dir = await buildInsightsPage();
-  server = await serve(dir);
-  browser = await launch();
-  page = await browser.newPage();
-  await page.goto(server.url);
+  await suite.ready;
+  page = await suite.browser.newPage();
+  await page.goto(suite.server.url);
   await page.waitForFunction(() => window.insights !== undefined);
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
+after(() => {
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 

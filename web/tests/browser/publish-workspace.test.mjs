@@ -3,57 +3,31 @@
 // exported from the footer. The fake host carries `export_epub` to the
 // native host's command-line driver, so the written file is a real EPUB.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launch, readability } from "./harness.mjs";
+import { browserSuite, readability } from "./harness.mjs";
+import { driver, runHostCommand } from "./native-driver.mjs";
 import { makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
-
-const repo = fileURLToPath(new URL("../../../", import.meta.url));
-const driver = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")]
-  .filter(Boolean)
-  .map((dir) => path.join(dir, "kestrelon_cmd"))
-  .find((file) => fs.existsSync(file));
-
-function runHostCommand(command, args) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ws-"));
-  try {
-    fs.writeFileSync(path.join(dir, "args.json"), JSON.stringify(args));
-    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], { encoding: "utf8" });
-    if (run.status !== 0) throw new Error(run.stderr);
-    return JSON.parse(fs.readFileSync(path.join(dir, "out.json"), "utf8"));
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const sagaFile = "/home/user/Saga.kestrel";
 const epubFile = "/home/user/Livros/Saga.epub";
 
-let server;
-let browser;
+const suite = browserSuite(serveShellPage);
 let tmp;
 
-before(async () => {
-  server = await serveShellPage();
-  browser = await launch();
+before(() => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ws-out-"));
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
+after(() => {
   fs.rmSync(tmp, { recursive: true, force: true });
-});
-afterEach(() => {
-  assert.deepEqual(browser.pageErrors.splice(0), []);
 });
 
 async function openPublish(world) {
-  const { page, consoleErrors } = await openShell(browser, server, {
+  const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
     inside: true,
     files: { [prefsFile]: prefs(), [sagaFile]: worldFile(world) },
     pendingFile: sagaFile,

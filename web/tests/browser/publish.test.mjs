@@ -2,55 +2,26 @@
 // EPUB exported from the page through the real `export_epub` command
 // (run by the host's command-line driver) and checked with epubcheck.
 
-import { after, afterEach, before, describe, it } from "node:test";
+import { before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launch, serve, waitLimitMs } from "./harness.mjs";
+import { browserSuite, serve, waitLimitMs } from "./harness.mjs";
+import { driver, runHostCommand } from "./native-driver.mjs";
 import { buildPublishPage } from "./publish-page/build.mjs";
 
-const repo = fileURLToPath(new URL("../../../", import.meta.url));
-const driver = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")]
-  .filter(Boolean)
-  .map((dir) => path.join(dir, "kestrelon_cmd"))
-  .find((file) => fs.existsSync(file));
-
-function runHostCommand(command, args) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-cmd-"));
-  try {
-    fs.writeFileSync(path.join(dir, "args.json"), JSON.stringify(args));
-    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], { encoding: "utf8" });
-    if (run.status !== 0) throw new Error(run.stderr);
-    return JSON.parse(fs.readFileSync(path.join(dir, "out.json"), "utf8"));
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-let server;
-let browser;
+const suite = browserSuite(async () => serve(await buildPublishPage()));
 let page;
 
 before(async () => {
-  server = await serve(await buildPublishPage());
-  browser = await launch();
-  page = await browser.newPage();
+  await suite.ready;
+  page = await suite.browser.newPage();
   page.setDefaultTimeout(waitLimitMs);
   if (driver) await page.exposeFunction("runHostCommand", runHostCommand);
-  await page.goto(server.url);
+  await page.goto(suite.server.url);
   await page.waitForFunction(() => document.title === "ready");
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-afterEach(() => {
-  assert.deepEqual(browser.pageErrors.splice(0), []);
 });
 
 const t0 = "2025-03-07T10:00:00.000Z";

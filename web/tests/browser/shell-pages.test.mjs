@@ -7,21 +7,18 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { launch, waitLimitMs } from "./harness.mjs";
+import { browserSuite, waitLimitMs } from "./harness.mjs";
 import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
 const usageOrigin = "https://usage.kestrelon.invalid";
 
-let server;
-let browser;
+const suite = browserSuite(serveShellPage, { pageErrors: false });
 /** The loopback web site and backend: what it answers and what it was asked. */
 const site = { url: "", manifest: { status: 200, body: "{}" }, requests: [] };
 let siteServer;
 
 before(async () => {
-  server = await serveShellPage();
-  browser = await launch();
   siteServer = http.createServer((req, res) => {
     let body = "";
     req.on("data", (chunk) => (body += chunk));
@@ -37,8 +34,6 @@ before(async () => {
   site.url = `http://127.0.0.1:${siteServer.address().port}`;
 });
 after(async () => {
-  await browser?.close();
-  await server?.close();
   await new Promise((r) => siteServer?.close(r));
 });
 
@@ -77,7 +72,7 @@ const withSaga = (values = {}, extra = {}) => ({
 });
 
 const open = async (preset) => {
-  const { page } = await openShell(browser, server, preset, routeSite);
+  const { page } = await openShell(suite.browser, suite.server, preset, routeSite);
   return page;
 };
 const storedPrefs = async (page) => JSON.parse((await fake(page, (f) => window.__kestrelonFake.files.get(f), prefsFile)) ?? "{}");

@@ -2,22 +2,12 @@
 // host: the error page, the close question and its three answers, and the
 // keyboard in the in-app questions.
 
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { launch } from "./harness.mjs";
+import { browserSuite } from "./harness.mjs";
 import { autosaveFile, autosaveText, fake, lazyScripts, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveShellPage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite(serveShellPage, { pageErrors: false });
 
 const lastFile = "/home/user/Saga.kestrel";
 
@@ -37,11 +27,11 @@ describe("the error page", () => {
     const world = makeWorld("Saga");
     // The overview is a page module of its own: while its script cannot be
     // fetched, rendering it fails, as a module that cannot be loaded does.
-    const lazy = lazyScripts(server);
+    const lazy = lazyScripts(suite.server);
     assert.ok(lazy.some((f) => f.startsWith("WelcomePanel")), lazy.join(" "));
     const { page, consoleErrors } = await openShell(
-      browser,
-      server,
+      suite.browser,
+      suite.server,
       { files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world) } },
       async (p) => {
         for (const f of lazy) await p.route(`**/assets/${f}`, (route) => route.abort());
@@ -69,7 +59,7 @@ describe("the error page", () => {
 describe("the close question", () => {
   it("does not ask without unsaved changes", async () => {
     const world = makeWorld("Saga");
-    const { page } = await openShell(browser, server, {
+    const { page } = await openShell(suite.browser, suite.server, {
       inside: true,
       files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world), [autosaveFile]: autosaveText(world) },
     });
@@ -82,7 +72,7 @@ describe("the close question", () => {
   });
 
   it("Cancel keeps the window and the changes; Don't save deletes the autosave copy and closes", async () => {
-    const { page } = await openShell(browser, server, unsavedWorld());
+    const { page } = await openShell(suite.browser, suite.server, unsavedWorld());
     await page.locator(".app-shell").waitFor();
     await requestClose(page);
     const dialog = closeDialog(page);
@@ -102,7 +92,7 @@ describe("the close question", () => {
 
   it("Save asks for a path for a world never saved: cancelled, the question stays usable; saved, the window closes", async () => {
     const preset = { ...unsavedWorld("Saga Nova"), saveAnswers: [null, "/home/user/Saga Nova.kestrel"] };
-    const { page } = await openShell(browser, server, preset);
+    const { page } = await openShell(suite.browser, suite.server, preset);
     await page.locator(".app-shell").waitFor();
     await requestClose(page);
     const dialog = closeDialog(page);
@@ -126,7 +116,7 @@ describe("the close question", () => {
 
   it("Escape cancels; Enter saves even with Don't save focused", async () => {
     const world = makeWorld("Saga");
-    const { page } = await openShell(browser, server, {
+    const { page } = await openShell(suite.browser, suite.server, {
       inside: true,
       files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world) },
     });
@@ -160,7 +150,7 @@ describe("the start-up's message box", () => {
   ]) {
     it(`for a file handed over that cannot be read says what is wrong in the language the interface shows (${locale})`, async () => {
       const handed = "/home/user/Futuro.kestrel";
-      const { page } = await openShell(browser, server, {
+      const { page } = await openShell(suite.browser, suite.server, {
         inside: true,
         pendingFile: handed,
         files: { [prefsFile]: prefs({ locale }), [handed]: JSON.stringify({ schemaVersion: 2, kestrel: makeWorld("Futuro") }) },
@@ -195,7 +185,7 @@ describe("the in-app questions", () => {
 
   it("Enter answers yes, whatever has the focus: the copy is recovered", async () => {
     const { preset } = recoverable();
-    const { page } = await openShell(browser, server, preset);
+    const { page } = await openShell(suite.browser, suite.server, preset);
     const dialog = recoverDialog(page);
     await dialog.waitFor();
     assert.deepEqual(await dialog.getByRole("button").allTextContents(), ["Cancelar", "Confirmar"]);
@@ -210,7 +200,7 @@ describe("the in-app questions", () => {
 
   it("Escape answers no: the copy is deleted and the file's content kept", async () => {
     const { preset } = recoverable();
-    const { page } = await openShell(browser, server, preset);
+    const { page } = await openShell(suite.browser, suite.server, preset);
     await recoverDialog(page).waitFor();
     await page.keyboard.press("Escape");
     await recoverDialog(page).waitFor({ state: "detached" });
@@ -222,7 +212,7 @@ describe("the in-app questions", () => {
   it("the recovery question waits behind the consent screen and is asked once the shell shows", async () => {
     const { preset } = recoverable();
     preset.files[prefsFile] = JSON.stringify({ locale: "pt", lastOpenedFile: lastFile, onboardingSeen: true });
-    const { page } = await openShell(browser, server, preset);
+    const { page } = await openShell(suite.browser, suite.server, preset);
     const consent = page.locator(".consent-screen");
     await consent.waitFor();
     assert.equal(await consent.locator("h1").textContent(), "Antes de continuar");
@@ -241,7 +231,7 @@ describe("the in-app questions", () => {
 
   it("a question takes every key: Ctrl+S does not save while it is shown; Escape keeps the world", async () => {
     const other = makeWorld("Outro");
-    const { page } = await openShell(browser, server, {
+    const { page } = await openShell(suite.browser, suite.server, {
       ...unsavedWorld(),
       files: { ...unsavedWorld().files, "/home/user/Outro.kestrel": worldFile(other) },
     });

@@ -1,11 +1,9 @@
 // A small world for the browser tests of the entry page, tags, search,
 // version history and share cards, and helpers to open it on the built page.
 
-import { after, afterEach, before } from "node:test";
-import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { deflate } from "pako";
-import { launch } from "./harness.mjs";
+import { browserSuite } from "./harness.mjs";
 import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 export const file = "/home/user/Saga.kestrel";
@@ -122,30 +120,14 @@ export async function openEntity(page, name) {
  * changed by `change`) and answers it with its page.
  */
 export function sagaSuite() {
-  let server;
-  let browser;
-  let current;
-  before(async () => {
-    server = await serveShellPage();
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-  afterEach(async () => {
-    await current?.page.close();
-    const errors = current?.consoleErrors ?? [];
-    current = undefined;
-    assert.deepEqual(browser.pageErrors.splice(0), []);
-    assert.deepEqual(errors, []);
-  });
+  const suite = browserSuite(serveShellPage);
   return {
     async start(options, change) {
       const world = sagaWorld(change);
-      current = await openSaga(browser, server, world, options);
-      await current.page.locator(".sidebar-list li").first().waitFor();
-      return { world, page: current.page };
+      const { page, consoleErrors } = await openSaga(suite.browser, suite.server, world, options);
+      suite.track(page, consoleErrors);
+      await page.locator(".sidebar-list li").first().waitFor();
+      return { world, page };
     },
   };
 }
