@@ -31,7 +31,7 @@ const outside: Record<string, readonly string[]> = { store: ["package.json"] };
 /** The names of the native bridges: the shell's and Android's document picker. */
 const bridgeNames = /__KESTRELON__|KestrelonDocuments|__kestrelonDocumentPicked/;
 
-const isTestCode = (file: string) => /\.test\.tsx?$/.test(file) || /(^|\/)testing(\/|\.ts$)/.test(file) || /(^|\/)(testWorld|fixtures)\.ts$/.test(file);
+const isTestCode = (file: string) => /\.test\.tsx?$/.test(file) || /(^|\/)testing(\/|\.ts$)/.test(file);
 const isFake = (file: string) => file === "host/fake.ts";
 
 const specifiers = (text: string) =>

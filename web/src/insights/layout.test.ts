@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { fitChapterLabel, layoutChapterGraph, measureLabelWidth } from "./chapterLayout";
 import type { ChapterGraph, WorldGraph } from "./graph";
 import { layoutWorldGraph, nodeRadius } from "./layout";
-import { seeded } from "./testWorld";
+import { seeded } from "../testing/world";
 
 const node = (id: string, mentions = 0) => ({ entityId: id, name: id, categoryId: "k", mentions });
 const graph = (ids: string[], relations: [string, string][] = [], mentions: [string, string][] = []): WorldGraph => ({

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { messageTables } from "../i18n";
 import { buildSuggestions, computeWorldStats } from "./worldStats";
-import { buildWorld, chapterId, entityId, words, type WorldSpec } from "./testWorld";
+import { buildWorld, chapterId, entityId, words, type WorldSpec } from "../testing/world";
 
 const en = messageTables.en;
 const pt = messageTables.pt;

@@ -1,5 +1,6 @@
-// Small worlds for the book builders' tests, and the road to the host's
-// command-line driver for the tests that run the real native commands.
+// Small worlds and settings for the book builders' and the workspace's
+// tests, and the road to the host's command-line driver for the tests that
+// run the real native commands.
 
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -103,7 +104,8 @@ export const march7 = new Date(2025, 2, 7, 12, 0, 0);
 // ---------------------------------------------------------------------------
 // The native host's command-line driver.
 
-const repo = fileURLToPath(new URL("../../../", import.meta.url));
+/** The repository, found from this file's path (the page environment's URL is not Node's). */
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 
 function driverPath(): string | undefined {
   const dirs = [process.env.KESTRELON_BUILD_DIR, path.join(repo, "build"), path.join(repo, "build-publish")];

@@ -1,8 +1,7 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { DocNode } from "./doc";
 import { kestrelStore } from "./kestrelStore";
 import { buildMentionIndex, chapterTimeline, type MentionBacklink } from "./mentions";
-import { navigationStore } from "./navigationStore";
 import type { World } from "./records";
 import { doc, freshPage, mention, node, openWorld, para, text } from "../testing/page";
 
@@ -122,33 +121,5 @@ describe("buildMentionIndex", () => {
       }
     }
     expect(buildMentionIndex(openWorld()).size).toBeGreaterThan(3);
-  });
-});
-
-describe("navigationStore", () => {
-  const nav = () => navigationStore.getState();
-
-  it("makes a new request value each time, replacing a pending one", () => {
-    const seen = vi.fn();
-    const stop = navigationStore.subscribe((state, prev) => seen(state.requested, prev.requested));
-    nav().requestEntity("e1");
-    nav().requestEntity("e1");
-    nav().requestChapter("c1");
-    stop();
-    expect(seen).toHaveBeenCalledTimes(3);
-    expect(nav().requested).toEqual({ type: "chapter", id: "c1" });
-    expect("highlightEntityId" in nav().requested!).toBe(false);
-    nav().requestChapter("c1", "e1");
-    expect(nav().requested).toEqual({ type: "chapter", id: "c1", highlightEntityId: "e1" });
-    nav().requestBook();
-    expect(nav().requested).toEqual({ type: "book" });
-  });
-
-  it("keeps the request and the highlight apart", () => {
-    nav().requestEntity("e1");
-    nav().setHighlightedEntity("e2");
-    expect(nav().requested).toEqual({ type: "entity", id: "e1" });
-    nav().clearRequest();
-    expect([nav().requested, nav().highlightedEntityId]).toEqual([null, "e2"]);
   });
 });

@@ -7,7 +7,8 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { dedicationNote, toggleExcluded } from "./ContentSection";
-import { fixtureWorld, settingsWith, wordsDoc } from "./fixtures";
+import { buildWorld, docOf, words } from "../../testing/world";
+import { settingsWith } from "../testing";
 import { importWorldMapImage, worldMapSize } from "./imageImport";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
@@ -33,7 +34,7 @@ afterEach(cleanup);
 describe("the content form's chapters", () => {
   it.each(["en", "pt"] as const)("the header in %s names the arrow buttons as the way to reorder, and no row can be dragged", (lang) => {
     i18nStore.getState().setLocale(lang);
-    show(fixtureWorld({ chapters: five() }));
+    show(buildWorld({ chapters: five() }));
     const subtitle = q(".publish-center-header p").textContent ?? "";
     expect(subtitle).toMatch(lang === "en" ? /arrows/ : /setas/);
     expect(subtitle).not.toMatch(/drag|arrast/i);
@@ -42,7 +43,7 @@ describe("the content form's chapters", () => {
   });
 
   it("toggles the whole selection by counts", () => {
-    show(fixtureWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }));
+    show(buildWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }));
     expect(q(".publish-list-group-header .publish-hint").textContent).toBe("3 of 5 included");
     fireEvent.click(screen.getByRole("button", { name: "Select all" }));
     expect(openWorld().publish!.excludedChapterIds).toEqual([]);
@@ -52,15 +53,15 @@ describe("the content form's chapters", () => {
   });
 
   it("reads 0 of 0 and clears the list on a world without chapters", () => {
-    show(fixtureWorld({ publish: settingsWith({ excludedChapterIds: ["x"] }) }));
+    show(buildWorld({ publish: settingsWith({ excludedChapterIds: ["x"] }) }));
     expect(q(".publish-list-group-header .publish-hint").textContent).toBe("0 of 0 included");
     fireEvent.click(screen.getByRole("button", { name: "Clear selection" }));
     expect(openWorld().publish!.excludedChapterIds).toEqual([]);
   });
 
   it("includes and excludes one chapter, moves chapters in publish order and shows badges and counts", () => {
-    const chapters = [...five(), { id: "f", title: "", content: wordsDoc(1234), reviewed: true }];
-    show(fixtureWorld({ chapters, publish: settingsWith({ chapterOrder: ["c", "zz"] }) }));
+    const chapters = [...five(), { id: "f", title: "", content: docOf([words(1234)]), reviewed: true }];
+    show(buildWorld({ chapters, publish: settingsWith({ chapterOrder: ["c", "zz"] }) }));
     const rows = () => [...document.querySelectorAll(".publish-list-group:nth-of-type(2) .publish-list-row")] as HTMLElement[];
     expect(rows().map((r) => r.querySelector(".publish-check-label")!.textContent)).toEqual(["Cap c", "Cap a", "Cap b", "Cap d", "Cap e", "(untitled)"]);
     expect(rows().map((r) => r.querySelector(".publish-badge")?.textContent ?? "")).toEqual(["draft", "draft", "", "draft", "draft", ""]);
@@ -84,7 +85,7 @@ describe("the content form's chapters", () => {
 
 describe("the content form's front and back matter", () => {
   it("edits the rights text from the filled default and restores it", () => {
-    show(fixtureWorld({ name: "Saga", metadata: { author: "Ana", publishedAt: "2024-05-01" } }));
+    show(buildWorld({ name: "Saga", metadata: { author: "Ana", publishedAt: "2024-05-01" } }));
     fireEvent.click(screen.getAllByRole("button", { name: "edit" })[0]);
     const area = () => q(".publish-inline-editor textarea") as HTMLTextAreaElement;
     expect(document.activeElement).toBe(area());
@@ -104,7 +105,7 @@ describe("the content form's front and back matter", () => {
   });
 
   it("shows the dedication's first line unfilled in the note and filled in the preview", () => {
-    show(fixtureWorld({ metadata: { author: "Ana" }, publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, dedicationText: "  Para {autor} e {título}\nfim" } }) }));
+    show(buildWorld({ metadata: { author: "Ana" }, publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, dedicationText: "  Para {autor} e {título}\nfim" } }) }));
     expect(all(".publish-list-note")[1]).toBe("“Para {autor} e {título}”");
     fireEvent.click(screen.getAllByRole("button", { name: "edit" })[1]);
     expect(q(".publish-variable-preview p").textContent).toBe("  Para Ana e {título}\nfim");
@@ -117,7 +118,7 @@ describe("the content form's front and back matter", () => {
   });
 
   it("keeps the world-map switch disabled without an image and removes an image with its flag", () => {
-    show(fixtureWorld({ publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } }) }));
+    show(buildWorld({ publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } }) }));
     const mapBox = () => screen.getByRole("checkbox", { name: "World map (image)" }) as HTMLInputElement;
     expect([mapBox().disabled, mapBox().checked]).toEqual([true, true]);
     expect(all(".publish-list-note")).toContain("no image uploaded");
@@ -129,7 +130,7 @@ describe("the content form's front and back matter", () => {
   });
 
   it("changes nothing when the image dialog is cancelled or the file cannot be read", async () => {
-    show(fixtureWorld());
+    show(buildWorld());
     const button = screen.getByRole("button", { name: /Choose image/ }) as HTMLButtonElement;
     host.openAnswers.push(null);
     await act(async () => fireEvent.click(button));

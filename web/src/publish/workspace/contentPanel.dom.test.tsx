@@ -6,7 +6,8 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { DocNode } from "../../store/doc";
 import type { World } from "../../store/records";
-import { fixtureWorld, settingsWith } from "./fixtures";
+import { buildWorld } from "../../testing/world";
+import { settingsWith } from "../testing";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
@@ -25,7 +26,7 @@ function show(world: World) {
 }
 
 function worldWithEntities(publish = settingsWith()) {
-  const w = fixtureWorld({ chapters: [{ id: "c1", content: mentions("e1", "e2", "e1") }, { id: "c2", content: mentions("e3") }], publish });
+  const w = buildWorld({ chapters: [{ id: "c1", content: mentions("e1", "e2", "e1") }, { id: "c2", content: mentions("e3") }], publish });
   const [people, places] = w.categories;
   const entity = (id: string, categoryId: string) => ({ id, categoryId, name: id, aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: w.createdAt, updatedAt: w.createdAt });
   return { ...w, categories: [people, places], entities: [entity("e1", people.id), entity("e2", people.id), entity("e3", places.id)] };

@@ -7,7 +7,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { defaultCoverDesign, newCoverLayer } from "../cover";
-import { fixtureWorld } from "./fixtures";
+import { buildWorld } from "../../testing/world";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
@@ -37,7 +37,7 @@ afterEach(() => {
 
 describe("the cover stage", () => {
   it("shows the default design unstored, and the first ratio choice stores a whole design", () => {
-    show(fixtureWorld({ name: "Saga" }));
+    show(buildWorld({ name: "Saga" }));
     expect(openWorld().cover).toBeUndefined();
     const ratios = screen.getByRole("group", { name: "Proportion" });
     expect([...ratios.querySelectorAll("button")].map((b) => `${b.textContent}|${b.title}|${b.getAttribute("aria-pressed")}`)).toEqual([
@@ -52,7 +52,7 @@ describe("the cover stage", () => {
   });
 
   it("drags a layer's anchor under the pointer, clamped, with guides while Alt is held", () => {
-    show(fixtureWorld({ name: "Saga", metadata: { author: "Ana" } }));
+    show(buildWorld({ name: "Saga", metadata: { author: "Ana" } }));
     fireEvent.pointerDown(stageLayer("Ana"));
     expect([publishUiStore.getState().selectedLayer, kestrelStore.getState().isDirty]).toEqual(["author", false]);
     pointer("pointerup", 0, 0);
@@ -75,7 +75,7 @@ describe("the cover stage", () => {
 
   it("judges the contrast and replaces everything with the automatic cover", () => {
     const design = { ...defaultCoverDesign(), ratio: 1.6, background: { kind: "image" as const, dataUrl: "data:image/jpeg;base64,AA" }, texts: [newCoverLayer("series")] };
-    show({ ...fixtureWorld(), cover: design });
+    show({ ...buildWorld(), cover: design });
     expect(q(".publish-cover-aside b").textContent).toBe("not verifiable");
     fireEvent.click(screen.getByRole("button", { name: "Automatic cover" }));
     expect(openWorld().cover).toEqual(defaultCoverDesign());
@@ -86,7 +86,7 @@ describe("the cover stage", () => {
 
 describe("the cover layers panel", () => {
   it("lists the default layers, adds missing kinds and removes the selected layer", () => {
-    show(fixtureWorld({ name: "Saga" }));
+    show(buildWorld({ name: "Saga" }));
     expect(all(".publish-layer-name")).toEqual(["Title", "Author", "Free text"]);
     expect(all(".publish-layer-origin")).toEqual(["metadata", "metadata", "free"]);
     expect([...document.querySelectorAll<HTMLInputElement>(".publish-layer-visible")].map((b) => b.checked)).toEqual([true, true, false]);
@@ -111,7 +111,7 @@ describe("the cover layers panel", () => {
   });
 
   it("unlinks a layer with the text it shows, edits it, and relinks it", () => {
-    show(fixtureWorld({ name: "Saga", metadata: { series: " Crônicas ", seriesIndex: 2 } }));
+    show(buildWorld({ name: "Saga", metadata: { series: " Crônicas ", seriesIndex: 2 } }));
     act(() => publishUiStore.getState().setSelectedLayer("series"));
     fireEvent.change(screen.getByRole("combobox", { name: "+ Add" }), { target: { value: "series" } });
     expect(q(".publish-origin-note").textContent).toBe("Comes from Metadata › Series and volumeunlink");
@@ -125,7 +125,7 @@ describe("the cover layers panel", () => {
   });
 
   it("styles the selected layer, or the first one when the selection is gone", () => {
-    show({ ...fixtureWorld({ name: "Saga" }), cover: { ...defaultCoverDesign(), texts: defaultCoverDesign().texts.map((l) => (l.id === "title" ? { ...l, color: "oklch(90% 0 0)" } : l)) } });
+    show({ ...buildWorld({ name: "Saga" }), cover: { ...defaultCoverDesign(), texts: defaultCoverDesign().texts.map((l) => (l.id === "title" ? { ...l, color: "oklch(90% 0 0)" } : l)) } });
     act(() => publishUiStore.getState().setSelectedLayer("subtitle"));
     expect(document.querySelector(".publish-layer-list li.active")).toBeNull();
     const picker = screen.getByLabelText("Text colour") as HTMLInputElement;
@@ -143,7 +143,7 @@ describe("the cover layers panel", () => {
   });
 
   it("leaves the background alone when the image dialog is cancelled, and removes an image", async () => {
-    show({ ...fixtureWorld(), cover: { ...defaultCoverDesign(), background: { kind: "image", dataUrl: "data:image/jpeg;base64,AA" } } });
+    show({ ...buildWorld(), cover: { ...defaultCoverDesign(), background: { kind: "image", dataUrl: "data:image/jpeg;base64,AA" } } });
     host.openAnswers.push(null);
     const choose = screen.getByRole("button", { name: /Choose image/ }) as HTMLButtonElement;
     await act(async () => fireEvent.click(choose));

@@ -6,7 +6,8 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { DocNode } from "../../store/doc";
 import type { World } from "../../store/records";
-import { fixtureWorld, settingsWith } from "./fixtures";
+import { buildWorld } from "../../testing/world";
+import { settingsWith } from "../testing";
 import { interiorExcerpt, lineHeightLabel } from "./FormatSection";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
@@ -35,7 +36,7 @@ afterEach(cleanup);
 
 describe("the format form", () => {
   it("shows the blocks of each format and keeps hidden options stored", () => {
-    show(fixtureWorld());
+    show(buildWorld());
     const labels = () => all(".publish-format-controls > .publish-field-label");
     expect(all(".publish-format-name")).toEqual(["EPUB 3", "PDF", "DOCX", "Markdown"]);
     expect(labels()).toEqual(["Interior typography", "EPUB specific"]);
@@ -51,7 +52,7 @@ describe("the format form", () => {
 
   it("writes the PDF options as a whole record when the settings have none", () => {
     const { pdf: _, ...noPdf } = settingsWith({ format: "pdf" });
-    show(fixtureWorld({ publish: noPdf }));
+    show(buildWorld({ publish: noPdf }));
     expect((screen.getByDisplayValue("6×9 in") as HTMLSelectElement).value).toBe("trade");
     expect(screen.getByText("152 × 229 mm — the print-on-demand novel standard")).toBeTruthy();
     fireEvent.click(box("Number the pages"));
@@ -59,7 +60,7 @@ describe("the format form", () => {
   });
 
   it("writes the typography from the sliders and segments, with the value labels of each language", () => {
-    show(fixtureWorld());
+    show(buildWorld());
     const [size, line] = [...document.querySelectorAll("input[type=range]")] as HTMLInputElement[];
     expect([size.min, size.max, size.step, line.min, line.max, line.step]).toEqual(["8", "16", "0.5", "1.1", "2", "0.05"]);
     fireEvent.change(size, { target: { value: "10.5" } });
@@ -76,7 +77,7 @@ describe("the format form", () => {
   });
 
   it("embeds fonts only for an embeddable font, keeping the stored flag", () => {
-    show(fixtureWorld({ publish: settingsWith({ epub: { ...settingsWith().epub, embedFonts: true } }) }));
+    show(buildWorld({ publish: settingsWith({ epub: { ...settingsWith().epub, embedFonts: true } }) }));
     expect(box("Embed the fonts in the file").checked).toBe(true);
     fireEvent.change(screen.getByDisplayValue("Lora"), { target: { value: "Georgia" } });
     const embed = screen.getByRole("checkbox", { name: /Embed the fonts/ }) as HTMLInputElement;
@@ -88,7 +89,7 @@ describe("the format form", () => {
   });
 
   it("previews the first published chapter's text, or the fiction note", () => {
-    const world = fixtureWorld({
+    const world = buildWorld({
       chapters: [
         { id: "c1", title: "Prólogo", content: paragraphs("Uma\u00a0noite", { type: "entityMention", attrs: { entityId: "gone", label: null } }, "x".repeat(300)) },
         { id: "c2", title: "", content: paragraphs("") },
@@ -106,7 +107,7 @@ describe("the format form", () => {
 
 it("shows a settings record without typography and EPUB options with their defaults", () => {
   const { typography: _t, epub: _e, ...partial } = settingsWith();
-  show(fixtureWorld({ publish: partial as never }));
+  show(buildWorld({ publish: partial as never }));
   expect(all(".publish-inspector-value")).toEqual(["11 pt", "1.6"]);
   fireEvent.click(box("Let the reader change the font"));
   expect(openWorld().publish!.epub).toEqual({ ...settingsWith().epub, allowReaderFontChange: false });
@@ -114,7 +115,7 @@ it("shows a settings record without typography and EPUB options with their defau
 
 describe("the format panel", () => {
   it("sums up the export and shows the file name the template gives", () => {
-    show(fixtureWorld({ name: "A/B: C?", chapters: [{ id: "c1" }, { id: "c2" }], publish: settingsWith({ excludedChapterIds: ["c2"] }) }));
+    show(buildWorld({ name: "A/B: C?", chapters: [{ id: "c1" }, { id: "c2" }], publish: settingsWith({ excludedChapterIds: ["c2"] }) }));
     expect([...document.querySelectorAll(".publish-summary > div")].map((d) => `${d.children[0].textContent}=${d.children[1].textContent}`)).toEqual([
       "Format=EPUB 3",
       "Chapters=1 / 2",

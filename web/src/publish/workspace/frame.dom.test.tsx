@@ -5,7 +5,8 @@ import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
-import { fixtureWorld as makeWorld, settingsWith, wordsDoc as words } from "./fixtures";
+import { buildWorld as makeWorld, docOf, words as wordsOf } from "../../testing/world";
+import { settingsWith } from "../testing";
 import { PublishCheckbox, PublishSegmented } from "./controls";
 import { PublishFooter } from "./PublishFooter";
 import { PublishPage, type PublishPageProps } from "./PublishPage";
@@ -112,7 +113,7 @@ describe("the publish page", () => {
   });
 
   it("stores nothing until the first change, then the whole default record with it", () => {
-    open(makeWorld({ chapters: [{ id: "c1", content: words(5) }] }));
+    open(makeWorld({ chapters: [{ id: "c1", content: docOf([wordsOf(5)]) }] }));
     render(<PublishPage {...pageProps()} />);
     expect(openWorld().publish).toBeUndefined();
     expect(kestrelStore.getState().isDirty).toBe(false);

@@ -8,7 +8,8 @@ import type { World } from "../../store/records";
 import { defaultCoverDesign, newCoverLayer } from "../cover";
 import { getPublishSettings } from "../settings";
 import { CoverPreview } from "./CoverPreview";
-import { fixtureWorld, settingsWith, wordsDoc } from "./fixtures";
+import { buildWorld, docOf, words } from "../../testing/world";
+import { settingsWith } from "../testing";
 import { libraryMetaLine, PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
 import { PublishPage } from "./PublishPage";
@@ -37,7 +38,7 @@ afterEach(cleanup);
 
 describe("the metadata form", () => {
   it("writes title, synopsis and texts as typed, untrimmed, on every change", () => {
-    open(fixtureWorld({ name: "Saga" }));
+    open(buildWorld({ name: "Saga" }));
     render(<Form />);
     fireEvent.change(screen.getByDisplayValue("Saga"), { target: { value: " Saga II " } });
     fireEvent.change(screen.getByPlaceholderText("What is this world about?"), { target: { value: "Um reino." } });
@@ -50,7 +51,7 @@ describe("the metadata form", () => {
   });
 
   it("adds trimmed chips on Enter, ignores blank ones, removes by position and changes one role", () => {
-    open(fixtureWorld());
+    open(buildWorld());
     render(<Form />);
     const coauthor = screen.getByPlaceholderText("+ co-author") as HTMLInputElement;
     for (const name of ["  Ana  ", "Bruno"]) {
@@ -79,7 +80,7 @@ describe("the metadata form", () => {
   });
 
   it("stores the volume as a number and removes it when cleared", () => {
-    open(fixtureWorld());
+    open(buildWorld());
     const { container } = render(<Form />);
     const vol = container.querySelector("input[type=number]") as HTMLInputElement;
     expect(vol.min).toBe("1");
@@ -91,7 +92,7 @@ describe("the metadata form", () => {
   });
 
   it("switches the identifier between ISBN and UUID, clearing the ISBN on the way out", () => {
-    open(fixtureWorld({ metadata: { isbn: "978-1", identifier: " 0a1b " } }));
+    open(buildWorld({ metadata: { isbn: "978-1", identifier: " 0a1b " } }));
     const view = render(<Form />);
     expect(screen.getByDisplayValue("978-1")).toBeTruthy();
     // The label's text focuses the input and does not press the switch.
@@ -110,7 +111,7 @@ describe("the metadata form", () => {
 
   it("proposes a synopsis from the chapters; cancel writes nothing, confirm stores at most 4,000 characters", () => {
     const long = `${"a".repeat(4500)}.`;
-    open(fixtureWorld({ description: undefined, chapters: [{ id: "c1", content: wordsDoc(3) }] } as never));
+    open(buildWorld({ description: undefined, chapters: [{ id: "c1", content: docOf([words(3)]) }] } as never));
     render(<Form />);
     fireEvent.click(screen.getByRole("button", { name: "Draft one from the chapters" }));
     const box = () => q(".publish-draft textarea") as HTMLTextAreaElement;
@@ -125,7 +126,7 @@ describe("the metadata form", () => {
   });
 
   it("shows reserved rights without storing them until another choice", () => {
-    open(fixtureWorld());
+    open(buildWorld());
     render(<Form />);
     const rights = screen.getByDisplayValue("© All rights reserved") as HTMLSelectElement;
     expect([...rights.options].map((o) => o.textContent)).toEqual(["© All rights reserved", "CC BY", "CC BY-NC", "CC BY-SA", "Public domain"]);
@@ -142,11 +143,11 @@ describe("the metadata panel", () => {
     [{ series: " Crônicas ", seriesIndex: 2.5, publishedAt: "2024-01-02" }, "Crônicas #2.5 · 2024"],
     [{ publishedAt: "" }, ""],
   ])("meta line of %j is %j", (metadata, line) => {
-    expect(libraryMetaLine(fixtureWorld({ metadata }))).toBe(line);
+    expect(libraryMetaLine(buildWorld({ metadata }))).toBe(line);
   });
 
   it("shows the card and the six checks, in Portuguese too", () => {
-    const world = fixtureWorld({ name: "  ", metadata: { isbn: "  " } });
+    const world = buildWorld({ name: "  ", metadata: { isbn: "  " } });
     const render1 = (w: World) =>
       render(<PublishMetadataPanel kestrel={{ ...w, description: "\nsecond line" }} settings={settingsWith()} onChange={noop} />);
     render1(world);
@@ -172,7 +173,7 @@ describe("the metadata panel", () => {
     act(() => i18nStore.getState().setLocale("pt"));
     render(
       <PublishMetadataPanel
-        kestrel={{ ...fixtureWorld({ metadata: { author: "Ana", language: "pt" }, chapters: [{ id: "c" }] }), description: "Curta" }}
+        kestrel={{ ...buildWorld({ metadata: { author: "Ana", language: "pt" }, chapters: [{ id: "c" }] }), description: "Curta" }}
         settings={settingsWith()}
         onChange={noop}
       />,
@@ -190,7 +191,7 @@ describe("the metadata panel", () => {
   });
 
   it("is what the page shows for the metadata section", () => {
-    open(fixtureWorld({ name: "Saga" }));
+    open(buildWorld({ name: "Saga" }));
     render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
     expect(q(".publish-center-body .publish-form")).toBeTruthy();
     expect(q(".publish-panel-body .publish-library-title").textContent).toBe("Saga");
@@ -205,7 +206,7 @@ describe("the cover preview", () => {
     const right = { ...newCoverLayer("custom"), text: "  livre", align: "right" as const, frame: "double" as const, font: "Georgia", x: 0.2 };
     design.texts = [...design.texts.filter((l) => l.id !== "custom"), { ...newCoverLayer("subtitle") }, right];
     design.ratio = 1.5;
-    render(<CoverPreview design={design} kestrel={fixtureWorld({ name: "Saga", metadata: {} })} width={300} selectedId="custom" showGuides />);
+    render(<CoverPreview design={design} kestrel={buildWorld({ name: "Saga", metadata: {} })} width={300} selectedId="custom" showGuides />);
     const root = q(".cover-preview");
     expect([root.className, root.style.width, root.style.height]).toEqual(["cover-preview with-guides", "300px", "450px"]);
     const layers = [...document.querySelectorAll(".cover-text")] as HTMLElement[];

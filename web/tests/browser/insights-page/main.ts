@@ -7,7 +7,7 @@ import { layoutChapterGraph, placeChapterLayout, prepareChapterLayout } from "..
 import { buildChapterGraph } from "../../../src/insights/graph";
 import { layoutWorldGraph, placeWorldLayout, prepareWorldLayout, type MapMode } from "../../../src/insights/layout";
 import { LayoutRunner, lastLayoutRanIn } from "../../../src/insights/layoutRunner";
-import { seeded } from "../../../src/insights/testWorld";
+import { seeded } from "../../../src/testing/world";
 import type { World } from "../../../src/store/records";
 
 /** The picture's pixels as RGBA rows, with its size, or null when there is no picture. */

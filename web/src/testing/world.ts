@@ -1,9 +1,9 @@
-// A compact way for the tests to write small worlds: paragraphs are texts in
-// which "[[Name]]" stands for a mention of the entry of that name, and ids
-// are "e-" or "c-" followed by the name or title, so their order is known.
+// The one small world builder of the tests: paragraphs are texts in which
+// "[[Name]]" stands for a mention of the entry of that name, and ids are "e-"
+// or "c-" followed by the name or title, so their order is known.
 
 import type { DocNode } from "../store/doc";
-import type { Entity, World } from "../store/records";
+import type { BookMetadata, Chapter, Entity, PublishSettings, World } from "../store/records";
 
 export interface EntitySpec {
   name: string;
@@ -17,18 +17,25 @@ export interface EntitySpec {
 }
 
 export interface ChapterSpec {
-  title: string;
+  /** "Capítulo " and the chapter's position from 1 when absent. */
+  title?: string;
   order?: number;
   paragraphs?: string[];
+  /** The whole document, in place of `paragraphs`. */
+  content?: DocNode;
+  reviewed?: boolean;
   /** Overrides the id "c-" + title. */
   id?: string;
 }
 
 export interface WorldSpec {
   name?: string;
+  description?: string;
   categories?: string[];
   entities?: (EntitySpec | string)[];
   chapters?: (ChapterSpec | string)[];
+  metadata?: BookMetadata;
+  publish?: PublishSettings;
   cover?: boolean;
 }
 
@@ -77,14 +84,16 @@ export function buildWorld(spec: WorldSpec = {}): World {
       updatedAt: t0,
     };
   });
-  const chapters = (spec.chapters ?? []).map((raw, i) => {
+  const chapters = (spec.chapters ?? []).map((raw, i): Chapter => {
     const c = typeof raw === "string" ? { title: raw } : raw;
+    const title = c.title ?? `Capítulo ${i + 1}`;
     return {
-      id: c.id ?? chapterId(c.title),
-      title: c.title,
+      id: c.id ?? chapterId(title),
+      title,
       order: c.order ?? i,
-      content: docOf(c.paragraphs ?? []),
+      content: c.content ?? docOf(c.paragraphs ?? []),
       tags: [],
+      ...(c.reviewed !== undefined && { reviewed: c.reviewed }),
       createdAt: t0,
       updatedAt: t0,
     };
@@ -92,12 +101,15 @@ export function buildWorld(spec: WorldSpec = {}): World {
   return {
     id: "w-1",
     name: spec.name ?? "Saga",
+    ...(spec.description !== undefined && { description: spec.description }),
     categories,
     entities,
     chapters,
     tags: [],
     createdAt: t0,
     updatedAt: t0,
+    ...(spec.metadata && { metadata: spec.metadata }),
+    ...(spec.publish && { publish: spec.publish }),
     ...(spec.cover && { cover: {} as never }),
   };
 }
