@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
-import { buildChapterXhtml, docToXhtml, escapeXhtml } from "./chapterXhtml";
+import { buildChapterXhtml, docToXhtml, escapeXhtml, idPart, noteId } from "./chapterXhtml";
 import { doc, makeWorld, mention, node, para, settingsWith, text } from "./testing";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
@@ -72,7 +72,24 @@ describe("chapter XHTML", () => {
     ["hybrid", "sem", ""],
   ] as const)("mode %s for %s gives the note body %j", (mentions, id, body) => {
     const out = xhtml(doc(para(mention(id))), { mentions }).xhtml;
-    expect(out.split("\n").at(-1)).toMatch(new RegExp(`</strong> \u2014 ${body}</p></aside>$`));
+    // A note without a body is the name alone, with no dash after it.
+    expect(out.split("\n").at(-1)).toMatch(new RegExp(`</strong>${body === "" ? "" : ` \u2014 ${body}`}</p></aside>$`));
+  });
+
+  it("writes every entity id into its note's id and link as plain letters, never as markup", () => {
+    const crafted = `x"><script>alert('1')</script> y_`;
+    const odd = { ...world, entities: [...world.entities, { ...world.entities[1], id: crafted, name: "Eva", summary: "" }] };
+    const out = buildChapterXhtml(odd, settingsWith(), { ...world.chapters[0], content: doc(para(mention(crafted))) }, 0).xhtml;
+    const id = "note-x_22__3e__3c_script_3e_alert_28__27_1_27__29__3c__2f_script_3e__20_y_5f_-c1";
+    expect(out).toBe(
+      [
+        '<div class="chapter-body">',
+        `<p><a epub:type="noteref" href="#${id}">Eva</a></p>`,
+        "</div>",
+        `<aside epub:type="footnote" id="${id}"><p><strong>Eva</strong></p></aside>`,
+      ].join("\n"),
+    );
+    expect([noteId("a-1", 0), idPart("_"), idPart("_5f_")]).toEqual(["note-a-1-c1", "_5f_", "_5f_5f_5f_"]);
   });
 
   it("writes deleted mentions as spans in every mode, and mentions as bare text without notes", () => {

@@ -50,8 +50,23 @@ export function escapeXhtml(text: string): string {
   return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
+/** Text for a double- or single-quoted attribute value: quotes as entities too. */
+export function escapeXhtmlAttribute(text: string): string {
+  return escapeXhtml(text).replace(/"/g, "&quot;").replace(/'/g, "&#39;");
+}
+
+/**
+ * An entity id as a part of an XML id and of a link to it: letters, digits and
+ * hyphens as they are (a UUID stays itself), any other character as
+ * "_<hex code point>_", so that no id read from a world file holds white
+ * space, quotes or markup, and two ids never meet in one.
+ */
+export function idPart(entityId: string): string {
+  return entityId.replace(/[^A-Za-z0-9-]/gu, (ch) => `_${(ch.codePointAt(0) ?? 0).toString(16)}_`);
+}
+
 export function noteId(entityId: string, chapterIndex: number): string {
-  return `note-${entityId}-c${chapterIndex + 1}`;
+  return `note-${idPart(entityId)}-c${chapterIndex + 1}`;
 }
 
 function entityMap(world: World): Map<string, Entity> {
@@ -98,7 +113,7 @@ function mentionToXhtml(node: DocNode, ctx: XhtmlContext): string {
       firstRefChapterIndex: state.chapterIndex,
     });
   }
-  return `<a epub:type="noteref" href="#${noteId(entity.id, state.chapterIndex)}">${text}</a>`;
+  return `<a epub:type="noteref" href="#${escapeXhtmlAttribute(noteId(entity.id, state.chapterIndex))}">${text}</a>`;
 }
 
 export function inlineToXhtml(node: DocNode, ctx: XhtmlContext): string {
@@ -182,7 +197,7 @@ export function footnotesToXhtml(notes: readonly MentionNote[]): string {
   return notes
     .map(
       (n) =>
-        `<aside epub:type="footnote" id="${noteId(n.entityId, n.firstRefChapterIndex)}"><p><strong>${escapeXhtml(n.entityName)}</strong> \u2014 ${n.bodyText}</p></aside>`,
+        `<aside epub:type="footnote" id="${escapeXhtmlAttribute(noteId(n.entityId, n.firstRefChapterIndex))}"><p><strong>${escapeXhtml(n.entityName)}</strong>${n.bodyText === "" ? "" : ` \u2014 ${n.bodyText}`}</p></aside>`,
     )
     .join("\n");
 }

@@ -5,7 +5,7 @@
 import { getMessages } from "../i18n";
 import { docPlainText, entityNameResolver, normalizeMentionSpacing } from "../store/doc";
 import type { ContributorRole, Entity, RightsId, World } from "../store/records";
-import { docToXhtml, escapeXhtml } from "./chapterXhtml";
+import { docToXhtml, escapeXhtml, escapeXhtmlAttribute, idPart } from "./chapterXhtml";
 import type { PublishSettings } from "./settings";
 import { getGlossaryEntities } from "./summary";
 import { fillTemplate, getTemplateVariables } from "./templates";
@@ -195,7 +195,7 @@ export function glossaryFieldsToXhtml(entity: Entity, settings: PublishSettings)
 }
 
 function glossaryEntryToXhtml(entity: Entity, world: World, settings: PublishSettings): string {
-  const lines = [`<h2 id="glossary-${escapeXhtml(entity.id)}">${escapeXhtml(entity.name)}</h2>`];
+  const lines = [`<h2 id="${escapeXhtmlAttribute(`glossary-${idPart(entity.id)}`)}">${escapeXhtml(entity.name)}</h2>`];
   const meta = glossaryMetaLine(entity, world);
   if (meta) lines.push(`<p class="glossary-meta">${escapeXhtml(meta)}</p>`);
   if (!blank(entity.summary)) lines.push(`<p class="glossary-summary">${escapeXhtml(entity.summary.trim())}</p>`);

@@ -33,7 +33,8 @@ describe("EPUB section list", () => {
       "Dedicatória|true|false|0",
       "Mapa do mundo (imagem)|true|false|0",
       "(sem título)|true|true|0",
-      "   |true|true|1",
+      // A title of white space alone is no title.
+      "(sem título)|true|true|1",
       "Fim|true|true|0",
       "Glossário de entidades|false|true|0",
       "Mapa de conexões|false|true|0",

@@ -2,6 +2,7 @@
 // book's outline, each part as the page the host writes.
 
 import type { World } from "../store/records";
+import { getMessages } from "../i18n";
 import { buildChapterXhtml } from "./chapterXhtml";
 import type { EpubChapter } from "./epubTypes";
 import {
@@ -42,7 +43,9 @@ function epubSection(part: BookPart, world: World, settings: PublishSettings, ve
       return null;
     case "chapter": {
       const { xhtml, subheadings } = buildChapterXhtml(world, settings, part.chapter, part.index);
-      return { title: part.title, xhtml, inToc: true, showTitle: true, subheadings };
+      // A title of white space alone would make an empty page title, which no EPUB may hold.
+      const title = part.title.trim() === "" ? getMessages().common.untitled : part.title;
+      return { title, xhtml, inToc: true, showTitle: true, subheadings };
     }
     case "glossary":
       return back(buildGlossarySection(world, settings));

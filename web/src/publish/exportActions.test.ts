@@ -176,6 +176,26 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(pages).toContain("<p>Para  Eva Luz</p>");
   });
 
+  it("keeps the EPUB valid on odd input: a blank chapter title, a crafted entity id, an entry without a summary", async () => {
+    const crafted = `x"><script>alert(1)</script>`;
+    const world = makeWorld({
+      name: "Estranha",
+      entities: [{ id: crafted, name: "Eva", summary: "" }],
+      chapters: [{ id: "c", title: "   ", content: doc(para(mention(crafted), text(" chegou."))) }],
+    });
+    world.publish = settingsWith({ backMatter: { ...settingsWith().backMatter, glossary: true } });
+    open(world);
+    host.saveAnswers.push("/out/estranha.epub");
+    expect(await exportBook()).toBe("epub");
+    const file = toDisk(written("/out/estranha.epub"), "estranha.epub");
+    expect(epubcheck(file)).toEqual([]);
+    const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
+    const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
+    expect(pages).not.toContain("<script");
+    expect(pages).toContain("<title>(sem título)</title>");
+    expect(pages).toContain("<p><strong>Eva</strong></p></aside>");
+  });
+
   it("exports a world without metadata as a valid book with a new identifier", async () => {
     open(makeWorld({ name: "Nua", chapters: [{ id: "c", title: "Um", content: doc(para(text("Texto."))) }] }));
     host.saveAnswers.push("/out/nua.epub");
