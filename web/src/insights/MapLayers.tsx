@@ -156,7 +156,9 @@ export const CanvasLayer = memo(function CanvasLayer({
 
   useLayoutEffect(() => {
     const element = canvas.current;
-    const ctx = element?.getContext("2d");
+    // Painted in the calls themselves: a canvas drawn by the graphics processor (in software where there is none)
+    // does its work when the frame is drawn, all in that one frame however finely the painting is shared out.
+    const ctx = element?.getContext("2d", { willReadFrequently: true });
     if (!element || !ctx) return;
     const probe = (name: string) => probes.current?.querySelector(`[data-probe="${name}"]`) ?? null;
     const { points, skip, discs, pills, names } = scene;
