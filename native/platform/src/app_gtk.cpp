@@ -228,6 +228,10 @@ class AppImpl : public App {
     exit(0);
   }
   const std::vector<std::string>& args() const override { return args_; }
+  std::vector<std::string> set_spell_checking(const std::vector<std::string>& languages) override {
+    spell_languages_ = languages;
+    return apply_spell_checking();
+  }
 
   // Shell side.
   [[noreturn]] void run(int argc, char** argv);
@@ -259,6 +263,26 @@ class AppImpl : public App {
   Dispatcher dispatcher_;
   RunEventFn on_event_;
   std::vector<std::string> args_;
+  // The dictionaries asked for; applied to the web context once it exists.
+  std::vector<std::string> spell_languages_;
+
+  std::vector<std::string> apply_spell_checking() {
+    if (!web_context_) return {};
+    if (spell_languages_.empty()) {
+      webkit_web_context_set_spell_checking_enabled(web_context_, FALSE);
+      return {};
+    }
+    std::vector<const gchar*> names;
+    for (auto& l : spell_languages_) names.push_back(l.c_str());
+    names.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(web_context_, names.data());
+    webkit_web_context_set_spell_checking_enabled(web_context_, TRUE);
+    // WebKit keeps only the languages whose dictionaries it could load.
+    std::vector<std::string> loaded;
+    if (const gchar* const* in_use = webkit_web_context_get_spell_checking_languages(web_context_))
+      for (; *in_use; ++in_use) loaded.emplace_back(*in_use);
+    return loaded;
+  }
   std::unique_ptr<FsScope> fs_scope_;
   UrlScope url_scope_;
   std::map<std::string, std::unique_ptr<WindowImpl>> windows_;
@@ -507,6 +531,7 @@ void AppImpl::ready() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+  apply_spell_checking();
 
   if (automation()) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);

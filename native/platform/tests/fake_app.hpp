@@ -141,6 +141,11 @@ class FakeApp : public kshell::App {
   void exit(int code) override { exit_code = code; }
   void restart() override { restarted = true; }
   const std::vector<std::string>& args() const override { return args_; }
+  std::vector<std::string> set_spell_checking(const std::vector<std::string>& languages) override {
+    spell_languages = languages;
+    return languages;
+  }
+  std::vector<std::string> spell_languages;
   void set_args(std::vector<std::string> a) { args_ = std::move(a); }
   // Managed state, as the builder gives it to the real application.
   template <class T>

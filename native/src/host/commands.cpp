@@ -117,9 +117,31 @@ CommandAnswer exporter(F&& f) {
 
 }  // namespace
 
+std::optional<std::string> spell_dictionary(const std::string& language) {
+  if (language == "pt") return "pt_BR";
+  if (language == "en") return "en_US";
+  return std::nullopt;
+}
+
 std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
                                          const CommandHost& host) {
   if (name == "take_pending_file") return take_pending_file(host.pending);
+  if (name == "set_spell_language") {
+    // The interface's language, as the page names it: the text typed is checked with its dictionary.
+    try {
+      ArgReader in(name, args, bytes_payload);
+      auto language = in.required<std::string>("language", [](const nlohmann::json& v) {
+        if (!v.is_string()) throw ReadError("expected a string");
+        return v.get<std::string>();
+      });
+      auto dictionary = spell_dictionary(language);
+      if (!dictionary) return CommandAnswer::error(invalid_args("language", name, "no dictionary for " + language));
+      auto in_use = host.spell_checking ? host.spell_checking({*dictionary}) : std::vector<std::string>{};
+      return CommandAnswer::value(nlohmann::json(in_use).dump());
+    } catch (const ArgReader::ArgFailure& f) {
+      return CommandAnswer::error(f.text);
+    }
+  }
   if (name == "can_self_update") {
     static const nlohmann::json none = nlohmann::json::object();
     bool yes = can_self_update_for(host.plugin_settings ? *host.plugin_settings : none, own_executable());
@@ -155,7 +177,8 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
 }
 
 bool dispatch_command(kshell::App& app, kshell::Invoke& call) {
-  CommandHost host{&app.state<PendingFile>(), &app.context().plugins};
+  CommandHost host{&app.state<PendingFile>(), &app.context().plugins,
+                   [&app](const std::vector<std::string>& languages) { return app.set_spell_checking(languages); }};
   auto answer = run_command(call.command, call.args, call.bytes_payload, host);
   if (!answer) return false;
   if (answer->ok)

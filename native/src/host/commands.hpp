@@ -1,6 +1,8 @@
 #pragma once
 // The host's own commands, as the page calls them through the invoke bridge.
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -29,9 +31,14 @@ struct CommandAnswer {
 struct CommandHost {
   PendingFile* pending = nullptr;
   const nlohmann::json* plugin_settings = nullptr;
+  // Turns the shell's spell checking to these dictionaries; answers those in use.
+  std::function<std::vector<std::string>(const std::vector<std::string>&)> spell_checking;
 };
 
-// Runs one of the five commands; nothing when the name is none of them.
+// The dictionary the spelling of an interface language ("pt", "en") is checked with; nothing for another.
+std::optional<std::string> spell_dictionary(const std::string& language);
+
+// Runs one of the six commands; nothing when the name is none of them.
 std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
                                          const CommandHost& host);
 

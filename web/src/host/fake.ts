@@ -124,6 +124,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       if (fn) return (await fn(args)) as T;
       if (command === "take_pending_file") return null as T;
       if (command === "can_self_update") return false as T;
+      if (command === "set_spell_language") return [] as T;
       throw `Command ${command} not found`;
     },
     listen: async <T>(event: string, handler: (payload: T) => void) => {

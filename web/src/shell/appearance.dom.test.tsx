@@ -137,6 +137,19 @@ describe("the language", () => {
     expect(stored().locale).toBe("pt");
   });
 
+  it("inside the window, hands the shell the language to check spelling in: the stored one once read, then each change", async () => {
+    putPreferences(host, { locale: "en" });
+    (host as { inside: boolean }).inside = true;
+    i18nStore.setState({ chosen: false });
+    const hooks = mountHooks();
+    await act(settle);
+    const spell = () => host.invocations.filter((i) => i.command === "set_spell_language").map((i) => i.args);
+    expect(spell()).toEqual([{ language: "en" }]);
+    act(() => hooks.locale!.changeLocale("pt"));
+    await act(settle);
+    expect(spell()).toEqual([{ language: "en" }, { language: "pt" }]);
+  });
+
   it("falls back to the detected one when the read fails", async () => {
     vi.stubGlobal("navigator", { languages: ["en-GB"], language: "en-GB", userAgent: "" });
     putPreferences(host, { locale: "pt" });

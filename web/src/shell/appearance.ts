@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { detectLocale, i18nStore, type Language } from "../i18n";
+import { getHost } from "../host";
 import { createPreferencesHandle, readPreference } from "../store/preferences";
 
 export type Theme = "light" | "dark";
@@ -68,8 +69,18 @@ function useInitialRead<T>(read: () => Promise<T>, apply: (value: T) => void, on
   return changed;
 }
 
+/** Inside the native window, the text typed is spell-checked with the dictionary of the interface's language. */
+export async function setSpellLanguage(locale: Language): Promise<void> {
+  const host = getHost();
+  if (host.inside) await host.invoke("set_spell_language", { language: locale });
+}
+
 export function useLocale(): { locale: Language; changeLocale(locale: Language): void } {
   const locale = i18nStore((s) => s.locale);
+  const chosen = i18nStore((s) => s.chosen);
+  useEffect(() => {
+    if (chosen) setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
+  }, [locale, chosen]);
   const setLocale = (value: Language) => i18nStore.getState().setLocale(value);
   const changed = useInitialRead(
     getStoredLocale,

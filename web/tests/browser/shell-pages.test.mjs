@@ -95,6 +95,8 @@ async function openHelp(page) {
   await page.locator(".project-menu-dropdown").getByRole("button", { name: /^(Ajuda|Help)$/ }).click();
   await page.locator(".help-page").waitFor();
 }
+/** The calls every start inside the window makes, whatever else it does: the handed-over file and the spelling language. */
+const startupCalls = ["take_pending_file", "set_spell_language"];
 const sidebarButton = (page, name) => page.locator(".sidebar").getByRole("button", { name, exact: true });
 
 describe("the consent screen", () => {
@@ -420,7 +422,7 @@ describe("the update notice", () => {
     const lastAt = (await storedPrefs(page)).updateCheckLastAt;
     assert.ok(Math.abs(lastAt - Date.now()) < 60_000, String(lastAt));
     assert.deepEqual(
-      (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter((c) => c !== "take_pending_file"),
+      (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter((c) => !startupCalls.includes(c)),
       ["can_self_update"],
     );
 
@@ -500,7 +502,7 @@ describe("the update notice", () => {
     assert.equal(await install.textContent(), "Downloading…");
     assert.equal(await install.isDisabled(), true);
     assert.equal(await install.evaluate((b) => getComputedStyle(b).opacity), "0.7");
-    const calls = () => fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command).filter((c) => c !== "take_pending_file"));
+    const calls = async () => (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter((c) => !startupCalls.includes(c));
     assert.deepEqual(await calls(), ["can_self_update", "plugin:updater|check", "plugin:updater|download_and_install"]);
     await page.evaluate(() => window.__kestrelonReleaseInstall());
     await page.waitForFunction(() => window.__kestrelonFake.invocations.some((i) => i.command === "plugin:process|restart"));

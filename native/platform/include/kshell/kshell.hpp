@@ -168,6 +168,10 @@ class App {
   // Like exit(0), and starts the program again with its arguments afterwards.
   virtual void restart() = 0;
   virtual const std::vector<std::string>& args() const = 0;
+  // Checks the spelling of the text typed in every window with these
+  // dictionaries (such as "en_US" or "pt_BR"); none turns checking off.
+  // Answers the dictionaries in use: those of the given that the system has.
+  virtual std::vector<std::string> set_spell_checking(const std::vector<std::string>& languages) = 0;
 
   template <class T>
   T& state() {

@@ -49,7 +49,38 @@ TEST(Commands, CanSelfUpdate) {
   EXPECT_EQ(call("can_self_update", json::object(), nullptr, json::object()).text, "false");
 }
 
-TEST(Commands, OnlyTheFiveNamesAreHandled) {
+TEST(Commands, SetSpellLanguageTurnsTheShellsCheckerToTheLanguagesDictionary) {
+  std::vector<std::vector<std::string>> asked;
+  json plugins = json::object();
+  kestrelon::CommandHost host{nullptr, &plugins, [&](const std::vector<std::string>& dictionaries) {
+                                asked.push_back(dictionaries);
+                                return dictionaries;
+                              }};
+  struct Case {
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{{"language", "en"}}, true, R"(["en_US"])"},
+      {{{"language", "pt"}}, true, R"(["pt_BR"])"},
+      {{{"language", "fr"}}, false, "invalid args `language` for command `set_spell_language`: no dictionary for fr"},
+      {{{"language", 3}}, false, "invalid args `language` for command `set_spell_language`: expected a string"},
+      {json::object(), false,
+       "invalid args `language` for command `set_spell_language`: command set_spell_language missing required key language"},
+  };
+  for (const auto& c : cases) {
+    auto a = kestrelon::run_command("set_spell_language", c.args, false, host);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ok, c.ok) << c.args;
+    EXPECT_EQ(a->text, c.text) << c.args;
+  }
+  EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"en_US"}, {"pt_BR"}})) << "a refused call changes nothing";
+  // Without a shell to ask, no dictionary is in use.
+  EXPECT_EQ(call("set_spell_language", {{"language", "en"}}).text, "[]");
+}
+
+TEST(Commands, OnlyTheSixNamesAreHandled) {
   kestrelon::CommandHost host{};
   for (const char* name : {"Build_pdf", "BUILD_ZIP", "take_pending_file ", "export-epub", "", "plugin:fs|exists"})
     EXPECT_FALSE(kestrelon::run_command(name, json::object(), false, host)) << name;
