@@ -51,7 +51,10 @@ class ReplyResponder : public Responder {
  private:
   void send(const std::string& s) {
     if (!reply_) return;
-    JSCValue* v = jsc_value_new_string_from_bytes(context_, g_bytes_new(s.data(), s.size()));
+    // The value copies the text: the bytes are ours to release.
+    GBytes* bytes = g_bytes_new_static(s.data(), s.size());
+    JSCValue* v = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply_, v);
     g_object_unref(v);
     webkit_script_message_reply_unref(reply_);
@@ -59,6 +62,64 @@ class ReplyResponder : public Responder {
   }
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+};
+
+// A body of bytes for WebKit that owns the container it was made from.
+template <class Container>
+GBytes* bytes_taking(Container&& data) {
+  auto* held = new std::decay_t<Container>(std::forward<Container>(data));
+  return g_bytes_new_with_free_func(held->data(), held->size(),
+                                    [](gpointer p) { delete static_cast<std::decay_t<Container>*>(p); }, held);
+}
+
+// Finishes a request of the page's scheme with this status, type and body.
+void finish_request(WebKitURISchemeRequest* request, int status, const char* reason, const char* type, GBytes* body,
+                    const std::string& policy = {}) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Also as a header field, which is what fetch() shows the page.
+  soup_message_headers_append(headers, "Content-Type", type);
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+// One answer of a call that came as a request to the page's scheme: the
+// value as the body with status 200 (JSON, text or bytes, told apart by
+// the content type), a rejection as its text with status 400.
+class RequestResponder : public Responder {
+ public:
+  explicit RequestResponder(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~RequestResponder() override {
+    if (request_) reject("the call was dropped by the host");
+  }
+  void resolve_json(std::string json_text) override { send(200, "application/json", bytes_taking(std::move(json_text))); }
+  void resolve_text(std::string text) override { send(200, "text/plain; charset=utf-8", bytes_taking(std::move(text))); }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) override {
+    send(200, "application/octet-stream", bytes_taking(std::move(bytes)));
+  }
+  void reject(std::string text) override { send(400, "text/plain; charset=utf-8", bytes_taking(std::move(text))); }
+
+ private:
+  void send(int status, const char* type, GBytes* body) {
+    if (!request_) {
+      g_bytes_unref(body);
+      return;
+    }
+    finish_request(request_, status, status == 200 ? "OK" : "Rejected", type, body);
+    g_object_unref(request_);
+    request_ = nullptr;
+  }
+  WebKitURISchemeRequest* request_;
 };
 
 class WindowImpl : public Window {
@@ -241,6 +302,7 @@ class AppImpl : public App {
     if (windows_.empty()) exit(0);
   }
   void handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply);
+  void handle_request(WebKitURISchemeRequest* request, std::string_view target);
   bool listens(const std::string& label, const std::string& event) const { return dispatcher_.listens(label, event); }
   // The window's page has ended: nothing of it listens any more.
   void page_ended(const std::string& label) { dispatcher_.forget_window(label); }
@@ -309,6 +371,13 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     g_uri_unref(uri);
     if (!ok) path = "";
   }
+  // Calls of the page that carry their payload as the body.
+  const std::string calls = std::string(kPageOrigin) + kCallPath;
+  std::string_view address = webkit_uri_scheme_request_get_uri(request);
+  if (!path.empty() && address.substr(0, calls.size()) == calls) {
+    app->handle_request(request, address.substr(calls.size()));
+    return;
+  }
 
   std::optional<std::vector<std::uint8_t>> bytes;
   if (!path.empty() && ctx.assets) bytes = ctx.assets->get(path);
@@ -317,23 +386,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     static const std::string not_found = "not found";
     bytes = std::vector<std::uint8_t>(not_found.begin(), not_found.end());
   }
-  GBytes* body = g_bytes_new(bytes->data(), bytes->size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes->size()));
   bool found = type != "text/plain" || (!path.empty() && ctx.assets && ctx.assets->get(path));
-  webkit_uri_scheme_response_set_status(response, found ? 200 : 404, found ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (type == "text/html") {
-    std::string csp = policy_with_hashes(ctx.csp, ctx.assets ? ctx.assets->script_hashes(path) : std::vector<std::string>{});
-    soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
-  }
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(body);
+  std::string csp;
+  if (type == "text/html")
+    csp = policy_with_hashes(ctx.csp, ctx.assets ? ctx.assets->script_hashes(path) : std::vector<std::string>{});
+  finish_request(request, found ? 200 : 404, found ? "OK" : "Not Found", type.c_str(), bytes_taking(std::move(*bytes)),
+                 csp);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,6 +577,42 @@ void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScript
     g_free(chars);
   }
   dispatcher_.on_message(text, Caller{window.label(), window.page_uri()}, std::move(responder));
+}
+
+// The body of a request, read whole. WebKit hands it over in memory.
+std::string request_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    goffset length = soup_message_headers_get_content_length(headers);
+    if (length > 0) body.reserve(static_cast<std::size_t>(length));
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void AppImpl::handle_request(WebKitURISchemeRequest* request, std::string_view target) {
+  auto responder = std::make_shared<RequestResponder>(request);
+  // The caller is the window whose web view made the request, showing the
+  // page it shows; a request from a page of another origin counts as foreign.
+  Caller caller;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  for (auto& [label, w] : windows_)
+    if (view && w->view() == view) caller = Caller{label, w->page_uri()};
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (origin && std::strcmp(origin, kPageOrigin) != 0) caller.page_uri = origin;
+  if (!method || std::strcmp(method, "POST") != 0) return responder->reject("malformed call");
+  std::string body = request_body(request);
+  dispatcher_.on_request(target, body, caller, std::move(responder));
 }
 
 void AppImpl::ready() {

@@ -4,6 +4,24 @@
 
 namespace kshell {
 
+std::string bytes_to_json(const std::uint8_t* data, std::size_t size) {
+  std::string out;
+  out.reserve(size * 4 + 2);
+  out += '[';
+  char digits[4];
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i) out += ',';
+    unsigned v = data[i];
+    int n = 0;
+    if (v >= 100) digits[n++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) digits[n++] = static_cast<char>('0' + v / 10 % 10);
+    digits[n++] = static_cast<char>('0' + v % 10);
+    out.append(digits, static_cast<std::size_t>(n));
+  }
+  out += ']';
+  return out;
+}
+
 bool is_own_page(std::string_view uri) {
   const std::string prefix = std::string(kPageOrigin) + "/";
   return uri.substr(0, prefix.size()) == prefix;
@@ -87,20 +105,117 @@ std::optional<Message> parse_message(std::string_view text) {
 }
 
 namespace {
-constexpr const char* kForeignPage = "calls are accepted only from the program's own page";
+
+// The text with every %XX escape decoded; nothing when an escape is cut short
+// or not hexadecimal.
+std::optional<std::string> percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    int hi = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
+    int lo = hi >= 0 ? hex_digit(text[i + 2]) : -1;
+    if (lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
 }
+
+json parse_json(std::string_view text) {
+  auto fixed = mended(text);
+  if (fixed) text = *fixed;
+  return json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+bool is_size(const json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
+
+}  // namespace
+
+std::optional<Message> parse_request(std::string_view target, std::string_view body) {
+  auto query = target.find('?');
+  auto command = percent_decoded(target.substr(0, query));
+  if (!command || command->empty()) return std::nullopt;
+  Message m;
+  m.command = std::move(*command);
+  std::string_view rest = query == std::string_view::npos ? std::string_view() : target.substr(query + 1);
+  if (rest.empty()) {
+    if (body.empty()) return m;
+    m.args = parse_json(body);
+    if (!m.args.is_object()) return std::nullopt;
+    return m;
+  }
+
+  constexpr std::string_view kLayout = "layout=";
+  if (rest.substr(0, kLayout.size()) != kLayout) return std::nullopt;
+  auto layout_text = percent_decoded(rest.substr(kLayout.size()));
+  if (!layout_text) return std::nullopt;
+  json layout = json::parse(*layout_text, nullptr, false);
+  if (!layout.is_array() || layout.empty() || !is_size(layout[0])) return std::nullopt;
+  std::size_t at = layout[0].get<std::size_t>();
+  if (at > body.size()) return std::nullopt;
+  if (at > 0) {
+    m.args = parse_json(body.substr(0, at));
+    if (!m.args.is_object()) return std::nullopt;
+  }
+  for (std::size_t i = 1; i < layout.size(); ++i) {
+    const json& part = layout[i];
+    if (!part.is_array() || part.size() != 2 || !part[0].is_string() || !is_size(part[1])) return std::nullopt;
+    std::size_t length = part[1].get<std::size_t>();
+    if (length > body.size() - at) return std::nullopt;
+    const auto* first = reinterpret_cast<const std::uint8_t*>(body.data() + at);
+    json bytes = json::binary(std::vector<std::uint8_t>(first, first + length));
+    at += length;
+    const std::string& pointer = part[0].get_ref<const std::string&>();
+    if (pointer.empty()) {
+      // The whole payload is bytes: only that, and only once.
+      if (layout.size() != 2 || layout[0] != 0) return std::nullopt;
+      m.bytes_payload = true;
+      m.args = json::object();
+      continue;
+    }
+    try {
+      json::json_pointer where(pointer);
+      if (!m.args.contains(where) || !m.args.at(where).is_null()) return std::nullopt;
+      m.args.at(where) = std::move(bytes);
+    } catch (const json::exception&) {
+      return std::nullopt;
+    }
+  }
+  if (at != body.size()) return std::nullopt;
+  return m;
+}
+
+namespace {
+constexpr const char* kForeignPage = "calls are accepted only from the program's own page";
+
+Invoke invoke_of(Message&& message, ResponderPtr responder) {
+  Invoke call;
+  call.command = std::move(message.command);
+  call.args = std::move(message.args);
+  call.bytes_payload = message.bytes_payload;
+  call.responder = std::move(responder);
+  return call;
+}
+}  // namespace
 
 void Dispatcher::on_message(std::string_view text, const Caller& caller, ResponderPtr responder) {
   // A foreign page learns nothing, not even whether its message could be read.
   if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
   auto message = parse_message(text);
   if (!message) return responder->reject("malformed call");
-  Invoke call;
-  call.command = std::move(message->command);
-  call.args = std::move(message->args);
-  call.bytes_payload = message->bytes_payload;
-  call.responder = std::move(responder);
-  dispatch(caller, std::move(call));
+  dispatch(caller, invoke_of(std::move(*message), std::move(responder)));
+}
+
+void Dispatcher::on_request(std::string_view target, std::string_view body, const Caller& caller,
+                            ResponderPtr responder) {
+  if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
+  auto message = parse_request(target, body);
+  if (!message) return responder->reject("malformed call");
+  dispatch(caller, invoke_of(std::move(*message), std::move(responder)));
 }
 
 bool Dispatcher::permitted(const std::string& window_label, const std::string& permission) const {

@@ -43,6 +43,20 @@ struct Message {
 };
 std::optional<Message> parse_message(std::string_view text);
 
+// The road for large texts and bytes: the page POSTs to
+// kPageOrigin + kCallPath + <command> (the command percent-encoded) with the
+// arguments as the body, a JSON text in UTF-8. Byte arrays of the arguments
+// may travel after it, as they are: the query "?layout=" then holds the
+// percent-encoded JSON array [argument text length, [pointer, length], ...],
+// one JSON pointer into the arguments (where a null stands in the text) and
+// the byte count of each array, in the order of the bytes that follow. The
+// pointer "" makes the whole payload bytes, as a byte payload of a script
+// message. `target` is what follows kCallPath in the request's address. A
+// lone surrogate in any text reads as U+FFFD; nothing when the request is no
+// such call.
+inline constexpr const char* kCallPath = "/ipc/";
+std::optional<Message> parse_request(std::string_view target, std::string_view body);
+
 class Dispatcher {
  public:
   Dispatcher(App& app, InvokeHandler handler) : app_(app), handler_(std::move(handler)) {}
@@ -50,6 +64,9 @@ class Dispatcher {
   // One script message of the page (empty when it was no text): parsed,
   // then dispatched.
   void on_message(std::string_view text, const Caller& caller, ResponderPtr responder);
+  // One request of the page to the call path of its scheme (see
+  // parse_request): parsed, then dispatched like a script message.
+  void on_request(std::string_view target, std::string_view body, const Caller& caller, ResponderPtr responder);
 
   // The gate and the routing for a call whatever road it came by: only the
   // program's own page may call; "plugin:<name>|<op>" must be granted to the

@@ -3,6 +3,10 @@
 // gate to a plugin, the built-in operations or the program's handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 #include "dispatcher.hpp"
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
@@ -173,6 +177,100 @@ TEST_F(DispatcherTest, AnyRoadMeetsTheSameGate) {
   EXPECT_EQ(call("plugin:rec|echo", "main", "https://example.com/")->error,
             "calls are accepted only from the program's own page");
   EXPECT_EQ(call("plugin:rec|echo", "main", kOwnPage)->value, "{}");
+}
+
+TEST_F(DispatcherTest, BothRoadsAnswerARefusedCallAlike) {
+  // Each call once as a script message and once as a request with a body.
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string args;  // JSON text
+    std::string window;
+    std::string page;
+    std::string error;
+  } cases[] = {
+      {"operation not granted", "plugin:rec|secret", "{}", "main", kOwnPage, "rec.secret not allowed on window \"main\""},
+      {"window not granted", "plugin:rec|echo", "{}", "other", kOwnPage, "rec.echo not allowed on window \"other\""},
+      {"foreign page", "plugin:rec|echo", "{}", "main", "https://example.com/",
+       "calls are accepted only from the program's own page"},
+      {"no page yet", "own", "{}", "main", "", "calls are accepted only from the program's own page"},
+      {"a plugin's own refusal", "plugin:path|join", R"({"paths":7})", "main", kOwnPage,
+       "invalid args `paths` for command `join`: invalid type: integer `7`, expected a sequence"},
+      {"unknown command", "Own", "{}", "main", kOwnPage, "Command Own not found"},
+  };
+  for (const auto& c : cases) {
+    auto by_message = send(json{{"cmd", c.command}, {"args", json::parse(c.args)}}.dump(), c.window, c.page);
+    auto by_body = std::make_shared<Answer>();
+    dispatcher.on_request(c.command, c.args, kshell::Caller{c.window, c.page}, by_body);
+    EXPECT_EQ(by_message->error.value_or("(fulfilled)"), c.error) << c.what;
+    EXPECT_EQ(by_body->error.value_or("(fulfilled)"), c.error) << c.what;
+    EXPECT_EQ(by_body->calls, 1) << c.what;
+  }
+  EXPECT_TRUE(echo->seen.empty());
+  EXPECT_TRUE(std::find(commands.begin(), commands.end(), "own") == commands.end());
+}
+
+TEST_F(DispatcherTest, RequestsCarryTheirTextsAndBytesAsTheyAre) {
+  auto request = [&](const std::string& target, const std::string& body) {
+    auto answer = std::make_shared<Answer>();
+    dispatcher.on_request(target, body, kshell::Caller{"main", kOwnPage}, answer);
+    EXPECT_EQ(answer->calls, 1) << target;
+    return answer;
+  };
+  auto layout = [](const json& parts) {
+    std::string text = parts.dump(), out;
+    for (unsigned char ch : text) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", ch);
+      out += std::isalnum(ch) ? std::string(1, static_cast<char>(ch)) : std::string(buf);
+    }
+    return "?layout=" + out;
+  };
+  const std::string bin("\x00\xff\x80P\n", 5);
+
+  // Plain JSON text, with a lone surrogate mended, and no body at all.
+  request("plugin%3Arec%7Cecho", R"({"t":"a\ud83d"})");
+  ASSERT_EQ(echo->seen.size(), 1u);
+  EXPECT_EQ(echo->seen.back().args, json({{"t", "a\xEF\xBF\xBD"}}));
+  request("plugin:rec|echo", "");
+  EXPECT_EQ(echo->seen.back().args, json::object());
+
+  // Bytes after the text, each where its pointer says, taken exactly.
+  std::string text = R"({"path":"/a","data":null,"list":[1,{"b":null}],"a/b":null})";
+  request("plugin:rec|echo" + layout({text.size(), {"/data", 3}, {"/list/1/b", 2}, {"/a~1b", 0}}), text + bin);
+  ASSERT_EQ(echo->seen.size(), 3u);
+  const json& args = echo->seen.back().args;
+  EXPECT_EQ(args["path"], "/a");
+  ASSERT_TRUE(args["data"].is_binary());
+  EXPECT_EQ(args["data"].get_binary(), std::vector<std::uint8_t>({0x00, 0xff, 0x80}));
+  EXPECT_EQ(args["list"][1]["b"].get_binary(), std::vector<std::uint8_t>({'P', '\n'}));
+  EXPECT_TRUE(args["a/b"].is_binary() && args["a/b"].get_binary().empty());
+
+  // A byte payload as a whole, as a script message's byte payload.
+  request("plugin:rec|echo" + layout({0, {"", 5}}), bin);
+  EXPECT_TRUE(echo->seen.back().bytes);
+
+  const std::pair<std::string, std::string> malformed[] = {
+      {"", "{}"},
+      {"plugin%3", "{}"},
+      {"plugin%zzrec", "{}"},
+      {"plugin:rec|echo", "[1]"},
+      {"plugin:rec|echo", "{\"a\":"},
+      {"plugin:rec|echo?other=1", "{}"},
+      {"plugin:rec|echo?layout=%7B%7D", "{}"},
+      {"plugin:rec|echo" + layout({3, {"/a", 2}}), "{}"},                        // text length past a field
+      {"plugin:rec|echo" + layout({2, {"/a", 2}}), "{}xy"},                      // no such field
+      {"plugin:rec|echo" + layout({9, {"/a", 2}}), R"({"a":1})" "xyzz"},         // the field is not a null
+      {"plugin:rec|echo" + layout({10, {"/a", 5}}), R"({"a":null})" "xy"},       // bytes cut short
+      {"plugin:rec|echo" + layout({10, {"/a", 1}}), R"({"a":null})" "xy"},       // bytes left over
+      {"plugin:rec|echo" + layout({10, {"a", 2}}), R"({"a":null})" "xy"},        // not a pointer
+      {"plugin:rec|echo" + layout({10, {"/a", -2}}), R"({"a":null})" "xy"},
+      {"plugin:rec|echo" + layout({10, {"", 2}}), R"({"a":null})" "xy"},         // bytes as a whole, and a text
+      {"plugin:rec|echo" + layout({0, {"", 1}, {"", 1}}), "xy"},
+  };
+  for (const auto& [target, body] : malformed)
+    EXPECT_EQ(request(target, body)->error.value_or("(fulfilled)"), "malformed call") << target << " " << body;
+  EXPECT_EQ(echo->seen.size(), 4u);
 }
 
 TEST_F(DispatcherTest, ListenersAreKeptPerWindowAndEventsGoOut) {

@@ -57,6 +57,18 @@ struct Answer : kshell::Responder {
     error = std::move(text);
     ++calls;
   }
+  // A text or bytes answer is kept as such, and as the JSON the
+  // script-message road would carry.
+  void resolve_text(std::string t) override {
+    text = t;
+    Responder::resolve_text(std::move(t));
+  }
+  void resolve_bytes(std::vector<std::uint8_t> b) override {
+    bytes = b;
+    Responder::resolve_bytes(std::move(b));
+  }
+  std::optional<std::string> text;
+  std::optional<std::vector<std::uint8_t>> bytes;
   json json_value() const { return json::parse(value.value()); }
   bool done() const { return calls > 0; }
 };

@@ -58,7 +58,20 @@ TEST_F(FsFixture, TextAndBytesRoundTrip) {
   auto wb = run("write_file", {{"path", out + "/book.epub"}, {"data", {0, 1, 127, 128, 255}}});
   ASSERT_EQ(wb->value, "null") << wb->error.value_or("");
   EXPECT_EQ(read_all(out + "/book.epub"), std::string("\x00\x01\x7F\x80\xFF", 5));
-  EXPECT_EQ(run("read_file", {{"path", out + "/book.epub"}})->value, "[0,1,127,128,255]");
+  auto rb = run("read_file", {{"path", out + "/book.epub"}});
+  EXPECT_EQ(rb->value, "[0,1,127,128,255]");
+  EXPECT_EQ(rb->bytes, std::vector<std::uint8_t>({0, 1, 127, 128, 255}));
+  EXPECT_EQ(run("read_text_file", {{"path", file}})->text, "{\"nome\":\"Ação\"}");
+
+  // As the road for large payloads sends them: the bytes of the data, and
+  // the text as UTF-8 bytes, mended like any text.
+  const std::string raw("\x00\xFF\n\x80", 4);
+  auto wr = run("write_file", {{"path", out + "/raw.bin"}, {"data", json::binary({0x00, 0xFF, '\n', 0x80})}});
+  ASSERT_EQ(wr->value, "null") << wr->error.value_or("");
+  EXPECT_EQ(read_all(out + "/raw.bin"), raw);
+  auto wt = run("write_text_file", {{"path", data + "/w.kestrel"}, {"text", json::binary({'a', 0xC3, 0xA7, 0xFF, 'b'})}});
+  ASSERT_EQ(wt->value, "null") << wt->error.value_or("");
+  EXPECT_EQ(read_all(data + "/w.kestrel"), "a\xC3\xA7\xEF\xBF\xBD" "b");
 }
 
 TEST_F(FsFixture, PathsOutsideTheScopeAreForbidden) {

@@ -2,9 +2,9 @@
 //
 //   kestrelon_cmd <command> <args.json> [--pending PATH] [--out FILE]
 //
-// Writes the answer exactly as the page receives it (JSON text) to standard
-// output or FILE and exits 0; a rejected call writes its text to standard
-// error and exits 1; an unknown command exits 2.
+// Writes the answer as the script-message road carries it (JSON text, bytes
+// as "[n,n,...]") to standard output or FILE and exits 0; a rejected call
+// writes its text to standard error and exits 1; an unknown command exits 2.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -50,11 +50,12 @@ int main(int argc, char** argv) {
     std::cerr << answer->text;
     return 1;
   }
+  std::string text = std::move(*answer).json_text();
   if (out_file.empty()) {
-    std::fwrite(answer->text.data(), 1, answer->text.size(), stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
   } else {
     std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
-    out.write(answer->text.data(), static_cast<std::streamsize>(answer->text.size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   return 0;
 }

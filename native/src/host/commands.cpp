@@ -1,6 +1,5 @@
 #include "host/commands.hpp"
 
-#include <array>
 #include <functional>
 
 #include "epub_export/epub_export.hpp"
@@ -13,21 +12,10 @@ std::string invalid_args(const std::string& key, const std::string& command, con
   return "invalid args `" + key + "` for command `" + command + "`: " + message;
 }
 
-std::string bytes_to_json(const Bytes& bytes) {
-  static const auto table = [] {
-    std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = std::to_string(i);
-    return t;
-  }();
-  std::string out;
-  out.reserve(bytes.size() * 4 + 2);
-  out += '[';
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i) out += ',';
-    out += table[bytes[i]];
-  }
-  out += ']';
-  return out;
+std::string bytes_to_json(const Bytes& bytes) { return kshell::bytes_to_json(bytes.data(), bytes.size()); }
+
+std::string CommandAnswer::json_text() && {
+  return bytes ? bytes_to_json(*bytes) : std::move(text);
 }
 
 bool can_self_update_for(const nlohmann::json& plugin_settings, const std::optional<std::filesystem::path>& exe) {
@@ -107,7 +95,7 @@ CommandAnswer take_pending_file(PendingFile* pending) {
 template <class F>
 CommandAnswer exporter(F&& f) {
   try {
-    return CommandAnswer::value(bytes_to_json(f()));
+    return CommandAnswer::bytes_value(f());
   } catch (const CommandError& e) {
     return CommandAnswer::error(e.what());
   } catch (const std::bad_alloc&) {
@@ -181,7 +169,9 @@ bool dispatch_command(kshell::App& app, kshell::Invoke& call) {
                    [&app](const std::vector<std::string>& languages) { return app.set_spell_checking(languages); }};
   auto answer = run_command(call.command, call.args, call.bytes_payload, host);
   if (!answer) return false;
-  if (answer->ok)
+  if (answer->ok && answer->bytes)
+    call.responder->resolve_bytes(std::move(*answer->bytes));
+  else if (answer->ok)
     call.responder->resolve_json(std::move(answer->text));
   else
     call.responder->reject(std::move(answer->text));

@@ -18,13 +18,17 @@ struct Invoke;
 
 namespace kestrelon {
 
-// What a command answers: JSON text that fulfils the page's call, or the
-// text it is rejected with.
+// What a command answers: JSON text or bytes that fulfil the page's call, or
+// the text it is rejected with.
 struct CommandAnswer {
   bool ok = true;
   std::string text;
-  static CommandAnswer value(std::string json) { return {true, std::move(json)}; }
-  static CommandAnswer error(std::string message) { return {false, std::move(message)}; }
+  std::optional<Bytes> bytes;  // the exporters' answers
+  static CommandAnswer value(std::string json) { return {true, std::move(json), std::nullopt}; }
+  static CommandAnswer bytes_value(Bytes b) { return {true, {}, std::move(b)}; }
+  static CommandAnswer error(std::string message) { return {false, std::move(message), std::nullopt}; }
+  // A fulfilled answer as JSON text, bytes as "[n,n,...]".
+  std::string json_text() &&;
 };
 
 // What the commands read of the host.

@@ -1,17 +1,43 @@
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
-import { createNativeHost, hostCommands, hostEvents, pluginCommands, type NativeBridge } from "./native";
+import { bodyRequest, createNativeHost, hostCommands, hostEvents, pluginCommands, type BodyRoad, type NativeBridge } from "./native";
 import type { Host } from "./types";
 
-/** A bridge that records every call and answers from `answers` by command name. */
+/** The call a body-road request stands for, read back as the host reads it: bytes in place of their nulls. */
+function readRequest(target: string, body: Uint8Array): { command: string; args: unknown } {
+  const [name, query] = target.split("?");
+  const command = decodeURIComponent(name);
+  if (!query) return { command, args: body.length ? JSON.parse(new TextDecoder().decode(body)) : {} };
+  const [textLength, ...parts] = JSON.parse(decodeURIComponent(query.replace(/^layout=/, ""))) as [number, ...[string, number][]];
+  const args = textLength ? JSON.parse(new TextDecoder().decode(body.subarray(0, textLength))) : {};
+  let at = textLength;
+  for (const [pointer, length] of parts) {
+    const keys = pointer.split("/").slice(1).map((k) => k.replace(/~1/g, "/").replace(/~0/g, "~"));
+    let holder = args;
+    for (const k of keys.slice(0, -1)) holder = holder[k];
+    holder[keys.at(-1) as string] = body.slice(at, at + length);
+    at += length;
+  }
+  return { command, args };
+}
+
+/** The host's answer on the body road, as the shell sends it. */
+function bodyResponse(answer: unknown): Response {
+  if (answer instanceof Error) return new Response(answer.message, { status: 400, headers: { "Content-Type": "text/plain; charset=utf-8" } });
+  if (answer instanceof Uint8Array) return new Response(answer.slice(), { headers: { "Content-Type": "application/octet-stream" } });
+  if (typeof answer === "string") return new Response(answer, { headers: { "Content-Type": "text/plain; charset=utf-8" } });
+  return new Response(JSON.stringify(answer ?? null), { headers: { "Content-Type": "application/json" } });
+}
+
+/** A bridge and a body road that record every call and answer from `answers` by command name. */
 function recordingBridge(answers: Record<string, unknown> = {}) {
-  const calls: { command: string; args: unknown }[] = [];
+  const calls: { command: string; args: unknown; road: "message" | "body" }[] = [];
   const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
   let nextId = 1;
   const bridge: NativeBridge = {
     invoke: async (command, args) => {
-      calls.push({ command, args });
+      calls.push({ command, args, road: "message" });
       const answer = answers[command];
       if (answer instanceof Error) throw answer.message;
       return answer;
@@ -25,18 +51,26 @@ function recordingBridge(answers: Record<string, unknown> = {}) {
   const emit = async (event: string, payload: unknown) => {
     for (const l of [...listeners.values()]) if (l.event === event) await l.handler(payload);
   };
-  return { bridge, calls, listeners, emit };
+  const road: BodyRoad = async (target, body) => {
+    const call = readRequest(target, body);
+    calls.push({ ...call, road: "body" });
+    return bodyResponse(answers[call.command]);
+  };
+  const host = () => createNativeHost(bridge, road);
+  return { bridge, road, host, calls, listeners, emit };
 }
 
 const store = async (host: Host) => host.store.load("preferences.json");
+
+const utf8 = (text: string) => new TextEncoder().encode(text);
 
 const operationCases: [string, (host: Host) => Promise<unknown>, string, unknown][] = [
   ["fs.exists", (h) => h.fs.exists("/a"), "plugin:fs|exists", { path: "/a" }],
   ["fs.mkdir", (h) => h.fs.mkdir("/a", { recursive: true }), "plugin:fs|mkdir", { path: "/a", recursive: true }],
   ["fs.readTextFile", (h) => h.fs.readTextFile("/a"), "plugin:fs|read_text_file", { path: "/a" }],
   ["fs.readFile", (h) => h.fs.readFile("/a"), "plugin:fs|read_file", { path: "/a" }],
-  ["fs.writeTextFile", (h) => h.fs.writeTextFile("/a", "ç"), "plugin:fs|write_text_file", { path: "/a", text: "ç" }],
-  ["fs.writeFile", (h) => h.fs.writeFile("/a", Uint8Array.of(0, 255)), "plugin:fs|write_file", { path: "/a", data: [0, 255] }],
+  ["fs.writeTextFile", (h) => h.fs.writeTextFile("/a", "ç"), "plugin:fs|write_text_file", { path: "/a", text: utf8("ç") }],
+  ["fs.writeFile", (h) => h.fs.writeFile("/a", Uint8Array.of(0, 255)), "plugin:fs|write_file", { path: "/a", data: Uint8Array.of(0, 255) }],
   ["fs.remove", (h) => h.fs.remove("/a"), "plugin:fs|remove", { path: "/a", recursive: false }],
   ["dialog.message", (h) => h.dialog.message("T", { title: "Erro", kind: "error" }), "plugin:dialog|message", { message: "T", title: "Erro", kind: "error" }],
   ["dialog.message, plain", (h) => h.dialog.message("T"), "plugin:dialog|message", { message: "T", title: null, kind: "info" }],
@@ -64,13 +98,51 @@ const operationCases: [string, (host: Host) => Promise<unknown>, string, unknown
 
 describe("the native adapter", () => {
   it.each(operationCases)("carries %s to the shell's command", async (_name, run, command, args) => {
-    const { bridge, calls } = recordingBridge({
+    const { host, calls } = recordingBridge({
       "plugin:store|load": 7,
       "plugin:store|get": [null, false],
-      "plugin:fs|read_file": [1, 2],
+      "plugin:fs|read_file": Uint8Array.of(1, 2),
     });
-    await run(createNativeHost(bridge));
-    expect(calls.at(-1)).toEqual({ command, args });
+    await run(host());
+    expect(calls.at(-1)).toMatchObject({ command, args });
+  });
+
+  it("sends files, books and images by the body road and every other call as a script message", async () => {
+    const { host, calls } = recordingBridge({
+      "plugin:store|load": 7,
+      "plugin:store|get": [null, false],
+      "plugin:fs|read_file": Uint8Array.of(1),
+    });
+    for (const [, run] of operationCases) await run(host());
+    const byBody = new Set(calls.filter((c) => c.road === "body").map((c) => c.command));
+    expect([...byBody].sort()).toEqual(
+      ["build_zip", "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_file", "plugin:fs|write_text_file"],
+    );
+    await host().invoke("build_pdf", { spec: {} });
+    await host().invoke("export_epub", { title: "T" });
+    expect(calls.slice(-2).map((c) => c.road)).toEqual(["body", "body"]);
+  });
+
+  it("puts byte arrays anywhere in the arguments after the text, and as numbers on the script-message road", async () => {
+    const args = {
+      title: "Saga / ~ ç",
+      coverPng: Uint8Array.of(137, 80, 78, 71),
+      resources: [{ name: "a/b~c", bytes: new Uint8Array(new Uint8Array([9, 1, 2, 3]).buffer, 1, 2) }],
+      keys: { "x/y": new Uint8Array(0) },
+    };
+    const { target, body } = bodyRequest("export_epub", args);
+    expect(target.startsWith("export_epub?layout=")).toBe(true);
+    expect(JSON.parse(decodeURIComponent(target.split("=")[1]))).toEqual([
+      expect.any(Number), ["/coverPng", 4], ["/resources/0/bytes", 2], ["/keys/x~1y", 0],
+    ]);
+    expect(readRequest(target, body)).toEqual({ command: "export_epub", args });
+    expect(readRequest(...Object.values(bodyRequest("plugin:fs|exists", { path: "/a" })) as [string, Uint8Array])).toEqual({
+      command: "plugin:fs|exists", args: { path: "/a" },
+    });
+
+    const { host, calls } = recordingBridge({ "plugin:store|load": 7 });
+    await host().store.load("p.json").then((h) => h.set("k", { png: Uint8Array.of(1, 2), at: "x" }));
+    expect(calls.at(-1)).toEqual({ command: "plugin:store|set", args: { rid: 7, key: "k", value: { png: [1, 2], at: "x" } }, road: "message" });
   });
 
   it("has a case above for every plugin operation it names", () => {
@@ -79,22 +151,32 @@ describe("the native adapter", () => {
   });
 
   it("turns the shell's answers into the page's values", async () => {
-    const { bridge } = recordingBridge({
-      "plugin:fs|read_file": [0, 128, 255],
+    const { host: make } = recordingBridge({
+      "plugin:fs|read_file": Uint8Array.of(0, 128, 255),
+      "plugin:fs|read_text_file": "ação\n{}",
+      build_pdf: Uint8Array.of(37, 80),
+      build_zip: [80, 75],
       "plugin:store|load": 3,
       "plugin:store|get": [{ a: 1 }, true],
     });
-    const host = createNativeHost(bridge);
+    const host = make();
     expect(await host.fs.readFile("/a")).toEqual(Uint8Array.of(0, 128, 255));
+    expect(await host.fs.readTextFile("/a")).toBe("ação\n{}");
+    expect(await host.invoke("build_pdf", { spec: {} })).toEqual(Uint8Array.of(37, 80));
+    expect(await host.invoke("build_zip", { entries: [] })).toEqual([80, 75]);
     const handle = await host.store.load("p.json");
     expect(await handle.get("k")).toEqual({ a: 1 });
     const { bridge: empty } = recordingBridge({ "plugin:store|load": 3, "plugin:store|get": [null, false] });
     expect(await (await createNativeHost(empty).store.load("p.json")).get("k")).toBeUndefined();
   });
 
-  it("rejects with the shell's error text", async () => {
-    const { bridge } = recordingBridge({ "plugin:fs|read_text_file": new Error("forbidden path: /etc/passwd") });
-    await expect(createNativeHost(bridge).fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
+  it("rejects with the shell's error text on either road", async () => {
+    const { host } = recordingBridge({
+      "plugin:fs|read_text_file": new Error("forbidden path: /etc/passwd"),
+      "plugin:fs|exists": new Error("forbidden path: /etc"),
+    });
+    await expect(host().fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
+    await expect(host().fs.exists("/etc")).rejects.toBe("forbidden path: /etc");
   });
 
   it("closes the window after a close request unless the page holds it", async () => {
@@ -108,7 +190,7 @@ describe("the native adapter", () => {
     expect(calls).toEqual([]);
     hold = false;
     await emit(hostEvents["window.closeRequested"], null);
-    expect(calls).toEqual([{ command: "plugin:window|destroy", args: {} }]);
+    expect(calls).toEqual([{ command: "plugin:window|destroy", args: {}, road: "message" }]);
     unlisten();
     expect(listeners.size).toBe(0);
   });

@@ -3,8 +3,15 @@
 //
 // `nativeOperations.json` names, for every plugin operation of the page, the
 // command the shell's plugins answer, the host commands the page invokes and
-// the events it listens for. The native build's tests read the same file, so
-// the page asks for nothing the shell does not grant and handle.
+// the events it listens for, and which calls take the body road.
+//
+// Two roads lead to the host, through the same gate there. Small calls are
+// script messages: JSON both ways. Calls that carry or answer large texts
+// and bytes (world files, books, images) are requests to the page's own
+// scheme with the payload as the body: their texts cross once, as UTF-8,
+// their bytes as they are, and the answer comes back as a text, bytes (a
+// `Uint8Array`) or JSON. A refused call rejects with the host's text on
+// either road.
 
 import operations from "./nativeOperations.json";
 import type { Bytes, Host, StoreHandle, Unlisten } from "./types";
@@ -50,10 +57,98 @@ export function bytesFromJson(value: unknown): Bytes {
   return Uint8Array.from(value as number[]);
 }
 
-export function createNativeHost(bridge: NativeBridge): Host {
+/** Posts one call's body to the call path of the page's scheme (`target` is the command and query). */
+export type BodyRoad = (target: string, body: Uint8Array<ArrayBuffer>) => Promise<Response>;
+
+/** The call path of the page's own scheme, relative to the page. */
+export const callPath = "/ipc/";
+
+export const fetchRoad: BodyRoad = (target, body) => fetch(callPath + target, { method: "POST", body });
+
+/** The calls that take the body road, by shell command name. */
+const bodyCommands = new Set<string>(
+  operations.bodyRoad.map((name) => (name in pluginCommands ? pluginCommands[name as PluginOperation] : name)),
+);
+
+const isBytes = (value: unknown): value is ArrayBufferView => ArrayBuffer.isView(value);
+const pointerPart = (key: string) => key.replace(/~/g, "~0").replace(/\//g, "~1");
+
+/** Each byte array of a call's arguments with its JSON pointer, in the order JSON text has them. */
+function byteArrays(args: unknown): [string, ArrayBufferView][] {
+  const found: [string, ArrayBufferView][] = [];
+  const walk = (value: unknown, pointer: string) => {
+    if (value === null || typeof value !== "object") return;
+    if (isBytes(value)) found.push([pointer, value]);
+    else if (Array.isArray(value)) value.forEach((v, i) => walk(v, `${pointer}/${i}`));
+    else if (typeof (value as { toJSON?: unknown }).toJSON !== "function")
+      for (const [k, v] of Object.entries(value)) walk(v, `${pointer}/${pointerPart(k)}`);
+  };
+  walk(args, "");
+  return found;
+}
+
+/**
+ * A call as the body road carries it: the arguments as JSON text in UTF-8,
+ * with a null where each byte array stands, and the byte arrays after it;
+ * the query names where each goes (JSON pointers) and how long it is.
+ */
+export function bodyRequest(command: string, args: unknown): { target: string; body: Uint8Array<ArrayBuffer> } {
+  const found = byteArrays(args);
+  const name = encodeURIComponent(command);
+  if (found.length === 1 && found[0][0] === "") {
+    const [, bytes] = found[0];
+    return { target: `${name}?layout=${encodeURIComponent(JSON.stringify([0, ["", bytes.byteLength]]))}`, body: copyOf([bytes]) };
+  }
+  const text = new TextEncoder().encode(
+    found.length === 0 ? JSON.stringify(args ?? {}) : JSON.stringify(args, (_k, v: unknown) => (isBytes(v) ? null : v)),
+  );
+  if (found.length === 0) return { target: name, body: text };
+  const layout = [text.byteLength, ...found.map(([pointer, bytes]) => [pointer, bytes.byteLength])];
+  return { target: `${name}?layout=${encodeURIComponent(JSON.stringify(layout))}`, body: copyOf([text, ...found.map(([, b]) => b)]) };
+}
+
+function copyOf(parts: ArrayBufferView[]): Uint8Array<ArrayBuffer> {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.byteLength, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(new Uint8Array(p.buffer, p.byteOffset, p.byteLength), at);
+    at += p.byteLength;
+  }
+  return out;
+}
+
+/** The host's answer on the body road: JSON, a text or bytes by its type; a refusal rejects with its text. */
+export async function bodyAnswer(response: Response): Promise<unknown> {
+  if (response.status !== 200) throw await response.text();
+  const type = response.headers.get("Content-Type") ?? "";
+  if (type.startsWith("application/octet-stream")) return new Uint8Array(await response.arrayBuffer());
+  if (type.startsWith("text/plain")) return response.text();
+  return JSON.parse(await response.text());
+}
+
+/** The arguments as the script-message road carries them: byte arrays inside as arrays of numbers. */
+function withByteArrays(args: unknown): unknown {
+  const found = byteArrays(args);
+  if (found.length === 0 || (found.length === 1 && found[0][0] === "")) return args;
+  const arrays = new Set(found.map(([, bytes]) => bytes));
+  return JSON.parse(
+    JSON.stringify(args, (_k, v: unknown) =>
+      isBytes(v) && arrays.has(v) ? bytesToJson(new Uint8Array(v.buffer, v.byteOffset, v.byteLength)) : v,
+    ),
+  );
+}
+
+export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad): Host {
   let answered = false;
+  const carry = (command: string, args: unknown): Promise<unknown> => {
+    if (bodyCommands.has(command)) {
+      const { target, body } = bodyRequest(command, args);
+      return road(target, body).then(bodyAnswer);
+    }
+    return bridge.invoke(command, withByteArrays(args));
+  };
   const send = (command: string, args: unknown) =>
-    bridge.invoke(command, args).finally(() => {
+    carry(command, args).finally(() => {
       // The first answered call is marked for the start-up benchmark.
       if (!answered) {
         answered = true;
@@ -91,8 +186,9 @@ export function createNativeHost(bridge: NativeBridge): Host {
       mkdir: (path, options) => call("fs.mkdir", { path, recursive: options?.recursive ?? false }),
       readTextFile: (path) => call("fs.readTextFile", { path }),
       readFile: async (path) => bytesFromJson(await call("fs.readFile", { path })),
-      writeTextFile: (path, text) => call("fs.writeTextFile", { path, text }),
-      writeFile: (path, data) => call("fs.writeFile", { path, data: bytesToJson(data) }),
+      // The text crosses as its UTF-8 bytes.
+      writeTextFile: (path, text) => call("fs.writeTextFile", { path, text: new TextEncoder().encode(text) }),
+      writeFile: (path, data) => call("fs.writeFile", { path, data }),
       remove: (path, options) => call("fs.remove", { path, recursive: options?.recursive ?? false }),
     },
     dialog: {

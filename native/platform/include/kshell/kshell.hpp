@@ -70,7 +70,10 @@ struct Context {
 // ---------------------------------------------------------------------------
 // Calls from the page
 
-// Answers one page call. Exactly one of the two is called, once, on the main
+// Bytes as a JSON text: "[n,n,...]" with no spaces.
+std::string bytes_to_json(const std::uint8_t* data, std::size_t size);
+
+// Answers one page call. Exactly one answer is given, once, on the main
 // thread (possibly later than the call itself).
 class Responder {
  public:
@@ -79,6 +82,12 @@ class Responder {
   virtual void resolve_json(std::string json_text) = 0;
   // Rejects the page's promise with exactly this text.
   virtual void reject(std::string text) = 0;
+  // Fulfils it with a text (valid UTF-8). A road that carries bodies sends
+  // it as it is; the script-message road as a JSON string.
+  virtual void resolve_text(std::string text) { resolve_json(json(std::move(text)).dump()); }
+  // Fulfils it with bytes: a Uint8Array on a road that carries bodies, an
+  // array of numbers on the script-message road.
+  virtual void resolve_bytes(std::vector<std::uint8_t> bytes) { resolve_json(bytes_to_json(bytes.data(), bytes.size())); }
 
   void resolve(const json& value) { resolve_json(value.dump()); }
 };

@@ -57,22 +57,32 @@ class FsPlugin final : public Plugin {
       std::string bytes;
       if (int err = detail::read_file(path.real, bytes))
         throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
-      detail::answer(call, detail::sanitize_utf8(detail::drop_bom(bytes)));
+      call.responder->resolve_text(detail::sanitize_utf8(detail::drop_bom(bytes)));
     } else if (op == "read_file") {
       auto path = scoped_path(app, call, op);
       std::string bytes;
       if (int err = detail::read_file(path.real, bytes))
         throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
-      call.responder->resolve_json(bytes_to_json(bytes));
+      call.responder->resolve_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     } else if (op == "write_text_file") {
       auto path = scoped_path(app, call, op);
-      std::string text = detail::required_string(call, op, "text");
-      write(path, text);
+      // The text as a string, or as its UTF-8 bytes (the road for large
+      // payloads sends it so), mended like any text of a call.
+      const json& given = detail::required_arg(call, op, "text");
+      if (given.is_binary()) {
+        const auto& bytes = given.get_binary();
+        write(path, detail::sanitize_utf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+      } else {
+        write(path, detail::required_string(call, op, "text"));
+      }
       detail::answer(call, nullptr);
     } else if (op == "write_file") {
       auto path = scoped_path(app, call, op);
-      std::string bytes = bytes_from_json(detail::required_arg(call, op, "data"), op);
-      write(path, bytes);
+      const json& data = detail::required_arg(call, op, "data");
+      if (data.is_binary())
+        write(path, {reinterpret_cast<const char*>(data.get_binary().data()), data.get_binary().size()});
+      else
+        write(path, bytes_from_json(data, op));
       detail::answer(call, nullptr);
     } else if (op == "mkdir") {
       auto path = scoped_path(app, call, op);
@@ -146,19 +156,6 @@ class FsPlugin final : public Plugin {
     }
     ::closedir(dir);
     return entries;
-  }
-
-  // Bytes as the page receives them: [n,n,...] without spaces.
-  static std::string bytes_to_json(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 4 + 2);
-    out += '[';
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (i) out += ',';
-      out += std::to_string(static_cast<unsigned char>(bytes[i]));
-    }
-    out += ']';
-    return out;
   }
 
   static std::string bytes_from_json(const json& v, const std::string& op) {

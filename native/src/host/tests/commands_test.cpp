@@ -122,14 +122,18 @@ TEST(Commands, ArgumentErrors) {
   }
 }
 
-TEST(Commands, ByteAnswersAreCompactArrays) {
+TEST(Commands, ByteAnswersAreBytesOrCompactArrays) {
   EXPECT_EQ(kestrelon::bytes_to_json({}), "[]");
-  EXPECT_EQ(kestrelon::bytes_to_json({0, 7, 255, 80}), "[0,7,255,80]");
+  EXPECT_EQ(kestrelon::bytes_to_json({0, 7, 9, 10, 99, 100, 255, 80}), "[0,7,9,10,99,100,255,80]");
   auto zip = call("build_zip", {{"entries", json::array()}, {"ignored", true}});
   ASSERT_TRUE(zip.ok) << zip.text;
-  auto bytes = json::parse(zip.text);
-  ASSERT_EQ(bytes.size(), 22u) << "an empty archive is its end record";
-  EXPECT_EQ(zip.text.find(' '), std::string::npos);
+  ASSERT_TRUE(zip.bytes);
+  ASSERT_EQ(zip.bytes->size(), 22u) << "an empty archive is its end record";
+  EXPECT_EQ(zip.bytes->at(0), 'P');
+  // As the script-message road carries them.
+  auto as_json = kestrelon::CommandAnswer(zip).json_text();
+  EXPECT_EQ(json::parse(as_json).size(), 22u);
+  EXPECT_EQ(as_json.find(' '), std::string::npos);
 }
 
 TEST(Commands, DriverAnswersAsThePageReceives) {
