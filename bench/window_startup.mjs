@@ -1,60 +1,99 @@
-// Start-up of the real window under Xvfb: time from exec to the first
-// answered bridge call, and the resident memory of the host and web processes
-// once the page has loaded.
-//   xvfb-run -a -s "-screen 0 1280x800x24" node bench/window_startup.mjs [runs]
-import { readFileSync } from "node:fs";
-import { execFileSync } from "node:child_process";
+#!/usr/bin/env node
+// Start-up of the real window beside its floor, a minimal WebKitGTK window
+// (bench/minimal_window.c: one web view showing one small page of its own
+// scheme and answering its one call): the time from exec to the first
+// answered call of the page, and the resident memory of all the program's
+// processes (the program, its web process and its network process) once
+// that call is answered and the page has settled. Both programs run alike,
+// started directly (no WebDriver), in turns; a small preloaded library
+// (bench/first_answer_shim.c) notes when each first answers its page.
+//
+//   node bench/window_startup.mjs [runs] [path/to/kestrelon]   (Xvfb is started when there is no display)
+
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
+import { envFor, makeHome } from "../native/tests/window/harness.mjs";
 
-// The harness reads the program's path when it loads.
-process.env.KESTRELON_BIN ??= new URL("../build/kestrelon", import.meta.url).pathname;
-const { makeHome, startApp, closeWindow, waitGone } = await import("../native/tests/window/harness.mjs");
-const runs = Number(process.argv[2] ?? 5);
-const ticks = Number(execFileSync("getconf", ["CLK_TCK"]).toString());
-const btime = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
+const here = dirname(fileURLToPath(import.meta.url));
+if (!process.env.DISPLAY) {
+  const r = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
+    stdio: "inherit",
+  });
+  process.exit(r.status ?? 1);
+}
 
-function startEpochMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (btime + Number(fields[19]) / ticks) * 1000;
+const runs = Number(process.argv[2] ?? 7);
+const kestrelon = resolve(process.argv[3] ?? join(here, "..", "build", "kestrelon"));
+if (!existsSync(kestrelon)) {
+  console.error(`no program at ${kestrelon}; build the native host first`);
+  process.exit(2);
 }
-function rssKb(pid) {
-  return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
-}
-function children(pid) {
+
+// The floor and the shim, built here.
+const work = mkdtempSync(join(tmpdir(), "kestrelon-startup-"));
+const flags = (...pkgs) => execFileSync("pkg-config", ["--cflags", "--libs", ...pkgs]).toString().trim().split(/\s+/);
+execFileSync("cc", ["-O2", "-o", join(work, "minimal_window"), join(here, "minimal_window.c"), ...flags("gtk+-3.0", "webkit2gtk-4.1")]);
+execFileSync("cc", ["-O2", "-shared", "-fPIC", "-o", join(work, "shim.so"), join(here, "first_answer_shim.c"), "-ldl", ...flags("webkit2gtk-4.1")]);
+
+const rssKb = (pid) => {
   try {
-    return execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").map(Number);
+    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
   } catch {
-    return [];
+    return 0;
   }
-}
-function comm(pid) {
-  return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+};
+const descendants = (pid) => {
+  let kids = [];
+  try {
+    kids = execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").map(Number);
+  } catch {}
+  return kids.flatMap((k) => [k, ...descendants(k)]);
+};
+
+async function once(bin) {
+  const dirs = makeHome();
+  const mark = join(dirs.root, "first-answer");
+  const start = Date.now();
+  const child = spawn(bin, [], {
+    env: { ...envFor(dirs), FIRST_ANSWER_FILE: mark, LD_PRELOAD: join(work, "shim.so") },
+    stdio: "ignore",
+    cwd: dirs.root,
+  });
+  const gone = new Promise((r) => child.on("exit", r));
+  const until = Date.now() + 60000;
+  while (!existsSync(mark) || readFileSync(mark, "utf8").trim() === "") {
+    if (Date.now() > until) throw new Error(`${bin} answered no call within a minute`);
+    await sleep(5);
+  }
+  const answered = Number(readFileSync(mark, "utf8")) - start;
+  await sleep(1500); // the page settles
+  const pids = [child.pid, ...descendants(child.pid)];
+  const memory = pids.reduce((sum, p) => sum + rssKb(p), 0) / 1024;
+  child.kill("SIGTERM");
+  await gone;
+  rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10 });
+  return { answered, memory, processes: pids.length };
 }
 
-const firsts = [];
+const results = { kestrelon: [], floor: [] };
 for (let i = 0; i < runs; i++) {
-  const app = await startApp(makeHome());
-  const pid = app.pid();
-  try {
-    const answerEpoch = await app.waitFor(`
-      const m = performance.getEntriesByName('kestrelon:first-host-answer')[0];
-      return m ? performance.timeOrigin + m.startTime : 0;`);
-    firsts.push(answerEpoch - startEpochMs(pid));
-    if (i === runs - 1) {
-      await sleep(1000);
-      const mem = { host: rssKb(pid) };
-      for (const c of children(pid)) mem[comm(c)] = rssKb(c);
-      console.log("resident memory after load (MB):");
-      for (const [name, kb] of Object.entries(mem)) console.log(`  ${name.padEnd(20)} ${(kb / 1024).toFixed(1)}`);
-    }
-    closeWindow(pid);
-    await waitGone(pid);
-  } finally {
-    // Ends WebKitWebDriver, and the program should a failed step have left it running.
-    await app.stopDriver();
-  }
+  results.kestrelon.push(await once(kestrelon));
+  results.floor.push(await once(join(work, "minimal_window")));
 }
-firsts.sort((a, b) => a - b);
-console.log(`exec to first answered bridge call over ${runs} runs (ms, ±10 ms): ` +
-  `median ${firsts[Math.floor(runs / 2)].toFixed(0)}, min ${firsts[0].toFixed(0)}, max ${firsts[runs - 1].toFixed(0)}`);
+rmSync(work, { recursive: true, force: true });
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const row = (name, list) => {
+  const t = median(list.map((r) => r.answered));
+  const m = median(list.map((r) => r.memory));
+  console.log(`${name.padEnd(26)} exec to first answered call median ${t.toFixed(0)} ms (${Math.min(...list.map((r) => r.answered)).toFixed(0)}–${Math.max(...list.map((r) => r.answered)).toFixed(0)}), resident memory of ${list[0].processes} processes ${m.toFixed(0)} MB`);
+  return { t, m };
+};
+console.log(`start-up over ${runs} runs each, in turns:`);
+const k = row("Kestrelon", results.kestrelon);
+const f = row("minimal WebKitGTK window", results.floor);
+console.log(`ratio to the floor: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`);

@@ -6,12 +6,16 @@
 //   1. saves a world to a .kestrel file, reads the file back from disk and
 //      checks its exact text, opens it again, reopens it as the last file,
 //      writes, reads and deletes the autosave copy, and deletes the world;
-//   2. times save with a snapshot and open of the large benchmark world.
+//   2. times save with a snapshot and open at 30,000, 300,000 and 1,000,000
+//      words beside the floor (the same JSON step in Node plus a C write with
+//      fsync, or a C read), with the longest stall of the page's thread;
+//   3. follows the host's resident memory over 20 reads of an 18 MiB world.
 //
-//   node bench/world_host_bench.mjs [path/to/kestrelon]   (default: build/kestrelon)
+//   node bench/world_host_bench.mjs [path/to/kestrelon]   (default: build/kestrelon;
+//   WORLD_SIZES=30000,300000 to choose the word counts)
 
-import { spawnSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -58,6 +62,22 @@ await build({
   },
 });
 const pageScript = readFileSync(join(work, "page", "page.js"), "utf8");
+// The world files and the floor's JavaScript steps, in Node.
+await build({
+  configFile: false,
+  root: web,
+  logLevel: "warn",
+  ssr: { noExternal: true },
+  build: {
+    ssr: join(here, "world_files.ts"),
+    outDir: join(work, "files"),
+    emptyOutDir: true,
+    minify: false,
+    target: "node20",
+    rollupOptions: { output: { format: "es", entryFileNames: "world_files.mjs" } },
+  },
+});
+execFileSync("cc", ["-O2", "-o", join(work, "floor_io"), join(here, "floor_io.c")]);
 
 const failures = [];
 const check = (what, ok, detail = "") => {
@@ -81,6 +101,10 @@ try {
   };
 
   check("the page talks to the real host", (await must("return B.getHost().inside")) === true);
+  // The encoder worker of the built page, which the program serves.
+  const encoder = readdirSync(join(root, "dist", "assets")).find((f) => /^worldEncoder\.worker-.*\.js$/.test(f));
+  check("the built page has its world encoder", encoder !== undefined);
+  await must(`B.setWorldEncoderUrl("kestrelon://localhost/assets/${encoder}"); return true;`);
   // The page's host module asks the path plugin for "app_data_dir", which the
   // native plugin does not serve (it serves "resolve_directory"): until the
   // two agree, the application-data folder is resolved here the native way.
@@ -137,48 +161,100 @@ try {
   check("deleting the world removes its file and its autosave copy", !existsSync(path) && !existsSync(autosave));
   check("and forgets it as the last file", JSON.parse(readFileSync(prefs, "utf8")).lastOpenedFile === undefined);
 
-  // 2. The large world through the real host.
-  const timings = await must(`
-    const host = B.getHost();
-    const world = B.generateWorld();
-    const s = B.kestrelStore.getState();
-    s.setKestrel(world, ${JSON.stringify(path)});
-    const saves = [], opens = [];
+  // 2. Save and open at three sizes, beside the floor: the same JSON
+  //    stringify (with the file's indentation) or parse in Node, plus a C
+  //    write with fsync, or a C read, of the same file.
+  const sizes = (process.env.WORLD_SIZES ?? "30000,300000,1000000").split(",").map(Number);
+  const worlds = join(work, "worlds");
+  mkdirSync(worlds);
+  const floorJs = spawnSync(process.execPath, [join(work, "files", "world_files.mjs"), worlds, ...sizes.map(String)], { encoding: "utf8" });
+  if (floorJs.status !== 0) throw new Error(floorJs.stderr);
+  const rows = floorJs.stdout.trim().split("\n").map((l) => JSON.parse(l));
+  const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
+  const floorIo = (...a) => Number(execFileSync(join(work, "floor_io"), a).toString());
+  console.log("world save and open in the real window (medians of 5; floor: Node JSON step plus a C write with fsync, or a C read):");
+  console.log("  words      file    save  floor  ratio | open  floor  ratio | longest page-thread stall during save / open");
+  const results = [];
+  for (const row of rows) {
+    const target = join(appData, `bench-${row.words}.kestrel`);
+    copyFileSync(row.file, target);
+    const writes = [], reads = [];
     for (let i = 0; i < 5; i++) {
-      s.setKestrel(B.editOneParagraph(B.kestrelStore.getState().kestrel, 200 + i), ${JSON.stringify(path)});
+      writes.push(floorIo("write", row.file, join(worlds, "floor.kestrel")));
+      reads.push(floorIo("read", row.file));
+    }
+    const floor = { save: row.stringify + median(writes), open: median(reads) + row.parse };
+    // The page's thread is watched with a zero-delay timer: its longest gap
+    // is the longest the page could not answer the user.
+    const timed = (body) => must(`
+      let last = performance.now(), stall = 0, watching = true;
+      const tick = () => { const t = performance.now(); stall = Math.max(stall, t - last); last = t; if (watching) setTimeout(tick, 0); };
+      setTimeout(tick, 0);
       const t0 = performance.now();
-      await B.saveWorld();
-      saves.push(performance.now() - t0);
-    }
+      ${body}
+      const ms = performance.now() - t0;
+      watching = false;
+      await new Promise((r) => setTimeout(r, 0));
+      return { ms, stall: Math.max(stall, performance.now() - last) };`);
+    const opens = [], saves = [];
+    for (let i = 0; i < 5; i++) opens.push(await timed(`await B.openWorldFile(${JSON.stringify(target)});`));
     for (let i = 0; i < 5; i++) {
-      const t0 = performance.now();
-      await B.openWorldFile(${JSON.stringify(path)});
-      opens.push(performance.now() - t0);
+      await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 200 + ${i}), ${JSON.stringify(target)}); return true;`);
+      saves.push(await timed(`if (!(await B.saveWorld())) throw new Error("not saved");`));
     }
-    const phase = { snapshot: [], serialise: [], write: [], read: [] };
-    for (let i = 0; i < 5; i++) {
-      const w = B.editOneParagraph(B.kestrelStore.getState().kestrel, 300 + i);
-      let t0 = performance.now();
-      B.addVersionSnapshot(w);
-      phase.snapshot.push(performance.now() - t0);
-      t0 = performance.now();
-      const text = B.serializeWorldFile(w);
-      phase.serialise.push(performance.now() - t0);
-      t0 = performance.now();
-      await host.fs.writeTextFile(${JSON.stringify(path)}, text);
-      phase.write.push(performance.now() - t0);
-      t0 = performance.now();
-      await host.fs.readTextFile(${JSON.stringify(path)});
-      phase.read.push(performance.now() - t0);
+    check(`the ${row.words}-word world saved is the world file's exact text`,
+      readFileSync(target, "utf8") === (await must(`return B.serializeWorldFile(B.kestrelStore.getState().kestrel)`)));
+    // The steps alone: the text across the bridge each way, by either road,
+    // and the page's parse of it.
+    const steps = await must(`
+      const host = B.getHost(), K = window.__KESTRELON__, path = ${JSON.stringify(target)};
+      const text = await host.fs.readTextFile(path);
+      const time = async (f) => { const l = []; for (let i = 0; i < 3; i++) { const t0 = performance.now(); await f(); l.push(performance.now() - t0); } return l.sort((a, b) => a - b)[1]; };
+      return {
+        bodyRead: await time(() => host.fs.readTextFile(path)),
+        messageRead: await time(() => K.invoke("plugin:fs|read_text_file", { path })),
+        bodyWrite: await time(() => host.fs.writeTextFile(path, text)),
+        messageWrite: await time(() => K.invoke("plugin:fs|write_text_file", { path, text })),
+        parse: await time(() => B.parseWorldFile(text)),
+      };`);
+    console.log(`  ${String(row.words).padStart(9)} steps: read body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
+      ` write ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
+    // Before: the page's former path, all on its thread and over script
+    // messages (the text JSON-escaped into the message and back).
+    const oldSaves = [], oldOpens = [];
+    for (let i = 0; i < 3; i++) {
+      oldSaves.push(await timed(`
+        const w = B.addVersionSnapshot(B.editOneParagraph(B.kestrelStore.getState().kestrel, 300 + ${i}));
+        await window.__KESTRELON__.invoke("plugin:fs|write_text_file", { path: ${JSON.stringify(target)}, text: B.serializeWorldFile(w) });`));
+      oldOpens.push(await timed(`
+        B.parseWorldFile(await window.__KESTRELON__.invoke("plugin:fs|read_text_file", { path: ${JSON.stringify(target)} }));`));
     }
-    const med = (l) => [...l].sort((a, b) => a - b)[2];
-    return {
-      save: med(saves), open: med(opens), snapshots: B.kestrelStore.getState().kestrel.versionSnapshots.length,
-      phases: Object.entries(phase).map(([k, v]) => k + " " + med(v).toFixed(0) + " ms").join(", "),
-    };`);
-  check("the large world keeps 20 snapshots", timings.snapshots === 20);
-  console.log(`large world through the real host: save with a snapshot median ${timings.save.toFixed(0)} ms, open median ${timings.open.toFixed(0)} ms (${(readFileSync(path).length / 2 ** 20).toFixed(1)} MiB)`);
-  console.log(`  of which (medians): ${timings.phases} (the host's writeTextFile and readTextFile carry the whole text over the bridge)`);
+    const save = median(saves.map((r) => r.ms)), open = median(opens.map((r) => r.ms));
+    results.push({ ...row, save, open, floor });
+    console.log(`  ${String(row.words).padStart(9)} before: save ${median(oldSaves.map((r) => r.ms)).toFixed(0)} ms (stall ${median(oldSaves.map((r) => r.stall)).toFixed(0)}), open ${median(oldOpens.map((r) => r.ms)).toFixed(0)} ms`);
+    console.log(
+      `  ${String(row.words).padStart(9)} ${(row.bytes / 2 ** 20).toFixed(1).padStart(5)} MiB ${save.toFixed(0).padStart(5)} ${floor.save.toFixed(0).padStart(5)} ${(save / floor.save).toFixed(1).padStart(5)}x |` +
+        ` ${open.toFixed(0).padStart(4)} ${floor.open.toFixed(0).padStart(5)} ${(open / floor.open).toFixed(1).padStart(5)}x |` +
+        ` ${median(saves.map((r) => r.stall)).toFixed(0)} / ${median(opens.map((r) => r.stall)).toFixed(0)} ms`,
+    );
+  }
+  if (results.length > 1) {
+    const [a, b] = [results[0], results.at(-1)];
+    console.log(`  from ${a.words} to ${b.words} words the file grows ${(b.bytes / a.bytes).toFixed(1)}x, save ${(b.save / a.save).toFixed(1)}x, open ${(b.open / a.open).toFixed(1)}x`);
+  }
+
+  // 3. The host's resident memory over 20 reads of the largest world up to 18 MiB.
+  const big = [...results].filter((r) => r.bytes <= 19 * 2 ** 20).at(-1) ?? results[0];
+  const bigPath = join(appData, `bench-${big.words}.kestrel`);
+  const host = app.pid();
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${host}/status`, "utf8"))[1]) / 1024;
+  const samples = [rss()];
+  for (let i = 0; i < 20; i++) {
+    await must(`return (await B.getHost().fs.readTextFile(${JSON.stringify(bigPath)})).length`);
+    samples.push(rss());
+  }
+  const growth = samples.at(-1) - samples[1];
+  console.log(`host resident memory over 20 reads of the ${(big.bytes / 2 ** 20).toFixed(1)} MiB world: before ${samples[0].toFixed(0)} MB, after the first ${samples[1].toFixed(0)} MB, after the last ${samples.at(-1).toFixed(0)} MB (growth over reads 2-20: ${growth.toFixed(0)} MB, goal within 20 MB)`);
 } catch (error) {
   check("the run finished", false, error.stack ?? String(error));
 } finally {

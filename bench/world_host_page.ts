@@ -4,6 +4,7 @@
 
 import { getHost } from "../web/src/host";
 import * as store from "../web/src/store";
+import { setWorldEncoderUrl } from "../web/src/store/worldEncoder";
 import { editOneParagraph, generateWorld } from "./world_generate";
 
-(globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, generateWorld, editOneParagraph };
+(globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, generateWorld, editOneParagraph, setWorldEncoderUrl };

@@ -13,5 +13,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
   },
+  // The world encoder runs as a module worker.
+  worker: { format: "es" },
   server: { port: 1420, strictPort: true },
 });

@@ -4,39 +4,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import { closeWindow, makeHome, startApp, waitGone } from "./harness.mjs";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { makeHome, startApp } from "./harness.mjs";
+import { closeApp, pageModules, root } from "./page_modules.mjs";
 
-const root = process.env.KESTRELON_SOURCE ?? join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
-
-/** The page's native adapter as one script that sets window.__adapter. */
-async function adapterScript() {
-  const web = join(root, "web");
-  const out = mkdtempSync(join(tmpdir(), "kestrelon-adapter-"));
-  const entry = join(out, "entry.ts");
-  writeFileSync(entry, `export * from ${JSON.stringify(join(web, "src", "host", "native.ts"))};\n`);
-  const { build } = await import(pathToFileURL(createRequire(join(web, "package.json")).resolve("vite")).href);
-  try {
-    await build({
-      configFile: false,
-      root: web,
-      logLevel: "warn",
-      build: {
-        lib: { entry, formats: ["iife"], name: "__adapter", fileName: () => "adapter.js" },
-        outDir: out,
-        emptyOutDir: false,
-        minify: false,
-      },
-    });
-    return readFileSync(join(out, "adapter.js"), "utf8");
-  } finally {
-    rmSync(out, { recursive: true, force: true });
-  }
-}
+const adapterScript = () => pageModules([["host", "native.ts"], ["store", "worldFormat.ts"], ["store", "snapshots.ts"]]);
 
 test("a refused call is refused alike on both roads, and the body road carries texts and bytes as they are", async () => {
   const script = await adapterScript();
@@ -44,7 +17,7 @@ test("a refused call is refused alike on both roads, and the body road carries t
   const app = await startApp(dirs);
   const pid = app.pid();
   try {
-    await app.exec(`${script}; window.__adapter = __adapter; return true;`);
+    await app.exec(`${script} return true;`);
     const run = async (body) => {
       const r = await app.execAsync(
         `const done = arguments[arguments.length - 1];
@@ -128,14 +101,43 @@ test("a refused call is refused alike on both roads, and the body road carries t
     const cover = execFileSync("unzip", ["-p", epub, "*cover.png"], { maxBuffer: 1 << 24 });
     assert.deepEqual([...cover], books.png);
   } finally {
-    try {
-      closeWindow(pid);
-    } catch {}
-    if (pid) await waitGone(pid, 10000);
-    await app.stopDriver();
-    // The web process may still be writing its caches as it ends.
-    try {
-      rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10 });
-    } catch {}
+    await closeApp(app, pid, dirs.root);
+  }
+});
+
+test("the built page's world encoder writes a world file byte for byte as the serialiser does", async () => {
+  const script = await adapterScript();
+  const encoder = readdirSync(join(root, "dist", "assets")).find((f) => /^worldEncoder\.worker-.*\.js$/.test(f));
+  assert.ok(encoder, "the built page has its world encoder");
+  const dirs = makeHome();
+  const app = await startApp(dirs);
+  const pid = app.pid();
+  try {
+    await app.exec(`${script} return true;`);
+    const r = await app.execAsync(`
+      const done = arguments[arguments.length - 1];
+      const A = window.__adapter;
+      const t = "2025-03-01T10:00:00.000Z";
+      const doc = (s) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: s }] }] });
+      const world = A.addVersionSnapshot({ id: "w1", name: 'Saga "ção" \\\\ 😀', categories: [], tags: [], createdAt: t, updatedAt: t,
+        entities: [{ id: "e1", categoryId: "c", name: "Ana", aliases: [], summary: "", tags: [], customFields: [], relations: [],
+          content: doc("descrição \\u0001 \\ud800"), createdAt: t, updatedAt: t }],
+        chapters: [{ id: "a", title: "Um", order: 0, content: doc("Era uma vez\\n" + "palavra ".repeat(20000)), tags: [], createdAt: t, updatedAt: t }] }, t);
+      const next = { ...world, chapters: [{ ...world.chapters[0], content: doc("Era outra vez") }] };
+      const at = "2025-03-02T00:00:00.000Z";
+      const worker = new Worker("kestrelon://localhost/assets/${encoder}", { type: "module" });
+      worker.onerror = (e) => done({ error: "the worker failed: " + e.message });
+      worker.onmessage = (e) => {
+        const got = e.data.encoded.bytes;
+        const want = new TextEncoder().encode(A.serializeWorldFile(A.addVersionSnapshot(next, at)));
+        done({ id: e.data.id, length: got.length, same: got.length === want.length && got.every((b, i) => b === want[i]),
+               snapshot: JSON.stringify(e.data.encoded.snapshot) === JSON.stringify(A.addVersionSnapshot(next, at).versionSnapshots.at(-1)) });
+      };
+      worker.postMessage({ id: 7, job: { world: next, form: "file", snapshotAt: at } });`);
+    assert.ok(!r.error, r.error);
+    assert.deepEqual({ id: r.id, same: r.same, snapshot: r.snapshot }, { id: 7, same: true, snapshot: true });
+    assert.ok(r.length > 1000);
+  } finally {
+    await closeApp(app, pid, dirs.root);
   }
 });

@@ -33,6 +33,8 @@ export interface FakeHost extends Host {
   invocations: { command: string; args: Record<string, unknown> }[];
   /** Makes the next operations of one kind fail with the text. */
   failures: Map<string, string>;
+  /** A file's content read as UTF-8 text, however it was written; undefined when there is none. */
+  fileText(path: string): string | undefined;
   emit(event: string, payload: unknown): void;
   /** Simulates the user asking to close the window; true when it closed. */
   requestClose(): Promise<boolean>;
@@ -118,6 +120,10 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     commands,
     invocations: [],
     failures: new Map(),
+    fileText: (path) => {
+      const v = files.get(path);
+      return v === undefined ? undefined : asText(v);
+    },
     invoke: async <T>(command: string, args: Record<string, unknown> = {}) => {
       host.invocations.push({ command, args });
       const fn = commands.get(command);

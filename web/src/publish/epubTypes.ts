@@ -46,6 +46,6 @@ export interface EpubLabels {
 export interface EpubResource {
   name: string;
   mime: string;
-  /** The file's bytes as numbers 0-255. */
-  bytes: number[];
+  /** The file's bytes. */
+  bytes: Uint8Array;
 }

@@ -130,7 +130,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
       epub: { embedFonts: true, allowReaderFontChange: false, includeConnectionMap: true, watermark: "Rita" },
     });
     open(world);
-    provideConnectionMapRenderer(async () => png);
+    provideConnectionMapRenderer(async () => Array.from(png));
     host.saveAnswers.push("/out/Saga.epub");
     expect(await exportBook()).toBe("epub");
 
@@ -230,7 +230,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     });
     open(world);
     let asked = 0;
-    provideConnectionMapRenderer(async () => (asked++, png));
+    provideConnectionMapRenderer(async () => (asked++, Array.from(png)));
     host.saveAnswers.push("/out/g.epub");
     expect(await exportGlossaryOnly()).toBe("epub");
     const [args] = call("export_epub");
@@ -405,8 +405,8 @@ describe("EPUB metadata and data URLs", () => {
   });
 
   it("decodes a data URL's base64 payload and rejects a broken one", async () => {
-    expect(dataUrlBytes("data:text/plain;base64,AAEC/w==")).toEqual([0, 1, 2, 255]);
-    expect(dataUrlBytes("AAE=")).toEqual([0, 1]);
+    expect(dataUrlBytes("data:text/plain;base64,AAEC/w==")).toEqual(Uint8Array.of(0, 1, 2, 255));
+    expect(dataUrlBytes("AAE=")).toEqual(Uint8Array.of(0, 1));
     const world = book({ worldMap: { dataUrl: "data:image/jpeg;base64,%%%" } });
     world.publish = settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } });
     open(world);

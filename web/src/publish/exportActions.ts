@@ -51,13 +51,16 @@ export function getExportContext(): ExportContext | null {
 }
 
 /** The bytes of a base64 data URL (the text after its first comma). */
-export function dataUrlBytes(dataUrl: string): number[] {
+export function dataUrlBytes(dataUrl: string): Uint8Array {
   const comma = dataUrl.indexOf(",");
   const binary = atob(comma < 0 ? dataUrl : dataUrl.slice(comma + 1));
-  const out = new Array<number>(binary.length);
+  const out = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
   return out;
 }
+
+/** Picture bytes as the host takes them: as they are, not as numbers. */
+const asBytes = (bytes: number[] | null): Uint8Array | null => (bytes ? Uint8Array.from(bytes) : null);
 
 /** Asks for the target path with the default name of the format; null when cancelled. */
 function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
@@ -117,7 +120,7 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
   if (path === null) return false;
 
   const metadata = buildEpubMetadata(world);
-  const coverPng = await renderCoverPng(world);
+  const coverPng = asBytes(await renderCoverPng(world));
   const resources: EpubResource[] = [];
   if (settings.frontMatter.worldMap && world.worldMap?.dataUrl && !onlyGlossary) {
     resources.push({ name: worldMapResourceName, mime: "image/jpeg", bytes: dataUrlBytes(world.worldMap.dataUrl) });
@@ -129,7 +132,7 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
   if (settings.epub.includeConnectionMap && !onlyGlossary) {
     const picture = await renderConnectionMapPng(world);
     if (picture) {
-      resources.push({ name: connectionMapResourceName, mime: "image/png", bytes: picture });
+      resources.push({ name: connectionMapResourceName, mime: "image/png", bytes: Uint8Array.from(picture) });
       connectionMapMade = true;
     }
   }

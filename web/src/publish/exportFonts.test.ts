@@ -59,7 +59,7 @@ describe("export fonts", () => {
       "lora-700.woff font/woff",
       "lora-700i.woff font/woff",
     ]);
-    expect(resources[3].bytes).toEqual(Array.from(fs.readFileSync(path.join(webDir, getFontFiles("Lora")[3].url))));
+    expect(resources[3].bytes).toEqual(new Uint8Array(fs.readFileSync(path.join(webDir, getFontFiles("Lora")[3].url))));
   });
 
   it("give nothing for Georgia without a request, and reject whole when one request fails", async () => {

@@ -56,7 +56,7 @@ export async function loadFontResources(family: string): Promise<EpubResource[]>
     files.map(async (f) => {
       const answer = await fetch(f.url);
       const bytes = new Uint8Array(await answer.arrayBuffer());
-      return { name: f.file, mime: "font/woff", bytes: Array.from(bytes) };
+      return { name: f.file, mime: "font/woff", bytes };
     }),
   );
 }

@@ -134,7 +134,8 @@ export async function runHostCommand(command: string, args: Record<string, unkno
   try {
     const argsFile = path.join(dir, "args.json");
     const outFile = path.join(dir, "answer.json");
-    fs.writeFileSync(argsFile, JSON.stringify(args));
+    // Byte arrays as the script-message road carries them: numbers.
+    fs.writeFileSync(argsFile, JSON.stringify(args, (_k, v: unknown) => (v instanceof Uint8Array ? Array.from(v) : v)));
     const run = spawnSync(kestrelonCmd, [command, argsFile, "--out", outFile], { encoding: "utf8" });
     if (run.status !== 0) throw run.stderr;
     return JSON.parse(fs.readFileSync(outFile, "utf8"));

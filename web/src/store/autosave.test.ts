@@ -36,7 +36,7 @@ describe("the recovery copy", () => {
     s().updateChapter(c.id, { content: doc(para(text("duas palavras"))) });
     await writeAutosave();
     expect(host.folders.has(appData)).toBe(true); // created when missing
-    const written = host.files.get(autosaveFile) as string;
+    const written = host.fileText(autosaveFile) as string;
     expect(written.startsWith('{"schemaVersion":1,"kestrel":{"id":')).toBe(true);
     expect(written).not.toMatch(/\n|": /);
     expect(JSON.parse(written).kestrel.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 2 });
@@ -90,17 +90,17 @@ describe("the timer", () => {
     await vi.advanceTimersByTimeAsync(29_999);
     expect(writes()).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
-    expect(JSON.parse(host.files.get(autosaveFile) as string).kestrel.name).toBe("sujo");
+    expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("sujo");
     s().renameKestrel("de novo");
-    host.failures.set("fs.writeTextFile", "disk full");
+    host.failures.set("fs.writeFile", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
     expect(console.error).toHaveBeenCalledWith("Falha ao salvar automaticamente:", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(JSON.parse(host.files.get(autosaveFile) as string).kestrel.name).toBe("de novo");
+    expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("de novo");
     stop();
     s().renameKestrel("parado");
     await vi.advanceTimersByTimeAsync(60_000);
-    expect(JSON.parse(host.files.get(autosaveFile) as string).kestrel.name).toBe("de novo");
+    expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("de novo");
   });
 });
 

@@ -6,6 +6,7 @@ import { getHost } from "../host";
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { checkWorld, isObject } from "./worldFormat";
+import { encodeWorldOffThread } from "./worldEncoder";
 
 export const autosaveFileName = "autosave.kestrel.json";
 export const autosaveInterval = 30_000;
@@ -28,9 +29,10 @@ export async function writeAutosave(): Promise<void> {
   kestrelStore.getState().recordWritingProgress();
   const world = kestrelStore.getState().kestrel;
   if (!world) return;
-  const file: AutosaveFile = { schemaVersion: 1, kestrel: world };
   const path = await autosavePath();
-  await getHost().fs.writeTextFile(path, JSON.stringify(file));
+  // The text is made off the page's thread.
+  const { bytes } = await encodeWorldOffThread({ world, form: "autosave" });
+  await getHost().fs.writeFile(path, bytes);
 }
 
 /**

@@ -15,7 +15,7 @@ let host: FakeHost;
 const s = () => kestrelStore.getState();
 
 function writtenWorld(path: string): World {
-  return parseWorldFile(host.files.get(path) as string).kestrel;
+  return parseWorldFile(host.fileText(path) as string).kestrel;
 }
 
 beforeEach(() => {
@@ -128,11 +128,11 @@ describe("saving", () => {
     dirtyWorld();
     host.saveAnswers.push("/w/saga.kestrel");
     expect(await saveWorld()).toBe(true);
-    const first = host.files.get("/w/saga.kestrel");
+    const first = host.fileText("/w/saga.kestrel");
     expect(s()).toMatchObject({ isDirty: false, filePath: "/w/saga.kestrel" });
     expect(writtenWorld("/w/saga.kestrel")).toMatchObject({ writingStats: { lastKnownTotal: 3 }, versionSnapshots: [{}] });
     expect(await saveWorld()).toBe(true);
-    expect(host.files.get("/w/saga.kestrel")).toBe(first);
+    expect(host.fileText("/w/saga.kestrel")).toBe(first);
     expect(host.dialogCalls).toHaveLength(1);
   });
 
@@ -140,7 +140,7 @@ describe("saving", () => {
     dirtyWorld();
     s().markSaved("/ro/saga.kestrel");
     s().renameKestrel("Saga 2");
-    host.failures.set("fs.writeTextFile", "permission denied");
+    host.failures.set("fs.writeFile", "permission denied");
     host.saveAnswers.push("/w/other.kestrel");
     expect(await saveWorld()).toBe(true);
     expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", "permission denied");
@@ -159,7 +159,7 @@ describe("saving", () => {
 
   it("passes on a failed write of save as, leaving the world unsaved", async () => {
     dirtyWorld();
-    host.failures.set("fs.writeTextFile", "disk full");
+    host.failures.set("fs.writeFile", "disk full");
     host.saveAnswers.push("/w/a.kestrel");
     await expect(saveWorldAs()).rejects.toBe("disk full");
     expect(s()).toMatchObject({ isDirty: true, filePath: null });
@@ -169,15 +169,15 @@ describe("saving", () => {
     dirtyWorld();
     s().markSaved("/w/saga.kestrel");
     s().renameKestrel("antes");
-    const write = host.fs.writeTextFile;
-    host.fs.writeTextFile = async (path, data) => {
+    const write = host.fs.writeFile;
+    host.fs.writeFile = async (path, data) => {
       s().renameKestrel("durante"); // lands between the serialisation and the end of the write
       await write(path, data);
     };
     expect(await saveWorld()).toBe(true);
     expect(writtenWorld("/w/saga.kestrel").name).toBe("antes");
     expect(s()).toMatchObject({ isDirty: true, filePath: "/w/saga.kestrel" });
-    host.fs.writeTextFile = write;
+    host.fs.writeFile = write;
     await saveWorld();
     expect(s().isDirty).toBe(false);
   });
@@ -186,8 +186,8 @@ describe("saving", () => {
     dirtyWorld();
     host.saveAnswers.push("/w/saga.kestrel");
     host.files.set("/w/other.kestrel", fileText({ schemaVersion: 1 }));
-    const write = host.fs.writeTextFile;
-    host.fs.writeTextFile = async (path, data) => {
+    const write = host.fs.writeFile;
+    host.fs.writeFile = async (path, data) => {
       await openWorldFile("/w/other.kestrel");
       await write(path, data);
     };

@@ -9,14 +9,34 @@ import { newId, nowIso } from "./doc";
 import { kestrelStore } from "./kestrelStore";
 import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "./preferences";
 import type { World } from "./records";
-import { parseWorldFile, serializeWorldFile } from "./worldFormat";
 import { addVersionSnapshot } from "./snapshots";
 import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
 import { sanitizeFileName } from "./fileName";
+import { encodeWorldOffThread } from "./worldEncoder";
+import { parseWorldFile } from "./worldFormat";
 
+/** Writes the world file; its text is made off the page's thread. */
 export async function writeWorldFile(path: string, world: World): Promise<void> {
-  await getHost().fs.writeTextFile(path, serializeWorldFile(world));
+  const { bytes } = await encodeWorldOffThread({ world, form: "file" });
+  await getHost().fs.writeFile(path, bytes);
+}
+
+/**
+ * Records the writing progress and a version snapshot, and writes the open
+ * world to path; the snapshot and the text are made off the page's thread.
+ * Answers the world as written, or the world as it was when edits landed
+ * meanwhile (the file then lacks them).
+ */
+async function writeOpenWorld(path: string): Promise<World> {
+  kestrelStore.getState().recordWritingProgress();
+  const base = kestrelStore.getState().kestrel as World;
+  const { snapshot, bytes } = await encodeWorldOffThread({ world: base, form: "file", snapshotAt: nowIso() });
+  const now = kestrelStore.getState().kestrel;
+  if (snapshot && now?.id === base.id) kestrelStore.getState().recordVersionSnapshot(snapshot);
+  const written = now === base ? (kestrelStore.getState().kestrel as World) : base;
+  await getHost().fs.writeFile(path, bytes);
+  return written;
 }
 
 /** Recent-file bookkeeping after the world itself is safe: a failure is only logged. */
@@ -81,11 +101,9 @@ export async function saveWorld(): Promise<boolean> {
   if (!store.kestrel) return false;
   const path = store.filePath;
   if (!path) return saveWorldAs();
-  store.recordWritingProgress();
-  store.recordVersionSnapshot();
-  const world = kestrelStore.getState().kestrel as World;
+  let world: World;
   try {
-    await writeWorldFile(path, world);
+    world = await writeOpenWorld(path);
   } catch (error) {
     console.warn("Falha ao escrever no caminho conhecido; pedindo um novo destino:", error);
     return saveWorldAs();
@@ -100,12 +118,8 @@ export async function saveWorldAs(): Promise<boolean> {
   if (!before) return false;
   const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(before.name)));
   if (!path) return false;
-  const store = kestrelStore.getState();
-  if (!store.kestrel) return false;
-  store.recordWritingProgress();
-  store.recordVersionSnapshot();
-  const world = kestrelStore.getState().kestrel as World;
-  await writeWorldFile(path, world);
+  if (!kestrelStore.getState().kestrel) return false;
+  const world = await writeOpenWorld(path);
   kestrelStore.getState().markSaved(path, world);
   await rememberQuietly(path, world.name);
   return true;

@@ -15,11 +15,12 @@ import {
   type Entity,
   type PublishSettings,
   type Tag,
+  type VersionSnapshot,
   type World,
   type WorldMap,
   type WritingStats,
 } from "./records";
-import { addSharedExcerpt, addVersionSnapshot, type Share } from "./snapshots";
+import { addSharedExcerpt, addVersionSnapshot, withVersionSnapshot, type Share } from "./snapshots";
 
 export interface KestrelState {
   kestrel: World | null;
@@ -54,7 +55,8 @@ export interface KestrelState {
   deleteTag(id: string): void;
   recordWritingProgress(): void;
   setMonthlyGoal(goal: number | null): void;
-  recordVersionSnapshot(): void;
+  /** Takes a version snapshot now, or appends one already taken (by the world encoder). */
+  recordVersionSnapshot(snapshot?: VersionSnapshot): void;
   recordShare(share: Share): void;
 }
 
@@ -210,7 +212,8 @@ export const kestrelStore = create<KestrelState>()((set, get) => {
         const stats: WritingStats = w.writingStats ?? { dailyWords: {}, lastKnownTotal: worldWordCount(w) };
         return { ...w, writingStats: overlay(stats, { monthlyGoal: goal ?? undefined }) };
       }),
-    recordVersionSnapshot: () => derive((w) => addVersionSnapshot(w, nowIso())),
+    recordVersionSnapshot: (snapshot) =>
+      derive((w) => (snapshot ? withVersionSnapshot(w, snapshot) : addVersionSnapshot(w, nowIso()))),
     recordShare: (share) =>
       set((s) => {
         if (!s.kestrel) return s;

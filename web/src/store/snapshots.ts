@@ -76,14 +76,26 @@ export function decodeSnapshot(snapshot: VersionSnapshot): SnapshotPayload {
   return JSON.parse(new TextDecoder().decode(bytes)) as SnapshotPayload;
 }
 
-/** The world with a snapshot of its documents appended, unless they equal the last snapshot's. */
-export function addVersionSnapshot(world: World, timestamp = new Date().toISOString()): World {
+/** A snapshot of the world's documents, or null when they equal the last snapshot's. */
+export function takeVersionSnapshot(world: World, timestamp: string): VersionSnapshot | null {
   const text = snapshotPayloadText(buildSnapshotPayload(world));
   const hash = contentHash(text);
   const list = world.versionSnapshots ?? [];
-  if (list.length > 0 && list[list.length - 1].contentHash === hash) return world;
-  const snapshot: VersionSnapshot = { timestamp, contentHash: hash, data: encodeText(text) };
+  if (list.length > 0 && list[list.length - 1].contentHash === hash) return null;
+  return { timestamp, contentHash: hash, data: encodeText(text) };
+}
+
+/** The world with the snapshot appended (the oldest beyond the limit dropped), unless its last snapshot has the same documents. */
+export function withVersionSnapshot(world: World, snapshot: VersionSnapshot): World {
+  const list = world.versionSnapshots ?? [];
+  if (list.length > 0 && list[list.length - 1].contentHash === snapshot.contentHash) return world;
   return { ...world, versionSnapshots: [...list, snapshot].slice(-maxVersionSnapshots) };
+}
+
+/** The world with a snapshot of its documents appended, unless they equal the last snapshot's. */
+export function addVersionSnapshot(world: World, timestamp = new Date().toISOString()): World {
+  const snapshot = takeVersionSnapshot(world, timestamp);
+  return snapshot ? withVersionSnapshot(world, snapshot) : world;
 }
 
 export interface Share {

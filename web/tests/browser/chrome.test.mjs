@@ -78,7 +78,7 @@ describe("the keyboard shortcuts", () => {
 
     await page.keyboard.press("Control+s");
     await page.locator(".dirty-dot").waitFor({ state: "detached" });
-    const written = JSON.parse(await fake(page, () => window.__kestrelonFake.files.get("/home/user/Norte.kestrel")));
+    const written = JSON.parse(await fake(page, () => window.__kestrelonFake.fileText("/home/user/Norte.kestrel")));
     assert.equal(written.kestrel.name, "Norte: Livro 1");
     await page.close();
   });

@@ -106,8 +106,8 @@ describe("publish workspace", () => {
     await input.press("Enter");
     assert.equal(await page.locator(".publish-preset.active").textContent(), "Impressão");
     await page.keyboard.press("Control+s");
-    await page.waitForFunction((file) => window.__kestrelonFake.files.get(file).includes("Impress"), sagaFile);
-    const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.files.get(file), sagaFile)).kestrel.publish;
+    await page.waitForFunction((file) => window.__kestrelonFake.fileText(file).includes("Impress"), sagaFile);
+    const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.fileText(file), sagaFile)).kestrel.publish;
     assert.deepEqual(saved.presets.map((p) => [p.name, p.settings.format, "presets" in p.settings]), [["Impressão", "epub", false]]);
     assert.equal(saved.activePresetId, saved.presets[0].id);
     assert.equal(await page.locator(".publish-preset.add").textContent(), "+ Salvar atual…");
@@ -228,7 +228,10 @@ describe("publish workspace", () => {
   it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
     const { page, consoleErrors } = await openPublish(makeWorld("Saga", { words: "Era uma vez um reino" }));
     await page.evaluate(() => {
-      window.__kestrelonFake.commands.set("export_epub", (args) => window.runHostCommand("export_epub", args));
+      window.__kestrelonFake.commands.set("export_epub", (args) =>
+        // Byte arrays cross to the driver as numbers, as on the script-message road.
+        window.runHostCommand("export_epub", JSON.parse(JSON.stringify(args, (_k, v) => (ArrayBuffer.isView(v) ? Array.from(v) : v)))),
+      );
     });
     await page.locator(".publish-export-button").click();
     await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile);

@@ -280,8 +280,11 @@ std::string sanitize_utf8(std::string_view s) {
     size_t len = 0;
     unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
     if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+      // A run of ASCII in one piece (large texts are mostly that).
+      size_t end = i + 1;
+      while (end < n && p[end] < 0x80) ++end;
+      out.append(s.substr(i, end - i));
+      i = end;
       continue;
     } else if (c >= 0xC2 && c <= 0xDF) {
       len = 2;

@@ -83,7 +83,7 @@ describe("file commands", () => {
     s().newKestrel("Saga");
     host.saveAnswers.push("/books/saga.kestrel");
     await commands.onSave();
-    expect(parseWorldFile(host.files.get("/books/saga.kestrel") as string).kestrel.name).toBe("Saga");
+    expect(parseWorldFile(host.fileText("/books/saga.kestrel") as string).kestrel.name).toBe("Saga");
     expect([s().filePath, s().isDirty]).toEqual(["/books/saga.kestrel", false]);
     expect(chimes.played).toEqual(["save"]);
 
@@ -91,7 +91,7 @@ describe("file commands", () => {
     s().renameKestrel("Saga II");
     await commands.onSave(); // to the known path, no dialog
     expect(host.dialogCalls).toHaveLength(1);
-    expect(parseWorldFile(host.files.get("/books/saga.kestrel") as string).kestrel.name).toBe("Saga II");
+    expect(parseWorldFile(host.fileText("/books/saga.kestrel") as string).kestrel.name).toBe("Saga II");
     expect(chimes.played).toEqual(["save"]);
   });
 
@@ -102,7 +102,7 @@ describe("file commands", () => {
     await commands.onSave();
     i18nStore.getState().setLocale("en");
     host.saveAnswers.push("/books/b.kestrel");
-    host.failures.set("fs.writeTextFile", "disk full");
+    host.failures.set("fs.writeFile", "disk full");
     await commands.onSaveAs();
     expect(host.dialogCalls.map((c) => c.kind)).toEqual(["save", "save"]);
     expect(host.messages).toEqual([{ text: "Could not save: disk full", options: { title: "Error", kind: "error" } }]);
@@ -187,7 +187,7 @@ describe("file commands", () => {
     expect(openWorld().name).toBe("Saga (cópia)");
     expect((await counters()).kestrelsCreated).toBe(1);
     host.saveAnswers.push("/books/copy2.kestrel");
-    host.failures.set("fs.writeTextFile", "read-only");
+    host.failures.set("fs.writeFile", "read-only");
     await commands.onDuplicate();
     expect(host.messages.map((m) => m.text)).toEqual(["Não foi possível duplicar: read-only"]);
     expect((await counters()).kestrelsCreated).toBe(1);

@@ -1,0 +1,50 @@
+/* The floor of the start-up benchmark: the least a WebKitGTK program does to
+ * show a page from its own scheme and answer one call of it. One window, one
+ * web view, a scheme serving one small page, and a script-message handler
+ * that answers the page's first call.
+ *
+ *   cc minimal_window.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+ */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+static const char page[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>minimal</title></head><body><p>minimal</p>"
+    "<script>window.webkit.messageHandlers.floor.postMessage(\"first\").then((a) => { document.title = a; });"
+    "</script></body></html>";
+
+static void serve(WebKitURISchemeRequest* request, gpointer data) {
+  (void)data;
+  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, NULL);
+  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
+  g_object_unref(stream);
+}
+
+static gboolean on_message(WebKitUserContentManager* ucm, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  (void)ucm;
+  (void)data;
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(message), "answered");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "floor", serve, NULL, NULL);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "floor");
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, "script-message-with-reply-received::floor", G_CALLBACK(on_message), NULL);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "floor", NULL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, NULL));
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/index.html");
+  gtk_main();
+  return 0;
+}

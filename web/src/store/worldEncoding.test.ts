@@ -1,0 +1,122 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { World } from "./records";
+import { addVersionSnapshot } from "./snapshots";
+import { doc, para, text } from "./testing";
+import { encodeWorld, type WorldEncoding } from "./worldEncoding";
+import { encodeWorldOffThread, setWorldEncoderUrl } from "./worldEncoder";
+import { serializeWorldFile } from "./worldFormat";
+
+const t = "2025-03-01T10:00:00.000Z";
+
+/** A world with every kind of text the file escapes, and an earlier snapshot. */
+function world(): World {
+  const base: World = {
+    id: "w1",
+    name: 'Saga "ção" \\ 😀',
+    categories: [{ id: "c1", name: "Pessoa", color: "oklch(58% .13 35)", createdAt: t }],
+    entities: [
+      { id: "e1", categoryId: "c1", name: "Ana", aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: t, updatedAt: t,
+        content: doc(para(text("descrição \u0001 \ud800 fim"))) },
+    ],
+    chapters: [
+      { id: "b", title: "Dois", order: 1, content: doc(para(text("linha\nnova\tç"))), tags: [], createdAt: t, updatedAt: t },
+      { id: "a", title: "Um", order: 0, content: doc(para(text("Era uma vez 😀"))), tags: [], createdAt: t, updatedAt: t },
+    ],
+    tags: [],
+    createdAt: t,
+    updatedAt: t,
+  };
+  return addVersionSnapshot(base, t);
+}
+
+const edited = (w: World): World => ({
+  ...w,
+  chapters: w.chapters.map((c) => (c.id === "a" ? { ...c, content: doc(para(text("Era outra vez"))) } : c)),
+});
+
+const utf8 = (s: string) => new TextEncoder().encode(s);
+
+/** What the page wrote before the encoder: the serialiser's text after the synchronous snapshot. */
+function expected(job: WorldEncoding): Uint8Array {
+  if (job.form === "autosave") return utf8(JSON.stringify({ schemaVersion: 1, kestrel: job.world }));
+  return utf8(serializeWorldFile(job.snapshotAt === undefined ? job.world : addVersionSnapshot(job.world, job.snapshotAt)));
+}
+
+const jobs: [string, () => WorldEncoding, boolean][] = [
+  ["the file with a new snapshot", () => ({ world: edited(world()), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }), true],
+  ["the file, documents as in the last snapshot", () => ({ world: world(), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }), false],
+  ["the file without a snapshot", () => ({ world: edited(world()), form: "file" }), false],
+  ["the recovery copy", () => ({ world: edited(world()), form: "autosave" }), false],
+];
+
+describe("the world encoder", () => {
+  afterEach(() => {
+    setWorldEncoderUrl(undefined);
+    vi.unstubAllGlobals();
+  });
+
+  it.each(jobs)("writes %s byte for byte as the serialiser does", (_name, job, snapshots) => {
+    const { snapshot, bytes } = encodeWorld(job());
+    expect(bytes).toEqual(expected(job()));
+    if (snapshots) {
+      const j = job();
+      expect(snapshot).toEqual(addVersionSnapshot(j.world, j.snapshotAt).versionSnapshots?.at(-1));
+    } else {
+      expect(snapshot).toBeNull();
+    }
+  });
+
+  it("gives the same through the worker's messages, and on the page's thread where no worker runs", async () => {
+    // The worker's own script, run against a stand-in for its global scope;
+    // its messages cross a structured clone as they would between threads.
+    const listeners: ((e: MessageEvent) => void)[] = [];
+    let scope: { onmessage?: (e: MessageEvent) => void; postMessage: (m: unknown, o?: unknown) => void };
+    class FakeWorker {
+      onmessage: ((e: MessageEvent) => void) | null = null;
+      onerror: ((e: ErrorEvent) => void) | null = null;
+      constructor() {
+        listeners.push((e) => this.onmessage?.(e));
+      }
+      postMessage(message: unknown) {
+        setTimeout(() => scope.onmessage?.({ data: structuredClone(message) } as MessageEvent), 0);
+      }
+      terminate() {}
+    }
+    scope = { postMessage: (m) => setTimeout(() => listeners.at(-1)?.({ data: structuredClone(m) } as MessageEvent), 0) };
+    vi.stubGlobal("self", scope);
+    vi.stubGlobal("Worker", FakeWorker);
+    await import("./worldEncoder.worker");
+    setWorldEncoderUrl("worker.js");
+    for (const [, job] of jobs) {
+      const encoded = await encodeWorldOffThread(job());
+      expect(encoded.bytes).toEqual(expected(job()));
+    }
+
+    vi.unstubAllGlobals();
+    setWorldEncoderUrl(undefined);
+    for (const [, job] of jobs) expect((await encodeWorldOffThread(job())).bytes).toEqual(expected(job()));
+  });
+
+  it("encodes on the page's thread what a failed worker still had", async () => {
+    let created: { onerror: ((e: Partial<ErrorEvent>) => void) | null } | undefined;
+    class BrokenWorker {
+      onmessage = null;
+      onerror: ((e: Partial<ErrorEvent>) => void) | null = null;
+      constructor() {
+        created = this;
+      }
+      postMessage() {
+        setTimeout(() => this.onerror?.({ message: "failed to load", preventDefault: () => {} }), 0);
+      }
+      terminate() {}
+    }
+    vi.stubGlobal("Worker", BrokenWorker);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    setWorldEncoderUrl("missing.js");
+    const job = jobs[0][1]();
+    const encoded = await encodeWorldOffThread(job);
+    expect(created).toBeDefined();
+    expect(encoded.bytes).toEqual(expected(job));
+    expect(console.warn).toHaveBeenCalled();
+  });
+});
