@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { World } from "./records";
 import { addVersionSnapshot } from "./snapshots";
-import { doc, para, text } from "./testing";
+import { doc, para, text } from "../testing/page";
 import { encodeWorld, type WorldEncoding } from "./worldEncoding";
 import { encodeWorldOffThread, setWorldEncoderUrl } from "./worldEncoder";
 import { serializeWorldFile } from "./worldFormat";

@@ -45,7 +45,7 @@ describe("the error page", () => {
     assert.equal(await page.locator(".app-shell").count(), 0, "nothing else of the interface stays");
     assert.ok(consoleErrors.some((e) => e.startsWith("Erro não tratado na interface:")), consoleErrors.join("\n"));
     await page.waitForFunction((f) => window.__kestrelonFake.files.has(f), autosaveFile);
-    const copy = JSON.parse(await fake(page, (f) => window.__kestrelonFake.files.get(f), autosaveFile));
+    const copy = JSON.parse(await fake(page, (f) => window.__kestrelonFake.fileText(f), autosaveFile));
     assert.equal(copy.kestrel.id, world.id);
 
     await page.unrouteAll();
@@ -109,7 +109,7 @@ describe("the close question", () => {
     });
     await save.click();
     await page.waitForFunction(() => window.__kestrelonFake.destroyed);
-    const written = JSON.parse(await fake(page, () => window.__kestrelonFake.files.get("/home/user/Saga Nova.kestrel")));
+    const written = JSON.parse(await fake(page, () => window.__kestrelonFake.fileText("/home/user/Saga Nova.kestrel")));
     assert.equal(written.kestrel.name, "Saga Nova");
     await page.close();
   });
@@ -136,7 +136,7 @@ describe("the close question", () => {
     await dialog.getByRole("button", { name: "Não salvar" }).focus();
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => window.__kestrelonFake.destroyed);
-    const saved = JSON.parse(await fake(page, (f) => window.__kestrelonFake.files.get(f), lastFile));
+    const saved = JSON.parse(await fake(page, (f) => window.__kestrelonFake.fileText(f), lastFile));
     assert.equal(saved.kestrel.chapters[0].title, "Capítulo Um");
     assert.equal(await fake(page, () => window.__kestrelonFake.dialogCalls.length), 0, "saved to the known path");
     await page.close();

@@ -98,7 +98,7 @@ export async function saved(page) {
   await page.evaluate((f) => window.__kestrelonFake.files.delete(f), file);
   await page.keyboard.press("Control+s");
   await page.waitForFunction((f) => window.__kestrelonFake.files.has(f), file);
-  return JSON.parse(await page.evaluate((f) => window.__kestrelonFake.files.get(f), file)).kestrel;
+  return JSON.parse(await page.evaluate((f) => window.__kestrelonFake.fileText(f), file)).kestrel;
 }
 
 /** The usage counters in the preferences file. */
