@@ -22,7 +22,8 @@ setHost(host);
 for (const command of ["export_epub", "build_pdf", "build_zip"]) {
   host.commands.set(command, (args) => {
     if (!window.runHostCommand) throw new Error("no driver");
-    return window.runHostCommand(command, args);
+    // Byte arrays cross to the driver as numbers, as on the script-message road.
+    return window.runHostCommand(command, JSON.parse(JSON.stringify(args, (_k, v) => (ArrayBuffer.isView(v) ? Array.from(v as Uint8Array) : v))));
   });
 }
 window.kestrelon = { publish, kestrelStore, i18nStore, host };
