@@ -88,8 +88,8 @@ describe("publish workspace", () => {
     const { contrast } = await readability(date);
     assert.ok(contrast >= 4.5, `a stored date in full ink: contrast ${contrast}`);
     await page.keyboard.press("Control+s");
-    await page.waitForFunction((file) => window.__kestrelonFake.files.get(file).includes("2024-05-01"), sagaFile);
-    const stored = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.files.get(file), sagaFile)).kestrel;
+    await page.waitForFunction((file) => window.__kestrelonFake.fileText(file).includes("\"publishedAt\""), sagaFile);
+    const stored = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.fileText(file), sagaFile)).kestrel;
     assert.equal(stored.metadata.publishedAt, "2024-05-01");
     await page.close();
   });
