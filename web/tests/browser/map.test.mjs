@@ -250,7 +250,9 @@ describe("the connection map", () => {
     await press(eva, [[30, 0], [3, 0]]);
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo");
     assert.equal(await page.locator(".map-card").count(), 0);
-    assert.deepEqual(await nodeAt("Eva, 0 menções"), { x: before.x + 3, y: before.y }, "no jump back");
+    // The drag adds its moves one at a time: equal up to the last digits of a double.
+    const after = await nodeAt("Eva, 0 menções");
+    assert.ok(Math.abs(after.x - (before.x + 3)) < 1e-6 && Math.abs(after.y - before.y) < 1e-6, `no jump back: ${JSON.stringify({ before, after })}`);
 
     // Within 4 px all along: a click, which selects the entry.
     await press(eva, [[3, 2]]);
