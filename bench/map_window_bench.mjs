@@ -9,23 +9,18 @@
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
 
-import { spawnSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
 
-if (!process.env.DISPLAY) {
-  const r = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
-    stdio: "inherit",
-  });
-  process.exit(r.status ?? 1);
-}
+runUnderXvfbWithoutDisplay(import.meta.url);
 
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const shots = process.env.BENCH_SHOTS;

@@ -10,21 +10,17 @@
 //
 //   node bench/window_startup.mjs [runs] [path/to/kestrelon]   (Xvfb is started when there is no display)
 
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { envFor, makeHome } from "../native/tests/window/harness.mjs";
+import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-if (!process.env.DISPLAY) {
-  const r = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
-    stdio: "inherit",
-  });
-  process.exit(r.status ?? 1);
-}
+runUnderXvfbWithoutDisplay(import.meta.url);
 
 const runs = Number(process.argv[2] ?? 7);
 const kestrelon = resolve(process.argv[3] ?? join(here, "..", "build", "kestrelon"));

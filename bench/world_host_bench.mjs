@@ -20,16 +20,12 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
 
-if (!process.env.DISPLAY) {
-  const r = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
-    stdio: "inherit",
-  });
-  process.exit(r.status ?? 1);
-}
+runUnderXvfbWithoutDisplay(import.meta.url);
 
 const work = mkdtempSync(join(tmpdir(), "kestrelon-world-host-"));
 const given = resolve(process.argv[2] ?? join(root, "build", "kestrelon"));
