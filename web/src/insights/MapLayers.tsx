@@ -1,7 +1,10 @@
 // The drawn layers of the connection map, each redrawn only when what it
 // shows changes: panning and zooming move the one group that holds them.
 // Lines are SVG while they are few; many lines go on a canvas beneath the
-// drawing, painted once per layout and moved with the same transform.
+// drawing, painted once per layout and moved with the same transform. There
+// the co-mention (and chapter) lines are solid and finer than the dotted SVG
+// ones: dots cost the painter a thousand times a plain line, and tens of
+// thousands of them would take minutes.
 
 import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { ChapterLayout } from "./chapterLayout";
@@ -44,6 +47,8 @@ interface Stroke {
   width: number;
   dash: number[];
   cap: CanvasLineCap;
+  /** At most one canvas pixel wide, whatever the resolution: the painter's fast road for thin lines. */
+  hairline?: boolean;
 }
 
 /** The stroke the stylesheet gives a probe element. */
@@ -154,11 +159,18 @@ export const CanvasLayer = memo(function CanvasLayer({
   const [painted, setPainted] = useState<Painted | null>(null);
   const fit = fitted(box);
 
+  // The canvas the steps paint, off the page: the one on screen takes the finished picture in one copy, where
+  // it would otherwise be handed to the compositor again after every frame's share.
+  const work = useRef<HTMLCanvasElement | null>(null);
+
   useLayoutEffect(() => {
     const element = canvas.current;
-    // Painted in the calls themselves: a canvas drawn by the graphics processor (in software where there is none)
-    // does its work when the frame is drawn, all in that one frame however finely the painting is shared out.
-    const ctx = element?.getContext("2d", { willReadFrequently: true });
+    work.current ??= document.createElement("canvas");
+    const offscreen = work.current;
+    // A canvas kept for reading back is painted in software; a read of one pixel after each step makes the painter
+    // do the step's work at once (it would otherwise keep it all for the copy), so the time each frame's share
+    // takes is the time it really costs.
+    const ctx = offscreen.getContext("2d", { willReadFrequently: true });
     if (!element || !ctx) return;
     const probe = (name: string) => probes.current?.querySelector(`[data-probe="${name}"]`) ?? null;
     const { points, skip, discs, pills, names } = scene;
@@ -205,10 +217,9 @@ export const CanvasLayer = memo(function CanvasLayer({
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
     const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), 16384 / w, 16384 / h);
-    element.width = Math.max(1, Math.ceil(w * resolution));
-    element.height = Math.max(1, Math.ceil(h * resolution));
+    offscreen.width = Math.max(1, Math.ceil(w * resolution));
+    offscreen.height = Math.max(1, Math.ceil(h * resolution));
     ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution, -y0 * resolution);
-    setPainted({ x: x0, y: y0, resolution });
 
     const accent = fillOf(probe("accent"), "#888");
     const colour = (c: string) => (c.startsWith("var(") ? accent : c);
@@ -221,7 +232,7 @@ export const CanvasLayer = memo(function CanvasLayer({
       pills,
       names,
       look: {
-        mention: strokeOf(probe("mention")),
+        mention: { ...strokeOf(probe("mention")), hairline: true },
         relation: strokeOf(probe("relation")),
         loose: strokeOf(probe("loose")),
         selected: strokeOf(probe("selected")),
@@ -231,12 +242,19 @@ export const CanvasLayer = memo(function CanvasLayer({
         colour,
       },
     });
-    // The first share now, the rest in later frames.
+    // The first share now, the rest in later frames; until the picture is whole the screen keeps the last one.
     let frame = 0;
     const paint = () => {
       const until = performance.now() + paintSliceMs;
       while (performance.now() < until) {
-        if (steps.next().done) {
+        const step = steps.next();
+        ctx.getImageData(0, 0, 1, 1);
+        if (step.done) {
+          element.width = offscreen.width;
+          element.height = offscreen.height;
+          element.getContext("2d")?.drawImage(offscreen, 0, 0);
+          offscreen.width = offscreen.height = 0;
+          setPainted({ x: x0, y: y0, resolution });
           onPainting(false);
           return;
         }
@@ -258,7 +276,7 @@ export const CanvasLayer = memo(function CanvasLayer({
         data-painted={painted ? `${painted.x} ${painted.y} ${painted.resolution}` : undefined}
         style={placed ?? { visibility: "hidden" }} />
       <svg className="map-probes" aria-hidden="true" ref={probes}>
-        <g className="map-mentions">
+        <g className="map-mentions map-many">
           <line data-probe="mention" />
         </g>
         <g className="map-relations">
@@ -288,13 +306,15 @@ interface Look {
 
 const applyStroke = (ctx: CanvasRenderingContext2D, stroke: Stroke) => {
   ctx.strokeStyle = stroke.style;
-  ctx.lineWidth = stroke.width;
+  // The width in canvas pixels is the width times the transform's scale.
+  ctx.lineWidth = stroke.hairline ? Math.min(stroke.width, 1 / ctx.getTransform().a) : stroke.width;
   ctx.lineCap = stroke.cap;
   ctx.setLineDash(stroke.dash);
 };
 
-/** Lines stroked per path, and nodes per share, between the checks of the time. */
-const linesPerPath = 400;
+/** Lines stroked per path (thin ones, and wider ones), and nodes per step, between the checks of the time. */
+const hairlinesPerPath = 100;
+const linesPerPath = 16;
 const nodesPerStep = 100;
 
 /**
@@ -320,12 +340,13 @@ function* paintSteps(
     [scene.mentions, look.mention],
     [scene.relations, look.relation],
   ] as const) {
-    for (let from = 0; from < lines.length; from += 4 * linesPerPath) {
+    const perPath = stroke.hairline ? hairlinesPerPath : linesPerPath;
+    for (let from = 0; from < lines.length; from += 4 * perPath) {
       applyStroke(ctx, stroke);
-      // One path per share: one stroke is far quicker than a stroke per line; the dashes start anew
-      // with each line's own subpath.
+      // A few lines per path: one stroke of many is quicker than a stroke per line, and a path of
+      // thousands, crossing each other, is slower again to fill.
       ctx.beginPath();
-      const to = Math.min(lines.length, from + 4 * linesPerPath);
+      const to = Math.min(lines.length, from + 4 * perPath);
       for (let i = from; i < to; i += 4) {
         ctx.moveTo(lines[i], lines[i + 1]);
         ctx.lineTo(lines[i + 2], lines[i + 3]);
