@@ -2,11 +2,13 @@ import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildChapterXhtml, docToXhtml, escapeXhtml, idPart, noteId } from "./chapterXhtml";
-import { doc, makeWorld, mention, node, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, mention, node, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
-const world = makeWorld({
+const world = buildWorld({
+  categories: bookCategories,
   entities: [
     { id: "ana", name: "Ana Lima", summary: "  A   viajante\nde Lisboa ", content: doc(para(text("Nasceu em ")), para(mention("rio"), text("."))) },
     { id: "rio", name: "Rio", summary: "Um rio." },

@@ -13,7 +13,7 @@ import {
   visibleCoverLayers,
   type CoverText,
 } from "./cover";
-import { makeWorld } from "./testing";
+import { buildWorld } from "../testing/world";
 
 describe("cover design", () => {
   it.each([
@@ -25,7 +25,7 @@ describe("cover design", () => {
   });
 
   it("gives a fresh default design to a world without cover", () => {
-    const w = makeWorld({ name: "Saga" });
+    const w = buildWorld({ name: "Saga" });
     const a = getCoverDesign(w);
     expect(a).toEqual({
       ratio: 1.33,
@@ -44,11 +44,11 @@ describe("cover design", () => {
 
   it("links layers to the world until they are unlinked", () => {
     const title = newCoverLayer("title");
-    expect(getCoverLayerText(title, makeWorld({ name: "A" }))).toBe("A");
+    expect(getCoverLayerText(title, buildWorld({ name: "A" }))).toBe("A");
     const own: CoverText = { ...title, unlinked: true, text: "Meu" };
-    expect(getCoverLayerText(own, makeWorld({ name: "B" }))).toBe("Meu");
-    expect(getCoverLayerText({ ...own, unlinked: false }, makeWorld({ name: "B" }))).toBe("B");
-    expect(getCoverLayerText({ ...newCoverLayer("author"), unlinked: true }, makeWorld())).toBe("");
+    expect(getCoverLayerText(own, buildWorld({ name: "B" }))).toBe("Meu");
+    expect(getCoverLayerText({ ...own, unlinked: false }, buildWorld({ name: "B" }))).toBe("B");
+    expect(getCoverLayerText({ ...newCoverLayer("author"), unlinked: true }, buildWorld())).toBe("");
   });
 
   it.each([
@@ -57,11 +57,11 @@ describe("cover design", () => {
     [{ series: " " }, ""],
     [{ subtitle: " Sub " }, ""],
   ])("series text of %j is %j", (metadata, expected) => {
-    expect(getCoverLayerText(newCoverLayer("series"), makeWorld({ metadata }))).toBe(expected);
+    expect(getCoverLayerText(newCoverLayer("series"), buildWorld({ metadata }))).toBe(expected);
   });
 
   it("paints only shown layers with text that is not blank", () => {
-    const w = makeWorld({ metadata: { author: "   ", subtitle: " Sub " } });
+    const w = buildWorld({ metadata: { author: "   ", subtitle: " Sub " } });
     const design = { ...defaultCoverDesign(), texts: [newCoverLayer("author"), newCoverLayer("subtitle"), { ...newCoverLayer("custom"), text: "x", visible: false }] };
     expect(visibleCoverLayers(design, w).map((l) => l.id)).toEqual(["subtitle"]);
     expect(newCoverLayer("custom")).toEqual({ id: "custom", x: 0.5, y: 0.62, align: "center", size: 0.03, color: "#ffffff", visible: true });

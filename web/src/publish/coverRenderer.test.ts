@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { defaultCoverDesign, newCoverLayer } from "./cover";
 import { coverImageBand, drawLayerFrame, paintCover, renderCoverPng, type CoverContext } from "./coverRenderer";
-import { makeWorld } from "./testing";
+import { buildWorld } from "../testing/world";
 
 /** A 2D context that records what is drawn; every character measures half the font size. */
 function recorder() {
@@ -28,7 +28,7 @@ describe("cover painting", () => {
   it("fills the default design and paints only the title, centred on its anchor", async () => {
     const { ctx, calls } = recorder();
     const design = defaultCoverDesign();
-    await paintCover(ctx, makeWorld({ name: "Saga" }), design, 2128);
+    await paintCover(ctx, buildWorld({ name: "Saga" }), design, 2128);
     expect(calls).toEqual([
       "fillRect oklch(32% .04 60) 0,0,1600,2128",
       `fillText Saga @800,${0.34 * 2128} 600 144px ${lora} center middle #ffffff`,
@@ -38,7 +38,7 @@ describe("cover painting", () => {
   it("wraps greedily at 1376 pixels, centring the lines on the anchor", async () => {
     const { ctx, calls } = recorder();
     // 144 px font: 72 px a character, so 19 characters fit in 1376 pixels.
-    await paintCover(ctx, makeWorld({ name: "aaaaaaaaa bbbbbbbbb cccc" }), { ...defaultCoverDesign(), texts: [{ ...newCoverLayer("title"), frame: "thin" }] }, 2128);
+    await paintCover(ctx, buildWorld({ name: "aaaaaaaaa bbbbbbbbb cccc" }), { ...defaultCoverDesign(), texts: [{ ...newCoverLayer("title"), frame: "thin" }] }, 2128);
     const y = 0.34 * 2128;
     expect(calls.slice(1)).toEqual([
       `fillText aaaaaaaaa bbbbbbbbb @800,${y - 90} 600 144px ${lora} center middle #ffffff`,
@@ -50,7 +50,7 @@ describe("cover painting", () => {
 
   it("keeps a word wider than the line whole", async () => {
     const { ctx, calls } = recorder();
-    await paintCover(ctx, makeWorld({ name: "x".repeat(30) }), defaultCoverDesign(), 2128);
+    await paintCover(ctx, buildWorld({ name: "x".repeat(30) }), defaultCoverDesign(), 2128);
     expect(calls[1].startsWith(`fillText ${"x".repeat(30)} @800,${0.34 * 2128} `)).toBe(true);
     expect(0.34 * 2128).toBeCloseTo(723.52, 10);
   });
@@ -58,7 +58,7 @@ describe("cover painting", () => {
   it("draws layers in order with their own font, weight, alignment and colour", async () => {
     const { ctx, calls } = recorder();
     const custom = { ...newCoverLayer("custom"), text: "Um  dois\ntrês", align: "left" as const, x: 0.1, y: 0.5, weight: 400, font: "Public Sans", color: "#000" };
-    await paintCover(ctx, makeWorld(), { ratio: 1.5, background: { kind: "color", color: "red" }, texts: [custom] }, 2400);
+    await paintCover(ctx, buildWorld(), { ratio: 1.5, background: { kind: "color", color: "red" }, texts: [custom] }, 2400);
     expect(calls[1]).toBe('fillText Um dois três @160,1200 400 48px "Public Sans", "Helvetica Neue", Arial, sans-serif left middle #000');
   });
 
@@ -79,15 +79,15 @@ describe("cover painting", () => {
     const image = { naturalWidth: 1600, naturalHeight: 2560 } as unknown as HTMLImageElement;
     const design = { ratio: 1.5, background: { kind: "image" as const, dataUrl: "data:x" }, texts: [newCoverLayer("title")] };
     const one = recorder();
-    await paintCover(one.ctx, makeWorld({ name: "S" }), design, 2400, async () => image);
+    await paintCover(one.ctx, buildWorld({ name: "S" }), design, 2400, async () => image);
     expect(one.calls[0]).toBe("drawImage 0,80,1600,2400,0,0,1600,2400");
     const two = recorder();
-    await paintCover(two.ctx, makeWorld({ name: "S" }), design, 2400, async () => null);
+    await paintCover(two.ctx, buildWorld({ name: "S" }), design, 2400, async () => null);
     expect(two.calls).toHaveLength(1);
     expect(two.calls[0]).toMatch(/^fillText S /);
   });
 
   it("gives null where there is no page to draw on", async () => {
-    expect(await renderCoverPng(makeWorld())).toBeNull();
+    expect(await renderCoverPng(buildWorld())).toBeNull();
   });
 });

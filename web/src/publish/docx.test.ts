@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import { buildDocxDocument, buildDocxEntries, buildDocxStyles, docxBlock, escapeDocxText } from "./docx";
-import { doc, makeWorld, march7, mention, node, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 import type { DocNode } from "../store/doc";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
@@ -16,10 +17,8 @@ const center = '<w:pPr><w:jc w:val="center"/></w:pPr>';
 
 const off = { titlePage: false, rightsPage: false, dedication: false, worldMap: false };
 const noBack = { glossary: false, aboutAuthor: false };
-const world = makeWorld({
-  name: "Saga",
-  entities: [{ id: "ana", name: "Ana", aliases: ["A"], summary: " Guia ", customFields: [{ label: "L", value: "v" }, { label: "P", value: "s", private: true }, { label: "B", value: " " }] }],
-});
+const ana = { id: "ana", name: "Ana", aliases: ["A"], summary: " Guia ", customFields: [{ label: "L", value: "v" }, { label: "P", value: "s", private: true }, { label: "B", value: " " }] };
+const world = buildWorld({ categories: bookCategories, name: "Saga", entities: [ana] });
 const ctx = { kestrel: world, settings: settingsWith({ typography: { ...settingsWith().typography, sceneSeparator: "asterisks" } }) };
 const blocks = (...nodes: DocNode[]) => nodes.flatMap((n) => docxBlock(n, ctx)).join("");
 
@@ -44,10 +43,11 @@ describe("DOCX blocks", () => {
 });
 
 describe("DOCX document", () => {
-  const full = makeWorld({
+  const full = buildWorld({
+    categories: bookCategories,
     name: "Saga",
     metadata: { subtitle: " Sub ", author: " Eva ", contributors: [{ name: " Rui ", role: "translator" }, { name: "  ", role: "author" }], series: "S", publisher: "P" },
-    entities: world.entities,
+    entities: [ana],
     chapters: [
       { id: "c1", title: "", content: doc(para(mention("ana"), text(" ."))) },
       { id: "c2", title: "  ", content: doc() },
@@ -93,7 +93,7 @@ describe("DOCX document", () => {
     expect(out).toContain(p(r("P: ", "<w:rPr><w:b/></w:rPr>") + r("s"), style("ListParagraph")));
     expect(out).not.toContain("(sem título)");
     expect(out).not.toContain(p(r("Eva"), style("Heading1")));
-    expect(buildDocxDocument(makeWorld(), settingsWith({ frontMatter: off }), "1", march7, true)).toBe(head + tail);
+    expect(buildDocxDocument(buildWorld(), settingsWith({ frontMatter: off }), "1", march7, true)).toBe(head + tail);
   });
 
   it("packs the five parts in order with the fixed texts", () => {

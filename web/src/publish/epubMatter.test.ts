@@ -11,7 +11,8 @@ import {
   buildWorldMapPage,
   textToParagraphs,
 } from "./epubMatter";
-import { doc, makeWorld, march7, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, march7, mention, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
@@ -20,7 +21,7 @@ const bm = settingsWith().backMatter;
 
 describe("title page", () => {
   it("frames series, title, subtitle, authors and publisher, then the synopsis", () => {
-    const w = makeWorld({
+    const w = buildWorld({
       name: "A & B",
       description: "  Primeira linha\nsegunda\n\n\nOutro  ",
       metadata: {
@@ -66,13 +67,13 @@ describe("title page", () => {
     [{ author: " ", seriesIndex: 2 }, '<p class="titlepage-series">2</p>\n<h1 class="titlepage-title">Saga</h1>\n</div>\n\n</div>'],
     [{ series: "  " }, '<div class="titlepage-frame">\n<h1 class="titlepage-title">Saga</h1>\n</div>\n\n</div>'],
   ])("without authors there is no rule; without synopsis an empty line closes it (%j)", (metadata, tail) => {
-    expect(buildTitlePage(makeWorld({ metadata })).xhtml.endsWith(tail)).toBe(true);
+    expect(buildTitlePage(buildWorld({ metadata })).xhtml.endsWith(tail)).toBe(true);
   });
 });
 
 describe("rights page", () => {
   it("writes the default text in the interface language, with the ISBN and imprint only when set", () => {
-    const w = makeWorld({ metadata: { author: "Eva", isbn: " 978-1 ", publisher: " Selo ", rights: "ccBySa" } });
+    const w = buildWorld({ metadata: { author: "Eva", isbn: " 978-1 ", publisher: " Selo ", rights: "ccBySa" } });
     expect(buildDefaultRightsText(w, "1.9.0", march7)).toBe(
       [
         "© 2025 Eva",
@@ -84,7 +85,7 @@ describe("rights page", () => {
       ].join("\n\n"),
     );
     i18nStore.getState().setLocale("en");
-    expect(buildDefaultRightsText(makeWorld({ metadata: { identifier: "u", rights: "bogus" as never } }), "1.9.0", march7)).toBe(
+    expect(buildDefaultRightsText(buildWorld({ metadata: { identifier: "u", rights: "bogus" as never } }), "1.9.0", march7)).toBe(
       [
         "© 2025 ",
         "All rights reserved. No part of this work may be reproduced without the author's permission.",
@@ -95,7 +96,7 @@ describe("rights page", () => {
   });
 
   it("fills the user's text, keeps unknown names, and falls back to the default for a blank text", () => {
-    const w = makeWorld({ name: "Saga", metadata: { publishedAt: "2019-01-01" } });
+    const w = buildWorld({ name: "Saga", metadata: { publishedAt: "2019-01-01" } });
     const own = settingsWith({ frontMatter: { ...fm, rightsPageText: " {titulo} {ano} {nome}\n<b> " } });
     const page = buildRightsPage(w, own, "1.9.0", march7);
     expect([page.title, page.xhtml]).toEqual(["Página de direitos", '<div class="rightspage">\n<p>Saga 2019 {nome}<br/>&lt;b&gt;</p>\n</div>']);
@@ -114,7 +115,7 @@ describe("rights page", () => {
 });
 
 describe("optional pages", () => {
-  const w = makeWorld({ metadata: { author: "  Eva Luz " } });
+  const w = buildWorld({ metadata: { author: "  Eva Luz " } });
 
   it("give no dedication or about-the-author page for a blank text", () => {
     const s = settingsWith({ frontMatter: { ...fm, dedication: true, dedicationText: " " }, backMatter: { ...bm, aboutAuthor: true, aboutAuthorText: "\n" } });
@@ -130,7 +131,7 @@ describe("optional pages", () => {
       showTitle: true,
     });
     i18nStore.getState().setLocale("en");
-    expect(buildAboutAuthorPage(makeWorld(), s, "1")?.title).toBe("About the author");
+    expect(buildAboutAuthorPage(buildWorld(), s, "1")?.title).toBe("About the author");
     expect(buildDedicationPage(w, settingsWith({ frontMatter: { ...fm, dedicationText: "Para {autor}" } }), "1")).toEqual({
       title: "Dedication",
       xhtml: '<div class="dedication">\n<p>Para   Eva Luz</p>\n</div>',
@@ -140,9 +141,9 @@ describe("optional pages", () => {
   });
 
   it("show the world map only with an image, and the connection map always", () => {
-    expect(buildWorldMapPage(makeWorld())).toBeNull();
-    expect(buildWorldMapPage(makeWorld({ worldMap: { dataUrl: "" } }))).toBeNull();
-    expect(buildWorldMapPage(makeWorld({ worldMap: { dataUrl: "data:image/jpeg;base64,AA==" } }))?.xhtml).toBe(
+    expect(buildWorldMapPage(buildWorld())).toBeNull();
+    expect(buildWorldMapPage(buildWorld({ worldMap: { dataUrl: "" } }))).toBeNull();
+    expect(buildWorldMapPage(buildWorld({ worldMap: { dataUrl: "data:image/jpeg;base64,AA==" } }))?.xhtml).toBe(
       '<div class="worldmap"><img src="worldmap.jpg" alt="Mapa do mundo (imagem)"/></div>',
     );
     expect(buildConnectionMapPage(settingsWith())).toEqual({
@@ -155,7 +156,8 @@ describe("optional pages", () => {
 });
 
 describe("glossary", () => {
-  const world = makeWorld({
+  const world = buildWorld({
+    categories: bookCategories,
     entities: [
       {
         id: "ana",
@@ -169,8 +171,8 @@ describe("glossary", () => {
           { label: "Vazio", value: "  " },
         ],
       },
-      { id: "bare", name: "Zeta ", categoryId: "cat-e", content: doc(para()), customFields: [{ label: "S", value: "y", private: true }] },
-      { id: "rio", name: "Rio", categoryId: "cat-l" },
+      { id: "bare", name: "Zeta ", category: 2, content: doc(para()), customFields: [{ label: "S", value: "y", private: true }] },
+      { id: "rio", name: "Rio", category: 1 },
     ],
     chapters: [{ id: "c", content: doc(para(mention("bare"), mention("ana"))) }],
   });

@@ -1,11 +1,13 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import { buildEpubSections, buildGlossaryOnlySections } from "./epubSections";
-import { doc, makeWorld, march7, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, march7, mention, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
-const world = makeWorld({
+const world = buildWorld({
+  categories: bookCategories,
   worldMap: { dataUrl: "data:image/jpeg;base64,AA==" },
   entities: [{ id: "ana", name: "Ana", summary: "S" }],
   chapters: [
@@ -46,7 +48,7 @@ describe("EPUB section list", () => {
   });
 
   it("leaves out pages whose builder declines and the connection map that was not made", () => {
-    const bare = makeWorld({ chapters: [{ id: "c", content: doc(para(text("x"))) }] });
+    const bare = buildWorld({ chapters: [{ id: "c", content: doc(para(text("x"))) }] });
     const s = { ...everything, frontMatter: { ...everything.frontMatter, dedicationText: " " }, backMatter: { ...everything.backMatter, aboutAuthorText: "" } };
     expect(summary(buildEpubSections(bare, s, "1.9.0", march7, false)).map((l) => l.split("|")[0])).toEqual([
       "Folha de rosto",
@@ -86,7 +88,7 @@ describe("EPUB section list", () => {
   it("makes a glossary-only book of the title page and an always-listed glossary", () => {
     const s = settingsWith({ tocBackMatter: false, backMatter: { glossary: false, aboutAuthor: true, aboutAuthorText: "x" } });
     expect(summary(buildGlossaryOnlySections(world, s))).toEqual(["Folha de rosto|false|false|0", "Glossário de entidades|true|true|0"]);
-    const empty = makeWorld({ chapters: [{ id: "c" }] });
+    const empty = buildWorld({ chapters: [{ id: "c" }] });
     expect(buildGlossaryOnlySections(empty, settingsWith({ frontMatter: { ...s.frontMatter, titlePage: false } }))).toEqual([]);
   });
 });

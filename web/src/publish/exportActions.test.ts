@@ -21,7 +21,8 @@ import {
   exportReviewedOnly,
 } from "./exportActions";
 import type { EpubChapter, EpubResource } from "./epubTypes";
-import { epubcheck, hasDriver, makeWorld, runHostCommand, settingsWith, tempDir, unzipEntry, doc, mention, para, text } from "./testing";
+import { bookCategories, doc, epubcheck, hasDriver, mention, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "./testing";
+import { buildWorld } from "../testing/world";
 
 const jpeg =
   "data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQCgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBD/wAARCAAEAAQDAREAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAAB//EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAUAQEAAAAAAAAAAAAAAAAAAAAH/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AIi2L3//Z";
@@ -62,8 +63,9 @@ function open(world: World) {
 
 // The vertical tab, pasted in from elsewhere, is a character that no XML
 // document may hold.
-const book = (fields: Parameters<typeof makeWorld>[0] = {}) =>
-  makeWorld({
+const book = (fields: Parameters<typeof buildWorld>[0] = {}) =>
+  buildWorld({
+    categories: bookCategories,
     name: "A Saga de Ana",
     description: "Uma viagem.",
     metadata: {
@@ -178,7 +180,8 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
 
   it("keeps the EPUB valid on odd input: a blank chapter title, a crafted entity id, an entry without a summary", async () => {
     const crafted = `x"><script>alert(1)</script>`;
-    const world = makeWorld({
+    const world = buildWorld({
+      categories: bookCategories,
       name: "Estranha",
       entities: [{ id: crafted, name: "Eva", summary: "" }],
       chapters: [{ id: "c", title: "   ", content: doc(para(mention(crafted), text(" chegou."))) }],
@@ -197,7 +200,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
   });
 
   it("exports a world without metadata as a valid book with a new identifier", async () => {
-    open(makeWorld({ name: "Nua", chapters: [{ id: "c", title: "Um", content: doc(para(text("Texto."))) }] }));
+    open(buildWorld({ name: "Nua", chapters: [{ id: "c", title: "Um", content: doc(para(text("Texto."))) }] }));
     host.saveAnswers.push("/out/nua.epub");
     expect(await exportBook()).toBe("epub");
     const metadata = call("export_epub")[0].metadata as Record<string, unknown>;
@@ -373,7 +376,7 @@ describe("markdown and reviewed-only exports", () => {
 describe("EPUB metadata and data URLs", () => {
   it("sends nulls and empty lists for a world without metadata, and the interface language", () => {
     i18nStore.getState().setLocale("en");
-    expect(buildEpubMetadata(makeWorld())).toEqual({
+    expect(buildEpubMetadata(buildWorld())).toEqual({
       author: null,
       subtitle: null,
       language: "en-US",
@@ -397,11 +400,11 @@ describe("EPUB metadata and data URLs", () => {
     ["pt", "publicDomain", "Domínio público"],
   ] as const)("in %s names the rights %s as %s", (lang, rights, license) => {
     i18nStore.getState().setLocale(lang);
-    expect(buildEpubMetadata(makeWorld({ metadata: { rights } })).license).toBe(license);
+    expect(buildEpubMetadata(buildWorld({ metadata: { rights } })).license).toBe(license);
   });
 
   it("leaves the licence out for a rights value without a name", () => {
-    expect("license" in buildEpubMetadata(makeWorld({ metadata: { rights: "toString" as never } }))).toBe(false);
+    expect("license" in buildEpubMetadata(buildWorld({ metadata: { rights: "toString" as never } }))).toBe(false);
   });
 
   it("decodes a data URL's base64 payload and rejects a broken one", async () => {

@@ -2,11 +2,13 @@ import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildGlossaryMarkdown, buildMarkdown, escapeMarkdown, glossaryAnchor, markdownDocument, type MarkdownContext } from "./markdown";
-import { doc, makeEntity, makeWorld, march7, mention, node, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
-const world = makeWorld({
+const world = buildWorld({
+  categories: bookCategories,
   name: "Saga",
   description: "Linha um\nLinha dois",
   metadata: {
@@ -19,9 +21,9 @@ const world = makeWorld({
     identifier: "uuid",
   },
   entities: [
-    { id: "sp", name: "São Paulo", categoryId: "cat-l", aliases: ["SP", " "], summary: " Cidade ", content: doc(para(mention("dr"))) },
+    { id: "sp", name: "São Paulo", category: 1, aliases: ["SP", " "], summary: " Cidade ", content: doc(para(mention("dr"))) },
     { id: "dr", name: "Dr. Ágata Reis", customFields: [{ label: "Idade", value: " 40 " }, { label: "x", value: "y", private: true }] },
-    { id: "out", name: "Fora", categoryId: "cat-e" },
+    { id: "out", name: "Fora", category: 2 },
   ],
   chapters: [
     { id: "c1", title: "", content: doc(para(mention("sp"), text(" ,"), mention("out"), mention("gone"))) },
@@ -68,7 +70,7 @@ describe("Markdown blocks", () => {
     ["Львів", ""],
     [" a - b\u00a0c ", "a---b-c"],
   ])("anchor of %j is %j", (name, anchor) => {
-    expect(glossaryAnchor(makeEntity({ id: "x", name }))).toBe(anchor);
+    expect(glossaryAnchor(buildWorld({ categories: bookCategories, entities: [{ id: "x", name }] }).entities[0])).toBe(anchor);
   });
 
   it("escapes only what it must", () => {
@@ -106,7 +108,7 @@ describe("Markdown book", () => {
       backMatter: { glossary: false, aboutAuthor: false },
       excludedChapterIds: ["c1", "c2"],
     });
-    expect(buildMarkdown(makeWorld({ chapters: world.chapters }), s, "1.9.0", march7)).toBe("\n");
+    expect(buildMarkdown(buildWorld({ chapters: world.chapters }), s, "1.9.0", march7)).toBe("\n");
   });
 
   it("has no contents without tocDepth or without chapters, and the identifier when there is no ISBN", () => {
@@ -114,7 +116,7 @@ describe("Markdown book", () => {
     expect(buildMarkdown(world, off, "1.9.0", march7)).not.toContain("## Sumário");
     const noChapters = settingsWith({ excludedChapterIds: ["c1", "c2"] });
     expect(buildMarkdown(world, noChapters, "1.9.0", march7)).not.toContain("## Sumário");
-    const w = makeWorld({ metadata: { identifier: " id-1 " } });
+    const w = buildWorld({ metadata: { identifier: " id-1 " } });
     expect(buildMarkdown(w, settingsWith(), "1", march7).endsWith("\n\n---\n\n<!-- id-1 -->\n")).toBe(true);
   });
 
@@ -123,11 +125,12 @@ describe("Markdown book", () => {
     expect(buildGlossaryMarkdown(world, s)).toBe(
       "# Saga\n\n---\n\n# Glossário de entidades\n\n## Fora\n\n## São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis\n",
     );
-    expect(buildGlossaryMarkdown(makeWorld({ name: "Vazio" }), s)).toBe("# Vazio\n");
+    expect(buildGlossaryMarkdown(buildWorld({ name: "Vazio" }), s)).toBe("# Vazio\n");
   });
 
   it("lists shown custom fields of an entry", () => {
-    const shown = buildGlossaryMarkdown(makeWorld({
+    const shown = buildGlossaryMarkdown(buildWorld({
+      categories: bookCategories,
       entities: [{ id: "dr", name: "Dr", customFields: [{ label: "Idade", value: " 40 " }, { label: "x", value: "y", private: true }, { label: "v", value: " " }] }],
       chapters: [{ id: "c", content: doc(para(mention("dr"))) }],
     }), settingsWith());

@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { bookOutline, type BookPart } from "./outline";
 import { defaultPublishSettings, type ExportFormat, type PublishSettings } from "./settings";
-import { doc, makeWorld, mention, para, text } from "./testing";
+import { bookCategories, doc, mention, para, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
-const world = makeWorld({
+const world = buildWorld({
+  categories: bookCategories,
   worldMap: { dataUrl: "data:image/jpeg;base64,AA==" },
   entities: [{ id: "e1", name: "Ana" }],
   chapters: [
@@ -69,7 +71,7 @@ describe("the book's outline", () => {
   });
 
   it("has no picture page without the picture, nor a contents list without chapters or depth", () => {
-    const bare = makeWorld({ entities: [{ id: "e1", name: "Ana" }] });
+    const bare = buildWorld({ categories: bookCategories, entities: [{ id: "e1", name: "Ana" }] });
     expect(kinds(bookOutline("epub", bare, allOn(), { connectionMapMade: false }))).toEqual(["titlePage", "rightsPage", "dedication", "aboutAuthor"]);
     expect(kinds(bookOutline("markdown", bare, allOn()))).not.toContain("contents");
     expect(kinds(bookOutline("markdown", world, { ...allOn(), tocDepth: undefined }))).not.toContain("contents");

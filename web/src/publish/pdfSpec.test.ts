@@ -5,7 +5,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildPdfSpec, pdfFamilyForFont, pdfPageSizes, type Block } from "./pdfSpec";
-import { doc, hasDriver, makeWorld, march7, mention, node, para, runHostCommand, settingsWith, tempDir, text } from "./testing";
+import { bookCategories, doc, hasDriver, march7, mention, node, para, runHostCommand, settingsWith, tempDir, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 
@@ -14,10 +15,10 @@ const noBack = { glossary: false, aboutAuthor: false };
 const bare = settingsWith({ frontMatter: off, backMatter: noBack });
 const entities = [
   { id: "ana", name: "Ana", aliases: ["a", " "], summary: " Guia ", customFields: [{ label: "L", value: " v " }, { label: "P", value: "s", private: true }] },
-  { id: "zé", name: "Zé", categoryId: "cat-e" },
+  { id: "zé", name: "Zé", category: 2 },
 ];
 const chapterBlocks = (content: DocNode, settings = bare) =>
-  buildPdfSpec(makeWorld({ entities, chapters: [{ id: "c", title: "T", content }] }), settings, "1.9.0", march7).blocks.slice(1);
+  buildPdfSpec(buildWorld({ categories: bookCategories, entities, chapters: [{ id: "c", title: "T", content }] }), settings, "1.9.0", march7).blocks.slice(1);
 const short = (b: Block) =>
   [b.style, b.spans.map((s) => s.text + (s.bold ? "*b" : "") + (s.italic ? "*i" : "")).join("|"), ["pageBreakBefore", "indent", "dropCap", "smallCaps", "bare"].filter((f) => b[f as keyof Block] === true).join(",")].join(" ");
 
@@ -55,7 +56,8 @@ describe("PDF chapter blocks", () => {
 });
 
 describe("the PdfSpec of a book", () => {
-  const world = makeWorld({
+  const world = buildWorld({
+    categories: bookCategories,
     name: "Saga",
     metadata: { subtitle: " Sub ", author: " Eva ", contributors: [{ name: " Rui ", role: "translator" }, { name: " ", role: "author" }] },
     entities,
@@ -132,7 +134,7 @@ describe("the PdfSpec of a book", () => {
   it("titles about the author with the message when there is no author", () => {
     i18nStore.getState().setLocale("en");
     const s = settingsWith({ frontMatter: off, backMatter: { glossary: false, aboutAuthor: true, aboutAuthorText: " Hi " }, excludedChapterIds: ["c1", "c2"] });
-    expect(buildPdfSpec(makeWorld(), s, "1", march7).blocks.map(short)).toEqual(["heading1 About the author pageBreakBefore", "body Hi "]);
+    expect(buildPdfSpec(buildWorld(), s, "1", march7).blocks.map(short)).toEqual(["heading1 About the author pageBreakBefore", "body Hi "]);
   });
 
   it.each([
@@ -147,7 +149,7 @@ describe("the PdfSpec of a book", () => {
   });
 
   it.skipIf(!hasDriver)("is typeset by build_pdf, no space printed between a mention and its comma", async () => {
-    const w = makeWorld({ entities, chapters: [{ id: "c", title: "Um", content: doc(para(text("Primeiro.")), para(mention("ana"), text(", que partiu."))) }] });
+    const w = buildWorld({ categories: bookCategories, entities, chapters: [{ id: "c", title: "Um", content: doc(para(text("Primeiro.")), para(mention("ana"), text(", que partiu."))) }] });
     const bytes = (await runHostCommand("build_pdf", { spec: buildPdfSpec(w, settingsWith(), "1.9.0", march7) })) as number[];
     expect(String.fromCharCode(...bytes.slice(0, 5))).toBe("%PDF-");
     const dir = tempDir("pdf");

@@ -14,10 +14,11 @@ import {
   unreviewedChapterIds,
   type PublishSettings,
 } from "./settings";
-import { makeWorld, settingsWith } from "./testing";
+import { settingsWith } from "./testing";
+import { buildWorld } from "../testing/world";
 
 // Five chapters; c and d share an order, as after a deletion.
-const world = makeWorld({
+const world = buildWorld({
   chapters: [
     { id: "a", order: 3 },
     { id: "b", order: 0 },
@@ -30,7 +31,7 @@ const ids = (s: PublishSettings) => chaptersInPublishOrder(world, s).map((c) => 
 
 describe("publish settings", () => {
   it("reads a world without settings as a fresh default record on every read", () => {
-    const plain = makeWorld();
+    const plain = buildWorld();
     const one = getPublishSettings(plain);
     const two = getPublishSettings(plain);
     expect(one).toEqual(two);
@@ -58,7 +59,7 @@ describe("publish settings", () => {
   it("gives a stored record exactly as stored, and the pdf defaults when it has no pdf group", () => {
     const stored = { ...defaultPublishSettings(), format: "pdf" as const };
     delete stored.pdf;
-    const w = makeWorld({ publish: stored });
+    const w = buildWorld({ publish: stored });
     expect(getPublishSettings(w)).toBe(stored);
     expect(getPdfSettings(stored)).toEqual({ pageSize: "trade", pageNumbers: true, runningHead: true });
     const a4 = { pageSize: "a4" as const, pageNumbers: false, runningHead: true };
@@ -105,9 +106,9 @@ describe("publish settings", () => {
   });
 
   it("lists unreviewed chapters only once some chapter is reviewed", () => {
-    const none = makeWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: false }] });
-    const some = makeWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: true }, { id: "c" }] });
-    const all = makeWorld({ chapters: [{ id: "a", reviewed: true }] });
+    const none = buildWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: false }] });
+    const some = buildWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: true }, { id: "c" }] });
+    const all = buildWorld({ chapters: [{ id: "a", reviewed: true }] });
     expect([unreviewedChapterIds(none), unreviewedChapterIds(some), unreviewedChapterIds(all)]).toEqual([null, ["a", "c"], []]);
   });
 

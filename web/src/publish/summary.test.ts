@@ -7,15 +7,17 @@ import {
   glossaryCountsByCategory,
   validatePublication,
 } from "./summary";
-import { doc, makeWorld, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, mention, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 
 const words = (n: number) => doc(para(text(Array.from({ length: n }, (_, i) => `w${i}`).join(" "))));
 
-const world = makeWorld({
+const world = buildWorld({
+  categories: bookCategories,
   entities: [
     { id: "bruno", name: "Bruno" },
     { id: "ana1", name: "ána" },
-    { id: "place", name: "Água", categoryId: "cat-l" },
+    { id: "place", name: "Água", category: 1 },
     { id: "ana2", name: "Ana", content: doc(para(mention("hidden"))) },
     { id: "hidden", name: "Zé" },
     { id: "late", name: "Carla" },
@@ -62,7 +64,7 @@ describe("publication summary", () => {
     [375, 2],
     [1000, 4],
   ])("%i words print on %i pages of text", (n, pages) => {
-    const w = makeWorld({ chapters: [{ id: "c", content: words(n) }] });
+    const w = buildWorld({ chapters: [{ id: "c", content: words(n) }] });
     const s = settingsWith({ frontMatter: { titlePage: false, rightsPage: false, dedication: true, worldMap: true } });
     const summary = computePublishSummary(w, s);
     expect([summary.words, summary.printedPages, summary.estimatedBytes]).toEqual([n, pages + 2, n * 7 + 320000]);
@@ -89,7 +91,7 @@ describe("publication summary", () => {
 
 describe("checks and section states", () => {
   it("flags a blank title and a world without metadata", () => {
-    const w = makeWorld({ name: "   " });
+    const w = buildWorld({ name: "   " });
     expect(validatePublication(w, settingsWith())).toEqual([
       { key: "title", level: "error" },
       { key: "author", level: "warning" },
@@ -107,7 +109,7 @@ describe("checks and section states", () => {
   });
 
   it("lets warnings pass and counts included chapters", () => {
-    const w = { ...makeWorld({ metadata: { language: "pt-BR" }, chapters: [{ id: "a" }, { id: "b" }, { id: "c" }] }), cover: {} as never };
+    const w = { ...buildWorld({ metadata: { language: "pt-BR" }, chapters: [{ id: "a" }, { id: "b" }, { id: "c" }] }), cover: {} as never };
     const s = settingsWith({ excludedChapterIds: ["b"] });
     expect(validatePublication(w, s).map((c) => c.level)).toEqual(["ok", "warning", "ok", "ok", "warning", "ok"]);
     expect(getPublishSectionStates(w, s)).toEqual([

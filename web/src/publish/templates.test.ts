@@ -1,17 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables } from "./templates";
-import { doc, makeWorld, march7, para, settingsWith, text } from "./testing";
+import { doc, march7, para, settingsWith, text } from "./testing";
+import { buildWorld } from "../testing/world";
 import { splitCharacters, wideCharacters } from "../testing/text";
 
-const vars = getTemplateVariables(makeWorld({ name: "Saga", metadata: { author: "Eva", isbn: " 978 " } }), "1.9.0", march7);
+const vars = getTemplateVariables(buildWorld({ name: "Saga", metadata: { author: "Eva", isbn: " 978 " } }), "1.9.0", march7);
 
 describe("template variables", () => {
   it("take the world, its metadata, the version and the local date", () => {
     expect(vars).toEqual({ titulo: "Saga", autor: "Eva", ano: "2025", isbn: " 978 ", versao: "1.9.0", data: "2025-03-07" });
-    const dated = getTemplateVariables(makeWorld({ metadata: { publishedAt: "2019-05-02" } }), "1", march7);
+    const dated = getTemplateVariables(buildWorld({ metadata: { publishedAt: "2019-05-02" } }), "1", march7);
     expect([dated.ano, dated.autor, dated.isbn]).toEqual(["2019", "", ""]);
-    expect(getTemplateVariables(makeWorld({ metadata: { publishedAt: "" } }), "1", new Date(2031, 0, 1)).ano).toBe("2031");
-    expect(getTemplateVariables(makeWorld(), "1", new Date(2024, 11, 31, 23, 59)).data).toBe("2024-12-31");
+    expect(getTemplateVariables(buildWorld({ metadata: { publishedAt: "" } }), "1", new Date(2031, 0, 1)).ano).toBe("2031");
+    expect(getTemplateVariables(buildWorld(), "1", new Date(2024, 11, 31, 23, 59)).data).toBe("2024-12-31");
   });
 
   it.each([
@@ -25,7 +26,7 @@ describe("template variables", () => {
   });
 
   it("inserts values literally, without scanning them again", () => {
-    const v = getTemplateVariables(makeWorld({ name: "Livro {autor} $& $1" }), "1", march7);
+    const v = getTemplateVariables(buildWorld({ name: "Livro {autor} $& $1" }), "1", march7);
     expect(fillTemplate("{titulo}", v)).toBe("Livro {autor} $& $1");
     expect(fillTemplate("© {ano} {autor}", v)).toBe("© 2025 ");
   });
@@ -35,7 +36,7 @@ describe("template variables", () => {
     ["   ", " uuid ", "uuid"],
     [undefined, undefined, null],
   ])("book identifier of isbn %j and identifier %j", (isbn, identifier, expected) => {
-    expect(getBookIdentifier(makeWorld({ metadata: { isbn, identifier } }))).toBe(expected);
+    expect(getBookIdentifier(buildWorld({ metadata: { isbn, identifier } }))).toBe(expected);
   });
 });
 
@@ -49,7 +50,7 @@ describe("export file names", () => {
     ["Saga", "a\\b/c:d*e?f\"g<h>i|j", "epub", "", "a_b_c_d_e_f_g_h_i_j.epub"],
     ["Saga", "{titulo}", "epub", "-a:b", "Saga-a:b.epub"],
   ] as const)("%j with %j as %s", (name, fileNameTemplate, format, suffix, expected) => {
-    const w = makeWorld({ name });
+    const w = buildWorld({ name });
     expect(buildExportFileName(w, settingsWith({ fileNameTemplate, format }), "1.9.0", march7, suffix)).toBe(expected);
   });
 });
@@ -57,7 +58,7 @@ describe("export file names", () => {
 describe("synopsis proposal", () => {
   const synopsis = (...chapters: string[]) =>
     generateSynopsis(
-      makeWorld({ chapters: chapters.map((t, i) => ({ id: `c${i}`, content: doc(para(text(t))) })) }),
+      buildWorld({ chapters: chapters.map((t, i) => ({ id: `c${i}`, content: doc(para(text(t))) })) }),
       settingsWith(),
     );
 

@@ -1,4 +1,4 @@
-// Small worlds and settings for the book builders' and the workspace's
+// The categories and settings of the book builders' and the workspace's
 // tests, and the road to the host's command-line driver for the tests that
 // run the real native commands.
 
@@ -7,91 +7,20 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import type { DocNode } from "../store/doc";
-import type { BookMetadata, Chapter, CustomField, Entity, World } from "../store/records";
+import type { CategorySpec } from "../testing/world";
 import { defaultPublishSettings, type PublishSettings } from "./settings";
 
 export { doc, mention, node, para, text } from "../testing/page";
 
-const t0 = "2025-03-07T10:00:00.000Z";
-
-export interface EntitySpec {
-  id: string;
-  name: string;
-  categoryId?: string;
-  aliases?: string[];
-  summary?: string;
-  content?: DocNode;
-  customFields?: CustomField[];
-}
-
-export interface ChapterSpec {
-  id: string;
-  title?: string;
-  order?: number;
-  content?: DocNode;
-  reviewed?: boolean;
-}
-
-export interface WorldSpec {
-  name?: string;
-  description?: string;
-  metadata?: BookMetadata;
-  entities?: EntitySpec[];
-  chapters?: ChapterSpec[];
-  publish?: PublishSettings;
-  worldMap?: { dataUrl: string };
-}
-
-export function makeEntity(e: EntitySpec): Entity {
-  return {
-    id: e.id,
-    categoryId: e.categoryId ?? "cat-p",
-    name: e.name,
-    aliases: e.aliases ?? [],
-    summary: e.summary ?? "",
-    tags: [],
-    customFields: e.customFields ?? [],
-    relations: [],
-    ...(e.content ? { content: e.content } : {}),
-    createdAt: t0,
-    updatedAt: t0,
-  };
-}
-
-export function makeChapter(c: ChapterSpec, i: number): Chapter {
-  return {
-    id: c.id,
-    title: c.title ?? `Capítulo ${i + 1}`,
-    order: c.order ?? i,
-    content: c.content ?? { type: "doc", content: [{ type: "paragraph" }] },
-    tags: [],
-    ...(c.reviewed !== undefined ? { reviewed: c.reviewed } : {}),
-    createdAt: t0,
-    updatedAt: t0,
-  };
-}
-
-export function makeWorld(spec: WorldSpec = {}): World {
-  return {
-    id: "w-1",
-    name: spec.name ?? "Saga",
-    ...(spec.description !== undefined ? { description: spec.description } : {}),
-    categories: [
-      { id: "cat-p", name: "Personagem", color: "red", createdAt: t0 },
-      { id: "cat-l", name: "Lugar", color: "green", createdAt: t0 },
-      { id: "cat-e", name: "", color: "blue", createdAt: t0 },
-    ],
-    entities: (spec.entities ?? []).map(makeEntity),
-    chapters: (spec.chapters ?? []).map(makeChapter),
-    tags: [],
-    createdAt: t0,
-    updatedAt: t0,
-    ...(spec.metadata ? { metadata: spec.metadata } : {}),
-    ...(spec.publish ? { publish: spec.publish } : {}),
-    ...(spec.worldMap ? { worldMap: spec.worldMap } : {}),
-  };
-}
+/**
+ * The categories of the books' worlds: a person, a place and one without a
+ * name, whose ids the settings' exclusions name.
+ */
+export const bookCategories: CategorySpec[] = [
+  { id: "cat-p", name: "Personagem", color: "red" },
+  { id: "cat-l", name: "Lugar", color: "green" },
+  { id: "cat-e", name: "", color: "blue" },
+];
 
 /** The default settings with some top-level fields replaced. */
 export function settingsWith(fields: Partial<PublishSettings> = {}): PublishSettings {

@@ -4,7 +4,6 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
-import type { DocNode } from "../../store/doc";
 import type { World } from "../../store/records";
 import { buildWorld } from "../../testing/world";
 import { settingsWith } from "../testing";
@@ -15,21 +14,18 @@ const q = (selector: string) => document.querySelector(selector) as HTMLElement;
 const noop = () => {};
 const box = (name: string | RegExp) => screen.getByRole("checkbox", { name }) as HTMLInputElement;
 
-const mentions = (...ids: string[]): DocNode => ({
-  type: "doc",
-  content: [{ type: "paragraph", content: ids.map((entityId) => ({ type: "entityMention", attrs: { entityId, label: null } })) }],
-});
-
 function show(world: World) {
   act(() => kestrelStore.getState().setKestrel(world, null));
   render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
 }
 
 function worldWithEntities(publish = settingsWith()) {
-  const w = buildWorld({ chapters: [{ id: "c1", content: mentions("e1", "e2", "e1") }, { id: "c2", content: mentions("e3") }], publish });
-  const [people, places] = w.categories;
-  const entity = (id: string, categoryId: string) => ({ id, categoryId, name: id, aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: w.createdAt, updatedAt: w.createdAt });
-  return { ...w, categories: [people, places], entities: [entity("e1", people.id), entity("e2", people.id), entity("e3", places.id)] };
+  return buildWorld({
+    categories: ["Personagem", "Lugar"],
+    entities: [{ id: "e1", name: "e1" }, { id: "e2", name: "e2" }, { id: "e3", name: "e3", category: 1 }],
+    chapters: [{ id: "c1", paragraphs: ["[[e1]][[e2]][[e1]]"] }, { id: "c2", paragraphs: ["[[e3]]"] }],
+    publish,
+  });
 }
 
 beforeEach(() => {

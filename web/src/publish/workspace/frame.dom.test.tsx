@@ -5,7 +5,7 @@ import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
-import { buildWorld as makeWorld, docOf, words as wordsOf } from "../../testing/world";
+import { buildWorld, docOf, words as wordsOf } from "../../testing/world";
 import { settingsWith } from "../testing";
 import { PublishCheckbox, PublishSegmented } from "./controls";
 import { PublishFooter } from "./PublishFooter";
@@ -58,7 +58,7 @@ describe("the form controls", () => {
 });
 
 describe("the export footer", () => {
-  const summary = (w: number) => ({ ...computePublishSummary(makeWorld(), settingsWith()), includedChapters: 3, words: w, estimatedBytes: w * 7 + 320000 });
+  const summary = (w: number) => ({ ...computePublishSummary(buildWorld(), settingsWith()), includedChapters: 3, words: w, estimatedBytes: w * 7 + 320000 });
 
   it.each([
     ["en", 0, 0, "0 chapters · 0 words · ~320 kB"],
@@ -113,7 +113,7 @@ describe("the publish page", () => {
   });
 
   it("stores nothing until the first change, then the whole default record with it", () => {
-    open(makeWorld({ chapters: [{ id: "c1", content: docOf([wordsOf(5)]) }] }));
+    open(buildWorld({ chapters: [{ id: "c1", content: docOf([wordsOf(5)]) }] }));
     render(<PublishPage {...pageProps()} />);
     expect(openWorld().publish).toBeUndefined();
     expect(kestrelStore.getState().isDirty).toBe(false);
@@ -122,7 +122,7 @@ describe("the publish page", () => {
   });
 
   it("follows the section and the language without touching the settings", () => {
-    open(makeWorld());
+    open(buildWorld());
     render(<PublishPage {...pageProps()} />);
     expect([q(".publish-center-header h1").textContent, q(".publish-center-header p").textContent]).toEqual([
       "Metadados",
@@ -141,7 +141,7 @@ describe("the publish page", () => {
   it("merges a nested change over the settings, keeping every other field, the presets included", () => {
     const preset = { id: "p1", name: "Print", settings: settingsWith({ format: "pdf" }) };
     const stored = settingsWith({ format: "docx", presets: [preset], activePresetId: "p1", excludedChapterIds: ["c9"] });
-    open(makeWorld({ publish: stored }));
+    open(buildWorld({ publish: stored }));
     act(() => publishUiStore.getState().setSection("content"));
     render(<PublishPage {...pageProps()} />);
     fireEvent.click(screen.getByText("Folha de rosto"));
@@ -155,7 +155,7 @@ describe("the publish page", () => {
   });
 
   it("hands the export actions to the footer and calls them without arguments", () => {
-    open(makeWorld());
+    open(buildWorld());
     const props = pageProps();
     render(<PublishPage {...props} />);
     fireEvent.click(q(".publish-export-button"));
@@ -171,7 +171,7 @@ describe("the publish rail", () => {
 
   it("shows the steps, the facts and what is missing", () => {
     i18nStore.getState().setLocale("en");
-    open(makeWorld({ name: "Saga", chapters: [{ id: "c1" }, { id: "c2" }] }));
+    open(buildWorld({ name: "Saga", chapters: [{ id: "c1" }, { id: "c2" }] }));
     render(<PublishSidebar />);
     expect(badges()).toEqual(["1", "2", "✓", "✓"]);
     expect(all(".publish-rail-counter")).toEqual(["2/2"]);
@@ -194,7 +194,7 @@ describe("the publish rail", () => {
     i18nStore.getState().setLocale(lang);
     const hasChapters = excluded.length > 0;
     open(
-      makeWorld({
+      buildWorld({
         metadata: format === "markdown" ? { language: "pt-BR" } : {},
         chapters: hasChapters ? [{ id: "c1" }, { id: "c2" }] : [],
         publish: settingsWith({ format, excludedChapterIds: [...excluded] }),
@@ -208,7 +208,7 @@ describe("the publish rail", () => {
 
   it("saves a preset under the trimmed name, ignores a blank one and applies a preset whole", () => {
     i18nStore.getState().setLocale("en");
-    open(makeWorld({ chapters: [{ id: "c1" }, { id: "c2" }] }));
+    open(buildWorld({ chapters: [{ id: "c1" }, { id: "c2" }] }));
     render(<PublishSidebar />);
     fireEvent.click(screen.getByText("+ Save current…"));
     const input = () => screen.getByPlaceholderText("Preset name") as HTMLInputElement;
@@ -238,7 +238,7 @@ describe("the publish rail", () => {
   });
 
   it("closes the name input on Escape and on blur without saving, and opens it from the store with its text", () => {
-    open(makeWorld());
+    open(buildWorld());
     act(() => publishUiStore.getState().setPresetDraft("Rascunho"));
     render(<PublishSidebar />);
     const input = screen.getByPlaceholderText("Nome da predefinição") as HTMLInputElement;
