@@ -5,8 +5,9 @@ import { freshPage, openWorld } from "../testing/page";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
-import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile, world } from "./testing";
+import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "./testing";
 import { settle } from "../testing/page";
+import { buildWorld } from "../testing/world";
 
 let host: FakeHost;
 let unregister: (() => void) | undefined;
@@ -27,6 +28,10 @@ afterEach(() => {
   unregister = undefined;
   vi.restoreAllMocks();
 });
+
+/** When the worlds of these tests were last saved. */
+const savedAt = "2024-05-01T10:00:00.000Z";
+const world = (name: string) => buildWorld({ name, updatedAt: savedAt });
 
 /** A last opened file holding `saved`, and an autosave copy holding `copy`. */
 async function lastFileAndCopy(saved = world("Saga"), copyUpdatedAt = "2024-05-01T12:00:00.000Z") {
@@ -52,7 +57,7 @@ describe("the start-up file sequence", () => {
 
   it("shows a handed-over file that cannot be opened, then reopens the last file", async () => {
     host.files.set(handed, "not json");
-    const { saved } = await lastFileAndCopy(world("Saga"), "2024-05-01T10:00:00.000Z");
+    const { saved } = await lastFileAndCopy(world("Saga"), savedAt);
     actInside(host, handed);
     await runStartupFileSequence();
     expect(host.messages).toHaveLength(1);
@@ -92,7 +97,7 @@ describe("the start-up file sequence", () => {
   });
 
   it.each([
-    ["the same time", "2024-05-01T10:00:00.000Z"],
+    ["the same time", savedAt],
     ["an earlier time", "2024-04-30T10:00:00.000Z"],
   ])("asks nothing when the copy of the reopened world has %s, and keeps the copy", async (_, at) => {
     await lastFileAndCopy(world("Saga"), at);

@@ -1,7 +1,6 @@
 // Helpers for the shell's tests.
 
 import { writeWorldFile } from "../store/fileOperations";
-import { createWorld } from "../store/kestrelStore";
 import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";
 
@@ -17,10 +16,6 @@ export function actInside(host: FakeHost, pending: string | null = null): void {
     pending = null;
     return path;
   });
-}
-
-export function world(name: string, updatedAt = "2024-05-01T10:00:00.000Z"): World {
-  return { ...createWorld(name), updatedAt };
 }
 
 export async function putWorldFile(path: string, w: World): Promise<void> {

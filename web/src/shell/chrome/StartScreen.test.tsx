@@ -6,7 +6,8 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { createPreferencesHandle } from "../../store/preferences";
 import { freshPage, openWorld } from "../../testing/page";
 import type { FakeHost } from "../../host/fake";
-import { putPreferences, putWorldFile, world } from "../testing";
+import { putPreferences, putWorldFile } from "../testing";
+import { buildWorld } from "../../testing/world";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
 import { StartScreen } from "./StartScreen";
@@ -89,7 +90,7 @@ describe("opening a world", () => {
   });
 
   it("a recent world opens; a missing one is forgotten, taken off the list and reported once", async () => {
-    const saga = world("Saga");
+    const saga = buildWorld({ name: "Saga" });
     await putWorldFile("/w/Saga.kestrel", saga);
     putPreferences(host, { recentFiles: ["/w/Gone.kestrel", "/w/Saga.kestrel"], lastOpenedFile: "/w/Gone.kestrel" });
     const { recent } = await mount();
@@ -119,7 +120,7 @@ describe("opening a world", () => {
     fireEvent.click(open);
     await act(settle);
     expect(host.messages.map((m) => m.text)).toEqual(["Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."]);
-    await putWorldFile("/w/ok.kestrel", world("Ok"));
+    await putWorldFile("/w/ok.kestrel", buildWorld({ name: "Ok" }));
     host.openAnswers.push("/w/ok.kestrel");
     fireEvent.click(open);
     await act(settle);

@@ -6,7 +6,8 @@ import { freshPage, openWorld } from "../../testing/page";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../../ui/dialogs";
 import type { FakeHost } from "../../host/fake";
-import { autosaveFile, putAutosave, world } from "../testing";
+import { autosaveFile, putAutosave } from "../testing";
+import { buildWorld } from "../../testing/world";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
 import type { BookExports } from "./bookExports";
@@ -132,7 +133,7 @@ describe("file commands", () => {
 
   it("Open with yes opens the picked file and drops the recovery copy of the discarded changes", async () => {
     const { commands } = commandsWith();
-    const other = world("Other");
+    const other = buildWorld({ name: "Other" });
     host.files.set("/books/other.kestrel", serializeWorldFile(other));
     s().newKestrel("Unsaved");
     putAutosave(host, openWorld());
