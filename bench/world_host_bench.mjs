@@ -213,6 +213,34 @@ try {
         messageWrite: await time(() => K.invoke("plugin:fs|write_text_file", { path, text })),
         parse: await time(() => B.parseWorldFile(text)),
       };`);
+    // The body road's phases on the page's side: the fetch until the answer's
+    // header, its body, the UTF-8 decode and the parse with its checks; the
+    // UTF-8 encode and the request until its answer.
+    const phases = await must(`
+      const path = ${JSON.stringify(target)}, runs = [];
+      for (let i = 0; i < 3; i++) {
+        const r = {}, t0 = performance.now();
+        const read = B.bodyRequest("plugin:fs|read_file", { path });
+        const answer = await B.fetchRoad(read.target, read.body);
+        const t1 = performance.now();
+        const bytes = await answer.arrayBuffer();
+        const t2 = performance.now();
+        const text = new TextDecoder().decode(bytes);
+        const t3 = performance.now();
+        B.parseWorldFile(text);
+        const t4 = performance.now();
+        const encoded = new TextEncoder().encode(text);
+        const t5 = performance.now();
+        const write = B.bodyRequest("plugin:fs|write_file", { path, data: encoded });
+        const t6 = performance.now();
+        await (await B.fetchRoad(write.target, write.body)).text();
+        const t7 = performance.now();
+        runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6]);
+      }
+      return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
+    const f = (ms) => ms.toFixed(0);
+    console.log(`  ${String(row.words).padStart(9)} phases: read: answer's header ${f(phases[0])} ms, body ${f(phases[1])}, decode ${f(phases[2])}, parse and check ${f(phases[3])};` +
+      ` write: encode ${f(phases[4])}, request made ${f(phases[5])}, sent and written ${f(phases[6])} ms`);
     console.log(`  ${String(row.words).padStart(9)} steps: read body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
       ` write ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
     // Before: the page's former path, all on its thread and over script

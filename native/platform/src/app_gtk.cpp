@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,10 +73,49 @@ GBytes* bytes_taking(Container&& data) {
                                     [](gpointer p) { delete static_cast<std::decay_t<Container>*>(p); }, held);
 }
 
+// The body of a scheme answer as WebKit reads it: a memory stream that gives
+// at most kAnswerRead bytes a read. WebKit reads an answer in blocks of 8 KiB
+// and passes each block on to the web process as one message; a message over
+// 4 KiB leaves the socket for a fresh shared-memory mapping on both sides,
+// whose unmapping stops every processor (a TLB shoot-down), and that made an
+// 18 MiB answer take seconds on a busy machine. Blocks that fit the socket
+// carry the same bytes about three times as fast (bench/scheme_road.c).
+constexpr gsize kAnswerRead = 3584;
+
+struct AnswerStream {
+  GMemoryInputStream parent;
+};
+struct AnswerStreamClass {
+  GMemoryInputStreamClass parent;
+};
+G_DEFINE_TYPE(AnswerStream, answer_stream, G_TYPE_MEMORY_INPUT_STREAM)
+
+void answer_stream_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
+                              GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  G_INPUT_STREAM_CLASS(answer_stream_parent_class)
+      ->read_async(stream, buffer, std::min(count, kAnswerRead), priority, cancellable, callback, data);
+}
+gssize answer_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+                          GError** error) {
+  return G_INPUT_STREAM_CLASS(answer_stream_parent_class)
+      ->read_fn(stream, buffer, std::min(count, kAnswerRead), cancellable, error);
+}
+void answer_stream_class_init(AnswerStreamClass* klass) {
+  G_INPUT_STREAM_CLASS(klass)->read_async = answer_stream_read_async;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = answer_stream_read;
+}
+void answer_stream_init(AnswerStream*) {}
+
+GInputStream* answer_stream_new(GBytes* body) {
+  auto* stream = G_INPUT_STREAM(g_object_new(answer_stream_get_type(), nullptr));
+  g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), body);
+  return stream;
+}
+
 // Finishes a request of the page's scheme with this status, type and body.
 void finish_request(WebKitURISchemeRequest* request, int status, const char* reason, const char* type, GBytes* body,
                     const std::string& policy = {}) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  GInputStream* stream = answer_stream_new(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, status, reason);
