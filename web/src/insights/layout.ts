@@ -7,7 +7,7 @@
 // typed arrays (anywhere), and `place…` reads the positions back onto the
 // nodes. The synchronous `layoutWorldGraph` runs the three in a row.
 
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
+import { simulate } from "./forces";
 import type { GraphNode, WorldGraph } from "./graph";
 
 export const mapWidth = 1000;
@@ -64,42 +64,19 @@ export function nodeRadius(mentions: number, mode: MapMode | string, isFocus: bo
   return mode === "focus" ? 18 + Math.min(14, grow) : 7 + Math.min(12, grow);
 }
 
-type SimNode = SimulationNodeDatum & { r: number };
-type SimLink = { source: number | SimNode; target: number | SimNode; kind: number };
+/** Space kept between two discs beyond their radii. */
+export const collisionGap = 6;
 
 /**
- * Runs the simulation from the spec's start positions, stopped before its
- * timer starts and advanced the whole tick count in one call, and answers
- * the end positions in the same interleaved form. The forces are registered
- * in this order: repulsion, links, centring, collision; everything else
- * keeps d3-force's defaults.
+ * Runs the simulation from the spec's start positions for the whole tick
+ * count at once and answers the end positions in the same interleaved form:
+ * d3-force's simulation with, in this order, repulsion of the spec's
+ * charge, the links' springs, centring on the map and collision of the
+ * radii plus the gap, everything else at d3-force's defaults (forces.ts
+ * gives its results without its garbage).
  */
 export function runForces(spec: ForceSpec): Float64Array {
-  const n = spec.r.length;
-  const nodes: SimNode[] = Array.from({ length: n }, (_, i) => ({ r: spec.r[i], x: spec.xy[2 * i], y: spec.xy[2 * i + 1] }));
-  const links: SimLink[] = Array.from({ length: spec.kinds.length }, (_, k) => ({
-    source: spec.ends[2 * k],
-    target: spec.ends[2 * k + 1],
-    kind: spec.kinds[k],
-  }));
-  forceSimulation<SimNode>(nodes)
-    .stop()
-    .force("carga", forceManyBody<SimNode>().strength(spec.charge))
-    .force(
-      "ligacao",
-      forceLink<SimNode, SimLink>(links)
-        .distance((l) => linkKinds[l.kind].distance)
-        .strength((l) => linkKinds[l.kind].forca),
-    )
-    .force("centro", forceCenter<SimNode>(mapCenter.x, mapCenter.y))
-    .force("colisao", forceCollide<SimNode>((d) => d.r + 6))
-    .tick(layoutTicks);
-  const out = new Float64Array(2 * n);
-  nodes.forEach((node, i) => {
-    out[2 * i] = node.x!;
-    out[2 * i + 1] = node.y!;
-  });
-  return out;
+  return simulate({ ...spec, linkKinds, center: mapCenter, collisionGap, ticks: layoutTicks });
 }
 
 /** A world graph's layout before its simulation: the sized nodes and the simulation's input. */

@@ -1,0 +1,560 @@
+// The map's force simulation over typed arrays. It does what d3-force's
+// simulation does with the forces the map registers (many-body repulsion,
+// links, centring, collision, in that order, everything else at d3-force's
+// defaults), step for step and in the same floating-point order, so that its
+// positions are d3-force's to the last bit; but its quadtrees live in
+// preallocated arrays instead of an object per quadrant and per visit. Those
+// objects, hundreds of thousands a tick, left the garbage collector more
+// work than the simulation itself.
+
+/** What kind k of link pulls with, and where it rests. */
+export interface LinkKind {
+  forca: number;
+  distance: number;
+}
+
+export interface Simulation {
+  /** Node i starts at (xy[2i], xy[2i+1]) with radius r[i]; link k joins ends[2k] (its source) and ends[2k+1]. */
+  xy: Float64Array;
+  r: Float64Array;
+  ends: Int32Array;
+  kinds: Uint8Array;
+  /** The many-body strength of every node. */
+  charge: number;
+  linkKinds: readonly LinkKind[];
+  center: { x: number; y: number };
+  /** Added to each radius for the collisions. */
+  collisionGap: number;
+  ticks: number;
+}
+
+// d3-force's defaults.
+const alphaMin = 0.001;
+const alphaDecay = 1 - Math.pow(alphaMin, 1 / 300);
+const velocityDecay = 0.6;
+const theta2 = 0.81;
+const initialRadius = 10;
+const initialAngle = Math.PI * (3 - Math.sqrt(5));
+
+/** d3-force's random source: a linear congruential generator started at 1. */
+function lcg(): () => number {
+  let s = 1;
+  return () => (s = (1664525 * s + 1013904223) % 4294967296) / 4294967296;
+}
+
+/**
+ * A quadtree built as d3-quadtree builds it, in arrays. A reference to a
+ * quadrant is 0 for none, q > 0 for internal quadrant q, and -(p + 1) for
+ * the leaf whose first point is p (the others coincident with it follow
+ * through `next`, the last added first).
+ */
+class Quadtree {
+  x0 = NaN;
+  y0 = NaN;
+  x1 = NaN;
+  y1 = NaN;
+  root = 0;
+  /** Internal quadrants in use, numbered from 1; a child is made after its parent, so it has a higher number. */
+  count = 0;
+  /** The deepest quadrant's depth, the root's being 0. */
+  depth = 0;
+  children = new Int32Array(4 * 64);
+  readonly next: Int32Array;
+  readonly px: Float64Array;
+  readonly py: Float64Array;
+
+  constructor(n: number) {
+    this.next = new Int32Array(n);
+    this.px = new Float64Array(n);
+    this.py = new Float64Array(n);
+  }
+
+  /** Capacity for internal quadrants grew: the callers' per-quadrant arrays must follow. */
+  get capacity(): number {
+    return this.children.length / 4;
+  }
+
+  private newQuad(): number {
+    const q = ++this.count;
+    if (4 * (q + 1) > this.children.length) {
+      const grown = new Int32Array(this.children.length * 2);
+      grown.set(this.children);
+      this.children = grown;
+    }
+    this.children.fill(0, 4 * q, 4 * q + 4);
+    return q;
+  }
+
+  /** The tree of the points (px, py), added in order; points with a NaN coordinate are left out. */
+  build(n: number): void {
+    const { px, py } = this;
+    this.root = 0;
+    this.count = 0;
+    this.depth = 0;
+    this.x0 = this.y0 = this.x1 = this.y1 = NaN;
+    let x0 = Infinity;
+    let y0 = x0;
+    let x1 = -x0;
+    let y1 = x1;
+    for (let i = 0; i < n; ++i) {
+      const x = px[i];
+      const y = py[i];
+      if (isNaN(x) || isNaN(y)) continue;
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+    if (x0 > x1 || y0 > y1) return;
+    this.cover(x0, y0);
+    this.cover(x1, y1);
+    for (let i = 0; i < n; ++i) this.add(i);
+  }
+
+  private cover(x: number, y: number) {
+    let x0 = this.x0;
+    let y0 = this.y0;
+    let x1 = this.x1;
+    let y1 = this.y1;
+    if (isNaN(x0)) {
+      x1 = (x0 = Math.floor(x)) + 1;
+      y1 = (y0 = Math.floor(y)) + 1;
+    } else {
+      // The tree is still empty here: only the extent doubles.
+      let z = x1 - x0 || 1;
+      while (x0 > x || x >= x1 || y0 > y || y >= y1) {
+        const i = (Number(y < y0) << 1) | Number(x < x0);
+        z *= 2;
+        switch (i) {
+          case 0:
+            x1 = x0 + z;
+            y1 = y0 + z;
+            break;
+          case 1:
+            x0 = x1 - z;
+            y1 = y0 + z;
+            break;
+          case 2:
+            x1 = x0 + z;
+            y0 = y1 - z;
+            break;
+          case 3:
+            x0 = x1 - z;
+            y0 = y1 - z;
+            break;
+        }
+      }
+    }
+    this.x0 = x0;
+    this.y0 = y0;
+    this.x1 = x1;
+    this.y1 = y1;
+  }
+
+  private add(p: number) {
+    const x = this.px[p];
+    const y = this.py[p];
+    if (isNaN(x) || isNaN(y)) return;
+    const leaf = -(p + 1);
+    this.next[p] = -1;
+    if (this.root === 0) {
+      this.root = leaf;
+      return;
+    }
+    let node = this.root;
+    let parent = 0;
+    let i = 0;
+    let x0 = this.x0;
+    let y0 = this.y0;
+    let x1 = this.x1;
+    let y1 = this.y1;
+    let depth = 0;
+    while (node > 0) {
+      const xm = (x0 + x1) / 2;
+      const right = x >= xm;
+      if (right) x0 = xm;
+      else x1 = xm;
+      const ym = (y0 + y1) / 2;
+      const bottom = y >= ym;
+      if (bottom) y0 = ym;
+      else y1 = ym;
+      parent = node;
+      i = (Number(bottom) << 1) | Number(right);
+      node = this.children[4 * parent + i];
+      depth++;
+      if (node === 0) {
+        this.children[4 * parent + i] = leaf;
+        if (depth > this.depth) this.depth = depth;
+        return;
+      }
+    }
+    const h = -node - 1;
+    const xp = this.px[h];
+    const yp = this.py[h];
+    if (x === xp && y === yp) {
+      this.next[p] = h;
+      if (parent) this.children[4 * parent + i] = leaf;
+      else this.root = leaf;
+      return;
+    }
+    let j: number;
+    let xm: number;
+    let ym: number;
+    do {
+      const q = this.newQuad();
+      if (parent) this.children[4 * parent + i] = q;
+      else this.root = q;
+      parent = q;
+      xm = (x0 + x1) / 2;
+      const right = x >= xm;
+      if (right) x0 = xm;
+      else x1 = xm;
+      ym = (y0 + y1) / 2;
+      const bottom = y >= ym;
+      if (bottom) y0 = ym;
+      else y1 = ym;
+      depth++;
+      i = (Number(bottom) << 1) | Number(right);
+      j = (Number(yp >= ym) << 1) | Number(xp >= xm);
+    } while (i === j);
+    this.children[4 * parent + j] = node;
+    this.children[4 * parent + i] = leaf;
+    if (depth > this.depth) this.depth = depth;
+  }
+}
+
+/** A stack of quadrants with their boxes, for walking a tree in d3-quadtree's visiting order. */
+class Walk {
+  quad = new Int32Array(0);
+  box = new Float64Array(0);
+
+  /** Room for a walk of a tree that deep: each level leaves at most three siblings waiting. */
+  fit(depth: number) {
+    const size = 3 * depth + 4;
+    if (this.quad.length >= size) return;
+    this.quad = new Int32Array(2 * size);
+    this.box = new Float64Array(8 * size);
+  }
+}
+
+/** Pushes the children of internal quadrant q, of box (x0, y0)–(x1, y1), so that child 0 comes off first. */
+function pushChildren(walk: Walk, top: number, children: Int32Array, q: number, x0: number, y0: number, x1: number, y1: number): number {
+  const xm = (x0 + x1) / 2;
+  const ym = (y0 + y1) / 2;
+  const { quad, box } = walk;
+  let child: number;
+  if ((child = children[4 * q + 3])) {
+    quad[top] = child;
+    box[4 * top] = xm;
+    box[4 * top + 1] = ym;
+    box[4 * top + 2] = x1;
+    box[4 * top + 3] = y1;
+    top++;
+  }
+  if ((child = children[4 * q + 2])) {
+    quad[top] = child;
+    box[4 * top] = x0;
+    box[4 * top + 1] = ym;
+    box[4 * top + 2] = xm;
+    box[4 * top + 3] = y1;
+    top++;
+  }
+  if ((child = children[4 * q + 1])) {
+    quad[top] = child;
+    box[4 * top] = xm;
+    box[4 * top + 1] = y0;
+    box[4 * top + 2] = x1;
+    box[4 * top + 3] = ym;
+    top++;
+  }
+  if ((child = children[4 * q])) {
+    quad[top] = child;
+    box[4 * top] = x0;
+    box[4 * top + 1] = y0;
+    box[4 * top + 2] = xm;
+    box[4 * top + 3] = ym;
+    top++;
+  }
+  return top;
+}
+
+/** Grows a per-quadrant array to the tree's capacity. */
+const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
+
+/** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
+export function simulate(sim: Simulation): Float64Array {
+  const n = sim.r.length;
+  const x = new Float64Array(n);
+  const y = new Float64Array(n);
+  const vx = new Float64Array(n);
+  const vy = new Float64Array(n);
+  for (let i = 0; i < n; ++i) {
+    x[i] = sim.xy[2 * i];
+    y[i] = sim.xy[2 * i + 1];
+    if (isNaN(x[i]) || isNaN(y[i])) {
+      const radius = initialRadius * Math.sqrt(0.5 + i);
+      const angle = i * initialAngle;
+      x[i] = radius * Math.cos(angle);
+      y[i] = radius * Math.sin(angle);
+    }
+  }
+  const random = lcg();
+  const jiggle = () => (random() - 0.5) * 1e-6;
+
+  // Many-body repulsion.
+  const strength = +sim.charge;
+  const bodies = new Quadtree(n);
+  const walk = new Walk();
+  let value: Float64Array<ArrayBuffer> = new Float64Array(64);
+  let qx = new Float64Array(64);
+  let qy = new Float64Array(64);
+  const leafValue = new Float64Array(n);
+
+  // Links: each end's count of links, the share of the pull its target takes, strength and resting length.
+  const m = sim.kinds.length;
+  const source = new Int32Array(m);
+  const target = new Int32Array(m);
+  const count = new Float64Array(n);
+  for (let k = 0; k < m; ++k) {
+    source[k] = sim.ends[2 * k];
+    target[k] = sim.ends[2 * k + 1];
+    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
+    count[source[k]] += 1;
+    count[target[k]] += 1;
+  }
+  const bias = new Float64Array(m);
+  const linkStrength = new Float64Array(m);
+  const linkDistance = new Float64Array(m);
+  for (let k = 0; k < m; ++k) {
+    bias[k] = count[source[k]] / (count[source[k]] + count[target[k]]);
+    const kind = sim.linkKinds[sim.kinds[k]];
+    linkStrength[k] = +kind.forca;
+    linkDistance[k] = +kind.distance;
+  }
+
+  // Collisions.
+  const radii = new Float64Array(n);
+  for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
+  const discs = new Quadtree(n);
+  let quadRadius = new Float64Array(64);
+
+  let alpha = 1;
+  for (let tick = 0; tick < sim.ticks; ++tick) {
+    alpha += (0 - alpha) * alphaDecay;
+
+    // Many-body: the tree of the positions, each quadrant's strength and its centre weighted by strength.
+    bodies.px.set(x);
+    bodies.py.set(y);
+    bodies.build(n);
+    value = sized(value, bodies);
+    qx = sized(qx, bodies);
+    qy = sized(qy, bodies);
+    const bodyChildren = bodies.children;
+    const leafSum = (h: number) => {
+      let s = 0;
+      for (let p = h; p !== -1; p = bodies.next[p]) s += strength;
+      leafValue[h] = s;
+    };
+    for (let q = bodies.count; q >= 1; --q) {
+      let s = 0;
+      let weight = 0;
+      let sx = 0;
+      let sy = 0;
+      for (let c = 0; c < 4; ++c) {
+        const child = bodyChildren[4 * q + c];
+        if (child === 0) continue;
+        let v: number;
+        let cx: number;
+        let cy: number;
+        if (child > 0) {
+          v = value[child];
+          cx = qx[child];
+          cy = qy[child];
+        } else {
+          const h = -child - 1;
+          leafSum(h);
+          v = leafValue[h];
+          cx = x[h];
+          cy = y[h];
+        }
+        const abs = Math.abs(v);
+        if (abs) {
+          s += v;
+          weight += abs;
+          sx += abs * cx;
+          sy += abs * cy;
+        }
+      }
+      qx[q] = sx / weight;
+      qy[q] = sy / weight;
+      value[q] = s;
+    }
+    if (bodies.root < 0) leafSum(-bodies.root - 1);
+    walk.fit(bodies.depth);
+    for (let i = 0; i < n; ++i) {
+      if (bodies.root === 0) break;
+      const nx = x[i];
+      const ny = y[i];
+      const { quad, box } = walk;
+      let top = 0;
+      quad[0] = bodies.root;
+      box[0] = bodies.x0;
+      box[1] = bodies.y0;
+      box[2] = bodies.x1;
+      box[3] = bodies.y1;
+      top = 1;
+      while (top > 0) {
+        --top;
+        const q = quad[top];
+        const x0 = box[4 * top];
+        const y0 = box[4 * top + 1];
+        const x1 = box[4 * top + 2];
+        const y1 = box[4 * top + 3];
+        const leaf = q < 0;
+        const h = leaf ? -q - 1 : -1;
+        const v = leaf ? leafValue[h] : value[q];
+        if (!v) continue;
+        let dx = (leaf ? x[h] : qx[q]) - nx;
+        let dy = (leaf ? y[h] : qy[q]) - ny;
+        const w = x1 - x0;
+        let l = dx * dx + dy * dy;
+        if ((w * w) / theta2 < l) {
+          if (l < Infinity) {
+            if (dx === 0) (dx = jiggle()), (l += dx * dx);
+            if (dy === 0) (dy = jiggle()), (l += dy * dy);
+            if (l < 1) l = Math.sqrt(1 * l);
+            vx[i] += (dx * v * alpha) / l;
+            vy[i] += (dy * v * alpha) / l;
+          }
+          continue;
+        }
+        if (!leaf) {
+          top = pushChildren(walk, top, bodyChildren, q, x0, y0, x1, y1);
+          continue;
+        }
+        if (l >= Infinity) continue;
+        if (h !== i || bodies.next[h] !== -1) {
+          if (dx === 0) (dx = jiggle()), (l += dx * dx);
+          if (dy === 0) (dy = jiggle()), (l += dy * dy);
+          if (l < 1) l = Math.sqrt(1 * l);
+        }
+        for (let p = h; p !== -1; p = bodies.next[p]) {
+          if (p === i) continue;
+          const pull = (strength * alpha) / l;
+          vx[i] += dx * pull;
+          vy[i] += dy * pull;
+        }
+      }
+    }
+
+    // Links.
+    for (let k = 0; k < m; ++k) {
+      const s = source[k];
+      const t = target[k];
+      let dx = x[t] + vx[t] - x[s] - vx[s] || jiggle();
+      let dy = y[t] + vy[t] - y[s] - vy[s] || jiggle();
+      let l = Math.sqrt(dx * dx + dy * dy);
+      l = ((l - linkDistance[k]) / l) * alpha * linkStrength[k];
+      dx *= l;
+      dy *= l;
+      let b = bias[k];
+      vx[t] -= dx * b;
+      vy[t] -= dy * b;
+      b = 1 - b;
+      vx[s] += dx * b;
+      vy[s] += dy * b;
+    }
+
+    // Centring, at strength 1.
+    if (n > 0) {
+      let sx = 0;
+      let sy = 0;
+      for (let i = 0; i < n; ++i) {
+        sx += x[i];
+        sy += y[i];
+      }
+      sx = sx / n - sim.center.x;
+      sy = sy / n - sim.center.y;
+      for (let i = 0; i < n; ++i) {
+        x[i] -= sx;
+        y[i] -= sy;
+      }
+    }
+
+    // Collisions, once a tick at strength 1: the tree of where the nodes are headed, each quadrant's largest radius.
+    for (let i = 0; i < n; ++i) {
+      discs.px[i] = x[i] + vx[i];
+      discs.py[i] = y[i] + vy[i];
+    }
+    discs.build(n);
+    quadRadius = sized(quadRadius, discs);
+    const discChildren = discs.children;
+    for (let q = discs.count; q >= 1; --q) {
+      let r = 0;
+      for (let c = 0; c < 4; ++c) {
+        const child = discChildren[4 * q + c];
+        if (child === 0) continue;
+        const cr = child > 0 ? quadRadius[child] : radii[-child - 1];
+        if (cr > r) r = cr;
+      }
+      quadRadius[q] = r;
+    }
+    walk.fit(discs.depth);
+    for (let i = 0; i < n; ++i) {
+      if (discs.root === 0) break;
+      const ri = radii[i];
+      const ri2 = ri * ri;
+      const xi = x[i] + vx[i];
+      const yi = y[i] + vy[i];
+      const { quad, box } = walk;
+      quad[0] = discs.root;
+      box[0] = discs.x0;
+      box[1] = discs.y0;
+      box[2] = discs.x1;
+      box[3] = discs.y1;
+      let top = 1;
+      while (top > 0) {
+        --top;
+        const q = quad[top];
+        if (q < 0) {
+          const j = -q - 1;
+          if (j <= i) continue;
+          let rj = radii[j];
+          let r = ri + rj;
+          let dx = xi - x[j] - vx[j];
+          let dy = yi - y[j] - vy[j];
+          let l = dx * dx + dy * dy;
+          if (l < r * r) {
+            if (dx === 0) (dx = jiggle()), (l += dx * dx);
+            if (dy === 0) (dy = jiggle()), (l += dy * dy);
+            l = ((r - (l = Math.sqrt(l))) / l) * 1;
+            vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
+            vy[i] += (dy *= l) * r;
+            vx[j] -= dx * (r = 1 - r);
+            vy[j] -= dy * r;
+          }
+          continue;
+        }
+        const x0 = box[4 * top];
+        const y0 = box[4 * top + 1];
+        const x1 = box[4 * top + 2];
+        const y1 = box[4 * top + 3];
+        const r = ri + quadRadius[q];
+        if (x0 > xi + r || x1 < xi - r || y0 > yi + r || y1 < yi - r) continue;
+        top = pushChildren(walk, top, discChildren, q, x0, y0, x1, y1);
+      }
+    }
+
+    for (let i = 0; i < n; ++i) {
+      x[i] += vx[i] *= velocityDecay;
+      y[i] += vy[i] *= velocityDecay;
+    }
+  }
+
+  const out = new Float64Array(2 * n);
+  for (let i = 0; i < n; ++i) {
+    out[2 * i] = x[i];
+    out[2 * i + 1] = y[i];
+  }
+  return out;
+}
