@@ -160,7 +160,8 @@ export const CanvasLayer = memo(function CanvasLayer({
   const fit = fitted(box);
 
   // The canvas the steps paint, off the page: the one on screen takes the finished picture in one copy, where
-  // it would otherwise be handed to the compositor again after every frame's share.
+  // it would otherwise be handed to the compositor again after every frame's share. Both keep their size while
+  // the next picture fits (a new size costs a new buffer, which takes a while on a busy machine).
   const work = useRef<HTMLCanvasElement | null>(null);
 
   useLayoutEffect(() => {
@@ -173,91 +174,59 @@ export const CanvasLayer = memo(function CanvasLayer({
     const ctx = offscreen.getContext("2d", { willReadFrequently: true });
     if (!element || !ctx) return;
     const probe = (name: string) => probes.current?.querySelector(`[data-probe="${name}"]`) ?? null;
-    const { points, skip, discs, pills, names } = scene;
-    const shown = (i: number) => !skip || !skip[i];
-    const segments = (ends: Int32Array) => {
-      const out: number[] = [];
-      for (let k = 0; k < ends.length; k += 2) {
-        const a = ends[k];
-        const b = ends[k + 1];
-        if (shown(a) && shown(b)) out.push(points[2 * a], points[2 * a + 1], points[2 * b], points[2 * b + 1]);
-      }
-      return out;
-    };
-    const mentions = segments(scene.mentions);
-    const relations = segments(scene.relations);
+    const accent = fillOf(probe("accent"), "#888");
     const nameFont = fontOf(probe("name"));
-
-    // The box of everything painted.
-    let x0 = Infinity;
-    let y0 = Infinity;
-    let x1 = -Infinity;
-    let y1 = -Infinity;
-    const grow = (x: number, y: number, dx: number, dy: number) => {
-      if (x - dx < x0) x0 = x - dx;
-      if (x + dx > x1) x1 = x + dx;
-      if (y - dy < y0) y0 = y - dy;
-      if (y + dy > y1) y1 = y + dy;
+    const look: Look = {
+      mention: { ...strokeOf(probe("mention")), hairline: true },
+      relation: strokeOf(probe("relation")),
+      loose: strokeOf(probe("loose")),
+      selected: strokeOf(probe("selected")),
+      pill: { fill: fillOf(probe("pill"), "#fff"), stroke: strokeOf(probe("pill")) },
+      pillLabel: { font: fontOf(probe("pill-label")), fill: fillOf(probe("pill-label"), "#000") },
+      name: { font: nameFont, fill: fillOf(probe("name"), "#000"), stroke: strokeOf(probe("name")) },
+      colour: (c: string) => (c.startsWith("var(") ? accent : c),
     };
-    for (const lines of [mentions, relations]) for (let i = 0; i < lines.length; i += 2) grow(lines[i], lines[i + 1], 4, 4);
-    for (const d of discs ?? []) if (shown(d.at)) grow(points[2 * d.at], points[2 * d.at + 1], d.r + 12, d.r + 12);
-    for (const p of pills ?? []) if (shown(p.at)) grow(points[2 * p.at], points[2 * p.at + 1], p.w / 2 + 2, p.h / 2 + 2);
-    if (names?.length) {
-      ctx.font = nameFont;
-      for (const n of names) if (shown(n.at)) grow(points[2 * n.at], points[2 * n.at + 1] + n.dy, ctx.measureText(n.text).width / 2 + 4, 14);
-    }
-    if (x0 > x1) {
-      element.width = element.height = 0;
-      setPainted(null);
-      onPainting(false);
-      return;
-    }
-    const w = x1 - x0;
-    const h = y1 - y0;
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
-    const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), 16384 / w, 16384 / h);
-    offscreen.width = Math.max(1, Math.ceil(w * resolution));
-    offscreen.height = Math.max(1, Math.ceil(h * resolution));
-    ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution, -y0 * resolution);
-
-    const accent = fillOf(probe("accent"), "#888");
-    const colour = (c: string) => (c.startsWith("var(") ? accent : c);
-    const steps = paintSteps(ctx, {
-      points,
-      shown,
-      mentions,
-      relations,
-      discs,
-      pills,
-      names,
-      look: {
-        mention: { ...strokeOf(probe("mention")), hairline: true },
-        relation: strokeOf(probe("relation")),
-        loose: strokeOf(probe("loose")),
-        selected: strokeOf(probe("selected")),
-        pill: { fill: fillOf(probe("pill"), "#fff"), stroke: strokeOf(probe("pill")) },
-        pillLabel: { font: fontOf(probe("pill-label")), fill: fillOf(probe("pill-label"), "#000") },
-        name: { font: nameFont, fill: fillOf(probe("name"), "#000"), stroke: strokeOf(probe("name")) },
-        colour,
-      },
+    const steps = sceneSteps(ctx, scene, look, (w, h) => {
+      const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), 16384 / w, 16384 / h);
+      const width = Math.max(1, Math.ceil(w * resolution));
+      const height = Math.max(1, Math.ceil(h * resolution));
+      if (offscreen.width < width || offscreen.height < height) {
+        offscreen.width = Math.max(width, offscreen.width);
+        offscreen.height = Math.max(height, offscreen.height);
+      }
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, width, height);
+      return { width, height, resolution };
     });
-    // The first share now, the rest in later frames; until the picture is whole the screen keeps the last one.
+    const show = (picture: { x: number; y: number; width: number; height: number; resolution: number } | null) => {
+      if (!picture) {
+        element.width = element.height = 0;
+        setPainted(null);
+        return;
+      }
+      if (element.width !== picture.width || element.height !== picture.height) {
+        element.width = picture.width;
+        element.height = picture.height;
+      }
+      const shown = element.getContext("2d");
+      shown?.clearRect(0, 0, picture.width, picture.height);
+      shown?.drawImage(offscreen, 0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height);
+      setPainted({ x: picture.x, y: picture.y, resolution: picture.resolution });
+    };
+    // A share now, the rest in later frames; until the picture is whole the screen keeps the last one.
     let frame = 0;
     const paint = () => {
       const until = performance.now() + paintSliceMs;
       while (performance.now() < until) {
         const step = steps.next();
-        ctx.getImageData(0, 0, 1, 1);
         if (step.done) {
-          element.width = offscreen.width;
-          element.height = offscreen.height;
-          element.getContext("2d")?.drawImage(offscreen, 0, 0);
-          offscreen.width = offscreen.height = 0;
-          setPainted({ x: x0, y: y0, resolution });
+          show(step.value);
           onPainting(false);
           return;
         }
+        if (step.value === "painted") ctx.getImageData(0, 0, 1, 1);
       }
       frame = requestAnimationFrame(paint);
     };
@@ -316,6 +285,70 @@ const applyStroke = (ctx: CanvasRenderingContext2D, stroke: Stroke) => {
 const hairlinesPerPath = 100;
 const linesPerPath = 16;
 const nodesPerStep = 100;
+
+/** Items looked at per step while a scene is prepared. */
+const itemsPerStep = 2000;
+
+/**
+ * A scene's picture in small steps: first its lines' ends and the box of
+ * everything painted (yielding "prepared" now and then), then, once `size`
+ * has made room for that box, the painting (yielding "painted" after each
+ * piece). Answers where the picture lies, or null when there is nothing.
+ */
+function* sceneSteps(
+  ctx: CanvasRenderingContext2D,
+  scene: CanvasScene,
+  look: Look,
+  size: (w: number, h: number) => { width: number; height: number; resolution: number },
+): Generator<"prepared" | "painted", { x: number; y: number; width: number; height: number; resolution: number } | null, void> {
+  const { points, skip, discs, pills, names } = scene;
+  const shown = (i: number) => !skip || !skip[i];
+  const lines: number[][] = [];
+  for (const ends of [scene.mentions, scene.relations]) {
+    const out: number[] = [];
+    for (let k = 0; k < ends.length; k += 2) {
+      const a = ends[k];
+      const b = ends[k + 1];
+      if (shown(a) && shown(b)) out.push(points[2 * a], points[2 * a + 1], points[2 * b], points[2 * b + 1]);
+      if (k % (2 * itemsPerStep) === 0) yield "prepared";
+    }
+    lines.push(out);
+  }
+  const [mentions, relations] = lines;
+
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  const grow = (x: number, y: number, dx: number, dy: number) => {
+    if (x - dx < x0) x0 = x - dx;
+    if (x + dx > x1) x1 = x + dx;
+    if (y - dy < y0) y0 = y - dy;
+    if (y + dy > y1) y1 = y + dy;
+  };
+  for (const segments of lines) {
+    for (let i = 0; i < segments.length; i += 2) {
+      grow(segments[i], segments[i + 1], 4, 4);
+      if (i % (2 * itemsPerStep) === 0) yield "prepared";
+    }
+  }
+  for (const d of discs ?? []) if (shown(d.at)) grow(points[2 * d.at], points[2 * d.at + 1], d.r + 12, d.r + 12);
+  for (const p of pills ?? []) if (shown(p.at)) grow(points[2 * p.at], points[2 * p.at + 1], p.w / 2 + 2, p.h / 2 + 2);
+  yield "prepared";
+  if (names?.length) {
+    ctx.font = look.name.font;
+    for (let k = 0; k < names.length; k++) {
+      const n = names[k];
+      if (shown(n.at)) grow(points[2 * n.at], points[2 * n.at + 1] + n.dy, ctx.measureText(n.text).width / 2 + 4, 14);
+      if (k % 200 === 199) yield "prepared";
+    }
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return null;
+  const { width, height, resolution } = size(x1 - x0, y1 - y0);
+  ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution, -y0 * resolution);
+  for (const _ of paintSteps(ctx, { points, shown, mentions, relations, discs, pills, names, look })) yield "painted";
+  return { x: x0, y: y0, width, height, resolution };
+}
 
 /**
  * The painting of a scene in small steps, in the drawing's order: dotted
