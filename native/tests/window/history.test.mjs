@@ -1,9 +1,11 @@
 // The version history beside the chapter editor in the real window: the
 // editor always shows the chapter as stored. Sentences typed on the real
-// keyboard into the chapter's last paragraph and saved twice, the history
-// opened, an older version picked and the panel closed with the real mouse:
-// every paragraph stays drawn on screen (not only present in the page's
-// tree), and typing on keeps every sentence, on screen and on disk.
+// keyboard into the chapter's last paragraph and saved twice, then into its
+// first (the last one, which held the caret, may now skip its drawing like
+// the others away from the caret), the history opened, an older version
+// picked and the panel closed with the real mouse: every paragraph stays drawn
+// on screen (not only present in the page's tree), and typing on keeps every
+// sentence, on screen and on disk.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -23,7 +25,7 @@ const world = {
       id: randomUUID(),
       title: "Capítulo 1",
       order: 0,
-      content: { type: "doc", content: [para("Era uma vez um reino."), para("A vela ardia.")] },
+      content: { type: "doc", content: [para("Era uma vez um reino."), para("O rio corria para o sul."), para("As torres eram de pedra."), para("A vela ardia.")] },
       tags: [],
       createdAt: t0,
       updatedAt: t0,
@@ -75,7 +77,7 @@ test("picking an older version and closing the history leaves the editor drawing
     await app.click(".onboarding-skip");
     await app.waitFor("return document.querySelector('.chapter-row') !== null");
     await app.click(".chapter-row");
-    await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 2");
+    await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 4");
     const win = await waitWindow(pid);
     await app.click(".chapter-editor .ProseMirror > p:last-child");
     const write = async (sentence) => {
@@ -94,7 +96,16 @@ test("picking an older version and closing the history leaves the editor drawing
     await write(" Mira chegou.");
     await save();
     await write(" A noite caiu.");
-    const all = ["Era uma vez um reino.", "A vela ardia. Um dragao dormia. Mira chegou. A noite caiu."];
+    // Into the first paragraph, away from the last.
+    keys(win.id, "ctrl+Home", "End");
+    type(win.id, " Era longe.");
+    await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror > p').textContent.endsWith(' Era longe.')");
+    const all = [
+      "Era uma vez um reino. Era longe.",
+      "O rio corria para o sul.",
+      "As torres eram de pedra.",
+      "A vela ardia. Um dragao dormia. Mira chegou. A noite caiu.",
+    ];
     assert.deepEqual(await app.exec(paragraphs), all);
     await everyParagraphDrawn(app, win.id, "while typing");
 
@@ -113,7 +124,7 @@ test("picking an older version and closing the history leaves the editor drawing
 
     await app.click(".chapter-editor .ProseMirror > p:last-child");
     await write(" Fim.");
-    const typedOn = [all[0], `${all[1]} Fim.`];
+    const typedOn = [...all.slice(0, 3), `${all[3]} Fim.`];
     assert.deepEqual(await app.exec(paragraphs), typedOn);
     await save();
     assert.deepEqual(storedParagraphs(file), typedOn);

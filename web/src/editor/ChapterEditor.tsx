@@ -11,6 +11,7 @@ import { useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, navigationStore, type DocNode } from "../store";
 import { getHost } from "../host";
 import { shortcutCommand } from "../ui/shortcuts";
+import { DrawnBlocks } from "./drawnBlocks";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
 import { selectionName, selectionPassage } from "./selectionText";
@@ -30,7 +31,7 @@ export const highlightMs = 2600;
 /** Frames to wait for a mention to be drawn before giving up. */
 const highlightRetries = 30;
 
-const extensions = [StarterKit, EntityMention];
+const extensions = [StarterKit, EntityMention, DrawnBlocks];
 
 /** Ctrl or Cmd with Shift and E. */
 export function isCreateEntityKey(event: KeyboardEvent): boolean {
