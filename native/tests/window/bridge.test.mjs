@@ -128,12 +128,14 @@ test("the built page's world encoder writes a world file byte for byte as the se
       const worker = new Worker("kestrelon://localhost/assets/${encoder}", { type: "module" });
       worker.onerror = (e) => done({ error: "the worker failed: " + e.message });
       worker.onmessage = (e) => {
+        if (!e.data.encoded) return done({ error: "the worker refused the job: " + e.data.error });
         const got = e.data.encoded.bytes;
         const want = new TextEncoder().encode(A.serializeWorldFile(A.addVersionSnapshot(next, at)));
         done({ id: e.data.id, length: got.length, same: got.length === want.length && got.every((b, i) => b === want[i]),
                snapshot: JSON.stringify(e.data.encoded.snapshot) === JSON.stringify(A.addVersionSnapshot(next, at).versionSnapshots.at(-1)) });
       };
-      worker.postMessage({ id: 7, job: { world: next, form: "file", snapshotAt: at } });`);
+      // The page hands the world over as its compact JSON.
+      worker.postMessage({ id: 7, job: { text: JSON.stringify(next), form: "file", snapshotAt: at } });`);
     assert.ok(!r.error, r.error);
     assert.deepEqual({ id: r.id, same: r.same, snapshot: r.snapshot }, { id: 7, same: true, snapshot: true });
     assert.ok(r.length > 1000);

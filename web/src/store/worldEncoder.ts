@@ -3,7 +3,7 @@
 // or a worker that failed to load) the page encodes on its own thread, with
 // the same code and the same result.
 
-import type { EncodedWorld, WorldEncoding } from "./worldEncoding";
+import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
 import { encodeWorld } from "./worldEncoding";
 
 type Waiting = { job: WorldEncoding; resolve: (e: EncodedWorld) => void; reject: (e: Error) => void };
@@ -68,14 +68,16 @@ export function encodeWorldOffThread(job: WorldEncoding): Promise<EncodedWorld> 
   const w = encoder();
   if (!w) return Promise.resolve().then(() => encodeWorld(job));
   return new Promise((resolve, reject) => {
+    // The world crosses as its compact JSON: one string to copy, where a
+    // structured clone of a large world held the page several times as long.
+    // (A world JSON cannot write rejects here, as encodeWorld would throw.)
+    const text = JSON.stringify(job.world);
     const id = nextId++;
     waiting.set(id, { job, resolve, reject });
-    try {
-      w.postMessage({ id, job });
-    } catch {
-      // A world that cannot be cloned is encoded here.
-      waiting.delete(id);
-      resolve(encodeWorld(job));
-    }
+    const message: { id: number; job: WorldTextEncoding } = {
+      id,
+      job: { text, form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) },
+    };
+    w.postMessage(message);
   });
 }

@@ -1,11 +1,11 @@
 // The encoder worker: encodes the worlds the page posts, off its thread.
 
-import { encodeWorld, type WorldEncoding } from "./worldEncoding";
+import { encodeWorldText, type WorldTextEncoding } from "./worldEncoding";
 
-self.onmessage = (event: MessageEvent<{ id: number; job: WorldEncoding }>) => {
+self.onmessage = (event: MessageEvent<{ id: number; job: WorldTextEncoding }>) => {
   const { id, job } = event.data;
   try {
-    const encoded = encodeWorld(job);
+    const encoded = encodeWorldText(job);
     self.postMessage({ id, encoded }, { transfer: [encoded.bytes.buffer] });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

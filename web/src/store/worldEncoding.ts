@@ -4,13 +4,20 @@
 
 import type { VersionSnapshot, World } from "./records";
 import { takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
-import { serializeWorldFile } from "./worldFormat";
+import { serializeWorldFileBytes } from "./worldFormat";
 
 export interface WorldEncoding {
   world: World;
   /** "file": the world file's text; "autosave": the recovery copy's compact JSON. */
   form: "file" | "autosave";
   /** Also takes a version snapshot at this time (file form only). */
+  snapshotAt?: string;
+}
+
+/** The same work from the world's compact JSON text (`JSON.stringify(world)`), as the encoder worker gets it. */
+export interface WorldTextEncoding {
+  text: string;
+  form: WorldEncoding["form"];
   snapshotAt?: string;
 }
 
@@ -25,6 +32,15 @@ export function encodeWorld({ world, form, snapshotAt }: WorldEncoding): Encoded
     return { snapshot: null, bytes: new TextEncoder().encode(JSON.stringify({ schemaVersion: 1, kestrel: world })) };
   }
   const snapshot = snapshotAt === undefined ? null : takeVersionSnapshot(world, snapshotAt);
-  const text = serializeWorldFile(snapshot ? withVersionSnapshot(world, snapshot) : world);
-  return { snapshot, bytes: new TextEncoder().encode(text) };
+  return { snapshot, bytes: serializeWorldFileBytes(snapshot ? withVersionSnapshot(world, snapshot) : world) };
+}
+
+/**
+ * `encodeWorld` of the world whose compact JSON this is. A text crosses to
+ * a worker as one copy, where the world itself would be cloned object by
+ * object on the page's thread; JSON keeps every value of a world as it is.
+ */
+export function encodeWorldText({ text, form, snapshotAt }: WorldTextEncoding): EncodedWorld {
+  if (form === "autosave") return { snapshot: null, bytes: new TextEncoder().encode(`{"schemaVersion":1,"kestrel":${text}}`) };
+  return encodeWorld({ world: JSON.parse(text) as World, form, snapshotAt });
 }

@@ -3,6 +3,7 @@
 // shares the world check.
 
 import type { ExplainedError, MessageTable } from "../i18n";
+import { indentJson } from "./jsonIndent";
 import { cutText } from "./text";
 import { appVersion } from "./version";
 import type { World } from "./records";
@@ -17,6 +18,12 @@ export interface WorldFile {
 export function serializeWorldFile(world: World): string {
   const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
   return JSON.stringify(file, null, 2);
+}
+
+/** The world file's text as UTF-8, byte for byte `serializeWorldFile`'s, made several times as fast. */
+export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
+  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
+  return indentJson(new TextEncoder().encode(JSON.stringify(file)));
 }
 
 /** The members of a world that `checkWorld` requires. */

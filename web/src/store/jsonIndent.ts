@@ -1,0 +1,110 @@
+// JSON text indented as `JSON.stringify(value, null, width)` writes it, made
+// from the UTF-8 bytes of the compact text (`JSON.stringify(value)`). The
+// engines write compact JSON several times as fast as indented JSON, and
+// UTF-8 can be scanned byte by byte: the bytes of a character beyond ASCII
+// never look like a quote, a backslash or a bracket.
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const COMMA = 0x2c;
+const COLON = 0x3a;
+const OPEN_OBJECT = 0x7b;
+const CLOSE_OBJECT = 0x7d;
+const OPEN_ARRAY = 0x5b;
+const CLOSE_ARRAY = 0x5d;
+const NEWLINE = 0x0a;
+const SPACE = 0x20;
+
+/** The index of the quote that ends the string whose opening quote is at `start`. */
+function stringEnd(bytes: Uint8Array, start: number): number {
+  let i = start + 1;
+  const n = bytes.length;
+  while (i < n) {
+    const c = bytes[i];
+    if (c === QUOTE) return i;
+    i += c === BACKSLASH ? 2 : 1;
+  }
+  throw new Error("JSON text with an unterminated string");
+}
+
+/**
+ * The UTF-8 of `JSON.stringify(value, null, width)` from the UTF-8 of
+ * `JSON.stringify(value)`, which must be that compact text: an empty object
+ * or array stays `{}` or `[]`, every other one has each member on its own
+ * line, `": "` after each key.
+ */
+export function indentJson(compact: Uint8Array, width = 2): Uint8Array<ArrayBuffer> {
+  const n = compact.length;
+  // First the size of the result, then the result itself.
+  let size = 0;
+  let depth = 0;
+  for (let i = 0; i < n; i++) {
+    const c = compact[i];
+    if (c === QUOTE) {
+      const end = stringEnd(compact, i);
+      size += end - i + 1;
+      i = end;
+    } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
+      if (compact[i + 1] === c + 2) {
+        size += 2;
+        i++;
+      } else {
+        depth++;
+        size += 2 + depth * width;
+      }
+    } else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) {
+      depth--;
+      size += 2 + depth * width;
+    } else if (c === COMMA) {
+      size += 2 + depth * width;
+    } else if (c === COLON) {
+      size += 2;
+    } else {
+      size++;
+    }
+  }
+
+  const out = new Uint8Array(size);
+  let at = 0;
+  depth = 0;
+  const breakLine = () => {
+    out[at++] = NEWLINE;
+    out.fill(SPACE, at, at + depth * width);
+    at += depth * width;
+  };
+  for (let i = 0; i < n; i++) {
+    const c = compact[i];
+    if (c === QUOTE) {
+      const end = stringEnd(compact, i);
+      if (end - i < 32) {
+        for (let k = i; k <= end; k++) out[at++] = compact[k];
+      } else {
+        out.set(compact.subarray(i, end + 1), at);
+        at += end - i + 1;
+      }
+      i = end;
+    } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
+      out[at++] = c;
+      if (compact[i + 1] === c + 2) {
+        out[at++] = c + 2;
+        i++;
+      } else {
+        depth++;
+        breakLine();
+      }
+    } else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) {
+      depth--;
+      breakLine();
+      out[at++] = c;
+    } else if (c === COMMA) {
+      out[at++] = c;
+      breakLine();
+    } else if (c === COLON) {
+      out[at++] = c;
+      out[at++] = SPACE;
+    } else {
+      out[at++] = c;
+    }
+  }
+  return out;
+}
