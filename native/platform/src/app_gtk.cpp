@@ -619,21 +619,27 @@ void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScript
   dispatcher_.on_message(text, Caller{window.label(), window.page_uri()}, std::move(responder));
 }
 
-// The body of a request, read whole. WebKit hands it over in memory.
+// The body of a request, read whole. WebKit hands it over in memory, and
+// gives it in one read when asked for all of it: it is read straight into
+// the string, at the length the request states.
 std::string request_body(WebKitURISchemeRequest* request) {
   std::string body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
+  std::size_t expected = 0;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     goffset length = soup_message_headers_get_content_length(headers);
-    if (length > 0) body.reserve(static_cast<std::size_t>(length));
+    if (length > 0) expected = static_cast<std::size_t>(length);
   }
-  char chunk[1 << 16];
+  std::size_t have = 0;
   for (;;) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (body.size() == have) body.resize(std::max(expected + 1, have + (1 << 16)));
+    gssize n = g_input_stream_read(stream, body.data() + have, body.size() - have, nullptr, nullptr);
     if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
+    expected = std::max(expected, have);
   }
+  body.resize(have);
   g_object_unref(stream);
   return body;
 }

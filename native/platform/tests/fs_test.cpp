@@ -262,11 +262,26 @@ TEST_F(FsFixture, AFailingWriteToAReadOnlyFolderLeavesTheOldFile) {
 }
 
 TEST(FileIo, Utf8IsMendedNotDropped) {
-  using kshell::detail::sanitize_utf8;
-  EXPECT_EQ(sanitize_utf8("plain ação 🐦"), "plain ação 🐦");
-  EXPECT_EQ(sanitize_utf8("\xC3"), "\xEF\xBF\xBD");
-  EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "a surrogate is not UTF-8";
-  EXPECT_EQ(sanitize_utf8("a\xF0\x9F\x90" "b"), "a\xEF\xBF\xBD" "b");
+  using namespace kshell::detail;
+  const std::string long_ascii(100, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain ação 🐦", "plain ação 🐦"},
+      {"", ""},
+      {"\xC3", "\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
+      {"a\xF0\x9F\x90" "b", "a\xEF\xBF\xBD" "b"},
+      {long_ascii + "\xFF" + long_ascii, long_ascii + "\xEF\xBF\xBD" + long_ascii},
+  };
+  for (const auto& [given, mended] : cases) {
+    EXPECT_EQ(sanitize_utf8(given), mended);
+    EXPECT_EQ(is_well_formed_utf8(given), given == mended);
+    EXPECT_EQ(sanitized_utf8(std::string(given)), mended);
+  }
+  // A well-formed text is handed back as it is: the same buffer, no copy.
+  std::string large = long_ascii + "ação";
+  const char* buffer = large.data();
+  std::string kept = sanitized_utf8(std::move(large));
+  EXPECT_EQ(kept.data(), buffer);
 }
 
 // ---------------------------------------------------------------------------

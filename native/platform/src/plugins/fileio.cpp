@@ -269,53 +269,83 @@ std::string os_failure(const std::string& what, const std::string& path, int err
   return what + path + " with error: " + os_error_text(err);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p[i], or 0 when there is
+// none there; `good` is then the length of its well-formed start (at least
+// 1), which one U+FFFD replaces. A run of ASCII counts as one sequence.
+size_t well_formed_at(const unsigned char* p, size_t i, size_t n, size_t& good) {
+  unsigned char c = p[i];
+  if (c < 0x80) {
+    // A run of ASCII in one piece (large texts are mostly that).
+    size_t end = i + 1;
+    while (end < n && p[end] < 0x80) ++end;
+    return end - i;
+  }
+  size_t len = 0;
+  unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  }
+  good = 1;
+  if (len == 0) return 0;
+  while (good < len && i + good < n) {
+    unsigned b = p[i + good];
+    unsigned min = good == 1 ? lo : 0x80, max = good == 1 ? hi : 0xBF;
+    if (b < min || b > max) break;
+    ++good;
+  }
+  return good == len ? len : 0;
+}
+
+// Where the first ill-formed sequence starts; the size when there is none.
+size_t first_ill_formed(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t good = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = well_formed_at(p, i, s.size(), good);
+    if (len == 0) return i;
+    i += len;
+  }
+  return s.size();
+}
+
+}  // namespace
+
 std::string sanitize_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
-  size_t i = 0;
+  std::string out;
+  out.reserve(n);
+  size_t i = first_ill_formed(s);
+  out.append(s.substr(0, i));
   while (i < n) {
-    unsigned char c = p[i];
-    size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c < 0x80) {
-      // A run of ASCII in one piece (large texts are mostly that).
-      size_t end = i + 1;
-      while (end < n && p[end] < 0x80) ++end;
-      out.append(s.substr(i, end - i));
-      i = end;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
     size_t good = 0;
+    size_t len = well_formed_at(p, i, n, good);
     if (len > 0) {
-      good = 1;
-      while (good < len && i + good < n) {
-        unsigned b = p[i + good];
-        unsigned min = good == 1 ? lo : 0x80, max = good == 1 ? hi : 0xBF;
-        if (b < min || b > max) break;
-        ++good;
-      }
-    }
-    if (len > 0 && good == len) {
       out.append(s.substr(i, len));
       i += len;
     } else {
       out += "\xEF\xBF\xBD";
-      i += good > 0 ? good : 1;  // one replacement per maximal ill-formed part
+      i += good;  // one replacement per maximal ill-formed part
     }
   }
   return out;
+}
+
+bool is_well_formed_utf8(std::string_view text) { return first_ill_formed(text) == text.size(); }
+
+std::string sanitized_utf8(std::string&& text) {
+  if (is_well_formed_utf8(text)) return std::move(text);
+  return sanitize_utf8(text);
 }
 
 std::string_view drop_bom(std::string_view text) {

@@ -36,6 +36,11 @@ std::string os_failure(const std::string& what, const std::string& path, int err
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view text);
+// Whether the text is well-formed UTF-8 (nothing for sanitize_utf8 to replace).
+bool is_well_formed_utf8(std::string_view text);
+// sanitize_utf8, taking the text: a well-formed one is given back as it is,
+// without a copy.
+std::string sanitized_utf8(std::string&& text);
 
 // The text without one leading UTF-8 byte-order mark.
 std::string_view drop_bom(std::string_view text);

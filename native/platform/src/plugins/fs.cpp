@@ -57,7 +57,8 @@ class FsPlugin final : public Plugin {
       std::string bytes;
       if (int err = detail::read_file(path.real, bytes))
         throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
-      call.responder->resolve_text(detail::sanitize_utf8(detail::drop_bom(bytes)));
+      if (detail::drop_bom(bytes).size() != bytes.size()) bytes.erase(0, 3);
+      call.responder->resolve_text(detail::sanitized_utf8(std::move(bytes)));
     } else if (op == "read_file") {
       auto path = scoped_path(app, call, op);
       std::string bytes;
@@ -71,7 +72,11 @@ class FsPlugin final : public Plugin {
       const json& given = detail::required_arg(call, op, "text");
       if (given.is_binary()) {
         const auto& bytes = given.get_binary();
-        write(path, detail::sanitize_utf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (detail::is_well_formed_utf8(text))
+          write(path, text);
+        else
+          write(path, detail::sanitize_utf8(text));
       } else {
         write(path, detail::required_string(call, op, "text"));
       }
