@@ -66,6 +66,17 @@ const moved = <T extends Point>(item: T, key: string, dragged: Positions): T => 
   return at ? { ...item, x: at.x, y: at.y } : item;
 };
 
+/** Above this many entries in the focus and world views, only the stand-ins of those in view are in the drawing. */
+export const standInsInViewAbove = 1500;
+
+/** The same list while its items stay the same, so what depends on it is not redrawn. */
+function useSameList<T>(items: readonly T[] | null): readonly T[] | null {
+  const last = useRef<readonly T[] | null>(null);
+  const previous = last.current;
+  if (items === null || previous === null || items.length !== previous.length || items.some((item, i) => item !== previous[i])) last.current = items;
+  return last.current;
+}
+
 /** The same set while its members stay the same, so what depends on it is not redrawn. */
 function useSameSet(members: Iterable<string>): ReadonlySet<string> {
   const last = useRef<ReadonlySet<string>>(new Set());
@@ -126,10 +137,12 @@ export function ConnectionMapPage() {
   const chapterLayout = useChapterLayout(runner, chapterGraph);
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
-  // A large layout goes on screen over a few frames; the map is busy until it is all there.
-  const revealedNodes = useRevealed(laidOut);
+  // A large layout goes on screen over a few frames; the map is busy until it is all there. Past
+  // `standInsInViewAbove` entries only the stand-ins in view are drawn, and they are not spread out.
+  const standInsInView = mode !== "chapters" && laidOut.length > standInsInViewAbove;
+  const revealedNodes = useRevealed(standInsInView ? noNodes : laidOut);
   const revealedEntries = useRevealed(chapters?.entities ?? noNodes);
-  const revealing = revealedNodes < laidOut.length || (chapters !== null && revealedEntries < chapters.entities.length);
+  const revealing = (!standInsInView && revealedNodes < laidOut.length) || (chapters !== null && revealedEntries < chapters.entities.length);
   const [painting, setPainting] = useState(false);
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
   const pending = (!!world && !known) || worldLayout.pending || chapterLayout.pending || revealing || painting;
@@ -325,6 +338,23 @@ export function ConnectionMapPage() {
   };
   const pressed = useRef<Hit | null>(null);
 
+  // Of many entries on the canvas, the stand-ins of those whose disc is in view, the focused one and those dragged.
+  const [focusedId, setFocusedId] = useState<string | null>(null);
+  const inView = useSameList(
+    useMemo(() => {
+      if (!standInsInView) return null;
+      const fit = fitted(box);
+      const left = (-fit.x / fit.scale - pan.x) / zoom;
+      const right = ((box.width - fit.x) / fit.scale - pan.x) / zoom;
+      const top = (-fit.y / fit.scale - pan.y) / zoom;
+      const bottom = ((box.height - fit.y) / fit.scale - pan.y) / zoom;
+      return shownNodes.filter(
+        (n) => (n.x + n.r >= left && n.x - n.r <= right && n.y + n.r >= top && n.y - n.r <= bottom) || n.entityId === focusedId || draggedIds.has(n.entityId),
+      );
+    }, [standInsInView, box, pan, zoom, shownNodes, focusedId, draggedIds]),
+  );
+  const standIns = inView ?? shownNodes;
+
   if (!world) return null;
 
   // Until the graph is known, nothing is said to be missing.
@@ -406,8 +436,9 @@ export function ConnectionMapPage() {
             <EdgeLines className="map-mentions" edges={mentionEdges} at={shownAt} />
             <EdgeLines className="map-relations" edges={relationEdges} at={shownAt} />
             <EntityNodes
-              nodes={shownNodes}
-              limit={revealedNodes}
+              nodes={standIns}
+              limit={standInsInView ? Infinity : revealedNodes}
+              onFocusChange={standInsInView ? setFocusedId : undefined}
               labelOf={nodeLabel}
               colourOf={colourOf}
               looseEnds={looseEnds}

@@ -502,6 +502,7 @@ const EntityNode = memo(function EntityNode({
   selected,
   hollow,
   on,
+  onFocusChange,
 }: {
   node: LaidOutNode;
   label: string;
@@ -511,6 +512,7 @@ const EntityNode = memo(function EntityNode({
   /** Painted on the canvas: only its outline while it has keyboard focus is drawn here. */
   hollow: boolean;
   on: NodeHandlers;
+  onFocusChange?(id: string | null): void;
 }) {
   const key = entityNodeKey(node.entityId);
   return (
@@ -523,6 +525,8 @@ const EntityNode = memo(function EntityNode({
       onPointerDown={(e) => on.press(e, key)}
       onClick={() => on.click(node.entityId, key)}
       onKeyDown={(e) => on.keys(e, node.entityId)}
+      onFocus={onFocusChange && (() => onFocusChange(node.entityId))}
+      onBlur={onFocusChange && (() => onFocusChange(null))}
     >
       {hollow ? (
         <circle className="map-hit" r={node.r} />
@@ -547,8 +551,11 @@ export const EntityNodes = memo(function EntityNodes({
   on,
   limit = Infinity,
   drawnHere = null,
+  onFocusChange,
 }: {
   nodes: readonly LaidOutNode[];
+  /** Told which stand-in has the keyboard focus, if any (so that it stays while out of view). */
+  onFocusChange?(id: string | null): void;
   /**
    * While the entries are painted on the canvas, those drawn here all the
    * same (the ones being dragged); the others are only focusable, labelled
@@ -575,6 +582,7 @@ export const EntityNodes = memo(function EntityNodes({
           selected={n.entityId === selectedId}
           hollow={drawnHere !== null && !drawnHere.has(n.entityId)}
           on={on}
+          onFocusChange={onFocusChange}
         />
       ))}
     </g>

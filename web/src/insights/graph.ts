@@ -69,11 +69,20 @@ function entryPlaces(world: World): Map<string, number> {
   return first;
 }
 
-/** Where each entry's id sorts among the world's ids (by code units). */
+/** Where each entry's id sorts among the world's ids (by code units; equal ids in world order). */
 function idRanks(ids: readonly string[]): Int32Array {
-  const order = Array.from(ids, (_, i) => i).sort((a, b) => (ids[a] < ids[b] ? -1 : ids[a] > ids[b] ? 1 : a - b));
+  // The default sort compares strings by code units, as `<` does, without a call back per comparison.
+  const sorted = ids.slice().sort();
+  const next = new Map<string, number>();
+  sorted.forEach((id, place) => {
+    if (!next.has(id)) next.set(id, place);
+  });
   const rank = new Int32Array(ids.length);
-  order.forEach((entry, place) => (rank[entry] = place));
+  ids.forEach((id, entry) => {
+    const place = next.get(id)!;
+    rank[entry] = place;
+    next.set(id, place + 1);
+  });
   return rank;
 }
 
@@ -118,12 +127,26 @@ function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode
  * pairs, which the map needs only while its co-mention layer is on.
  */
 export function buildGraphBase(world: World, stats: MentionFigures = mentionFigures(world)): { graph: WorldGraph; input: GraphInput } {
+  const steps = graphBaseSteps(world, stats);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** Entries handled between two yields of `graphBaseSteps`. */
+const entriesPerStep = 250;
+
+/** `buildGraphBase` in steps: the generator yields every few hundred entries and returns the same graph and input. */
+export function* graphBaseSteps(world: World, stats: MentionFigures): Generator<void, { graph: WorldGraph; input: GraphInput }, void> {
   const nodes = graphNodes(world, stats.mentionCountByEntity);
   const places = entryPlaces(world);
+  yield;
 
   const byPair = new Map<string, GraphRelation>();
   const relations: GraphRelation[] = [];
   const relationEnds: number[] = [];
+  let count = 0;
   for (const holder of world.entities) {
     for (const relation of holder.relations) {
       const target = relation.targetEntityId;
@@ -139,10 +162,14 @@ export function buildGraphBase(world: World, stats: MentionFigures = mentionFigu
         known.targetLabel = relation.label;
       }
     }
+    if (++count % entriesPerStep === 0) yield;
   }
+  yield;
 
   const { members, starts } = chapterGroups(world, places, stats.chapterMentionsByEntity);
-  const input: GraphInput = { n: world.entities.length, relationEnds: Int32Array.from(relationEnds), members, starts, rank: idRanks(world.entities.map((e) => e.id)) };
+  yield;
+  const rank = idRanks(world.entities.map((e) => e.id));
+  const input: GraphInput = { n: world.entities.length, relationEnds: Int32Array.from(relationEnds), members, starts, rank };
   return { graph: { nodes, relations, mentions: [] }, input };
 }
 

@@ -6,7 +6,7 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { World } from "../store/records";
-import { buildGraphBase, type GraphNode, type GraphRelation, type WorldGraph } from "./graph";
+import { graphBaseSteps, type GraphNode, type GraphRelation, type WorldGraph } from "./graph";
 import type { GraphInput, IndexedDiagnostics, IndexedSubgraph } from "./graphModel";
 import { GraphRunner } from "./graphRunner";
 import { mentionFigureSteps, type MentionFigures } from "./worldStats";
@@ -92,15 +92,22 @@ export interface MapGraph {
 export function useMapGraph(runner: GraphRunner, world: World | null): MapGraph | null {
   const steps = useMemo(() => (world ? () => mentionFigureSteps(world) : null), [world]);
   const figures = useSliced(steps);
-  const base = useMemo(() => {
-    if (!world || !figures) return null;
-    const { graph, input } = buildGraphBase(world, figures);
-    const placeOf = new Map<string, number>();
-    graph.nodes.forEach((n, i) => {
-      if (!placeOf.has(n.entityId)) placeOf.set(n.entityId, i);
-    });
-    return { figures, graph, input, placeOf };
-  }, [world, figures]);
+  const base = useSliced(
+    useMemo(
+      () =>
+        world && figures
+          ? function* () {
+              const { graph, input } = yield* graphBaseSteps(world, figures);
+              const placeOf = new Map<string, number>();
+              graph.nodes.forEach((n, i) => {
+                if (!placeOf.has(n.entityId)) placeOf.set(n.entityId, i);
+              });
+              return { figures, graph, input, placeOf };
+            }
+          : null,
+      [world, figures],
+    ),
+  );
   const pairs = useAnswer(
     useMemo(() => (base ? () => runner.setWorld(base.input) : null), [runner, base]),
     "graph",
