@@ -5,12 +5,12 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { browserSuite } from "./harness.mjs";
-import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage, { pageErrors: false });
 
 const sagaFile = "/home/user/Saga.kestrel";
-const saga = makeWorld("Saga");
+const saga = oneChapterWorld("Saga");
 const withSaga = (extra = {}) => ({
   files: { [prefsFile]: prefs({ lastOpenedFile: sagaFile, ...extra }), [sagaFile]: worldFile(saga) },
 });

@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { browserSuite, readability } from "./harness.mjs";
 import { driver, runHostCommand } from "./native-driver.mjs";
-import { makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const sagaFile = "/home/user/Saga.kestrel";
 const epubFile = "/home/user/Livros/Saga.epub";
@@ -41,7 +41,7 @@ async function openPublish(world) {
 
 describe("publish workspace", () => {
   it("opens on the metadata section with the rail in the sidebar and the footer's summary", async () => {
-    const world = makeWorld("Saga", { words: "Era uma vez um reino" });
+    const world = oneChapterWorld("Saga", "Era uma vez um reino");
     const { page, consoleErrors } = await openPublish(world);
     assert.equal(await page.locator(".publish-center-header h1").textContent(), "Metadados");
     assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
@@ -66,7 +66,7 @@ describe("publish workspace", () => {
   });
 
   it("draws the Rights chooser in the page's colours in both themes; an empty publication date shows nothing until it is typed in", async () => {
-    const { page } = await openPublish(makeWorld("Saga"));
+    const { page } = await openPublish(oneChapterWorld("Saga"));
     const rights = page.locator(".publish-field", { hasText: "Direitos" }).locator("select");
     const date = page.locator(".publish-field", { hasText: "Publicação" }).locator("input[type=date]");
     const ink = (locator) => locator.evaluate((el) => getComputedStyle(el).color);
@@ -95,7 +95,7 @@ describe("publish workspace", () => {
   });
 
   it("saves a preset from the footer's menu into the world", async () => {
-    const { page } = await openPublish(makeWorld("Saga"));
+    const { page } = await openPublish(oneChapterWorld("Saga"));
     await page.locator(".publish-split-button").click();
     assert.equal(await page.locator(".publish-split-button").getAttribute("aria-expanded"), "true");
     await page.getByRole("menuitem", { name: "Salvar como predefinição…" }).click();
@@ -115,7 +115,7 @@ describe("publish workspace", () => {
   });
 
   it("imports a world map from a picked PNG, scaled to 1600 pixels wide, and turns its page on", async () => {
-    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga"));
     await page.locator(".publish-rail-item", { hasText: "Conteúdo" }).click();
     await page.evaluate(async () => {
       const canvas = Object.assign(document.createElement("canvas"), { width: 3200, height: 2000 });
@@ -151,7 +151,7 @@ describe("publish workspace", () => {
   });
 
   it("drags the title over the cover with the mouse and keeps it inside the cover", async () => {
-    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga"));
     await page.locator(".publish-rail-item", { hasText: "Capa" }).click();
     const stage = page.locator(".publish-cover-stage > .cover-preview");
     const box = await stage.boundingBox();
@@ -176,7 +176,7 @@ describe("publish workspace", () => {
   });
 
   it("sets a picked square image as the cover background, cropped to 1600 × 2560", async () => {
-    const { page, consoleErrors } = await openPublish(makeWorld("Saga"));
+    const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga"));
     await page.locator(".publish-rail-item", { hasText: "Capa" }).click();
     await page.evaluate(async () => {
       // A square picture in three upright bands: red, green and blue.
@@ -226,7 +226,7 @@ describe("publish workspace", () => {
   });
 
   it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
-    const { page, consoleErrors } = await openPublish(makeWorld("Saga", { words: "Era uma vez um reino" }));
+    const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga", "Era uma vez um reino"));
     await page.evaluate(() => {
       window.__kestrelonFake.commands.set("export_epub", (args) =>
         // Byte arrays cross to the driver as numbers, as on the script-message road.

@@ -6,38 +6,17 @@
 
 import fs from "node:fs";
 import path from "node:path";
-import { randomUUID } from "node:crypto";
 import { serve, waitLimitMs } from "./harness.mjs";
 import { shellPageDir } from "./shell-page/build.mjs";
+import { buildWorld } from "./world.mjs";
 
 export const appData = "/home/user/.local/share/dev.qorv.kestrelon";
 export const prefsFile = `${appData}/preferences.json`;
 export const autosaveFile = `${appData}/autosave.kestrel.json`;
 
-/** A world with one chapter. */
-export function makeWorld(name, { updatedAt = "2024-05-01T10:00:00.000Z", words = "Era uma vez" } = {}) {
-  const t = "2024-05-01T09:00:00.000Z";
-  return {
-    id: randomUUID(),
-    name,
-    categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t }],
-    entities: [],
-    chapters: [
-      {
-        id: randomUUID(),
-        title: "Capítulo 1",
-        order: 0,
-        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: words }] }] },
-        tags: [],
-        createdAt: t,
-        updatedAt: t,
-      },
-    ],
-    tags: [],
-    createdAt: t,
-    updatedAt,
-  };
-}
+/** The world of the shell's tests: one category and one chapter of a few words. */
+export const oneChapterWorld = (name, words = "Era uma vez") =>
+  buildWorld({ name, categories: [{ name: "Personagem", color: "oklch(58% .13 35)" }], chapters: [{ paragraphs: [words] }] });
 
 export const worldFile = (world) => JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2);
 export const autosaveText = (world) => JSON.stringify({ schemaVersion: 1, kestrel: world });

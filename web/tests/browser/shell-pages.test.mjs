@@ -8,7 +8,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { browserSuite, waitLimitMs } from "./harness.mjs";
-import { fake, makeWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
+import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
 const usageOrigin = "https://usage.kestrelon.invalid";
@@ -64,7 +64,7 @@ const serveManifest = (value, status = 200) => {
 };
 
 const sagaFile = "/home/user/Saga.kestrel";
-const saga = makeWorld("Saga");
+const saga = oneChapterWorld("Saga");
 /** The preferences and the world file of a user who reopens Saga. */
 const withSaga = (values = {}, extra = {}) => ({
   files: { [prefsFile]: JSON.stringify({ lastOpenedFile: sagaFile, ...values }), [sagaFile]: worldFile(saga) },

@@ -5,7 +5,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { browserSuite } from "./harness.mjs";
-import { autosaveFile, autosaveText, fake, lazyScripts, makeWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { autosaveFile, autosaveText, fake, lazyScripts, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage, { pageErrors: false });
 
@@ -13,7 +13,7 @@ const lastFile = "/home/user/Saga.kestrel";
 
 /** A world that only the autosave copy holds: it opens unsaved, without a path. */
 function unsavedWorld(name = "Rascunho") {
-  const w = makeWorld(name);
+  const w = oneChapterWorld(name);
   return { inside: true, files: { [prefsFile]: prefs(), [autosaveFile]: autosaveText(w) } };
 }
 
@@ -24,7 +24,7 @@ const closeDialog = (page) => page.getByRole("dialog", { name: "Salvar antes de 
 
 describe("the error page", () => {
   it("replaces the interface after a rendering failure, writes the autosave copy and reloads", async () => {
-    const world = makeWorld("Saga");
+    const world = oneChapterWorld("Saga");
     // The overview is a page module of its own: while its script cannot be
     // fetched, rendering it fails, as a module that cannot be loaded does.
     const lazy = lazyScripts(suite.server);
@@ -58,7 +58,7 @@ describe("the error page", () => {
 
 describe("the close question", () => {
   it("does not ask without unsaved changes", async () => {
-    const world = makeWorld("Saga");
+    const world = oneChapterWorld("Saga");
     const { page } = await openShell(suite.browser, suite.server, {
       inside: true,
       files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world), [autosaveFile]: autosaveText(world) },
@@ -115,7 +115,7 @@ describe("the close question", () => {
   });
 
   it("Escape cancels; Enter saves even with Don't save focused", async () => {
-    const world = makeWorld("Saga");
+    const world = oneChapterWorld("Saga");
     const { page } = await openShell(suite.browser, suite.server, {
       inside: true,
       files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world) },
@@ -153,7 +153,7 @@ describe("the start-up's message box", () => {
       const { page } = await openShell(suite.browser, suite.server, {
         inside: true,
         pendingFile: handed,
-        files: { [prefsFile]: prefs({ locale }), [handed]: JSON.stringify({ schemaVersion: 2, kestrel: makeWorld("Futuro") }) },
+        files: { [prefsFile]: prefs({ locale }), [handed]: JSON.stringify({ schemaVersion: 2, kestrel: oneChapterWorld("Futuro") }) },
       });
       await page.waitForFunction(() => window.__kestrelonFake.messages.length > 0);
       assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)), [text]);
@@ -166,7 +166,7 @@ describe("the start-up's message box", () => {
 describe("the in-app questions", () => {
   /** The last opened file and a newer autosave copy of the same world. */
   function recoverable(extraPrefs = {}) {
-    const world = makeWorld("Saga");
+    const world = oneChapterWorld("Saga");
     const copy = { ...world, name: "Saga recuperada", updatedAt: "2024-05-02T10:00:00.000Z" };
     return {
       world,
@@ -230,7 +230,7 @@ describe("the in-app questions", () => {
   });
 
   it("a question takes every key: Ctrl+S does not save while it is shown; Escape keeps the world", async () => {
-    const other = makeWorld("Outro");
+    const other = oneChapterWorld("Outro");
     const { page } = await openShell(suite.browser, suite.server, {
       ...unsavedWorld(),
       files: { ...unsavedWorld().files, "/home/user/Outro.kestrel": worldFile(other) },
