@@ -5,7 +5,8 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { fake } from "./shell-page.mjs";
-import { buildWorld, dayKey, defaultCategories, shellSession, words } from "./insights-world.mjs";
+import { dayKey, defaultCategories, shellSession } from "./insights-world.mjs";
+import { buildWorld, chapterId, words } from "./world.mjs";
 
 const session = shellSession();
 let page;
@@ -23,7 +24,7 @@ const excerpt = (id, text, kind, shareCount, day, extra = {}) => ({
 
 /** Ana runs through three chapters, Bo through two others; Zé and Rio are never mentioned. */
 function saga(extra = {}) {
-  return buildWorld({
+  const world = buildWorld({
     categories: defaultCategories,
     entities: [
       { name: "Ana", relations: [["Bo", "irmã"]] },
@@ -39,8 +40,8 @@ function saga(extra = {}) {
       { title: "Porto", paragraphs: ["[[Bo]] parte"] },
       { title: "Vazio" },
     ],
-    extra,
   });
+  return { ...world, ...extra };
 }
 
 async function open(world, options) {
@@ -53,7 +54,7 @@ const sidebarOverview = () => page.locator(".sidebar-nav-link", { hasText: /^\s*
 
 describe("the overview", () => {
   it("shows the progress, the featured milestone, the to-do list, the facts and the passages shared most", async () => {
-    const { world } = saga({
+    const world = saga({
       writingStats: { dailyWords: { [dayKey(0)]: 12, [dayKey(-29)]: 3, [dayKey(-30)]: 50, [dayKey(-1)]: -4 }, lastKnownTotal: 0 },
       sharedExcerpts: [
         excerpt("s1", "Era uma vez", "quote", 1, 9, { sourceTitle: "Saga · Partida" }),
@@ -99,7 +100,7 @@ describe("the overview", () => {
   });
 
   it("opens an entry, the cover and a chapter from the to-do list, by mouse and by keyboard", async () => {
-    const { world, chapterIds } = saga({ cover: undefined });
+    const world = saga({ cover: undefined });
     world.entities.splice(2, 2);
     await open(world);
     assert.deepEqual(await texts(".welcome-suggestion"), [
@@ -122,11 +123,11 @@ describe("the overview", () => {
     await page.keyboard.press(" ");
     assert.equal(await page.locator(".chapter-title-input").inputValue(), "Vazio");
     assert.equal(await page.locator(".chapter-row.active").textContent(), "Vazio");
-    assert.ok(chapterIds.Vazio);
+    assert.ok(world.chapters.some((c) => c.id === chapterId("Vazio")));
   });
 
   it("shows a world without words in English: the name alone and one plain suggestion", async () => {
-    const { world } = buildWorld({ name: "Blank", categories: defaultCategories });
+    const world = buildWorld({ name: "Blank", categories: defaultCategories });
     await open(world, { locale: "en" });
     assert.equal(await page.locator(".welcome-panel h1").textContent(), "Blank");
     assert.equal(await page.locator(".welcome-panel-progress").count(), 0);
@@ -146,7 +147,7 @@ describe("the overview", () => {
   });
 
   it("counts no day older than the window and words recorded without days", async () => {
-    const { world } = saga({ writingStats: { dailyWords: { [dayKey(-30)]: 50, [dayKey(0)]: -8 }, lastKnownTotal: 0 } });
+    const world = saga({ writingStats: { dailyWords: { [dayKey(-30)]: 50, [dayKey(0)]: -8 }, lastKnownTotal: 0 } });
     await open(world, { locale: "en" });
     assert.equal(await page.locator(".welcome-panel-progress").textContent(), "308 words written");
     assert.equal(
@@ -156,7 +157,7 @@ describe("the overview", () => {
   });
 
   it("shares a milestone's card wording and a passage again, and lists the new shares", async () => {
-    const { world } = saga({ sharedExcerpts: [excerpt("s1", "Era uma vez", "quote", 2, 3, { sourceTitle: "Saga · Partida" })] });
+    const world = saga({ sharedExcerpts: [excerpt("s1", "Era uma vez", "quote", 2, 3, { sourceTitle: "Saga · Partida" })] });
     await open(world, { saveAnswers: ["/home/user/card-1.png", "/home/user/card-2.png"] });
     const dialog = page.getByRole("dialog");
 
@@ -193,12 +194,14 @@ describe("the writing statistics", () => {
 
   it("records the words written since the last recording on opening and shows the figures", async () => {
     const big = words(12345);
-    const { world } = buildWorld({
-      categories: defaultCategories,
-      entities: [{ name: "Ana" }],
-      chapters: [{ title: "Longo", paragraphs: [big] }, { title: "", paragraphs: ["[[Ana]] voltou"] }, { title: "Nada" }],
-      extra: { writingStats: { dailyWords: { [dayKey(-1)]: 10, [dayKey(-2)]: -3 }, lastKnownTotal: 12347 - 300 } },
-    });
+    const world = {
+      ...buildWorld({
+        categories: defaultCategories,
+        entities: [{ name: "Ana" }],
+        chapters: [{ title: "Longo", paragraphs: [big] }, { title: "", paragraphs: ["[[Ana]] voltou"] }, { title: "Nada" }],
+      }),
+      writingStats: { dailyWords: { [dayKey(-1)]: 10, [dayKey(-2)]: -3 }, lastKnownTotal: 12347 - 300 },
+    };
     await open(world);
     assert.equal(await page.locator(".dirty-dot").count(), 0);
     await openStats();
@@ -248,7 +251,7 @@ describe("the writing statistics", () => {
   });
 
   it("creates the record without crediting words on a world never recorded", async () => {
-    const { world } = buildWorld({ categories: defaultCategories, chapters: [{ title: "Um", paragraphs: ["três palavras aqui"] }] });
+    const world = buildWorld({ categories: defaultCategories, chapters: [{ title: "Um", paragraphs: ["três palavras aqui"] }] });
     await open(world, { locale: "en" });
     await openStats();
     await page.locator(".dirty-dot").waitFor();
@@ -270,11 +273,13 @@ describe("the writing statistics", () => {
   });
 
   it("sets, rounds, keeps and removes the monthly goal", async () => {
-    const { world } = buildWorld({
-      categories: defaultCategories,
-      chapters: [{ title: "Um", paragraphs: [words(12000)] }],
-      extra: { writingStats: { dailyWords: { [dayKey(0)]: 12000 }, lastKnownTotal: 12000 } },
-    });
+    const world = {
+      ...buildWorld({
+        categories: defaultCategories,
+        chapters: [{ title: "Um", paragraphs: [words(12000)] }],
+      }),
+      writingStats: { dailyWords: { [dayKey(0)]: 12000 }, lastKnownTotal: 12000 },
+    };
     await open(world, { locale: "en" });
     await openStats();
     const edit = page.getByRole("button", { name: "Edit goal" });
@@ -327,11 +332,13 @@ describe("the writing statistics", () => {
   });
 
   it("shows a negative month against the goal without any accent", async () => {
-    const { world } = buildWorld({
-      categories: defaultCategories,
-      chapters: [{ title: "Um", paragraphs: ["x"] }],
-      extra: { writingStats: { dailyWords: { [dayKey(0)]: -50 }, lastKnownTotal: 1, monthlyGoal: 1000 } },
-    });
+    const world = {
+      ...buildWorld({
+        categories: defaultCategories,
+        chapters: [{ title: "Um", paragraphs: ["x"] }],
+      }),
+      writingStats: { dailyWords: { [dayKey(0)]: -50 }, lastKnownTotal: 1, monthlyGoal: 1000 },
+    };
     await open(world);
     await openStats();
     assert.equal(await page.locator(".goal-donut-pct").textContent(), "-5%");
@@ -340,7 +347,7 @@ describe("the writing statistics", () => {
   });
 
   it("shows a world without chapters", async () => {
-    const { world } = buildWorld({ categories: defaultCategories });
+    const world = buildWorld({ categories: defaultCategories });
     await open(world);
     await openStats();
     assert.equal(await page.locator(".chapter-bar-list .placeholder-note").textContent(), "Nenhum capítulo ainda.");

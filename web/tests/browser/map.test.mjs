@@ -6,7 +6,8 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { buildWorld, defaultCategories, shellSession } from "./insights-world.mjs";
+import { defaultCategories, shellSession } from "./insights-world.mjs";
+import { buildWorld } from "./world.mjs";
 
 const session = shellSession();
 let page;
@@ -30,7 +31,7 @@ const saga = () =>
       { title: "Volta", paragraphs: ["[[Cy]] e [[Dé]]"] },
       { title: "Sem ninguém", paragraphs: ["nada"] },
     ],
-  }).world;
+  });
 
 async function openMap(world, locale = "pt") {
   page = await session.open(world, { locale });
@@ -265,7 +266,7 @@ describe("the connection map", () => {
   it("draws many lines on a canvas that a pan only moves, and a dragged entry's lines as it moves", async () => {
     // 40 entries in one chapter: 780 co-mention pairs, past what the drawing keeps as SVG lines.
     const names = Array.from({ length: 40 }, (_, i) => `N${i}`);
-    const { world } = buildWorld({
+    const world = buildWorld({
       categories: defaultCategories,
       entities: names.map((name) => ({ name })),
       chapters: [{ title: "Todos", paragraphs: [names.map((n) => `[[${n}]]`).join(" ")] }],
@@ -317,7 +318,7 @@ describe("the connection map", () => {
 
   it("puts a layout of many entries on screen over a few frames, busy until all are drawn", async () => {
     // 700 entries: more than one frame's share, so the last ones come a frame later.
-    const { world } = buildWorld({ categories: defaultCategories, entities: Array.from({ length: 700 }, (_, i) => ({ name: `E${i}`, category: i % 3 })) });
+    const world = buildWorld({ categories: defaultCategories, entities: Array.from({ length: 700 }, (_, i) => ({ name: `E${i}`, category: i % 3 })) });
     await openMap(world, "en");
     await mode("World");
     assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
@@ -328,7 +329,7 @@ describe("the connection map", () => {
     // 700 entries in a ring of relations, all mentioned in one chapter (whose pill lies amid them, in view): past what
     // the drawing keeps as SVG entries.
     const names = Array.from({ length: 700 }, (_, i) => `E${i}`);
-    const { world } = buildWorld({
+    const world = buildWorld({
       categories: defaultCategories,
       entities: names.map((name, i) => ({ name, relations: [[names[(i + 1) % names.length], "r"]] })),
       chapters: [{ title: "Parte", paragraphs: [names.map((n) => `[[${n}]]`).join(" ")] }],
@@ -453,7 +454,7 @@ describe("the connection map", () => {
   });
 
   it("invites the first threads while nothing is connected, in every mode", async () => {
-    const { world } = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }], chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }] });
+    const world = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }], chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }] });
     await openMap(world, "en");
     for (const m of ["Focus", "World", "Chapters"]) {
       await mode(m);
@@ -471,7 +472,7 @@ describe("the connection map", () => {
   });
 
   it("draws nothing for a world without entries and says so in its counts", async () => {
-    const { world } = buildWorld({ categories: defaultCategories });
+    const world = buildWorld({ categories: defaultCategories });
     await openMap(world, "en");
     assert.equal(await page.locator(".map-counts").textContent(), "0 entries · 0 typed relationships · 0 mentions");
     assert.equal(await page.locator("g.map-node").count(), 0);
