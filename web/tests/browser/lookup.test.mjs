@@ -3,7 +3,8 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { counters, openEntity, sagaSuite, saved, snapshot, textDoc } from "./writing-world.mjs";
+import { counters, openEntity, sagaSuite, saved, snapshot } from "./writing-world.mjs";
+import { docOf } from "./world.mjs";
 
 const suite = sagaSuite();
 let page;
@@ -81,7 +82,7 @@ describe("search", () => {
       return {
         ...w,
         entities: [...w.entities, { ...w.entities[2], id: "e-cafe", name: decomposed, summary: "" }],
-        chapters: [...w.chapters, { ...w.chapters[1], id: "c-deep", title: "Porto", order: 3, content: textDoc(deep) }],
+        chapters: [...w.chapters, { ...w.chapters[1], id: "c-deep", title: "Porto", order: 3, content: docOf([deep]) }],
         tags: [...w.tags, { id: "t-cafe", name: "cafe\u0301" }],
       };
     });
@@ -170,11 +171,11 @@ describe("version history", () => {
 
   /** Ana's description now and in two snapshots; Partida's text in both. */
   const withHistory = (w) => {
-    const ana = { ...w.entities[0], content: textDoc("Viajante do norte, agora rainha.") };
+    const ana = { ...w.entities[0], content: docOf(["Viajante do norte, agora rainha."]) };
     const partida = w.chapters[0];
     const snaps = [
-      snapshot(local(3, 10, 0), { chapters: [{ id: partida.id, content: textDoc("Primeiro rascunho.") }], entities: [{ id: ana.id, content: textDoc("Viajante.") }] }),
-      snapshot(local(1, 23, 59), { chapters: [{ id: partida.id, content: textDoc("Segundo rascunho do capítulo.") }], entities: [{ id: ana.id, content: textDoc("Viajante do norte.") }] }),
+      snapshot(local(3, 10, 0), { chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }], entities: [{ id: ana.id, content: docOf(["Viajante."]) }] }),
+      snapshot(local(1, 23, 59), { chapters: [{ id: partida.id, content: docOf(["Segundo rascunho do capítulo."]) }], entities: [{ id: ana.id, content: docOf(["Viajante do norte."]) }] }),
     ];
     return { ...w, entities: [ana, ...w.entities.slice(1)], versionSnapshots: snaps };
   };
@@ -216,7 +217,7 @@ describe("version history", () => {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
     await page.keyboard.type(" Sempre.");
     const w = await saved(page);
-    assert.deepEqual(byName(w, "Ana").content, textDoc("Viajante do norte. Sempre."));
+    assert.deepEqual(byName(w, "Ana").content, docOf(["Viajante do norte. Sempre."]));
     await page.waitForFunction(() => JSON.parse(window.__kestrelonFake.files.get("/home/user/.local/share/dev.qorv.kestrelon/preferences.json")).analyticsCounters?.versionRestores === 1);
     assert.equal(world.versionSnapshots.length, 2);
   });
@@ -242,7 +243,7 @@ describe("version history", () => {
     assert.equal(await panel.locator(".version-restore-button").innerText(), "Restore this version");
     await panel.locator(".version-restore-button").click();
     assert.equal(await page.locator(".chapter-editor .ProseMirror").innerText(), "Primeiro rascunho.");
-    assert.deepEqual((await saved(page)).chapters[0].content, textDoc("Primeiro rascunho."));
+    assert.deepEqual((await saved(page)).chapters[0].content, docOf(["Primeiro rascunho."]));
   });
 });
 

@@ -1,19 +1,13 @@
-// A small world for the browser tests of the entry page, tags, search,
-// version history and share cards, and helpers to open it on the built page.
+// The world of the browser tests of the entry page, tags, search, version
+// history and share cards, made by the one test world builder (./world.mjs),
+// and helpers to open it on the built page.
 
-import { randomUUID } from "node:crypto";
 import { deflate } from "pako";
 import { browserSuite } from "./harness.mjs";
 import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { buildWorld, paragraph } from "./world.mjs";
 
 export const file = "/home/user/Saga.kestrel";
-const t0 = "2024-05-01T09:00:00.000Z";
-
-const text = (t) => ({ type: "text", text: t });
-const mention = (id, label = null) => ({ type: "entityMention", attrs: { entityId: id, label } });
-const para = (...content) => ({ type: "paragraph", ...(content.length && { content }) });
-export const docOf = (...blocks) => ({ type: "doc", content: blocks });
-export const textDoc = (...paragraphs) => docOf(...paragraphs.map((p) => para(text(p))));
 
 /** A version snapshot as the store writes it: the payload's JSON, zlib, base64. */
 export function snapshot(timestamp, { chapters = [], entities = [] }) {
@@ -29,51 +23,32 @@ export function snapshot(timestamp, { chapters = [], entities = [] }) {
  * description; the tags "Magia" and "viagem".
  */
 export function sagaWorld(change = (w) => w) {
-  const id = () => randomUUID();
-  const categories = [
-    { id: id(), name: "Personagem", color: "rgb(200, 80, 40)", createdAt: t0 },
-    { id: id(), name: "Lugar", color: "rgb(40, 140, 60)", createdAt: t0 },
-    { id: id(), name: "Objeto", color: "rgb(160, 140, 20)", createdAt: t0 },
-  ];
-  const tags = [
-    { id: id(), name: "Magia" },
-    { id: id(), name: "viagem" },
-  ];
-  const entity = (name, category, more = {}) => ({
-    id: id(),
-    categoryId: categories[category].id,
-    name,
-    aliases: [],
-    summary: "",
-    tags: [],
-    customFields: [],
-    relations: [],
-    createdAt: t0,
-    updatedAt: t0,
-    ...more,
-  });
-  const ana = entity("Ana", 0, { summary: "A viajante do norte", tags: [tags[0].id], customFields: [{ label: "Idade", value: "30" }] });
-  const bia = entity("Bia", 0);
-  const lisboa = entity("Lisboa", 1);
-  bia.content = docOf(para(text("Irmã de "), mention(ana.id), text(".")));
-  const chapter = (title, order, content, more = {}) => ({ id: id(), title, order, content, tags: [], createdAt: t0, updatedAt: t0, ...more });
-  const chapters = [
-    chapter("Partida", 2, docOf(para(mention(ana.id), text(" partiu de "), mention(lisboa.id), text(" com "), mention(ana.id, "a moça"), text(".")), para(text("O dragão dormia.")))),
-    chapter("", 0, textDoc("Prólogo sem ninguém.")),
-    chapter("Chegada", 1, docOf({ type: "bulletList", content: [{ type: "listItem", content: [para(text("Um"))] }, { type: "listItem", content: [para(mention(ana.id), text(" chega"))] }] }), {
-      tags: [tags[1].id],
+  return change(
+    buildWorld({
+      name: "Saga",
+      categories: [
+        { name: "Personagem", color: "rgb(200, 80, 40)" },
+        { name: "Lugar", color: "rgb(40, 140, 60)" },
+        { name: "Objeto", color: "rgb(160, 140, 20)" },
+      ],
+      tags: ["Magia", "viagem"],
+      entities: [
+        { name: "Ana", summary: "A viajante do norte", tags: ["Magia"], customFields: [{ label: "Idade", value: "30" }] },
+        { name: "Bia", description: ["Irmã de [[Ana]]."] },
+        { name: "Lisboa", category: 1 },
+      ],
+      chapters: [
+        { title: "Partida", order: 2, paragraphs: ["[[Ana]] partiu de [[Lisboa]] com [[Ana|a moça]].", "O dragão dormia."] },
+        { title: "", order: 0, paragraphs: ["Prólogo sem ninguém."] },
+        {
+          title: "Chegada",
+          order: 1,
+          tags: ["viagem"],
+          content: { type: "doc", content: [{ type: "bulletList", content: [{ type: "listItem", content: [paragraph("Um")] }, { type: "listItem", content: [paragraph("[[Ana]] chega")] }] }] },
+        },
+      ],
     }),
-  ];
-  return change({
-    id: id(),
-    name: "Saga",
-    categories,
-    entities: [ana, bia, lisboa],
-    chapters,
-    tags,
-    createdAt: t0,
-    updatedAt: t0,
-  });
+  );
 }
 
 /** The daily update check finds no newer version. */
