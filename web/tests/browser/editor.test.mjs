@@ -5,20 +5,19 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { randomUUID } from "node:crypto";
 import { browserSuite } from "./harness.mjs";
 import { openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 import { caretTo, inlineOf, mentionOf, paragraph, press, resolveMentions, settle, textNode } from "./editor-keys.mjs";
+import { buildWorld, entityId } from "./world.mjs";
 
 const suite = browserSuite(serveShellPage);
 let page;
 
 const file = "/home/user/Saga.kestrel";
-const t0 = "2024-05-01T09:00:00.000Z";
 const categories = [
-  { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 },
-  { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 },
-  { id: randomUUID(), name: "Objeto", color: "oklch(60% .13 85)", createdAt: t0 },
+  { id: "k-personagem", name: "Personagem", color: "oklch(58% .13 35)" },
+  { id: "k-lugar", name: "Lugar", color: "oklch(58% .13 150)" },
+  { id: "k-objeto", name: "Objeto", color: "oklch(60% .13 85)" },
 ];
 
 const people = [
@@ -34,30 +33,12 @@ const people = [
  * text. Answers the entities' ids by name.
  */
 async function openChapter({ entities = [], content, paragraphs, locale = "pt" } = {}) {
-  const ids = Object.fromEntries(entities.map((e) => [e.name, randomUUID()]));
-  let doc = content ?? { type: "doc", content: (paragraphs ?? [""]).map((t) => (t ? paragraph(textNode(t)) : paragraph())) };
-  doc = resolveMentions(doc, ids);
-  const world = {
-    id: randomUUID(),
-    name: "Saga",
+  const ids = Object.fromEntries(entities.map((e) => [e.name, entityId(e.name)]));
+  const world = buildWorld({
     categories,
-    entities: entities.map((e) => ({
-      id: ids[e.name],
-      categoryId: categories[e.category ?? 0].id,
-      name: e.name,
-      aliases: e.aliases ?? [],
-      summary: e.summary ?? "",
-      tags: [],
-      customFields: [],
-      relations: [],
-      createdAt: t0,
-      updatedAt: t0,
-    })),
-    chapters: [{ id: randomUUID(), title: "Capítulo 1", order: 0, content: doc, tags: [], createdAt: t0, updatedAt: t0 }],
-    tags: [],
-    createdAt: t0,
-    updatedAt: t0,
-  };
+    entities,
+    chapters: [{ title: "Capítulo 1", ...(content ? { content: resolveMentions(content, ids) } : { paragraphs: paragraphs ?? [""] }) }],
+  });
   const opened = await openShell(suite.browser, suite.server, {
     files: { [prefsFile]: prefs({ locale, lastOpenedFile: file }), [file]: worldFile(world) },
   });

@@ -11,6 +11,7 @@ import path from "node:path";
 import { browserSuite, serve, waitLimitMs } from "./harness.mjs";
 import { driver, runHostCommand } from "./native-driver.mjs";
 import { buildPublishPage } from "./publish-page/build.mjs";
+import { buildWorld } from "./world.mjs";
 
 const suite = browserSuite(async () => serve(await buildPublishPage()));
 let page;
@@ -24,22 +25,10 @@ before(async () => {
   await page.waitForFunction(() => document.title === "ready");
 });
 
-const t0 = "2025-03-07T10:00:00.000Z";
-function world(fields = {}) {
-  return {
-    id: "w-1",
-    name: "Saga",
-    categories: [{ id: "cat", name: "Personagem", color: "red", createdAt: t0 }],
-    entities: [],
-    chapters: [],
-    tags: [],
-    createdAt: t0,
-    updatedAt: t0,
-    ...fields,
-  };
+/** The world "Saga" with one category, these entries and chapters, and the other fields put over it. */
+function world({ entities = [], chapters = [], ...fields } = {}) {
+  return { ...buildWorld({ categories: [{ id: "cat", name: "Personagem", color: "red" }], entities, chapters }), ...fields };
 }
-
-const entity = (id, name) => ({ id, categoryId: "cat", name, aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: t0, updatedAt: t0 });
 
 /**
  * Renders the world's cover in the page and reads it back: its size, the
@@ -122,28 +111,6 @@ describe("cover renderer", () => {
 
 describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, () => {
   it("carries the rendered cover, the page's font files and the connection map, and passes epubcheck", async () => {
-    const chapter = {
-      id: "c1",
-      title: "Partida",
-      order: 0,
-      tags: [],
-      createdAt: t0,
-      updatedAt: t0,
-      content: {
-        type: "doc",
-        content: [
-          {
-            type: "paragraph",
-            content: [
-              { type: "entityMention", attrs: { entityId: "ana", label: null } },
-              { type: "text", text: " e " },
-              { type: "entityMention", attrs: { entityId: "rui", label: null } },
-              { type: "text", text: ": era uma vez — ç." },
-            ],
-          },
-        ],
-      },
-    };
     const bytes = await page.evaluate(
       async ({ w }) => {
         const { publish, kestrelStore, host } = window.kestrelon;
@@ -155,7 +122,13 @@ describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, (
         if (!(await publish.exportEpub())) return null;
         return Array.from(host.files.get("/out/Saga.epub"));
       },
-      { w: world({ metadata: { author: "Eva", language: "pt-BR" }, entities: [entity("ana", "Ana"), entity("rui", "Rui")], chapters: [chapter] }) },
+      {
+        w: world({
+          metadata: { author: "Eva", language: "pt-BR" },
+          entities: [{ id: "ana", name: "Ana" }, { id: "rui", name: "Rui" }],
+          chapters: [{ id: "c1", title: "Partida", paragraphs: ["[[Ana]] e [[Rui]]: era uma vez — ç."] }],
+        }),
+      },
     );
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-epub-"));
     const file = path.join(dir, "Saga.epub");
