@@ -32,7 +32,7 @@ import {
   type NodeHandlers,
 } from "./MapLayers";
 import { useMapDrag, type Point, type Positions } from "./useMapDrag";
-import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph } from "./useMapGraph";
+import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
 import "./insights.css";
 
@@ -127,9 +127,19 @@ export function ConnectionMapPage() {
   const layoutFocus = mode === "focus" ? focusId : null;
   const layoutDepth = mode === "focus" ? depth : 0;
   const shown = useShownGraph(graphs, mapGraph, mode === "chapters" ? null : mode, showCoMentions, hiddenCategoryIds, layoutFocus, layoutDepth);
-  const chapterGraph = useMemo(
-    () => (world && mapGraph && mode === "chapters" ? filterChapterGraph(buildChapterGraph(world, mapGraph.figures), hiddenCategoryIds) : null),
-    [world, mapGraph, mode, hiddenCategoryIds],
+  // Built between frames, a step at a time: at thousands of entries each takes a while.
+  const chapterGraph = useSliced(
+    useMemo(
+      () =>
+        world && mapGraph && mode === "chapters"
+          ? function* () {
+              const graph = buildChapterGraph(world, mapGraph.figures);
+              yield;
+              return filterChapterGraph(graph, hiddenCategoryIds);
+            }
+          : null,
+      [world, mapGraph, mode, hiddenCategoryIds],
+    ),
   );
 
   const runner = useLayoutRunner();
@@ -145,7 +155,7 @@ export function ConnectionMapPage() {
   const revealing = (!standInsInView && revealedNodes < laidOut.length) || (chapters !== null && revealedEntries < chapters.entities.length);
   const [painting, setPainting] = useState(false);
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
-  const pending = (!!world && !known) || worldLayout.pending || chapterLayout.pending || revealing || painting;
+  const pending = (!!world && !known) || (mode === "chapters" && !!mapGraph && !chapterGraph) || worldLayout.pending || chapterLayout.pending || revealing || painting;
 
   const layoutPositions = useMemo(() => {
     const positions = new Map<string, Point>();

@@ -219,9 +219,10 @@ describe("the connection map", () => {
     await page.mouse.move(box.x + box.width / 2 + 25, box.y + box.height / 2 + 10, { steps: 5 });
     await page.mouse.move(box.x + box.width / 2 + 50, box.y + box.height / 2 + 30, { steps: 5 });
     await page.mouse.up();
-    // One screen pixel is one map unit at zoom 1 (give or take the rounding of the pill's corner).
-    assert.ok(Math.abs(Number(await pill.getAttribute("x")) - (before.x + 50)) < 1e-9);
-    assert.ok(Math.abs(Number(await pill.getAttribute("y")) - (before.y + 30)) < 1e-9);
+    // One screen pixel is one map unit at zoom 1, give or take the pointer's positions, which reach the page as
+    // single-precision numbers (a fractional point near 500 px is kept to about 3e-5).
+    assert.ok(Math.abs(Number(await pill.getAttribute("x")) - (before.x + 50)) < 1e-3);
+    assert.ok(Math.abs(Number(await pill.getAttribute("y")) - (before.y + 30)) < 1e-3);
 
     await mode("Capítulos");
     assert.deepEqual({ x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) }, before, "no new layout, dragged place dropped");
@@ -251,9 +252,9 @@ describe("the connection map", () => {
     await press(eva, [[30, 0], [3, 0]]);
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo");
     assert.equal(await page.locator(".map-card").count(), 0);
-    // The drag adds its moves one at a time: equal up to the last digits of a double.
+    // The drag adds its moves one at a time, from pointer positions that reach the page as single-precision numbers.
     const after = await nodeAt("Eva, 0 menções");
-    assert.ok(Math.abs(after.x - (before.x + 3)) < 1e-6 && Math.abs(after.y - before.y) < 1e-6, `no jump back: ${JSON.stringify({ before, after })}`);
+    assert.ok(Math.abs(after.x - (before.x + 3)) < 1e-3 && Math.abs(after.y - before.y) < 1e-3, `no jump back: ${JSON.stringify({ before, after })}`);
 
     // Within 4 px all along: a click, which selects the entry.
     await press(eva, [[3, 2]]);
@@ -386,7 +387,8 @@ describe("the connection map", () => {
     await page.mouse.up();
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
     const after = await nodeAt(last);
-    assert.ok(Math.abs(after.x - before.x - 30) < 1e-6 && Math.abs(after.y - before.y - 12) < 1e-6, `${JSON.stringify(before)} → ${JSON.stringify(after)}`);
+    // Pointer positions reach the page as single-precision numbers: a fractional point near 500 px is kept to about 3e-5.
+    assert.ok(Math.abs(after.x - before.x - 30) < 1e-3 && Math.abs(after.y - before.y - 12) < 1e-3, `${JSON.stringify(before)} → ${JSON.stringify(after)}`);
 
     // A press and release in place is a click: the entry is selected and focus mode opens around it.
     [x, y] = await centre(last);
