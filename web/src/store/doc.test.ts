@@ -141,4 +141,19 @@ describe("docWordCount over shared blocks", () => {
     const edited = { type: "doc", content: [plain, { type: "paragraph", content: [{ type: "text", text: "fim" }] }] };
     expect(docWordCount(edited)).toBe(4);
   });
+
+  it("keeps counts of blocks with mentions for a world's names, and counts anew after a rename or a language change", () => {
+    const chapter = doc(para(text("viu"), mention("e1")), para(text("e"), mention("gone")));
+    const w = worldWith([chapter], [{ id: "e1", name: "Ana" }]);
+    // The same entity list and language give the same resolver, and the same count.
+    expect(entityNameResolver({ ...w })).toBe(entityNameResolver(w));
+    expect(docWordCount(chapter, entityNameResolver(w))).toBe(5);
+    expect(docWordCount(chapter, entityNameResolver(w))).toBe(5);
+    const renamed = { ...w, entities: [{ ...w.entities[0], name: "Ana Lima Souza" }] };
+    expect(docWordCount(chapter, entityNameResolver(renamed))).toBe(7);
+    expect(docWordCount(chapter, entityNameResolver(w))).toBe(5);
+    // "(entidade removida)" and "(deleted entity)" are both two words: a one-word text shows the count follows the language.
+    i18nStore.setState((s) => ({ t: { ...s.t, common: { ...s.t.common, removedEntity: "(apagada)" } } }));
+    expect(docWordCount(chapter, entityNameResolver(w))).toBe(4);
+  });
 });

@@ -60,10 +60,19 @@ const noNames: NameResolver = () => "";
  */
 export function entityNameResolver(world: World): NameResolver {
   const removed = getMessages().common.removedEntity;
+  // The same resolver while the entity list and that text are the same, so
+  // that what was worked out through it (the word counts below) is kept.
+  const known = resolvers.get(world.entities);
+  if (known?.removed === removed) return known.resolve;
   const names = new Map<string, string>();
   for (const e of world.entities) if (!names.has(e.id)) names.set(e.id, e.name);
-  return (id) => names.get(id) ?? removed;
+  const resolve: NameResolver = (id) => names.get(id) ?? removed;
+  resolvers.set(world.entities, { removed, resolve });
+  namedCounts.set(resolve, new WeakMap());
+  return resolve;
 }
+
+const resolvers = new WeakMap<World["entities"], { removed: string; resolve: NameResolver }>();
 
 function mentionId(node: DocNode): string {
   const id = node.attrs?.entityId;
@@ -112,14 +121,20 @@ export function docWordCount(node: DocNode, resolve: NameResolver = noNames): nu
 }
 
 // Documents are never changed in place, and the editor keeps the objects of
-// blocks an edit did not touch: the count of a subtree without mentions is
-// kept with the object, so recounting a long chapter after one keystroke
-// costs only the edited block. Subtrees with mentions depend on the names.
+// blocks an edit did not touch: the count of a subtree is kept with the
+// object, so recounting a long chapter after one keystroke costs only the
+// edited block. A subtree without mentions keeps one count; one with mentions
+// depends on the names, so its count is kept per resolver, for the resolvers
+// made above (their names never change).
 const plainCounts = new WeakMap<DocNode, number>();
+const namedCounts = new WeakMap<NameResolver, WeakMap<DocNode, number>>();
 
 function countNode(node: DocNode, resolve: NameResolver): { words: number; mentions: boolean } {
   const known = plainCounts.get(node);
   if (known !== undefined) return { words: known, mentions: false };
+  const named = namedCounts.get(resolve);
+  const knownNamed = named?.get(node);
+  if (knownNamed !== undefined) return { words: knownNamed, mentions: true };
   if (node.type === "entityMention") {
     const label = node.attrs?.label;
     return {
@@ -135,7 +150,10 @@ function countNode(node: DocNode, resolve: NameResolver): { words: number; menti
       words += r.words;
       mentions ||= r.mentions;
     }
-  if (!mentions && typeof node === "object" && node !== null) plainCounts.set(node, words);
+  if (typeof node === "object" && node !== null) {
+    if (!mentions) plainCounts.set(node, words);
+    else named?.set(node, words);
+  }
   return { words, mentions };
 }
 

@@ -3,7 +3,7 @@
 // the category dialog. At 900 pixels or less it becomes an icon rail with a
 // drawer that holds the full column (./rail).
 
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { ChartColumn, House, Settings, Waypoints } from "lucide-react";
 import { useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
@@ -50,10 +50,23 @@ export function Sidebar(props: SidebarProps) {
   const [dialog, setDialog] = useState<CategoryDialog>(null);
   const drawer = useDrawer();
   const closeDialog = useCallback(() => setDialog(null), []);
+  // The category list's props stay the same objects while what they act on
+  // is the same, so that list is not drawn again on each change of the world.
+  const latest = useRef({ props, away: drawer.away });
+  latest.current = { props, away: drawer.away };
+  const collapsing: Collapsing = useMemo(() => ({ isCollapsed: (id) => collapsed.has(id), toggle: toggleSection }), [collapsed, toggleSection]);
+  const categoryActions = useMemo(
+    () => ({
+      onSelectEntity: (id: string) => latest.current.away(() => latest.current.props.onSelectEntity(id))(),
+      onAddEntity: (id: string) => latest.current.props.onAddEntity(id),
+      onCreateCategory: () => setDialog({ mode: "create" }),
+      onEditCategory: (category: Category) => setDialog({ mode: "edit", category }),
+    }),
+    [],
+  );
 
   if (!world) return null;
 
-  const collapsing: Collapsing = { isCollapsed: (id) => collapsed.has(id), toggle: toggleSection };
   const { away } = drawer;
   const asideClass = narrow ? `sidebar sidebar-drawer${drawer.open ? " open" : ""}` : "sidebar";
 
@@ -92,13 +105,11 @@ export function Sidebar(props: SidebarProps) {
                 onAdd={() => props.onAddChapter()}
               />
               <CategoryList
-                world={world}
+                categories={world.categories}
+                entities={world.entities}
                 selectedEntityId={props.selectedEntityId}
                 collapsing={collapsing}
-                onSelectEntity={(id) => away(() => props.onSelectEntity(id))()}
-                onAddEntity={(id) => props.onAddEntity(id)}
-                onCreateCategory={() => setDialog({ mode: "create" })}
-                onEditCategory={(category) => setDialog({ mode: "edit", category })}
+                {...categoryActions}
               />
               <TagList
                 world={world}

@@ -1,11 +1,11 @@
 // The sidebar's three lists: the chapters (chosen, renamed in place, deleted),
 // the categories with their entries, and the tags with their use counts.
 
-import { useRef, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { Pencil, Plus, Trash } from "lucide-react";
 import { getMessages, useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
-import type { Category, Chapter, World } from "../../../store/records";
+import type { Category, Chapter, Entity, World } from "../../../store/records";
 import { buttonRoleProps } from "../../../ui/interaction";
 import { Chevron, SectionHeader, TitledButton } from "./parts";
 import { categoryGroups, chaptersInOrder, deleteChapterAsking, renamedTitle, tagUseCount } from "./records";
@@ -115,7 +115,8 @@ export function ChapterList({ world, selectedChapterId, collapsing, onSelect, on
 }
 
 export interface CategoryListProps {
-  world: World;
+  categories: readonly Category[];
+  entities: readonly Entity[];
   selectedEntityId: string | null;
   collapsing: Collapsing;
   onSelectEntity(id: string): void;
@@ -124,7 +125,12 @@ export interface CategoryListProps {
   onEditCategory(category: Category): void;
 }
 
-export function CategoryList({ world, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onCreateCategory, onEditCategory }: CategoryListProps) {
+/**
+ * Drawn again only when one of its props changes: a keystroke in a chapter
+ * changes the world but none of these, and a world holds hundreds of entries.
+ */
+export const CategoryList = memo(function CategoryList(props: CategoryListProps) {
+  const { categories, entities: allEntities, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onCreateCategory, onEditCategory } = props;
   const t = useMessages();
   return (
     <section className="sidebar-section">
@@ -136,7 +142,7 @@ export function CategoryList({ world, selectedEntityId, collapsing, onSelectEnti
         onAdd={onCreateCategory}
       />
       {!collapsing.isCollapsed("categories") &&
-        categoryGroups(world).map(({ category, entities }) => {
+        categoryGroups(categories, allEntities).map(({ category, entities }) => {
           const groupCollapsed = collapsing.isCollapsed(category.id);
           return (
             <div className="category-group" key={category.id}>
@@ -189,7 +195,7 @@ export function CategoryList({ world, selectedEntityId, collapsing, onSelectEnti
         })}
     </section>
   );
-}
+});
 
 export interface TagListProps {
   world: World;

@@ -14,10 +14,10 @@ export function chaptersInOrder(chapters: readonly Chapter[]): Chapter[] {
 }
 
 /** Each category in stored order with its entries in stored order; entries of a missing category are in no group. */
-export function categoryGroups(world: World): { category: Category; entities: Entity[] }[] {
-  return world.categories.map((category) => ({
+export function categoryGroups(categories: readonly Category[], entities: readonly Entity[]): { category: Category; entities: Entity[] }[] {
+  return categories.map((category) => ({
     category,
-    entities: world.entities.filter((e) => e.categoryId === category.id),
+    entities: entities.filter((e) => e.categoryId === category.id),
   }));
 }
 
