@@ -20,6 +20,8 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
+#include "road_window.h"
+
 static GBytes* payload;
 static int reads;
 static gsize largest_read;
@@ -171,26 +173,9 @@ static double median_of(const char* runs, const char* key) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   double mib = argc > 1 ? atof(argv[1]) : 18;
-  gsize size = (gsize)(mib * 1024 * 1024);
-  char* data = g_malloc(size);
-  for (gsize i = 0; i < size; i++) data[i] = (char)('a' + i % 26);
-  payload = g_bytes_new_take(data, size);
+  payload = road_payload(mib);
   result = g_string_new(NULL);
-
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "road", serve, NULL, NULL);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, "road");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "road");
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  g_signal_connect(ucm, "script-message-with-reply-received::road", G_CALLBACK(on_message), NULL);
-  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "road", NULL);
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* view =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, NULL));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show_all(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "road://localhost/index.html");
+  road_window(serve, G_CALLBACK(on_message), NULL);
   gtk_main();
   const char* runs = result->str;
   if (strstr(runs, "\"error\"")) {
