@@ -34,12 +34,18 @@ char32_t substitute_of(char32_t c) {
 
 }  // namespace
 
-FontMetrics::FontMetrics(float units_per_em) : units_per_em_(units_per_em), advances_(kSize, -1.0f) {}
+FontMetrics::FontMetrics(float units_per_em) : units_per_em_(units_per_em), advances_(kPage, -1.0f) {}
 
 void FontMetrics::set_advance(char32_t c, float advance) {
   if (c >= kSize) return;
-  if (advances_[c] < 0) ++count_;
-  advances_[c] = advance;
+  std::uint16_t& page = page_of_[c / kPage];
+  if (page == 0) {
+    page = static_cast<std::uint16_t>(advances_.size() / kPage);
+    advances_.resize(advances_.size() + kPage, -1.0f);
+  }
+  float& slot = advances_[page * kPage + c % kPage];
+  if (slot < 0) ++count_;
+  slot = advance;
 }
 
 StandardFont standard_font(FontFamily family, bool bold, bool italic) {

@@ -3,6 +3,7 @@
 // advance widths, text measurement and rewriting of text into characters a
 // font can show.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,22 +14,26 @@
 namespace kestrelon::pdf {
 
 // The advance table of one variant: advances in font units for the
-// characters U+0000..U+FFFF that the font covers.
+// characters U+0000..U+FFFF that the font covers. A font covers a few hundred
+// characters in a handful of 256-character pages: only those pages are held.
 class FontMetrics {
  public:
   explicit FontMetrics(float units_per_em = 1000);
 
   float units_per_em() const { return units_per_em_; }
-  bool covers(char32_t c) const { return c < kSize && advances_[c] >= 0; }
+  bool covers(char32_t c) const { return c < kSize && entry(c) >= 0; }
   // The advance in font units; only meaningful where covers(c).
-  float advance(char32_t c) const { return advances_[c]; }
+  float advance(char32_t c) const { return entry(c); }
   void set_advance(char32_t c, float advance);
   bool empty() const { return count_ == 0; }
 
  private:
   static constexpr char32_t kSize = 0x10000;
+  static constexpr char32_t kPage = 0x100;
+  float entry(char32_t c) const { return advances_[page_of_[c / kPage] * kPage + c % kPage]; }
   float units_per_em_;
-  std::vector<float> advances_;  // negative: no entry
+  std::array<std::uint16_t, kSize / kPage> page_of_{};  // page 0 has no entries
+  std::vector<float> advances_;                          // negative: no entry
   std::size_t count_ = 0;
 };
 

@@ -29,13 +29,16 @@ void check_spec(const PdfSpec& spec) {
 
 namespace {
 
-// A guess of the PDF's size: its text plus the operators around each line,
-// which take about as much again.
+// What to reserve for the PDF: its text plus the operators around each line,
+// which take about as much again on a book page, and more on narrow pages.
+// Growing past the reserve would copy the whole file, with the old and the
+// new copy held at once; reserving too much costs only address space, since
+// pages never written are never resident. So the guess errs on the large side.
 std::size_t expected_pdf_size(const std::vector<Block>& blocks) {
   std::size_t text = 0;
   for (const Block& b : blocks)
     for (const Span& s : b.spans) text += s.text.size();
-  return 4096 + text * 2 + blocks.size() * 64;
+  return 4096 + text * 3 + blocks.size() * 128;
 }
 
 // Typesets `blocks` with the settings of `spec` (whose own blocks are not
