@@ -1,10 +1,7 @@
 // Times build_pdf alone on the arguments of a build_pdf call and reports the
-// peak memory it adds; or, with --raw-call, makes one whole call the way a
-// road for raw bytes would (the arguments' text in, the PDF's bytes out,
-// `spec` read a block at a time) and writes the PDF, for the caller to time.
+// peak memory it adds (the whole call is timed through kestrelon_cmd).
 //
 //   pdf_bench ARGS.json [RUNS]
-//   pdf_bench --raw-call ARGS.json OUT.pdf
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -38,22 +35,6 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: pdf_bench ARGS.json [RUNS]\n";
     return 64;
-  }
-  if (std::string(argv[1]) == "--raw-call" && argc == 4) {
-    std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    auto spec = kestrelon::pdf::read_spec_from_arguments(text);
-    if (!spec) {
-      std::cerr << "the arguments do not read\n";
-      return 1;
-    }
-    std::string().swap(text);
-    const kestrelon::Bytes pdf = kestrelon::pdf::build_pdf(std::move(*spec));
-    std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
-                                                   static_cast<std::streamsize>(pdf.size()));
-    return 0;
   }
   const int runs = argc > 2 ? std::stoi(argv[2]) : 5;
   std::ifstream in(argv[1], std::ios::binary);

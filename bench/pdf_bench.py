@@ -4,11 +4,13 @@
     bench/pdf_bench.py [--build DIR] [--runs N] [--words N]
 
 Prints the time and peak memory of build_pdf alone (bench/pdf_bench.cpp), of
-the whole call through the command-line driver (reading the JSON arguments,
-typesetting, writing the byte-array answer), of the whole call as a road for
-raw bytes would make it (the arguments' text in, the PDF's bytes out), and of
-`pdflatex` and `groff -ms -Tpdf` setting the same text where they are
-installed (apt-get install texlive-latex-base groff), with the ratios.
+the whole call by the body road, the one the program's page takes (the
+arguments' JSON text handed to the host's command code as it is, the PDF's
+bytes out as they are: `kestrelon_cmd --body`), of the whole call by the
+script-message road small calls take (the arguments read into a tree, the
+answer as a JSON array of numbers), and of `pdflatex` and `groff -ms -Tpdf`
+setting the same text where they are installed (`scripts/setup.sh --bench`
+installs them), with the ratios.
 """
 import argparse
 import json
@@ -58,7 +60,7 @@ def peer(peers, name, tool, package, runs, out, cmd, stdout_file):
     """Times a peer setting the same text; its median time goes into peers."""
     print(f"== {name} on the same text")
     if not installed(tool):
-        print(f"skipped: {tool} is not installed (apt-get install {package})")
+        print(f"skipped: {tool} is not installed ({package}: scripts/setup.sh --bench installs it)")
         return
     times, peaks = [], []
     for _ in range(runs):
@@ -94,39 +96,36 @@ def main():
         subprocess.run([os.path.join(args.build, "src", "pdf_export", "pdf_bench"), spec_path, str(args.runs)],
                        check=True)
 
-        print("== whole call through kestrelon_cmd (read JSON, typeset, answer the byte array)")
+        cmd = os.path.join(args.build, "kestrelon_cmd")
+        print("== whole call by the body road, as the program's page makes it (JSON text in, the PDF's bytes out)")
+        pdf_path = os.path.join(tmp, "novel.pdf")
+        times, peaks = [], []
+        for _ in range(args.runs):
+            t, peak = timed([cmd, "build_pdf", spec_path, "--out", pdf_path, "--body"], subprocess.DEVNULL)
+            times.append(t)
+            peaks.append(peak)
+        with open(pdf_path, "rb") as f:
+            pdf = f.read()
+        pdf_mb = len(pdf) / 1e6
+        print(f"median {median(times) * 1000:.1f} ms, best {min(times) * 1000:.1f} ms over {args.runs} runs; "
+              f"peak memory {max(peaks):.1f} MB = {max(peaks) / pdf_mb:.1f}x the PDF (goal: 3x); "
+              f"{pdf_mb:.1f} MB PDF of {pages_of(pdf_path)} pages")
+        whole = {"by the body road": median(times)}
+
+        print("== whole call by the script-message road (arguments read into a tree, the answer as an array of numbers)")
         answer = os.path.join(tmp, "answer.json")
         times, peaks = [], []
         for _ in range(args.runs):
-            t, peak = timed([os.path.join(args.build, "kestrelon_cmd"), "build_pdf", spec_path, "--out", answer],
-                            subprocess.DEVNULL)
+            t, peak = timed([cmd, "build_pdf", spec_path, "--out", answer], subprocess.DEVNULL)
             times.append(t)
             peaks.append(peak)
         with open(answer) as f:
-            pdf = bytes(json.load(f))
-        pdf_path = os.path.join(tmp, "novel.pdf")
-        with open(pdf_path, "wb") as f:
-            f.write(pdf)
-        pdf_mb = len(pdf) / 1e6
+            if bytes(json.load(f)) != pdf:
+                sys.exit("the script-message road's PDF differs from the body road's")
         print(f"median {median(times) * 1000:.1f} ms, best {min(times) * 1000:.1f} ms over {args.runs} runs; "
               f"peak memory {max(peaks):.1f} MB = {max(peaks) / pdf_mb:.1f}x the PDF; answer "
-              f"{os.path.getsize(answer) / 1e6:.1f} MB of JSON; {pdf_mb:.1f} MB PDF of {pages_of(pdf_path)} pages")
-        whole = {"through the driver": median(times)}
-
-        print("== whole call on a raw road (the arguments' text in, the PDF's bytes out)")
-        raw_pdf = os.path.join(tmp, "raw.pdf")
-        times, peaks = [], []
-        for _ in range(args.runs):
-            t, peak = timed([os.path.join(args.build, "src", "pdf_export", "pdf_bench"), "--raw-call", spec_path,
-                             raw_pdf], subprocess.DEVNULL)
-            times.append(t)
-            peaks.append(peak)
-        with open(raw_pdf, "rb") as f:
-            if f.read() != pdf:
-                sys.exit("the raw road's PDF differs from the driver's")
-        print(f"median {median(times) * 1000:.1f} ms, best {min(times) * 1000:.1f} ms over {args.runs} runs; "
-              f"peak memory {max(peaks):.1f} MB = {max(peaks) / pdf_mb:.1f}x the PDF (goal: 3x)")
-        whole["on a raw road"] = median(times)
+              f"{os.path.getsize(answer) / 1e6:.1f} MB of JSON")
+        whole["by the script-message road"] = median(times)
 
         peers = {}
         latex_pdf, groff_pdf = os.path.join(tmp, "latex.pdf"), os.path.join(tmp, "groff.pdf")

@@ -233,11 +233,11 @@ class AppImpl : public App {
  public:
   AppImpl(Context ctx, std::vector<std::unique_ptr<Plugin>> plugins,
           std::map<std::type_index, std::shared_ptr<void>> states, SetupFn setup, InvokeHandler handler,
-          RunEventFn on_event, std::vector<std::string> args)
+          std::set<std::string> text_commands, RunEventFn on_event, std::vector<std::string> args)
       : ctx_(std::move(ctx)),
         plugins_(std::move(plugins)),
         setup_(std::move(setup)),
-        dispatcher_(*this, std::move(handler)),
+        dispatcher_(*this, std::move(handler), std::move(text_commands)),
         on_event_(std::move(on_event)),
         args_(std::move(args)) {
     states_ = std::move(states);
@@ -657,8 +657,7 @@ void AppImpl::handle_request(WebKitURISchemeRequest* request, std::string_view t
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   if (origin && std::strcmp(origin, kPageOrigin) != 0) caller.page_uri = origin;
   if (!method || std::strcmp(method, "POST") != 0) return responder->reject("malformed call");
-  std::string body = request_body(request);
-  dispatcher_.on_request(target, body, caller, std::move(responder));
+  dispatcher_.on_request(target, request_body(request), caller, std::move(responder));
 }
 
 void AppImpl::ready() {
@@ -747,11 +746,15 @@ Builder& Builder::invoke_handler(InvokeHandler fn) {
   handler_ = std::move(fn);
   return *this;
 }
+Builder& Builder::text_arguments(std::set<std::string> commands) {
+  text_commands_ = std::move(commands);
+  return *this;
+}
 
 void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   auto* app = new AppImpl(std::move(context), std::move(plugins_), std::move(states_), std::move(setup_),
-                          std::move(handler_), std::move(on_event), std::move(args));
+                          std::move(handler_), std::move(text_commands_), std::move(on_event), std::move(args));
   app->run(argc, argv);
 }
 

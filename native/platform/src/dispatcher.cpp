@@ -210,9 +210,25 @@ void Dispatcher::on_message(std::string_view text, const Caller& caller, Respond
   dispatch(caller, invoke_of(std::move(*message), std::move(responder)));
 }
 
-void Dispatcher::on_request(std::string_view target, std::string_view body, const Caller& caller,
+bool Invoke::parse_args_text() {
+  json value = parse_json(args_text);
+  std::string().swap(args_text);
+  if (!value.is_object()) return false;
+  args = std::move(value);
+  return true;
+}
+
+void Dispatcher::on_request(std::string_view target, std::string body, const Caller& caller,
                             ResponderPtr responder) {
   if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
+  if (target.find('?') == std::string_view::npos && !body.empty()) {
+    auto command = percent_decoded(target);
+    if (command && text_commands_.count(*command)) {
+      Invoke call = invoke_of(Message{std::move(*command)}, std::move(responder));
+      call.args_text = std::move(body);
+      return dispatch(caller, std::move(call));
+    }
+  }
   auto message = parse_request(target, body);
   if (!message) return responder->reject("malformed call");
   dispatch(caller, invoke_of(std::move(*message), std::move(responder)));

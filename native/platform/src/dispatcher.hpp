@@ -59,14 +59,17 @@ std::optional<Message> parse_request(std::string_view target, std::string_view b
 
 class Dispatcher {
  public:
-  Dispatcher(App& app, InvokeHandler handler) : app_(app), handler_(std::move(handler)) {}
+  // The commands of `text_commands` get the text of a body that holds only
+  // their arguments unread (Invoke::args_text).
+  Dispatcher(App& app, InvokeHandler handler, std::set<std::string> text_commands = {})
+      : app_(app), handler_(std::move(handler)), text_commands_(std::move(text_commands)) {}
 
   // One script message of the page (empty when it was no text): parsed,
   // then dispatched.
   void on_message(std::string_view text, const Caller& caller, ResponderPtr responder);
   // One request of the page to the call path of its scheme (see
   // parse_request): parsed, then dispatched like a script message.
-  void on_request(std::string_view target, std::string_view body, const Caller& caller, ResponderPtr responder);
+  void on_request(std::string_view target, std::string body, const Caller& caller, ResponderPtr responder);
 
   // The gate and the routing for a call whatever road it came by: only the
   // program's own page may call; "plugin:<name>|<op>" must be granted to the
@@ -86,6 +89,7 @@ class Dispatcher {
 
   App& app_;
   InvokeHandler handler_;
+  std::set<std::string> text_commands_;
   std::map<std::string, std::set<std::string>> listened_;  // by window label
 };
 

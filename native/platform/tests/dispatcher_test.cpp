@@ -273,6 +273,78 @@ TEST_F(DispatcherTest, RequestsCarryTheirTextsAndBytesAsTheyAre) {
   EXPECT_EQ(echo->seen.size(), 4u);
 }
 
+TEST_F(DispatcherTest, ACommandThatReadsItsTextGetsTheBodyUnreadBehindTheSameGate) {
+  struct Got {
+    std::string args_text;
+    json args;
+  };
+  std::vector<Got> got;
+  kshell::Dispatcher texts(
+      app,
+      [&](kshell::App&, kshell::Invoke& call) {
+        if (call.command != "own") return false;
+        got.push_back({call.args_text, call.args});
+        call.responder->resolve(nullptr);
+        return true;
+      },
+      {"own"});
+  auto request = [&](const std::string& target, const std::string& body, const std::string& page = kOwnPage) {
+    auto answer = std::make_shared<Answer>();
+    texts.on_request(target, body, kshell::Caller{"main", page}, answer);
+    EXPECT_EQ(answer->calls, 1) << target;
+    return answer;
+  };
+  struct Case {
+    const char* what;
+    std::string target;
+    std::string body;
+    std::string page;
+    std::optional<std::string> error;
+    std::string args_text;  // what the command gets unread
+    json args;              // and read
+  } cases[] = {
+      {"the body as it is, even one the bridge would refuse", "own", R"({"a":"\ud83d",)", kOwnPage, std::nullopt,
+       R"({"a":"\ud83d",)", json::object()},
+      {"the name percent-encoded", "ow%6E", R"({"a":1})", kOwnPage, std::nullopt, R"({"a":1})", json::object()},
+      {"no body", "own", "", kOwnPage, std::nullopt, "", json::object()},
+      {"byte parts: read by the bridge", "own?layout=%5B7%5D", R"({"a":1})", kOwnPage, std::nullopt, "",
+       json{{"a", 1}}},
+      {"a foreign page", "own", R"({"a":1})", "https://example.com/", "calls are accepted only from the program's own page",
+       "", json()},
+      {"another command", "Own", R"({"a":1})", kOwnPage, "Command Own not found", "", json()},
+  };
+  for (const auto& c : cases) {
+    got.clear();
+    auto answer = request(c.target, c.body, c.page);
+    EXPECT_EQ(answer->error, c.error) << c.what;
+    if (c.error) {
+      EXPECT_TRUE(got.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].args_text, c.args_text) << c.what;
+    EXPECT_EQ(got[0].args, c.args) << c.what;
+  }
+  // A script message reads its arguments as always.
+  got.clear();
+  auto answer = std::make_shared<Answer>();
+  texts.on_message(R"({"cmd":"own","args":{"a":1}})", kshell::Caller{"main", kOwnPage}, answer);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].args_text, "");
+  EXPECT_EQ(got[0].args, json({{"a", 1}}));
+
+  // What the command reads from the text is what the bridge would have read.
+  kshell::Invoke call;
+  call.args_text = R"({"t":"a\ud83d"})";
+  EXPECT_TRUE(call.parse_args_text());
+  EXPECT_EQ(call.args, json({{"t", "a\xEF\xBF\xBD"}}));
+  EXPECT_TRUE(call.args_text.empty());
+  for (const char* text : {"[1]", "{\"a\":", "7"}) {
+    call.args_text = text;
+    EXPECT_FALSE(call.parse_args_text()) << text;
+  }
+}
+
 TEST_F(DispatcherTest, ListenersAreKeptPerWindowAndEventsGoOut) {
   EXPECT_FALSE(dispatcher.listens("main", "kestrelon://close-requested"));
   send(R"({"cmd":"plugin:event|listen","args":{"event":"kestrelon://close-requested"}})");

@@ -141,7 +141,7 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
   try {
     if (name == "build_pdf") {
       auto spec = in.required<pdf::PdfSpec>("spec", pdf::parse_pdf_spec);
-      return exporter([&] { return pdf::build_pdf(spec); });
+      return exporter([&] { return pdf::build_pdf(std::move(spec)); });
     }
     if (name == "build_zip") {
       auto entries = in.required<std::vector<epub::ZipEntry>>("entries", epub::read_zip_entries);
@@ -164,10 +164,28 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
   }
 }
 
+std::set<std::string> text_argument_commands() { return {"build_pdf"}; }
+
+std::optional<CommandAnswer> answer_call(kshell::Invoke& call, const CommandHost& host) {
+  if (!call.args_text.empty()) {
+    if (call.command == "build_pdf") {
+      // The book is read block by block from the text, and the text given
+      // back before it is set: no tree of it is built.
+      if (auto spec = pdf::read_spec_from_arguments(call.args_text)) {
+        std::string().swap(call.args_text);
+        return exporter([&] { return pdf::build_pdf(std::move(*spec)); });
+      }
+    }
+    // Refused above, or another command: the tree gives the words, as on the other roads.
+    if (!call.parse_args_text()) return CommandAnswer::error("malformed call");
+  }
+  return run_command(call.command, call.args, call.bytes_payload, host);
+}
+
 bool dispatch_command(kshell::App& app, kshell::Invoke& call) {
   CommandHost host{&app.state<PendingFile>(), &app.context().plugins,
                    [&app](const std::vector<std::string>& languages) { return app.set_spell_checking(languages); }};
-  auto answer = run_command(call.command, call.args, call.bytes_payload, host);
+  auto answer = answer_call(call, host);
   if (!answer) return false;
   if (answer->ok && answer->bytes)
     call.responder->resolve_bytes(std::move(*answer->bytes));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,15 @@ std::optional<std::string> spell_dictionary(const std::string& language);
 // Runs one of the six commands; nothing when the name is none of them.
 std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
                                          const CommandHost& host);
+
+// The commands that read their arguments' JSON text themselves when the
+// body road carries it (kshell::Builder::text_arguments).
+std::set<std::string> text_argument_commands();
+
+// Runs the call's command on its arguments, whichever form they came in
+// (kshell::Invoke::args_text or args); nothing when the name is none of the
+// commands. A text that is no JSON object is a malformed call.
+std::optional<CommandAnswer> answer_call(kshell::Invoke& call, const CommandHost& host);
 
 // The invoke handler given to the shell.
 bool dispatch_command(kshell::App& app, kshell::Invoke& call);

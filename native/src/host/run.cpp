@@ -110,6 +110,7 @@ void run(int argc, char** argv) {
   builder.manage(std::make_shared<PendingFile>());
   builder.setup(setup_app);
   builder.invoke_handler(dispatch_command);
+  builder.text_arguments(text_argument_commands());
 
   kshell::Context context = build_context_on_thread();
 

@@ -97,6 +97,13 @@ struct Invoke {
   std::string command;         // a program command, or "plugin:<plugin>|<operation>"
   json args = json::object();  // the arguments as parsed from the page's JSON
   bool bytes_payload = false;  // the page sent raw bytes instead of a JSON object
+  // For a command of Builder::text_arguments that came by the body road with
+  // no byte parts: the arguments' JSON text as the page sent it, unread, and
+  // args empty. The command reads the text itself, or parse_args_text().
+  std::string args_text;
+  // Reads args_text into args as the bridge reads arguments (a lone surrogate
+  // as U+FFFD) and empties it; false when the text is no JSON object.
+  bool parse_args_text();
   std::string window_label;
   std::string origin;
   ResponderPtr responder;
@@ -212,6 +219,10 @@ class Builder {
   }
   Builder& setup(SetupFn fn);
   Builder& invoke_handler(InvokeHandler fn);
+  // Commands of the invoke handler that read the JSON text of their
+  // arguments themselves when the body road carries it whole (see
+  // Invoke::args_text): a large argument need not be held as a tree.
+  Builder& text_arguments(std::set<std::string> commands);
   // Builds the application and runs its event loop on this thread; does not
   // return: the process ends when the application exits.
   [[noreturn]] void run(Context context, RunEventFn on_event, int argc, char** argv);
@@ -221,6 +232,7 @@ class Builder {
   std::map<std::type_index, std::shared_ptr<void>> states_;
   SetupFn setup_;
   InvokeHandler handler_;
+  std::set<std::string> text_commands_;
 };
 
 // The per-user local application-data base folder ($LOCALAPPDATA, else

@@ -7,6 +7,7 @@
 #include "host/app_context.hpp"
 #include "host/commands.hpp"
 #include "host/handover.hpp"
+#include "kshell/kshell.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -136,6 +137,73 @@ TEST(Commands, ByteAnswersAreBytesOrCompactArrays) {
   EXPECT_EQ(as_json.find(' '), std::string::npos);
 }
 
+TEST(Commands, ArgumentsReadFromTheirTextAnswerAsFromTheTree) {
+  // The body road hands build_pdf its arguments' text unread; every call
+  // must answer exactly as the same arguments read into a tree do.
+  const std::string blocks = R"("blocks":[{"style":"heading1","spans":[{"text":"One"}]},)"
+                             R"({"style":"body","spans":[{"text":"A first line, "},{"text":"and more","italic":true}]})";
+  auto book = [&](const std::string& more_blocks) {
+    return R"({"spec":{"title":"T","page":{"widthMm":148,"heightMm":210,"marginTopMm":20,"marginBottomMm":20,)"
+           R"("marginInnerMm":20,"marginOuterMm":15},"family":"serif","sizePt":11,"lineHeight":1.4,)"
+           R"("pageNumbers":true,)" +
+           blocks + more_blocks + "]}}";
+  };
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string text;
+    bool mended = false;  // the bridge reads the tree of a mended text
+  } cases[] = {
+      {"a book", "build_pdf", book("")},
+      {"a lone surrogate, read as U+FFFD", "build_pdf", book(R"(,{"style":"body","spans":[{"text":"cut \ud83d"}]})"),
+       true},
+      {"no spec", "build_pdf", "{}"},
+      {"a spec given twice: the last counts", "build_pdf", R"({"spec":7,)" + book("").substr(1)},
+      {"a block that does not read", "build_pdf", book(R"(,{"style":"chapter"})")},
+      {"a page with no size", "build_pdf",
+       R"({"spec":{"title":"T","page":{"widthMm":0,"heightMm":0,"marginTopMm":0,"marginBottomMm":0,)"
+       R"("marginInnerMm":0,"marginOuterMm":0},"family":"sans","sizePt":11,"lineHeight":1.2,"blocks":[]}})"},
+      {"another command", "build_zip", R"({"entries":[]})"},
+      {"an unknown command", "Build_pdf", "{}"},
+      {"not JSON", "build_pdf", R"({"spec":)"},
+      {"not an object", "build_pdf", "[1]"},
+  };
+  const json plugins = json::object();
+  const kestrelon::CommandHost host{nullptr, &plugins, nullptr};
+  for (const auto& c : cases) {
+    kshell::Invoke by_text;
+    by_text.command = c.command;
+    by_text.args_text = c.text;
+    auto from_text = kestrelon::answer_call(by_text, host);
+    EXPECT_TRUE(by_text.args_text.empty()) << c.what << ": the text is given back";
+
+    kshell::Invoke by_tree;
+    by_tree.command = c.command;
+    by_tree.args = json::parse(c.text, nullptr, false);
+    if (c.mended) {
+      by_tree.args_text = c.text;
+      ASSERT_TRUE(by_tree.parse_args_text()) << c.what;
+    }
+    if (by_tree.args.is_discarded() || !by_tree.args.is_object()) {
+      // Refused by the bridge before any command runs, as on the other roads.
+      ASSERT_TRUE(from_text) << c.what;
+      EXPECT_FALSE(from_text->ok) << c.what;
+      EXPECT_EQ(from_text->text, "malformed call") << c.what;
+      continue;
+    }
+    auto from_tree = kestrelon::answer_call(by_tree, host);
+    ASSERT_EQ(from_text.has_value(), from_tree.has_value()) << c.what;
+    if (!from_text) continue;
+    EXPECT_EQ(from_text->ok, from_tree->ok) << c.what;
+    EXPECT_EQ(from_text->text, from_tree->text) << c.what;
+    EXPECT_EQ(from_text->bytes, from_tree->bytes) << c.what;
+    if (std::string(c.what) == "a book") {
+      EXPECT_TRUE(from_text->ok && from_text->bytes && from_text->bytes->size() > 500) << from_text->text;
+    }
+  }
+  EXPECT_EQ(kestrelon::text_argument_commands(), std::set<std::string>{"build_pdf"});
+}
+
 TEST(Commands, DriverAnswersAsThePageReceives) {
   auto dir = fs::temp_directory_path() / "kestrelon-driver";
   fs::create_directories(dir);
@@ -153,5 +221,13 @@ TEST(Commands, DriverAnswersAsThePageReceives) {
   EXPECT_EQ(r.out.substr(0, 9), "[80,75,5,");
   r = run_process(std::string(KESTRELON_CMD) + " Build_zip " + (dir / "zip.json").string());
   EXPECT_EQ(r.status, 2);
+  // By the body road: the same refusals, and bytes as they are.
+  r = run_process(std::string(KESTRELON_CMD) + " build_pdf " + (dir / "none.json").string() + " --body");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec");
+  r = run_process(std::string(KESTRELON_CMD) + " build_zip " + (dir / "zip.json").string() + " --body");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), 22u);
+  EXPECT_EQ(r.out.substr(0, 4), std::string("PK\x05\x06"));
   fs::remove_all(dir);
 }
