@@ -136,7 +136,9 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     listen: async <T>(event: string, handler: (payload: T) => void) => {
       const set = listeners.get(event) ?? new Set();
       listeners.set(event, set);
-      const h = handler as (payload: unknown) => void;
+      // One entry per registration, as the bridge keeps them: the same
+      // handler listening twice (an effect run again) stays after one stop.
+      const h = (payload: unknown) => handler(payload as T);
       set.add(h);
       return () => set.delete(h);
     },
@@ -202,8 +204,9 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     },
     window: {
       onCloseRequested: async (handler) => {
-        closeHandlers.add(handler);
-        return () => closeHandlers.delete(handler);
+        const h = (event: CloseRequest) => handler(event);
+        closeHandlers.add(h);
+        return () => closeHandlers.delete(h);
       },
       destroy: async () => {
         host.destroyed = true;
