@@ -47,6 +47,18 @@ describe("chapter editor", () => {
     expect(onChange.mock.lastCall![0]).toEqual(doc(para(text("!antigo "), mention("e1"))));
   });
 
+  it("reports to the callback of the latest render while the host hands each document back", () => {
+    const first = vi.fn<(d: DocNode) => void>();
+    const second = vi.fn<(d: DocNode) => void>();
+    const { editor, rerender } = mount({ content: doc(para(text("abc"))), onChange: first });
+    act(() => void editor.commands.insertContentAt(1, "x"));
+    rerender({ content: first.mock.lastCall![0], onChange: second });
+    act(() => void editor.commands.insertContentAt(1, "y"));
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 1]);
+    expect(second.mock.lastCall![0]).toEqual(doc(para(text("yxabc"))));
+    expect(editor.getText()).toBe("yxabc");
+  });
+
   it("adds a trailing paragraph on the first transaction and reports it", () => {
     const heading = { type: "heading", attrs: { level: 1 }, content: [text("Título")] };
     const { editor, onChange } = mount({ content: doc(heading) });

@@ -2,7 +2,7 @@
 // the editing surface. It hands every changed document to its host and never
 // writes to the world itself.
 
-import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
 import type { EditorView } from "@tiptap/pm/view";
@@ -104,14 +104,57 @@ function keepSelection(event: MouseEvent) {
   event.preventDefault();
 }
 
+/** The documents the editor has: the one it was made with or last given from outside, and the last one it reported. */
+interface KnownDocs {
+  given: DocNode;
+  reported: DocNode;
+}
+
 export function ChapterEditor(props: ChapterEditorProps) {
-  const { content, highlightEntityId, scrollResetKey, onCreateEntityFromSelection, onShareQuote } = props;
-  const t = useMessages();
   const latest = useRef(props);
   latest.current = props;
+  const known = useRef<KnownDocs>({ given: props.content, reported: props.content });
+  const k = known.current;
+  // The host hands each reported document back: only another one replaces the editor's.
+  if (props.content !== k.given && props.content !== k.reported) {
+    k.given = props.content;
+    k.reported = props.content;
+  }
+  return (
+    <EditorSurface
+      latest={latest}
+      known={known}
+      content={k.given}
+      highlightEntityId={props.highlightEntityId}
+      scrollResetKey={props.scrollResetKey}
+      canShare={props.onShareQuote !== undefined}
+      canCreateEntity={props.onCreateEntityFromSelection !== undefined}
+    />
+  );
+}
+
+interface EditorSurfaceProps {
+  latest: RefObject<ChapterEditorProps>;
+  known: RefObject<KnownDocs>;
+  /** The document given from outside; the same object while the user types. */
+  content: DocNode;
+  highlightEntityId: string | undefined;
+  scrollResetKey: unknown;
+  canShare: boolean;
+  canCreateEntity: boolean;
+}
+
+/**
+ * The toolbar and the editing surface, drawn again only when one of its
+ * props changes: not on each keystroke, which changes the document the host
+ * hands back and the host's callbacks (read through `latest` when called).
+ */
+const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
+  const { latest, known, content, highlightEntityId, scrollResetKey, canShare, canCreateEntity } = props;
+  const t = useMessages();
   const scroller = useRef<HTMLDivElement>(null);
-  // The document the editor was made with, then each one it reported.
-  const known = useRef({ created: content, reported: content });
+  // The document the editor shows unless it was typed in since.
+  const applied = useRef(content);
   const editorRef = useRef<Editor | null>(null);
 
   const [options] = useState(() => ({
@@ -163,11 +206,9 @@ export function ChapterEditor(props: ChapterEditorProps) {
 
   // A document the host replaced from outside (a restored version) shows at once.
   useLayoutEffect(() => {
-    const k = known.current;
-    if (content === k.created || content === k.reported || editor.isDestroyed) return;
+    if (content === applied.current || editor.isDestroyed) return;
     editor.commands.setContent(content, { emitUpdate: false });
-    k.created = content;
-    k.reported = content;
+    applied.current = content;
   }, [content, editor]);
 
   // Point out the mentions of an entity: scroll to the first, light them all.
@@ -234,7 +275,7 @@ export function ChapterEditor(props: ChapterEditorProps) {
         <ToolbarButton active={state.blockquote} onRun={run((e) => e.chain().focus().toggleBlockquote().run())}>
           {t.editor.quote}
         </ToolbarButton>
-        {onCreateEntityFromSelection && (
+        {canCreateEntity && (
           <button
             type="button"
             className="editor-toolbar-button"
@@ -246,7 +287,7 @@ export function ChapterEditor(props: ChapterEditorProps) {
             <Sparkles size={12} /> {t.editor.newEntity}
           </button>
         )}
-        {onShareQuote && (
+        {canShare && (
           <button
             type="button"
             className="editor-toolbar-button editor-toolbar-share"
@@ -264,7 +305,7 @@ export function ChapterEditor(props: ChapterEditorProps) {
       </div>
     </div>
   );
-}
+});
 
 /** The element drawn for the first mention of the entity, in document order. */
 function firstMentionElement(editor: Editor, entityId: string): HTMLElement | null {
