@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   }
 
   auto plugins = kestrelon::built_in_configuration().value("plugins", nlohmann::json::object());
-  kestrelon::CommandHost host{&pending, &plugins};
+  kestrelon::CommandHost host{.pending = &pending, .plugin_settings = &plugins, .spell_checking = {}};
   auto answer = kestrelon::answer_call(call, host);
   if (!answer) {
     std::cerr << "Command " << command << " not found\n";

@@ -17,7 +17,7 @@ using nlohmann::json;
 namespace {
 kestrelon::CommandAnswer call(const std::string& name, const json& args, kestrelon::PendingFile* pending = nullptr,
                               const json& plugins = json::object(), bool bytes = false) {
-  kestrelon::CommandHost host{pending, &plugins};
+  kestrelon::CommandHost host{.pending = pending, .plugin_settings = &plugins, .spell_checking = {}};
   auto a = kestrelon::run_command(name, args, bytes, host);
   EXPECT_TRUE(a) << name;
   return a.value_or(kestrelon::CommandAnswer::error("not handled"));
