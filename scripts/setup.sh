@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a fresh Debian 12 machine. Safe to run
 # again: it installs only what is missing.
+#
+#   scripts/setup.sh [--bench]
+#
+# --bench also installs the benchmarks' peers (scripts/bench-packages.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$root/scripts/debian-packages.txt")
+lists=("$root/scripts/debian-packages.txt")
+for arg in "$@"; do
+  case "$arg" in
+    --bench) lists+=("$root/scripts/bench-packages.txt") ;;
+    *) echo "usage: scripts/setup.sh [--bench]" >&2; exit 64 ;;
+  esac
+done
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
 missing=()
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
