@@ -2,7 +2,7 @@
 """EPUB export of a novel-sized book (300,000 words in 40 sections, a 2 MB
 cover, four font resources): time and peak memory through the command-line
 driver, and per phase, beside pandoc making an EPUB 3 of the same chapters,
-cover, fonts and stylesheet where it is installed (apt-get install pandoc).
+cover, fonts and stylesheet where it is installed (`scripts/setup.sh --bench` installs it).
 Targets: under 500 ms in all, peak memory under four times the arguments'
 JSON size.
 
@@ -56,7 +56,7 @@ with tempfile.TemporaryDirectory() as work:
 
     print("pandoc on the same book (HTML of the chapters, cover, fonts, stylesheet):")
     if subprocess.run(["sh", "-c", "command -v pandoc"], capture_output=True).returncode != 0:
-        print("  skipped: pandoc is not installed (apt-get install pandoc)")
+        print("  skipped: pandoc is not installed (scripts/setup.sh --bench installs it)")
     else:
         import json
         with open(args, encoding="utf-8") as f:

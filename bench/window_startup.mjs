@@ -71,6 +71,10 @@ async function once(bin) {
   const memory = pids.reduce((sum, p) => sum + rssKb(p), 0) / 1024;
   child.kill("SIGTERM");
   await gone;
+  // The web and network processes end after the program: until they have,
+  // they may still write into the home (the shader cache, for one).
+  const until_gone = Date.now() + 30000;
+  while (pids.some((p) => existsSync(`/proc/${p}`)) && Date.now() < until_gone) await sleep(20);
   rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10 });
   return { answered, memory, processes: pids.length };
 }
