@@ -287,7 +287,9 @@ TEST_F(PaginationTest, KeepingLinesTogether) {
     auto pages = layout_pages(spec, courier, text_area(spec.page));
     EXPECT_EQ(lines_per_page(pages), c.pages) << c.before << "+" << c.n << " in " << c.capacity;
     // A moved or continued block starts at the top of its new page.
-    if (pages.size() > 1) EXPECT_EQ(pages[1].lines[0].y, 0.0f);
+    if (pages.size() > 1) {
+      EXPECT_EQ(pages[1].lines[0].y, 0.0f);
+    }
   }
 }
 
