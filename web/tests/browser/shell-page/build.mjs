@@ -2,7 +2,9 @@
 // Vite configuration, sources and public files) with the in-memory fake host
 // installed first. The build is kept under node_modules/.cache, one folder
 // per state of its inputs, so the tests of one run share it and a changed
-// source builds anew.
+// source builds anew. NODE_ENV is one of them: Vite builds for production
+// when it is unset (and then sets it so), React's development build when it
+// is "development".
 
 import crypto from "node:crypto";
 import fs from "node:fs";
@@ -28,6 +30,7 @@ function listFiles(rel) {
 
 function inputsHash() {
   const hash = crypto.createHash("sha256");
+  hash.update(`NODE_ENV=${process.env.NODE_ENV || "production"}\0`);
   for (const rel of inputs.flatMap(listFiles)) {
     hash.update(rel).update("\0").update(fs.readFileSync(path.join(web, rel))).update("\0");
   }
