@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { freshPage, doc, mention, para, text } from "../testing/page";
+import { freshPage } from "../testing/page";
 import { splitCharacters, wideCharacters } from "../testing/text";
-import type { Chapter, Entity, World } from "../store";
+import type { World } from "../store";
+import { buildWorld, chapterId, entityId, tagId, type WorldSpec } from "../testing/world";
 import type { FuseResult } from "fuse.js";
 import { buildSearchIndex, byCategory, highlightSegments, resultRanges, searchWorld, snippetSegments, type MatchRange } from "./search";
 
@@ -65,43 +66,7 @@ describe("snippet edges", () => {
   });
 });
 
-const t0 = "2024-05-01T09:00:00.000Z";
-function world(parts: { chapters?: Partial<Chapter>[]; entities?: Partial<Entity>[]; tags?: string[] }): World {
-  return {
-    id: "w",
-    name: "Mundo",
-    categories: [
-      { id: "cp", name: "Personagem", color: "red", createdAt: t0 },
-      { id: "cl", name: "Lugar", color: "green", createdAt: t0 },
-    ],
-    chapters: (parts.chapters ?? []).map((c, i) => ({
-      id: `c${i}`,
-      title: "",
-      order: i,
-      content: doc(para()),
-      tags: [],
-      createdAt: t0,
-      updatedAt: t0,
-      ...c,
-    })),
-    entities: (parts.entities ?? []).map((e, i) => ({
-      id: `e${i}`,
-      categoryId: "cp",
-      name: "",
-      aliases: [],
-      summary: "",
-      tags: [],
-      customFields: [],
-      relations: [],
-      createdAt: t0,
-      updatedAt: t0,
-      ...e,
-    })),
-    tags: (parts.tags ?? []).map((name, i) => ({ id: `t${i}`, name })),
-    createdAt: t0,
-    updatedAt: t0,
-  };
-}
+const world = (spec: WorldSpec): World => buildWorld({ categories: ["Personagem", "Lugar"], ...spec });
 
 const ids = (results: { item: { id: string } }[]) => results.map((r) => r.item.id);
 const lits = (results: FuseResult<{ title?: string; text?: string; name?: string }>[]) =>
@@ -115,19 +80,24 @@ describe("searching a world", () => {
   const long = (words: string, at: number) => "ab ".repeat(at / 3) + words + " ab".repeat(100);
   // Each case: the world's parts, the query, and the ids found in each group.
   it.each([
-    ["a word deep in a chapter", { chapters: [{ content: doc(para(text(long("a vial of ink", 400)))) }] }, "vial", { contents: ["c0"] }],
-    ["occurrences at any offset", { chapters: [0, 35, 36, 50, 2000].map((n) => ({ content: doc(para(text(filler(n) + "dragão"))) })) }, "dragão", { contents: ["c0", "c1", "c2", "c3", "c4"] }],
+    ["a word deep in a chapter", { chapters: [{ title: "Um", paragraphs: [long("a vial of ink", 400)] }] }, "vial", { contents: [chapterId("Um")] }],
+    [
+      "occurrences at any offset",
+      { chapters: [0, 35, 36, 50, 2000].map((n) => ({ title: `${n}`, paragraphs: [filler(n) + "dragão"] })) },
+      "dragão",
+      { contents: ["0", "35", "36", "50", "2000"].map(chapterId) },
+    ],
     [
       "exact occurrences before near ones, whatever the length",
-      { chapters: [{ content: doc(para(text(long("the ledger", 900)))) }], entities: [{ name: "Lea", summary: "the leader" }] },
+      { chapters: [{ title: "Um", paragraphs: [long("the ledger", 900)] }], entities: [{ name: "Lea", summary: "the leader" }] },
       "the ledger",
-      { contents: ["c0", "e0"] },
+      { contents: [chapterId("Um"), entityId("Lea")] },
     ],
-    ["a composed query finds a decomposed text", { entities: [{ name: "Cafe\u0301 Lume", summary: "o cafe\u0301" }] }, "café", { titles: ["e0"], contents: ["e0"] }],
-    ["a decomposed query finds a composed text", { entities: [{ name: "Café" }], tags: ["café"] }, "CAFE\u0301", { titles: ["e0"], tags: ["t0"] }],
-    ["case folds beyond ASCII", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "οδος", { titles: ["e0"] }],
-    ["a dotted capital I is an i", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "istanbul", { titles: ["e1"] }],
-  ] as [string, Parameters<typeof world>[0], string, Partial<Record<keyof ReturnType<typeof searchWorld>, string[]>>][])(
+    ["a composed query finds a decomposed text", { entities: [{ name: "Cafe\u0301 Lume", summary: "o cafe\u0301" }] }, "café", { titles: [entityId("Cafe\u0301 Lume")], contents: [entityId("Cafe\u0301 Lume")] }],
+    ["a decomposed query finds a composed text", { entities: [{ name: "Café" }], tags: ["café"] }, "CAFE\u0301", { titles: [entityId("Café")], tags: [tagId("café")] }],
+    ["case folds beyond ASCII", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "οδος", { titles: [entityId("ΟΔΟΣ")] }],
+    ["a dotted capital I is an i", { entities: [{ name: "ΟΔΟΣ" }, { name: "İstanbul" }] }, "istanbul", { titles: [entityId("İstanbul")] }],
+  ] as [string, WorldSpec, string, Partial<Record<keyof ReturnType<typeof searchWorld>, string[]>>][])(
     "%s",
     (_, parts, query, expected) => {
       const found = searchWorld(buildSearchIndex(world(parts)), query);
@@ -145,14 +115,14 @@ describe("searching a world", () => {
 
   it("builds its records: chapters then entries, blank texts and summaries left out", () => {
     const w = world({
-      chapters: [{ title: "Um", content: doc(para(text("Viu "), mention("e0"), text(" e "), mention("gone"))) }, { title: "Dois" }],
+      chapters: [{ title: "Um", paragraphs: ["Viu [[Ana]] e [[gone]]"] }, { title: "Dois" }],
       entities: [{ name: "Ana", summary: "  a viajante " }, { name: "Ivo", summary: "   " }],
       tags: ["magia"],
     });
     const index = buildSearchIndex(w);
     expect(index.titleFuse.getIndex().size()).toBe(4);
     const found = searchWorld(index, "viajante").contents;
-    expect(ids(found)).toEqual(["e0"]);
+    expect(ids(found)).toEqual([entityId("Ana")]);
     // The summary is kept as stored; the chapter's text is trimmed, mentions read as names.
     expect(found[0].item.text).toBe("  a viajante ");
     expect(searchWorld(index, "Viu Ana").contents[0].item.text).toBe("Viu  Ana  e  (entidade removida)");
@@ -162,7 +132,7 @@ describe("searching a world", () => {
   it("ignores case but not accents", () => {
     const index = buildSearchIndex(world({ entities: [{ name: "João" }, { name: "joão" }] }));
     const found = searchWorld(index, "joao").titles;
-    expect(ids(found)).toEqual(["e0", "e1"]);
+    expect(ids(found)).toEqual([entityId("João"), entityId("joão")]);
     // One error: only "jo" is highlighted, never the whole name.
     expect(found.map((r) => resultRanges(r))).toEqual([[[0, 1]], [[0, 1]]]);
     expect(resultRanges(searchWorld(index, "JOÃO").titles[0])).toEqual([[0, 3]]);
@@ -171,12 +141,12 @@ describe("searching a world", () => {
   it("finds one-letter queries in tags only", () => {
     const index = buildSearchIndex(world({ entities: [{ name: "Anna" }, { name: "Ana" }, { name: "A" }], tags: ["A", "banana"] }));
     const anna = searchWorld(index, "n").titles;
-    expect(ids(anna)).toEqual(["e0"]);
+    expect(ids(anna)).toEqual([entityId("Anna")]);
     expect(highlightSegments(anna[0].item.title, resultRanges(anna[0]))).toEqual([plain("A"), lit("nn"), plain("a")]);
     expect(ids(searchWorld(index, "a").titles)).toEqual([]);
     const tags = searchWorld(index, "a").tags;
-    expect(ids(tags)).toContain("t0");
-    const banana = tags.find((r) => r.item.id === "t1");
+    expect(ids(tags)).toContain(tagId("A"));
+    const banana = tags.find((r) => r.item.id === tagId("banana"));
     expect(banana && highlightSegments(banana.item.name, resultRanges(banana))).toEqual([
       plain("b"),
       lit("a"),
@@ -191,7 +161,7 @@ describe("searching a world", () => {
     const index = buildSearchIndex(world({ chapters: [{ title: "   " }, { title: "" }], entities: [{ name: "Ana" }] }));
     // An untitled chapter is not found by the text shown for it elsewhere.
     expect(ids(searchWorld(index, "sem título").titles)).toEqual([]);
-    expect(ids(searchWorld(index, "ana").titles)).toEqual(["e0"]);
+    expect(ids(searchWorld(index, "ana").titles)).toEqual([entityId("Ana")]);
     expect(() => searchWorld(index, "uma consulta bem maior que trinta e dois caracteres")).not.toThrow();
   });
 
@@ -199,13 +169,16 @@ describe("searching a world", () => {
     const index = buildSearchIndex(
       world({
         chapters: [{ title: "Ana" }],
-        entities: [{ name: "Ana", categoryId: "cl" }, { name: "Ana", categoryId: "cp" }, { name: "Ana", categoryId: "gone" }],
+        // Three entries of one name: a place, a person and one of no category.
+        entities: [{ name: "Ana", id: "e0", category: 1 }, { name: "Ana", id: "e1", category: 0 }, { name: "Ana", id: "e2", category: -1 }],
       }),
     );
+    const [person, place] = ["k-0", "k-1"];
     const all = searchWorld(index, "ana").titles;
-    expect(ids(all)).toEqual(["c0", "e0", "e1", "e2"]);
-    expect(ids(byCategory(all, new Set()))).toEqual(["c0", "e0", "e1", "e2"]);
-    expect(ids(byCategory(all, new Set(["cp"])))).toEqual(["c0", "e1"]);
-    expect(ids(byCategory(all, new Set(["cp", "cl"])))).toEqual(["c0", "e0", "e1"]);
+    const chapter = chapterId("Ana");
+    expect(ids(all)).toEqual([chapter, "e0", "e1", "e2"]);
+    expect(ids(byCategory(all, new Set()))).toEqual([chapter, "e0", "e1", "e2"]);
+    expect(ids(byCategory(all, new Set([person])))).toEqual([chapter, "e1"]);
+    expect(ids(byCategory(all, new Set([person, place])))).toEqual([chapter, "e0", "e1"]);
   });
 });

@@ -1,33 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { Entity, SharedExcerpt, World } from "../store";
 import { splitCharacters, wideCharacters } from "../testing/text";
+import { buildWorld, entityId, type WorldSpec } from "../testing/world";
 import { cardAccent, cardContentFromExcerpt, cutCardText, entityCardContent, excerptDisplayText, milestoneCardContent, quoteCardContent, shareRecord, shareThemeById, shareThemes } from "./shareCard";
 
 const t0 = "2024-05-01T09:00:00.000Z";
-const entity = (over: Partial<Entity> = {}): Entity => ({
-  id: "e1",
-  categoryId: "c1",
-  name: "Ana Lima",
-  aliases: [],
-  summary: "",
-  tags: [],
-  customFields: [],
-  relations: [],
-  createdAt: t0,
-  updatedAt: t0,
-  ...over,
-});
-const world = (over: Partial<World> = {}): World => ({
-  id: "w",
-  name: "Saga",
-  categories: [{ id: "c1", name: "Personagem", color: "oklch(58% .13 150)", createdAt: t0 }],
-  entities: [entity()],
-  chapters: [],
-  tags: [],
-  createdAt: t0,
-  updatedAt: t0,
-  ...over,
-});
+const accent = "oklch(58% .13 150)";
+const world = (spec: WorldSpec = {}): World => buildWorld({ categories: [{ name: "Personagem", color: accent }], entities: ["Ana Lima"], ...spec });
+const ana = entityId("Ana Lima");
+/** Ana Lima, the one entry of `world()`, changed by `over`. */
+const entity = (over: Partial<Entity> = {}): Entity => ({ ...world().entities[0], ...over });
 const excerpt = (over: Partial<SharedExcerpt>): SharedExcerpt => ({
   id: "x",
   text: "Ana Lima",
@@ -89,8 +71,8 @@ describe("card builders", () => {
       eyebrow: "Personagem",
       body: "Ana Lima",
       attribution: "A viajante",
-      categoryColor: "oklch(58% .13 150)",
-      sourceId: "e1",
+      categoryColor: accent,
+      sourceId: ana,
     });
     expect(entityCardContent(entity(), w).attribution).toBe("Saga");
     // A summary of white space is not empty: the card has no attribution.
@@ -98,13 +80,13 @@ describe("card builders", () => {
     const long = entityCardContent(entity({ name: "N".repeat(300), summary: spaced(400, [100]) }), w);
     expect([long.body.length, long.attribution]).toEqual([300, "a".repeat(100) + "…"]);
     const orphan = entityCardContent(entity({ categoryId: "gone" }), w);
-    expect(orphan).toEqual({ kind: "entity", body: "Ana Lima", attribution: "Saga", sourceId: "e1" });
+    expect(orphan).toEqual({ kind: "entity", body: "Ana Lima", attribution: "Saga", sourceId: ana });
     expect(cardAccent(orphan, shareThemeById("categoria"))).toBe("#8a5a3a");
   });
 
   it("takes the category's colour as accent only under the category theme", () => {
     const card = entityCardContent(entity(), world());
-    expect(shareThemes.map((th) => cardAccent(card, th))).toEqual(["#8a5a3a", "#c98a54", "#8fa8d8", "oklch(58% .13 150)"]);
+    expect(shareThemes.map((th) => cardAccent(card, th))).toEqual(["#8a5a3a", "#c98a54", "#8fa8d8", accent]);
     expect(cardAccent(quoteCardContent("x", world()), shareThemeById("categoria"))).toBe("#8a5a3a");
     expect(shareThemeById("nenhum").id).toBe("pergaminho");
   });
@@ -115,7 +97,8 @@ describe("card builders", () => {
 });
 
 describe("stored excerpts", () => {
-  const w = world({ entities: [entity({ name: "Ana Souza", summary: "Nova" }), entity({ id: "e2", name: "Ana Lima" })] });
+  // "e1" was Ana Lima before she was renamed; "e2" took her old name.
+  const w = world({ entities: [{ id: "e1", name: "Ana Souza", summary: "Nova" }, { id: "e2", name: "Ana Lima" }] });
 
   it.each([
     ["an entry by id gets its current name", excerpt({ sourceId: "e1" }), { body: "Ana Souza", attribution: "Nova", sourceId: "e1" }],
@@ -142,7 +125,7 @@ describe("stored excerpts", () => {
 
   it("records what a saved card leaves: the eyebrow of an entry, else the attribution", () => {
     const card = entityCardContent(entity(), world());
-    expect(shareRecord(card)).toEqual({ text: "Ana Lima", kind: "entity", sourceId: "e1", sourceTitle: "Personagem" });
+    expect(shareRecord(card)).toEqual({ text: "Ana Lima", kind: "entity", sourceId: ana, sourceTitle: "Personagem" });
     expect(shareRecord(quoteCardContent("o mar", world(), "Cap"))).toEqual({ text: "o mar", kind: "quote", sourceId: undefined, sourceTitle: "Saga · Cap" });
     // Shared again, a quote carries the same attribution.
     const again = cardContentFromExcerpt(excerpt({ kind: "quote", text: "o mar", sourceTitle: "Saga · Cap" }), world({ name: "Outro" }));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createWorld } from "../store/kestrelStore";
+import { buildWorld } from "../testing/world";
 import * as views from "./views";
 import type { ViewState } from "./views";
 
@@ -62,7 +62,7 @@ describe("navigation requests", () => {
 });
 
 describe("the overview", () => {
-  const world = { ...createWorld("W"), chapters: [{ id: "c1", title: "", order: 0, content: { type: "doc" }, tags: [], createdAt: "", updatedAt: "" }] };
+  const world = buildWorld({ chapters: [{ id: "c1", title: "" }] });
 
   it("shows when nothing is chosen, or when the chosen chapter or entry is not in the world", () => {
     expect(views.shownRecords(views.initialViewState, world).overviewOpen).toBe(true);

@@ -11,6 +11,7 @@ import {
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { doc, freshPage, openWorld, para, text } from "../testing/page";
+import { buildWorld } from "../testing/world";
 import { openWorldFile, openWorldWithPicker } from "./fileOperations";
 import { serializeWorldFile } from "./worldFormat";
 
@@ -72,7 +73,7 @@ describe("the recovery copy", () => {
     ["a copy whose time is not a date", {}, { updatedAt: "ontem" }, false],
     ["a world whose time is not a date", { updatedAt: "ontem" }, {}, false],
   ])("isNewerAutosave: %s is %s", (_, open, copy, expected) => {
-    const base = { id: "w", updatedAt: "2025-01-01T00:00:00.000Z" } as World;
+    const base = buildWorld({ updatedAt: "2025-01-01T00:00:00.000Z" });
     expect(isNewerAutosave({ ...base, ...open }, { ...base, ...copy })).toBe(expected);
   });
 });

@@ -3,6 +3,7 @@ import { emptyDoc, worldWordCount } from "./doc";
 import { applyWritingProgress, createWorld, kestrelStore, type KestrelState } from "./kestrelStore";
 import type { World } from "./records";
 import { doc, freshPage, mention, openWorld, para, text } from "../testing/page";
+import { buildWorld } from "../testing/world";
 
 const T0 = new Date("2025-03-05T10:00:00.000Z");
 const T1 = new Date("2025-03-05T11:00:00.000Z");
@@ -297,11 +298,8 @@ describe("writing progress", () => {
   });
 
   it("counts a rename of a mentioned entity like typed words, and keeps other days and the goal", () => {
-    const w0 = createWorld("W");
     const w: World = {
-      ...w0,
-      entities: [{ id: "e", categoryId: "", name: "Ana", aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: "", updatedAt: "" }],
-      chapters: [{ id: "c", title: "", order: 0, content: doc(para(mention("e"))), tags: [], createdAt: "", updatedAt: "" }],
+      ...buildWorld({ entities: ["Ana"], chapters: [{ title: "", paragraphs: ["[[Ana]]"] }] }),
       writingStats: { dailyWords: { "2025-03-01": 7 }, lastKnownTotal: 1, monthlyGoal: 9 },
     };
     const renamed = { ...w, entities: [{ ...w.entities[0], name: "Ana Maria Souza" }] };

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { World } from "./records";
 import { addVersionSnapshot } from "./snapshots";
 import { doc, para, text } from "../testing/page";
+import { buildWorld, chapterId } from "../testing/world";
 import { encodeWorld, type WorldEncoding } from "./worldEncoding";
 import { encodeWorldOffThread, setWorldEncoderUrl } from "./worldEncoder";
 import { serializeWorldFile } from "./worldFormat";
@@ -9,29 +10,23 @@ import { serializeWorldFile } from "./worldFormat";
 const t = "2025-03-01T10:00:00.000Z";
 
 /** A world with every kind of text the file escapes, and an earlier snapshot. */
-function world(): World {
-  const base: World = {
-    id: "w1",
-    name: 'Saga "ção" \\ 😀',
-    categories: [{ id: "c1", name: "Pessoa", color: "oklch(58% .13 35)", createdAt: t }],
-    entities: [
-      { id: "e1", categoryId: "c1", name: "Ana", aliases: [], summary: "", tags: [], customFields: [], relations: [], createdAt: t, updatedAt: t,
-        content: doc(para(text("descrição \u0001 \ud800 fim"))) },
-    ],
-    chapters: [
-      { id: "b", title: "Dois", order: 1, content: doc(para(text("linha\nnova\tç"))), tags: [], createdAt: t, updatedAt: t },
-      { id: "a", title: "Um", order: 0, content: doc(para(text("Era uma vez 😀"))), tags: [], createdAt: t, updatedAt: t },
-    ],
-    tags: [],
-    createdAt: t,
-    updatedAt: t,
-  };
-  return addVersionSnapshot(base, t);
-}
+const world = (): World =>
+  addVersionSnapshot(
+    buildWorld({
+      name: 'Saga "ção" \\ 😀',
+      categories: ["Pessoa"],
+      entities: [{ name: "Ana", description: ["descrição \u0001 \ud800 fim"] }],
+      chapters: [
+        { title: "Dois", order: 1, paragraphs: ["linha\nnova\tç"] },
+        { title: "Um", order: 0, paragraphs: ["Era uma vez 😀"] },
+      ],
+    }),
+    t,
+  );
 
 const edited = (w: World): World => ({
   ...w,
-  chapters: w.chapters.map((c) => (c.id === "a" ? { ...c, content: doc(para(text("Era outra vez"))) } : c)),
+  chapters: w.chapters.map((c) => (c.id === chapterId("Um") ? { ...c, content: doc(para(text("Era outra vez"))) } : c)),
 });
 
 const utf8 = (s: string) => new TextEncoder().encode(s);

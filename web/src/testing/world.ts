@@ -18,7 +18,7 @@ export interface CategorySpec {
 
 export interface EntitySpec {
   name: string;
-  /** Overrides the id "e-" + name; mentions and relations by name follow it. */
+  /** Overrides the id "e-" + name; mentions and relations by name follow it (the last entry's of a name). */
   id?: string;
   /** Index into the world's categories; -1 for a category that does not exist. */
   category?: number;
@@ -104,7 +104,7 @@ export function buildWorld(spec: WorldSpec = {}): World {
   const entities: Entity[] = entitySpecs.map((e) => {
     const category = e.category ?? 0;
     return {
-      id: idOf(e.name),
+      id: e.id ?? idOf(e.name),
       categoryId: category < 0 ? "k-missing" : categories[category].id,
       name: e.name,
       aliases: e.aliases ?? [],

@@ -5,6 +5,7 @@ import { i18nStore } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
 import { createPreferencesHandle, type PreferencesHandle } from "../../../store/preferences";
 import { freshPage, openWorld } from "../../../testing/page";
+import { buildWorld } from "../../../testing/world";
 import { ConfirmDialogHost } from "../../../ui/ConfirmDialogHost";
 import { answerConfirm, currentConfirmRequest } from "../../../ui/dialogs";
 import type { FakeHost } from "../../../host/fake";
@@ -80,23 +81,21 @@ function mount(props: Partial<SidebarProps> = {}) {
 
 /** A saved world: chapters, two categories' entries, a tag; not dirty. */
 function savedWorld() {
-  s().newKestrel("Saga");
-  const [people, places] = openWorld().categories;
-  const a = s().addChapter("Um");
-  const b = s().addChapter("Dois");
-  const c = s().addChapter("");
-  // A chapter added after a deletion shares an order with an older one and follows it.
-  s().updateChapter(a.id, { order: 2 });
-  const ana = s().addEntity(people.id, "Ana");
-  s().addEntity(people.id, "Bento");
-  s().addEntity("gone-category", "Órfã");
-  const tag = s().ensureTag("magia");
-  const unused = s().ensureTag("vazia");
-  s().updateChapter(b.id, { tags: [tag.id] });
-  s().updateChapter(c.id, { tags: [tag.id] });
-  s().updateEntity(ana.id, { tags: [tag.id] });
-  s().setKestrel(openWorld(), "/books/saga.kestrel");
-  return { people, places, a, b, c, ana, tag, unused };
+  const world = buildWorld({
+    chapters: [
+      // A chapter added after a deletion shares an order with an older one and follows it.
+      { title: "Um", order: 2 },
+      { title: "Dois", order: 1, tags: ["magia"] },
+      { title: "", order: 2, tags: ["magia"] },
+    ],
+    entities: [{ name: "Ana", tags: ["magia"] }, "Bento", { name: "Órfã", category: -1 }],
+    tags: ["magia", "vazia"],
+  });
+  s().setKestrel(world, "/books/saga.kestrel");
+  const [people, places] = world.categories;
+  const [a, b, c] = world.chapters;
+  const [tag, unused] = world.tags;
+  return { people, places, a, b, c, ana: world.entities[0], tag, unused };
 }
 
 const rowTitles = (container: HTMLElement) =>
