@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 // The time limits stop a hung case; they measure nothing. A DOM case that
@@ -10,5 +11,9 @@ export default defineConfig({
     environment: "node",
     testTimeout: 120_000,
     hookTimeout: 120_000,
+    // Each test file's worker must answer within a minute that Vitest fixes;
+    // half the cores start fewer at once on a machine that is already busy.
+    // The longest file (the book exports) sets the run's length either way.
+    maxWorkers: Math.max(1, Math.ceil(availableParallelism() / 2)),
   },
 });
