@@ -237,44 +237,25 @@ class Walk {
   }
 }
 
+/** Pushes quadrant `child` with its box onto the walk's stack at `top`; answers the new top. */
+function push(walk: Walk, top: number, child: number, x0: number, y0: number, x1: number, y1: number): number {
+  walk.quad[top] = child;
+  walk.box[4 * top] = x0;
+  walk.box[4 * top + 1] = y0;
+  walk.box[4 * top + 2] = x1;
+  walk.box[4 * top + 3] = y1;
+  return top + 1;
+}
+
 /** Pushes the children of internal quadrant q, of box (x0, y0)–(x1, y1), so that child 0 comes off first. */
 function pushChildren(walk: Walk, top: number, children: Int32Array, q: number, x0: number, y0: number, x1: number, y1: number): number {
   const xm = (x0 + x1) / 2;
   const ym = (y0 + y1) / 2;
-  const { quad, box } = walk;
   let child: number;
-  if ((child = children[4 * q + 3])) {
-    quad[top] = child;
-    box[4 * top] = xm;
-    box[4 * top + 1] = ym;
-    box[4 * top + 2] = x1;
-    box[4 * top + 3] = y1;
-    top++;
-  }
-  if ((child = children[4 * q + 2])) {
-    quad[top] = child;
-    box[4 * top] = x0;
-    box[4 * top + 1] = ym;
-    box[4 * top + 2] = xm;
-    box[4 * top + 3] = y1;
-    top++;
-  }
-  if ((child = children[4 * q + 1])) {
-    quad[top] = child;
-    box[4 * top] = xm;
-    box[4 * top + 1] = y0;
-    box[4 * top + 2] = x1;
-    box[4 * top + 3] = ym;
-    top++;
-  }
-  if ((child = children[4 * q])) {
-    quad[top] = child;
-    box[4 * top] = x0;
-    box[4 * top + 1] = y0;
-    box[4 * top + 2] = xm;
-    box[4 * top + 3] = ym;
-    top++;
-  }
+  if ((child = children[4 * q + 3])) top = push(walk, top, child, xm, ym, x1, y1);
+  if ((child = children[4 * q + 2])) top = push(walk, top, child, x0, ym, xm, y1);
+  if ((child = children[4 * q + 1])) top = push(walk, top, child, xm, y0, x1, ym);
+  if ((child = children[4 * q])) top = push(walk, top, child, x0, y0, xm, ym);
   return top;
 }
 
