@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
-import { freshPage, openWorld } from "../testing/page";
-import { kestrelStore, type Entity } from "../store";
+import { freshEntryWorld, openWorld } from "../testing/page";
+import type { Entity } from "../store";
 import {
   addCustomField,
   addRelation,
@@ -13,15 +13,11 @@ import {
   updateCustomField,
 } from "./entityPage";
 
-let cat: string;
+let add: (name: string) => Entity;
+let get: (id: string) => Entity;
 beforeEach(() => {
-  freshPage();
-  kestrelStore.getState().newKestrel("Mundo");
-  cat = openWorld().categories[0].id;
+  ({ add, get } = freshEntryWorld());
 });
-
-const add = (name: string) => kestrelStore.getState().addEntity(cat, name);
-const get = (id: string) => openWorld().entities.find((e) => e.id === id)!;
 
 describe("relationships", () => {
   it("writes one relation on each entry with the trimmed label and ids of their own", () => {

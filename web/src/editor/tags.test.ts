@@ -1,17 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { freshPage, openWorld } from "../testing/page";
-import { kestrelStore, type Tag } from "../store";
+import { freshEntryWorld, openWorld } from "../testing/page";
+import { kestrelStore, type Entity, type Tag } from "../store";
 import { addEntityTag, removeEntityTag, tagSuggestions } from "./tags";
 
-let cat: string;
+let add: (name: string) => Entity;
+let get: (id: string) => Entity;
 beforeEach(() => {
-  freshPage();
-  kestrelStore.getState().newKestrel("Mundo");
-  cat = openWorld().categories[0].id;
+  ({ add, get } = freshEntryWorld());
 });
-
-const add = (name: string) => kestrelStore.getState().addEntity(cat, name);
-const get = (id: string) => openWorld().entities.find((e) => e.id === id)!;
 
 describe("tag suggestions", () => {
   const tags: Tag[] = ["Magia", "Trage\u0301dia", "ag1", "ag2", "AG3", "ag4", "ag5", " ag6 "].map((name, i) => ({ id: `t${i}`, name }));

@@ -48,6 +48,20 @@ export function openWorld() {
   return world;
 }
 
+/**
+ * A fresh page with a new world "Mundo" open, and the entry edits' two
+ * helpers: `add` makes an entry in its first category, `get` reads one back.
+ */
+export function freshEntryWorld() {
+  freshPage();
+  kestrelStore.getState().newKestrel("Mundo");
+  const category = openWorld().categories[0].id;
+  return {
+    add: (name: string) => kestrelStore.getState().addEntity(category, name),
+    get: (id: string) => openWorld().entities.find((e) => e.id === id)!,
+  };
+}
+
 /** A promise with its resolve and reject at hand. */
 export function deferred<T>() {
   let resolve!: (value: T) => void;
