@@ -1,0 +1,33 @@
+#pragma once
+// Memory files (memfd) that carry a call's payload or its answer between
+// the program and its page's web process. The sender seals the file before
+// it hands the descriptor over: sealed, it can never shrink, grow or change,
+// so that its size, once read, holds, and reading or mapping it cannot fault
+// however the sender behaves afterwards. Toolkit-free: the shell and its web
+// extension both use it.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kshell {
+
+// The parts, one after another, in a new memory file sealed against
+// shrinking, growing and writing; its descriptor (close-on-exec), or -1 when
+// it could not be made.
+int sealed_file(const char* name, const std::string_view* parts, std::size_t count);
+inline int sealed_file(const char* name, std::string_view content) { return sealed_file(name, &content, 1); }
+
+// The size of the file behind fd when it is a memory file with all three
+// seals; nothing when it is anything else (a plain file, a pipe, an unsealed
+// or partly sealed memory file).
+std::optional<std::size_t> sealed_size(int fd);
+
+// The first `size` bytes of the file, read into `into` with pread; false when
+// the file holds fewer.
+bool read_exactly(int fd, char* into, std::size_t size);
+
+// The whole content of a sealed memory file; nothing when the file is not one.
+std::optional<std::string> read_sealed(int fd);
+
+}  // namespace kshell

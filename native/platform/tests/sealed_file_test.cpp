@@ -1,0 +1,85 @@
+// The memory files of the payload road: what is read is what was written,
+// and only a file sealed against every change of size and content is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sealed_file.hpp"
+
+using kshell::read_sealed;
+using kshell::sealed_file;
+using kshell::sealed_size;
+
+TEST(SealedFile, HoldsItsPartsInOrderAndCannotChange) {
+  const std::string large(3 << 20, 'x');
+  const std::vector<std::vector<std::string_view>> cases = {
+      {},
+      {""},
+      {"{\"path\":\"/a\"}", "", std::string_view("\0\xff\x80", 3)},
+      {"ação 😀", large, "fim"},
+  };
+  for (const auto& parts : cases) {
+    std::string joined;
+    for (auto p : parts) joined += p;
+    int fd = sealed_file("test", parts.data(), parts.size());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(sealed_size(fd), joined.size());
+    EXPECT_EQ(read_sealed(fd), joined);
+    // Neither its size nor its bytes can change any more, nor its seals.
+    if (!joined.empty()) {
+      EXPECT_NE(ftruncate(fd, 0), 0);
+    }
+    EXPECT_NE(ftruncate(fd, static_cast<off_t>(joined.size() + 4096)), 0);
+    EXPECT_LT(pwrite(fd, "y", 1, 0), 0);
+    EXPECT_NE(fcntl(fd, F_ADD_SEALS, F_SEAL_FUTURE_WRITE), 0);
+    EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+    close(fd);
+  }
+}
+
+TEST(SealedFile, AnythingButAFullySealedMemoryFileIsRefused) {
+  auto memory_file = [](int seals) {
+    int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_EQ(pwrite(fd, "abc", 3, 0), 3);
+    if (seals) {
+      EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+    }
+    return fd;
+  };
+  char plain_name[] = "/tmp/kshell-sealed-XXXXXX";
+  int plain = mkstemp(plain_name);
+  ASSERT_GE(plain, 0);
+  ASSERT_EQ(write(plain, "abc", 3), 3);
+  unlink(plain_name);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(write(pipe_ends[1], "abc", 3), 3);
+  const std::pair<const char*, int> cases[] = {
+      {"a plain file", plain},
+      {"a pipe", pipe_ends[0]},
+      {"an unsealed memory file", memory_file(0)},
+      // Each seal missing leaves a way for the sender to change the file
+      // under the reader: shrinking it would make a mapping fault.
+      {"a memory file that can shrink", memory_file(F_SEAL_GROW | F_SEAL_WRITE)},
+      {"a memory file that can grow", memory_file(F_SEAL_SHRINK | F_SEAL_WRITE)},
+      {"a memory file that can be written", memory_file(F_SEAL_SHRINK | F_SEAL_GROW)},
+      {"a closed descriptor", 1 << 20},
+  };
+  for (const auto& [what, fd] : cases) {
+    EXPECT_EQ(sealed_size(fd), std::nullopt) << what;
+    EXPECT_EQ(read_sealed(fd), std::nullopt) << what;
+  }
+  for (const auto& [what, fd] : cases)
+    if (fd != 1 << 20) close(fd);
+  close(pipe_ends[1]);
+  // With all three, the same file is read.
+  int fd = memory_file(F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+  EXPECT_EQ(read_sealed(fd), "abc");
+  close(fd);
+}
