@@ -15,7 +15,7 @@
 //   WORLD_SIZES=30000,300000 to choose the word counts)
 
 import { execFileSync, spawnSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -33,9 +33,14 @@ if (!existsSync(given)) {
   console.error(`no program at ${given}; build the native host first`);
   process.exit(2);
 }
-// A private copy, so that a rebuild of the original cannot swap it mid-run.
+// A private copy, so that a rebuild of the original cannot swap it mid-run,
+// with its web extension's folder beside it as the build has it (the
+// program keeps to the body road without it; WORLD_ROAD=body leaves it out).
 const bin = join(work, "kestrelon");
 copyFileSync(given, bin);
+const extensions = join(dirname(given), "kestrelon-web-extensions");
+const withExtension = existsSync(extensions) && process.env.WORLD_ROAD !== "body";
+if (withExtension) cpSync(extensions, join(work, "kestrelon-web-extensions"), { recursive: true });
 process.env.KESTRELON_BIN = bin;
 const { makeHome, startApp, closeWindow, waitGone } = await import(
   pathToFileURL(join(root, "native", "tests", "window", "harness.mjs")).href
@@ -97,6 +102,8 @@ try {
   };
 
   check("the page talks to the real host", (await must("return B.getHost().inside")) === true);
+  check(`the page has ${withExtension ? "" : "no "}payload road`, (await must("return typeof window.__KESTRELON_PAYLOAD__")) === (withExtension ? "function" : "undefined"));
+  console.log(`large payloads take the ${withExtension ? "payload road (the web extension, shared memory)" : "body road (requests to the page's scheme)"}`);
   // The encoder worker of the built page, which the program serves.
   const encoder = readdirSync(join(root, "dist", "assets")).find((f) => /^worldEncoder\.worker-.*\.js$/.test(f));
   check("the built page has its world encoder", encoder !== undefined);
@@ -206,10 +213,13 @@ try {
       const host = B.getHost(), K = window.__KESTRELON__, path = ${JSON.stringify(target)};
       const text = await host.fs.readTextFile(path);
       const time = async (f) => { const l = []; for (let i = 0; i < 3; i++) { const t0 = performance.now(); await f(); l.push(performance.now() - t0); } return l.sort((a, b) => a - b)[1]; };
+      const P = window.__KESTRELON_PAYLOAD__, body = B.createNativeHost(K, B.fetchRoad, undefined);
       return {
-        bodyRead: await time(() => host.fs.readTextFile(path)),
+        payloadRead: P ? await time(() => host.fs.readTextFile(path)) : NaN,
+        payloadWrite: P ? await time(() => host.fs.writeTextFile(path, text)) : NaN,
+        bodyRead: await time(() => body.fs.readTextFile(path)),
         messageRead: await time(() => K.invoke("plugin:fs|read_text_file", { path })),
-        bodyWrite: await time(() => host.fs.writeTextFile(path, text)),
+        bodyWrite: await time(() => body.fs.writeTextFile(path, text)),
         messageWrite: await time(() => K.invoke("plugin:fs|write_text_file", { path, text })),
         parse: await time(() => B.parseWorldFile(text)),
       };`);
@@ -239,10 +249,25 @@ try {
       }
       return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
     const f = (ms) => ms.toFixed(0);
-    console.log(`  ${String(row.words).padStart(9)} phases: read: answer's header ${f(phases[0])} ms, body ${f(phases[1])}, decode ${f(phases[2])}, parse and check ${f(phases[3])};` +
+    console.log(`  ${String(row.words).padStart(9)} body road phases: read: answer's header ${f(phases[0])} ms, body ${f(phases[1])}, decode ${f(phases[2])}, parse and check ${f(phases[3])};` +
       ` write: encode ${f(phases[4])}, request made ${f(phases[5])}, sent and written ${f(phases[6])} ms`);
-    console.log(`  ${String(row.words).padStart(9)} steps: read body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
-      ` write ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
+    console.log(`  ${String(row.words).padStart(9)} steps: read payload road ${steps.payloadRead.toFixed(0)} ms / body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
+      ` write ${steps.payloadWrite.toFixed(0)} / ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
+    if (withExtension) {
+      // The payload road's text answer as a string made in the web process,
+      // beside the same file as bytes decoded by the page.
+      const text = await must(`
+        const P = window.__KESTRELON_PAYLOAD__, path = ${JSON.stringify(target)};
+        const time = async (f) => { const l = []; for (let i = 0; i < 3; i++) { const t0 = performance.now(); await f(); l.push(performance.now() - t0); } return l.sort((a, b) => a - b)[1]; };
+        const call = (command) => P(...Object.values(B.bodyParts(command, { path })));
+        let bytes;
+        return {
+          string: await time(() => call("plugin:fs|read_text_file")),
+          bytes: await time(async () => (bytes = await call("plugin:fs|read_file"))),
+          decode: await time(() => new TextDecoder().decode(bytes)),
+        };`);
+      console.log(`  ${String(row.words).padStart(9)} payload road's text: a string made in the web process ${text.string.toFixed(0)} ms; bytes ${text.bytes.toFixed(0)} ms + the page's TextDecoder ${text.decode.toFixed(0)} ms`);
+    }
     // Before: the page's former path, all on its thread and over script
     // messages (the text JSON-escaped into the message and back).
     const oldSaves = [], oldOpens = [];

@@ -3,9 +3,9 @@
 // WebDriver session. Every file operation goes through the real host.
 
 import { getHost } from "../web/src/host";
-import { bodyRequest, fetchRoad } from "../web/src/host/native";
+import { bodyParts, bodyRequest, createNativeHost, fetchRoad } from "../web/src/host/native";
 import * as store from "../web/src/store";
 import { setWorldEncoderUrl } from "../web/src/store/worldEncoder";
 import { editOneParagraph, generateWorld } from "./world_generate";
 
-(globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, bodyRequest, fetchRoad, generateWorld, editOneParagraph, setWorldEncoderUrl };
+(globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, bodyParts, bodyRequest, createNativeHost, fetchRoad, generateWorld, editOneParagraph, setWorldEncoderUrl };

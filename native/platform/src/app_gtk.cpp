@@ -2,6 +2,7 @@
 // web view, the page's scheme, and the bridge's transport (script messages
 // in, replies and events out). Reading, checking and routing the calls is
 // the dispatcher's.
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "bridge_script.hpp"
 #include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
+#include "payload_road.hpp"
+#include "sealed_file.hpp"
 #include "kshell/plugins.hpp"
 
 namespace fs = std::filesystem;
@@ -162,6 +165,39 @@ class RequestResponder : public Responder {
   WebKitURISchemeRequest* request_;
 };
 
+// One answer of a call that came by the payload road: the reply to its user
+// message, with the answer in a sealed memory file and its kind as the
+// parameter.
+class PayloadResponder : public Responder {
+ public:
+  explicit PayloadResponder(WebKitUserMessage* message)
+      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  ~PayloadResponder() override {
+    if (message_) reject("the call was dropped by the host");
+  }
+  void resolve_json(std::string json_text) override { send(kAnswerJson, json_text); }
+  void resolve_text(std::string text) override { send(kAnswerText, text); }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) override {
+    send(kAnswerBytes, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
+  void reject(std::string text) override { send(kAnswerRefused, text); }
+
+ private:
+  void send(const char* kind, std::string_view answer) {
+    if (!message_) return;
+    int fd = sealed_file(kPayloadAnswer, answer);
+    // With no file for it (out of memory or descriptors), the reply goes
+    // without one and the page's call fails.
+    GUnixFDList* fds = fd >= 0 ? g_unix_fd_list_new_from_array(&fd, 1) : g_unix_fd_list_new();
+    webkit_user_message_send_reply(
+        message_, webkit_user_message_new_with_fd_list(kPayloadAnswer, g_variant_new("(s)", kind), fds));
+    g_object_unref(fds);
+    g_object_unref(message_);
+    message_ = nullptr;
+  }
+  WebKitUserMessage* message_;
+};
+
 class WindowImpl : public Window {
  public:
   WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* web_context);
@@ -217,6 +253,7 @@ class WindowImpl : public Window {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
 
   AppImpl& app_;
   WindowConfig cfg_;
@@ -343,6 +380,7 @@ class AppImpl : public App {
   }
   void handle_message(WindowImpl& window, JSCValue* message, WebKitScriptMessageReply* reply);
   void handle_request(WebKitURISchemeRequest* request, std::string_view target);
+  void handle_payload(WindowImpl& window, WebKitUserMessage* message);
   bool listens(const std::string& label, const std::string& event) const { return dispatcher_.listens(label, event); }
   // The window's page has ended: nothing of it listens any more.
   void page_ended(const std::string& label) { dispatcher_.forget_window(label); }
@@ -490,6 +528,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
   }
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -573,6 +612,13 @@ GtkWidget* WindowImpl::on_create(WebKitWebView*, WebKitNavigationAction* action,
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri) w->app_.open_external(uri);
   return nullptr;
+}
+
+gboolean WindowImpl::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (std::strcmp(webkit_user_message_get_name(message), kPayloadCall) != 0) return FALSE;
+  auto* w = static_cast<WindowImpl*>(self);
+  w->app_.handle_payload(*w, message);
+  return TRUE;
 }
 
 gboolean WindowImpl::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
@@ -660,12 +706,36 @@ void AppImpl::handle_request(WebKitURISchemeRequest* request, std::string_view t
   dispatcher_.on_request(target, request_body(request), caller, std::move(responder));
 }
 
+// A call by the payload road: the target as the parameter, the body in the
+// one memory file that came with it. The file is read only when it is sealed,
+// so that its size holds while it is read.
+void AppImpl::handle_payload(WindowImpl& window, WebKitUserMessage* message) {
+  auto responder = std::make_shared<PayloadResponder>(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)")) || !fds || g_unix_fd_list_get_length(fds) != 1)
+    return responder->reject("malformed call");
+  const char* target = nullptr;
+  g_variant_get(params, "(&s)", &target);
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate, ours to close
+  std::optional<std::string> body = fd >= 0 ? read_sealed(fd) : std::nullopt;
+  if (fd >= 0) ::close(fd);
+  if (!body) return responder->reject("malformed call");
+  dispatcher_.on_request(target, std::move(*body), Caller{window.label(), window.page_uri()}, std::move(responder));
+}
+
 void AppImpl::ready() {
   fs::path profile = base_dir(BaseDir::LocalData) / kWebViewProfileFolder;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (profile / "data").c_str(), "base-cache-directory", (profile / "cache").c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The shell's web extension, from its folder beside the executable; a
+  // program copied without it keeps to the body road.
+  std::error_code ec;
+  fs::path extensions = fs::path(exe_path_).parent_path() / kWebExtensionsFolder;
+  if (!exe_path_.empty() && fs::is_directory(extensions, ec))
+    webkit_web_context_set_web_extensions_directory(web_context_, extensions.c_str());
   webkit_web_context_register_uri_scheme(web_context_, kPageScheme, serve_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);

@@ -11,12 +11,9 @@
 #include <string_view>
 
 #include "kshell/kshell.hpp"
+#include "page_origin.hpp"
 
 namespace kshell {
-
-// The shell's scheme and the origin of the program's own page.
-inline constexpr const char* kPageScheme = "kestrelon";
-inline constexpr const char* kPageOrigin = "kestrelon://localhost";
 
 // True for an address of the program's own page (under kPageOrigin + "/").
 bool is_own_page(std::string_view uri);

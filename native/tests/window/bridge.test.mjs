@@ -1,105 +1,196 @@
-// Both roads of the bridge in the real window: script messages, and requests
-// to the page's scheme with the payload as the body. The page's own native
+// The roads of the bridge in the real window: script messages, requests to
+// the page's scheme with the payload as the body, and the web extension's
+// payload road with the body in shared memory. The page's own native
 // adapter is loaded into the page and talks to the real host.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startApp } from "./harness.mjs";
+import { BIN, makeHome, startApp, until } from "./harness.mjs";
 import { closeApp, pageModules, root } from "./page_modules.mjs";
 
 const adapterScript = () => pageModules([["host", "native.ts"], ["store", "worldFormat.ts"], ["store", "snapshots.ts"]]);
 
-test("a refused call is refused alike on both roads, and the body road carries texts and bytes as they are", async () => {
+// The body of a page script: runs `body` with the adapter (A), the bridge (K),
+// hosts on each road of large payloads and a helper that answers a refusal's
+// value, and resolves with its value.
+const pageRun = (app) => async (body) => {
+  const r = await app.execAsync(
+    `const done = arguments[arguments.length - 1];
+     const A = window.__adapter, K = window.__KESTRELON__, P = window.__KESTRELON_PAYLOAD__;
+     const hosts = { body: A.createNativeHost(K, A.fetchRoad, undefined), ...(P && { payload: A.createNativeHost(K, A.fetchRoad, P) }) };
+     const body = async (command, args) => A.bodyAnswer(await A.fetchRoad(...Object.values(A.bodyRequest(command, args))));
+     const payload = (command, args) => P(...Object.values(A.bodyParts(command, args)));
+     const refusal = (p) => p.then(() => "(fulfilled)", (e) => e);
+     (async () => { ${body} })().then((v) => done({ ok: true, v }), (e) => done({ ok: false, v: String(e && e.stack || e) }));`,
+  );
+  assert.ok(r.ok, r.v);
+  return r.v;
+};
+
+// Texts (with characters outside ASCII, a lone surrogate and invalid UTF-8
+// on disk) and bytes through each road, compared with the files on disk.
+async function carriesAsTheyAre(run, road) {
+  const folder = await run(`
+    const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+    await hosts.${road}.fs.mkdir(dir, { recursive: true });
+    return dir;`);
+  const text = join(folder, `texto-${road}.kestrel`);
+  const bytes = join(folder, `bytes-${road}.bin`);
+  const broken = join(folder, `broken-${road}.txt`);
+  writeFileSync(broken, Buffer.from([0x61, 0xc3, 0x62, 0xed, 0xa0, 0x80, 0x20, 0xf0, 0x9f, 0x90, 0x63, 0xff]));
+  const carried = await run(`
+    const host = hosts.${road};
+    const text = "ação 😀 \\ud800 fim\\n" + "x".repeat(1 << 20) + "\\u0000\\"\\\\";
+    await host.fs.writeTextFile(${JSON.stringify(text)}, text);
+    const back = await host.fs.readTextFile(${JSON.stringify(text)});
+    const data = new Uint8Array(256 * 1024).map((_, i) => (i * 7) % 256);
+    await host.fs.writeFile(${JSON.stringify(bytes)}, data.subarray(0));
+    const read = await host.fs.readFile(${JSON.stringify(bytes)});
+    const empty = await host.fs.readFile(${JSON.stringify(bytes)}).then(() => host.fs.writeFile(${JSON.stringify(bytes)} + ".0", new Uint8Array(0)))
+      .then(() => host.fs.readFile(${JSON.stringify(bytes)} + ".0"));
+    return {
+      text: back === text.replace("\\ud800", "\\ufffd"),
+      bytes: read instanceof Uint8Array && read.length === data.length && read.every((b, i) => b === data[i]),
+      empty: empty instanceof Uint8Array && empty.length === 0,
+      emptyText: await host.fs.writeTextFile(${JSON.stringify(text)} + ".0", "").then(() => host.fs.readTextFile(${JSON.stringify(text)} + ".0")),
+      broken: await host.fs.readTextFile(${JSON.stringify(broken)}),
+    };`);
+  assert.deepEqual(carried, { text: true, bytes: true, empty: true, emptyText: "", broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd" }, road);
+  assert.equal(readFileSync(text, "utf8"), "ação 😀 \ufffd fim\n" + "x".repeat(1 << 20) + '\u0000"\\');
+  const onDisk = readFileSync(bytes);
+  assert.equal(onDisk.length, 256 * 1024);
+  assert.ok(onDisk.every((b, i) => b === (i * 7) % 256));
+
+  // A book's bytes arrive as bytes, and its byte arguments go in as they are.
+  const epub = join(folder, `livro-${road}.epub`);
+  const books = await run(`
+    const host = hosts.${road};
+    const canvas = document.createElement("canvas");
+    canvas.width = 40; canvas.height = 60;
+    canvas.getContext("2d").fillRect(0, 0, 20, 30);
+    const png = new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, "image/png"))).arrayBuffer());
+    const pdf = await host.invoke("build_pdf", { spec: { title: "T", page: [148, 210, 18, 18, 18, 14], family: "serif",
+      sizePt: 11, lineHeight: 1.4, blocks: [{ style: "body", spans: [{ text: "Olá, mundo." }] }] } });
+    const book = await host.invoke("export_epub", { title: "Saga", chapters: [{ title: "Um", xhtml: "<p>x</p>" }], coverPng: png });
+    await host.fs.writeFile(${JSON.stringify(epub)}, book);
+    return { pdf: pdf instanceof Uint8Array && String.fromCharCode(...pdf.subarray(0, 5)), book: book instanceof Uint8Array,
+             png: Array.from(png) };`);
+  assert.equal(books.pdf, "%PDF-");
+  assert.equal(books.book, true);
+  const cover = execFileSync("unzip", ["-p", epub, "*cover.png"], { maxBuffer: 1 << 24 });
+  assert.deepEqual([...cover], books.png);
+}
+
+test("a refused call is refused alike on every road, and texts and bytes cross the large-payload roads as they are", async () => {
   const script = await adapterScript();
   const dirs = makeHome();
   const app = await startApp(dirs);
   const pid = app.pid();
   try {
     await app.exec(`${script} return true;`);
-    const run = async (body) => {
-      const r = await app.execAsync(
-        `const done = arguments[arguments.length - 1];
-         const A = window.__adapter, K = window.__KESTRELON__, host = A.createNativeHost(K);
-         const body = async (command, args) => A.bodyAnswer(await A.fetchRoad(...Object.values(A.bodyRequest(command, args))));
-         const refusal = (p) => p.then(() => "(fulfilled)", (e) => e);
-         (async () => { ${body} })().then((v) => done({ ok: true, v }), (e) => done({ ok: false, v: String(e && e.stack || e) }));`,
-      );
-      assert.ok(r.ok, r.v);
-      return r.v;
-    };
+    const run = pageRun(app);
+
+    // The web extension beside the program gave the page its road, and the
+    // page's own host takes it: with the scheme's call path out of reach
+    // (fetch refused), files still cross.
+    const taken = await run(`
+      const host = A.createNativeHost(K);
+      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+      await host.fs.mkdir(dir, { recursive: true });
+      const saved = window.fetch;
+      window.fetch = () => Promise.reject("the body road was taken");
+      try {
+        await host.fs.writeTextFile(dir + "/taken.txt", "por aqui");
+        return { road: typeof P, read: await host.fs.readTextFile(dir + "/taken.txt") };
+      } finally {
+        window.fetch = saved;
+      }`);
+    assert.deepEqual(taken, { road: "function", read: "por aqui" });
 
     // The same refusal, word for word, whichever road the call took.
     const refusals = await run(`
       const calls = [
         ["plugin:fs|read_text_file", { path: "/etc/passwd" }],
         ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: [1] }],
+        ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: new Uint8Array([1]) }],
         ["plugin:shell|execute", { program: "sh" }],
         ["build_pdf", {}],
         ["no_such_command", {}],
       ];
       const out = [];
       for (const [command, args] of calls)
-        out.push([await refusal(K.invoke(command, args)), await refusal(body(command, args))]);
-      out.push([await refusal(host.fs.readFile("/etc/shadow")), await refusal(host.fs.exists("/etc/shadow"))]);
+        out.push([await refusal(K.invoke(command, args)), await refusal(body(command, args)), await refusal(payload(command, args))]);
+      out.push([await refusal(hosts.body.fs.readFile("/etc/shadow")), await refusal(hosts.payload.fs.readFile("/etc/shadow")),
+        await refusal(hosts.body.fs.exists("/etc/shadow"))]);
       const get = await fetch(A.callPath + "build_zip");
-      out.push([get.status, await get.text()]);
+      out.push([get.status, await get.text(), await refusal(P("build_zip?layout=x", [])), await refusal(P("", [new Uint8Array(1)]))]);
+      out.push([await refusal(P("plugin:fs|exists", [{}])), await refusal(P(1, new Uint8Array(1)))]);
       return out;`);
+    const forbidden = (path) => Array(3).fill(`forbidden path: ${path}`);
     assert.deepEqual(refusals, [
-      ["forbidden path: /etc/passwd", "forbidden path: /etc/passwd"],
-      ["forbidden path: /etc/kestrelon-test", "forbidden path: /etc/kestrelon-test"],
-      ['shell.execute not allowed on window "main"', 'shell.execute not allowed on window "main"'],
-      [
-        "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec",
-        "invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec",
-      ],
-      ["Command no_such_command not found", "Command no_such_command not found"],
-      ["forbidden path: /etc/shadow", "forbidden path: /etc/shadow"],
-      [400, "malformed call"],
+      forbidden("/etc/passwd"),
+      forbidden("/etc/kestrelon-test"),
+      forbidden("/etc/kestrelon-test"),
+      Array(3).fill('shell.execute not allowed on window "main"'),
+      Array(3).fill("invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"),
+      Array(3).fill("Command no_such_command not found"),
+      forbidden("/etc/shadow"),
+      [400, "malformed call", "malformed call", "malformed call"],
+      ["malformed call", "malformed call"],
     ]);
 
-    // Texts and bytes through the adapter, compared with the files on disk.
-    const folder = await run(`
-      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
-      await host.fs.mkdir(dir, { recursive: true });
-      return dir;`);
-    const text = join(folder, "texto.kestrel");
-    const bytes = join(folder, "bytes.bin");
-    const carried = await run(`
-      const text = "ação 😀 \\ud800 fim\\n" + "x".repeat(1 << 20) + "\\u0000\\"\\\\";
-      await host.fs.writeTextFile(${JSON.stringify(text)}, text);
-      const back = await host.fs.readTextFile(${JSON.stringify(text)});
-      const data = new Uint8Array(256 * 1024).map((_, i) => (i * 7) % 256);
-      await host.fs.writeFile(${JSON.stringify(bytes)}, data);
-      const read = await host.fs.readFile(${JSON.stringify(bytes)});
-      return {
-        text: back === text.replace("\\ud800", "\\ufffd"),
-        bytes: read instanceof Uint8Array && read.length === data.length && read.every((b, i) => b === data[i]),
-      };`);
-    assert.deepEqual(carried, { text: true, bytes: true });
-    assert.equal(readFileSync(text, "utf8"), "ação 😀 \ufffd fim\n" + "x".repeat(1 << 20) + '\u0000"\\');
-    const onDisk = readFileSync(bytes);
-    assert.equal(onDisk.length, 256 * 1024);
-    assert.ok(onDisk.every((b, i) => b === (i * 7) % 256));
+    await carriesAsTheyAre(run, "body");
+    await carriesAsTheyAre(run, "payload");
 
-    // A book's bytes arrive as bytes, and its byte arguments go in as they are.
-    const epub = join(folder, "livro.epub");
-    const books = await run(`
-      const canvas = document.createElement("canvas");
-      canvas.width = 40; canvas.height = 60;
-      canvas.getContext("2d").fillRect(0, 0, 20, 30);
-      const png = new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, "image/png"))).arrayBuffer());
-      const pdf = await host.invoke("build_pdf", { spec: { title: "T", page: [148, 210, 18, 18, 18, 14], family: "serif",
-        sizePt: 11, lineHeight: 1.4, blocks: [{ style: "body", spans: [{ text: "Olá, mundo." }] }] } });
-      const book = await host.invoke("export_epub", { title: "Saga", chapters: [{ title: "Um", xhtml: "<p>x</p>" }], coverPng: png });
-      await host.fs.writeFile(${JSON.stringify(epub)}, book);
-      return { pdf: pdf instanceof Uint8Array && String.fromCharCode(...pdf.subarray(0, 5)), book: book instanceof Uint8Array,
-               png: Array.from(png) };`);
-    assert.equal(books.pdf, "%PDF-");
-    assert.equal(books.book, true);
-    const cover = execFileSync("unzip", ["-p", epub, "*cover.png"], { maxBuffer: 1 << 24 });
-    assert.deepEqual([...cover], books.png);
+    // Every memory file of those calls is closed on both sides, also when the
+    // page goes away while its answers are on their way: the calls of the
+    // page before a reload are answered into nothing, and the page after it
+    // has a road of its own.
+    const big = await run(`
+      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+      await hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(8 << 20));
+      return dir + "/big.bin";`);
+    await app.exec(`
+      const A = window.__adapter, host = A.createNativeHost(window.__KESTRELON__);
+      for (let i = 0; i < 8; i++) host.fs.readFile(${JSON.stringify(big)});
+      location.reload();
+      return true;`);
+    await until(() => app.exec("return document.readyState === 'complete' && !window.__adapter").catch(() => false), "the page to load again");
+    await app.exec(`${script} return true;`);
+    assert.equal(await run(`return (await hosts.payload.fs.readFile(${JSON.stringify(big)})).length`), 8 << 20);
+    const memoryFiles = (p) => readdirSync(`/proc/${p}/fd`).filter((fd) => {
+      try {
+        return readlinkSync(`/proc/${p}/fd/${fd}`).startsWith("/memfd:kestrelon-");
+      } catch {
+        return false;
+      }
+    });
+    const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
+    await until(() => [pid, ...web].every((p) => memoryFiles(p).length === 0), "the memory files of the calls to be closed");
+  } finally {
+    await closeApp(app, pid, dirs.root);
+  }
+});
+
+test("without its web extension beside it the program takes the body road", async () => {
+  const script = await adapterScript();
+  const dirs = makeHome();
+  // The executable copied alone, as a user might.
+  const alone = join(dirs.root, "alone");
+  mkdirSync(alone);
+  copyFileSync(BIN, join(alone, "kestrelon"));
+  chmodSync(join(alone, "kestrelon"), 0o755);
+  const app = await startApp(dirs, { bin: join(alone, "kestrelon") });
+  const pid = app.pid();
+  try {
+    await app.exec(`${script} return true;`);
+    const run = pageRun(app);
+    assert.equal(await run("return typeof P"), "undefined");
+    await carriesAsTheyAre(run, "body");
+    const refused = await run(`return await refusal(A.createNativeHost(K).fs.readTextFile("/etc/passwd"))`);
+    assert.equal(refused, "forbidden path: /etc/passwd");
   } finally {
     await closeApp(app, pid, dirs.root);
   }

@@ -117,9 +117,9 @@ function freePort() {
   });
 }
 
-/** Starts WebKitWebDriver, which starts the program with --automation. */
-export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
-  if (!BIN) throw new Error("KESTRELON_BIN does not name the program to start");
+/** Starts WebKitWebDriver, which starts the program (`bin`, by default KESTRELON_BIN) with --automation. */
+export async function startApp(dirs, { args = [], cwd = dirs.root, bin = BIN } = {}) {
+  if (!bin) throw new Error("KESTRELON_BIN does not name the program to start");
   await ensureWindowManager();
   const port = await freePort();
   // The program inherits the driver's working folder.
@@ -136,7 +136,7 @@ export async function startApp(dirs, { args = [], cwd = dirs.root } = {}) {
   const session = await request(base, "POST", "/session", {
     capabilities: {
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+        "webkitgtk:browserOptions": { binary: bin, args: ["--automation", ...args] },
       },
     },
   });

@@ -1,7 +1,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
-import { bodyRequest, createNativeHost, hostCommands, hostEvents, pluginCommands, type BodyRoad, type NativeBridge } from "./native";
+import { bodyRequest, createNativeHost, hostCommands, hostEvents, pluginCommands, type BodyRoad, type NativeBridge, type PayloadRoad } from "./native";
 import type { Host } from "./types";
 
 /** The call a body-road request stands for, read back as the host reads it: bytes in place of their nulls. */
@@ -121,6 +121,38 @@ describe("the native adapter", () => {
     await host().invoke("build_pdf", { spec: {} });
     await host().invoke("export_epub", { title: "T" });
     expect(calls.slice(-2).map((c) => c.road)).toEqual(["body", "body"]);
+  });
+
+  it("takes the payload road when there is one, with the body in its parts and the answer or refusal as it comes", async () => {
+    const { bridge, road, calls } = recordingBridge({ "plugin:store|load": 7 });
+    const carried: { command: string; args: unknown; parts: number }[] = [];
+    const payload: PayloadRoad = async (target, parts) => {
+      const joined = new Uint8Array(parts.reduce((n, p) => n + p.byteLength, 0));
+      let at = 0;
+      for (const p of parts) {
+        joined.set(new Uint8Array(p.buffer, p.byteOffset, p.byteLength), at);
+        at += p.byteLength;
+      }
+      const call = readRequest(target, joined);
+      carried.push({ ...call, parts: parts.length });
+      if (call.command === "plugin:fs|read_text_file") return "texto";
+      if (call.command === "plugin:fs|read_file") return Uint8Array.of(9);
+      throw "forbidden path: /b";
+    };
+    const host = createNativeHost(bridge, road, payload);
+    const data = Uint8Array.of(1, 2, 3, 4).subarray(1, 3);
+    expect(await host.fs.readTextFile("/a")).toBe("texto");
+    expect(await host.fs.readFile("/a")).toEqual(Uint8Array.of(9));
+    await expect(host.fs.writeFile("/b", data)).rejects.toBe("forbidden path: /b");
+    expect(carried).toEqual([
+      { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1 },
+      { command: "plugin:fs|read_file", args: { path: "/a" }, parts: 1 },
+      // The byte array goes as its own part, not copied into one body.
+      { command: "plugin:fs|write_file", args: { path: "/b", data: Uint8Array.of(2, 3) }, parts: 2 },
+    ]);
+    // Small calls stay script messages.
+    await host.store.load("preferences.json");
+    expect(calls).toEqual([{ command: "plugin:store|load", args: { path: "preferences.json" }, road: "message" }]);
   });
 
   it("puts byte arrays anywhere in the arguments after the text, and as numbers on the script-message road", async () => {

@@ -5,13 +5,15 @@
 // command the shell's plugins answer, the host commands the page invokes and
 // the events it listens for, and which calls take the body road.
 //
-// Two roads lead to the host, through the same gate there. Small calls are
-// script messages: JSON both ways. Calls that carry or answer large texts
-// and bytes (world files, books, images) are requests to the page's own
-// scheme with the payload as the body: their texts cross once, as UTF-8,
-// their bytes as they are, and the answer comes back as a text, bytes (a
-// `Uint8Array`) or JSON. A refused call rejects with the host's text on
-// either road.
+// The roads to the host all lead through the same gate there. Small calls
+// are script messages: JSON both ways. Calls that carry or answer large
+// texts and bytes (world files, books, images) carry their payload as a
+// body: their texts cross once, as UTF-8, their bytes as they are, and the
+// answer comes back as a text, bytes (a `Uint8Array`) or JSON. When the
+// shell's web extension runs in the page's process, it gives the page
+// `window.__KESTRELON_PAYLOAD__`, which hands the body to the host in shared
+// memory; without it the body goes as a request to the page's own scheme. A
+// refused call rejects with the host's text on every road.
 
 import operations from "./nativeOperations.json";
 import type { Bytes, Host, StoreHandle, Unlisten } from "./types";
@@ -23,9 +25,17 @@ export interface NativeBridge {
   unlisten(id: number): void;
 }
 
+/**
+ * The payload road of the shell's web extension: the same call as a request
+ * of the body road (`target` and the parts of its body), answered with the
+ * value itself; a refusal rejects with the host's text.
+ */
+export type PayloadRoad = (target: string, parts: ArrayBufferView[]) => Promise<unknown>;
+
 declare global {
   interface Window {
     __KESTRELON__?: NativeBridge;
+    __KESTRELON_PAYLOAD__?: PayloadRoad;
   }
 }
 
@@ -55,6 +65,11 @@ export function bytesFromJson(value: unknown): Bytes {
   if (value instanceof Uint8Array) return value;
   if (!Array.isArray(value)) throw new Error("resposta de bytes inválida");
   return Uint8Array.from(value as number[]);
+}
+
+/** The web extension's payload road, when it runs in the page's process. */
+export function payloadRoad(): PayloadRoad | undefined {
+  return typeof window !== "undefined" ? window.__KESTRELON_PAYLOAD__ : undefined;
 }
 
 /** Posts one call's body to the call path of the page's scheme (`target` is the command and query). */
@@ -93,18 +108,28 @@ function byteArrays(args: unknown): [string, ArrayBufferView][] {
  * the query names where each goes (JSON pointers) and how long it is.
  */
 export function bodyRequest(command: string, args: unknown): { target: string; body: Uint8Array<ArrayBuffer> } {
+  const { target, parts } = bodyParts(command, args);
+  // A text alone is a body of its own; byte arrays are the caller's, and copied.
+  const [first] = parts;
+  if (parts.length === 1 && first instanceof Uint8Array && byteArrays(args).length === 0)
+    return { target, body: first as Uint8Array<ArrayBuffer> };
+  return { target, body: copyOf(parts) };
+}
+
+/** The body of `bodyRequest` before it is joined: the parts, in order. */
+export function bodyParts(command: string, args: unknown): { target: string; parts: ArrayBufferView[] } {
   const found = byteArrays(args);
   const name = encodeURIComponent(command);
   if (found.length === 1 && found[0][0] === "") {
     const [, bytes] = found[0];
-    return { target: `${name}?layout=${encodeURIComponent(JSON.stringify([0, ["", bytes.byteLength]]))}`, body: copyOf([bytes]) };
+    return { target: `${name}?layout=${encodeURIComponent(JSON.stringify([0, ["", bytes.byteLength]]))}`, parts: [bytes] };
   }
   const text = new TextEncoder().encode(
     found.length === 0 ? JSON.stringify(args ?? {}) : JSON.stringify(args, (_k, v: unknown) => (isBytes(v) ? null : v)),
   );
-  if (found.length === 0) return { target: name, body: text };
+  if (found.length === 0) return { target: name, parts: [text] };
   const layout = [text.byteLength, ...found.map(([pointer, bytes]) => [pointer, bytes.byteLength])];
-  return { target: `${name}?layout=${encodeURIComponent(JSON.stringify(layout))}`, body: copyOf([text, ...found.map(([, b]) => b)]) };
+  return { target: `${name}?layout=${encodeURIComponent(JSON.stringify(layout))}`, parts: [text, ...found.map(([, b]) => b)] };
 }
 
 function copyOf(parts: ArrayBufferView[]): Uint8Array<ArrayBuffer> {
@@ -138,10 +163,19 @@ function withByteArrays(args: unknown): unknown {
   );
 }
 
-export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad): Host {
+/**
+ * The host over this bridge. Calls with large payloads take the payload road
+ * when there is one (`payload`: the web extension's, when it runs), else
+ * the body road (`road`).
+ */
+export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad, payload: PayloadRoad | undefined = payloadRoad()): Host {
   let answered = false;
   const carry = (command: string, args: unknown): Promise<unknown> => {
     if (bodyCommands.has(command)) {
+      if (payload) {
+        const { target, parts } = bodyParts(command, args);
+        return payload(target, parts);
+      }
       const { target, body } = bodyRequest(command, args);
       return road(target, body).then(bodyAnswer);
     }
