@@ -254,19 +254,28 @@ try {
     console.log(`  ${String(row.words).padStart(9)} steps: read payload road ${steps.payloadRead.toFixed(0)} ms / body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
       ` write ${steps.payloadWrite.toFixed(0)} / ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
     if (withExtension) {
-      // The payload road's text answer as a string made in the web process,
-      // beside the same file as bytes decoded by the page.
-      const text = await must(`
-        const P = window.__KESTRELON_PAYLOAD__, path = ${JSON.stringify(target)};
-        const time = async (f) => { const l = []; for (let i = 0; i < 3; i++) { const t0 = performance.now(); await f(); l.push(performance.now() - t0); } return l.sort((a, b) => a - b)[1]; };
-        const call = (command) => P(...Object.values(B.bodyParts(command, { path })));
-        let bytes;
-        return {
-          string: await time(() => call("plugin:fs|read_text_file")),
-          bytes: await time(async () => (bytes = await call("plugin:fs|read_file"))),
-          decode: await time(() => new TextDecoder().decode(bytes)),
-        };`);
-      console.log(`  ${String(row.words).padStart(9)} payload road's text: a string made in the web process ${text.string.toFixed(0)} ms; bytes ${text.bytes.toFixed(0)} ms + the page's TextDecoder ${text.decode.toFixed(0)} ms`);
+      // Save and open on the payload road, step by step: the world encoded off
+      // the page's thread (its snapshot and its file text), the write; the read
+      // as bytes, their UTF-8 decode and the parse with its checks.
+      const p = await must(`
+        const P = window.__KESTRELON_PAYLOAD__, path = ${JSON.stringify(target)}, runs = [];
+        const call = (command, args) => P(...Object.values(B.bodyParts(command, args)));
+        for (let i = 0; i < 3; i++) {
+          const t0 = performance.now();
+          const { bytes } = await B.encodeWorldOffThread({ world: B.kestrelStore.getState().kestrel, form: "file", snapshotAt: new Date().toISOString() });
+          const t1 = performance.now();
+          await call("plugin:fs|write_file", { path, data: bytes });
+          const t2 = performance.now();
+          const read = await call("plugin:fs|read_file", { path });
+          const t3 = performance.now();
+          const text = new TextDecoder().decode(read);
+          const t4 = performance.now();
+          B.parseWorldFile(text);
+          const t5 = performance.now();
+          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4]);
+        }
+        return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
+      console.log(`  ${String(row.words).padStart(9)} payload road phases: save: encode off the page's thread ${f(p[0])} ms, written ${f(p[1])}; open: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms`);
     }
     // Before: the page's former path, all on its thread and over script
     // messages (the text JSON-escaped into the message and back).

@@ -1,10 +1,9 @@
 // The shell's web extension, loaded by WebKit into the page's web process:
 // it gives the program's own page the payload road (see payload_road.hpp).
 // A call's body goes to the shell in a sealed memory file, and the answer
-// comes back the same way, read straight into a string or a Uint8Array of
-// the page: no WebKit message carries the payload itself.
+// comes back the same way, read straight into a Uint8Array of the page: no
+// WebKit message carries the payload itself.
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -26,8 +25,10 @@ constexpr const char* kDropped = "the call was dropped by the host";
 // The page's side of the road, run in the page's context once per page. It
 // keeps the calls that wait for their answers by id, defines the page's
 // function, and answers the function through which the extension settles a
-// call: (id, kind, value), the value a string or, for bytes and for a text
-// that is not well-formed UTF-8, a Uint8Array.
+// call: (id, kind, value), the value a Uint8Array with the answer's bytes. A
+// text is decoded here, by the page's TextDecoder: that is faster than making
+// the string in the extension (jsc_value_new_string_from_bytes), and mends
+// what is not well-formed UTF-8 as the body road's answer does.
 constexpr const char* kPageSide = R"JS((function (send, name) {
   const waiting = new Map();
   let next = 1;
@@ -47,7 +48,7 @@ constexpr const char* kPageSide = R"JS((function (send, name) {
     if (!w) return;
     waiting.delete(id);
     if (kind === "bytes") return w.resolve(value);
-    const text = typeof value === "string" ? value : new TextDecoder().decode(value);
+    const text = new TextDecoder().decode(value);
     if (kind === "text") return w.resolve(text);
     if (kind !== "json") return w.reject(text);
     let parsed;
@@ -123,25 +124,6 @@ JSCValue* bytes_value(JSCContext* context, int fd, std::size_t size) {
   return bytes;
 }
 
-// A text answer as a string of the page, made here from the mapped file:
-// the page then has no UTF-8 decoding of its own to do. A text that is not
-// well-formed UTF-8 goes as bytes, and the page's decoder mends it as the
-// body road's does.
-JSCValue* text_value(JSCContext* context, int fd, std::size_t size) {
-  if (size == 0) return jsc_value_new_string(context, "");
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) return bytes_value(context, fd, size);
-  const char* end = nullptr;
-  JSCValue* value = nullptr;
-  if (g_utf8_validate_len(static_cast<const char*>(mapped), size, &end)) {
-    GBytes* bytes = g_bytes_new_static(mapped, size);
-    value = jsc_value_new_string_from_bytes(context, bytes);  // copies: the mapping is ours to release
-    g_bytes_unref(bytes);
-  }
-  munmap(mapped, size);
-  return value ? value : bytes_value(context, fd, size);
-}
-
 void settle(PageRoad& road, double id, const char* kind, JSCValue* value) {
   JSCValue* id_value = jsc_value_new_number(road.context, id);
   JSCValue* kind_value = jsc_value_new_string(road.context, kind);
@@ -179,8 +161,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   int fd = kind ? answer_file(reply, size) : -1;
   JSCValue* value = nullptr;
   if (fd >= 0) {
-    value = std::strcmp(kind, kAnswerBytes) == 0 ? bytes_value(road.context, fd, size)
-                                                 : text_value(road.context, fd, size);
+    value = bytes_value(road.context, fd, size);
     close(fd);
   }
   if (value) {

@@ -707,8 +707,8 @@ void AppImpl::handle_request(WebKitURISchemeRequest* request, std::string_view t
 }
 
 // A call by the payload road: the target as the parameter, the body in the
-// one memory file that came with it. The file is read only when it is sealed,
-// so that its size holds while it is read.
+// one memory file that came with it. The file is mapped only when it is
+// sealed, so that its size holds while it is read, and read in place.
 void AppImpl::handle_payload(WindowImpl& window, WebKitUserMessage* message) {
   auto responder = std::make_shared<PayloadResponder>(message);
   GVariant* params = webkit_user_message_get_parameters(message);
@@ -718,10 +718,12 @@ void AppImpl::handle_payload(WindowImpl& window, WebKitUserMessage* message) {
   const char* target = nullptr;
   g_variant_get(params, "(&s)", &target);
   int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate, ours to close
-  std::optional<std::string> body = fd >= 0 ? read_sealed(fd) : std::nullopt;
-  if (fd >= 0) ::close(fd);
-  if (!body) return responder->reject("malformed call");
-  dispatcher_.on_request(target, std::move(*body), Caller{window.label(), window.page_uri()}, std::move(responder));
+  if (fd < 0) return responder->reject("malformed call");
+  SealedMapping body(fd);
+  ::close(fd);
+  if (!body.mapped()) return responder->reject("malformed call");
+  dispatcher_.on_request_in_place(target, body.view(), Caller{window.label(), window.page_uri()},
+                                  std::move(responder));
 }
 
 void AppImpl::ready() {

@@ -218,17 +218,30 @@ bool Invoke::parse_args_text() {
   return true;
 }
 
+std::optional<std::string> Dispatcher::text_command(std::string_view target, std::string_view body) const {
+  if (target.find('?') != std::string_view::npos || body.empty()) return std::nullopt;
+  auto command = percent_decoded(target);
+  if (!command || !text_commands_.count(*command)) return std::nullopt;
+  return command;
+}
+
 void Dispatcher::on_request(std::string_view target, std::string body, const Caller& caller,
                             ResponderPtr responder) {
   if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
-  if (target.find('?') == std::string_view::npos && !body.empty()) {
-    auto command = percent_decoded(target);
-    if (command && text_commands_.count(*command)) {
-      Invoke call = invoke_of(Message{std::move(*command)}, std::move(responder));
-      call.args_text = std::move(body);
-      return dispatch(caller, std::move(call));
-    }
+  if (auto command = text_command(target, body)) {
+    Invoke call = invoke_of(Message{std::move(*command)}, std::move(responder));
+    call.args_text = std::move(body);
+    return dispatch(caller, std::move(call));
   }
+  auto message = parse_request(target, body);
+  if (!message) return responder->reject("malformed call");
+  dispatch(caller, invoke_of(std::move(*message), std::move(responder)));
+}
+
+void Dispatcher::on_request_in_place(std::string_view target, std::string_view body, const Caller& caller,
+                                     ResponderPtr responder) {
+  if (text_command(target, body)) return on_request(target, std::string(body), caller, std::move(responder));
+  if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
   auto message = parse_request(target, body);
   if (!message) return responder->reject("malformed call");
   dispatch(caller, invoke_of(std::move(*message), std::move(responder)));

@@ -67,6 +67,11 @@ class Dispatcher {
   // One request of the page to the call path of its scheme (see
   // parse_request): parsed, then dispatched like a script message.
   void on_request(std::string_view target, std::string body, const Caller& caller, ResponderPtr responder);
+  // The same for a body the caller holds (a mapped file): read where it is,
+  // only a text command's arguments copied out. `body` is not used after the
+  // call returns.
+  void on_request_in_place(std::string_view target, std::string_view body, const Caller& caller,
+                           ResponderPtr responder);
 
   // The gate and the routing for a call whatever road it came by: only the
   // program's own page may call; "plugin:<name>|<op>" must be granted to the
@@ -82,6 +87,9 @@ class Dispatcher {
 
  private:
   bool permitted(const std::string& window_label, const std::string& permission) const;
+  // The command of a request whose body is only its arguments' text, when it
+  // is one of text_commands_.
+  std::optional<std::string> text_command(std::string_view target, std::string_view body) const;
   void core_call(const std::string& component, const std::string& op, Invoke& call);
 
   App& app_;

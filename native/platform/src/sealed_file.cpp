@@ -61,13 +61,25 @@ bool read_exactly(int fd, char* into, std::size_t size) {
   return true;
 }
 
-std::optional<std::string> read_sealed(int fd) {
+SealedMapping::SealedMapping(int fd) {
   auto size = sealed_size(fd);
-  if (!size) return std::nullopt;
-  std::string content;
-  content.resize(*size);
-  if (!read_exactly(fd, content.data(), *size)) return std::nullopt;
-  return content;
+  if (!size) return;
+  size_ = *size;
+  if (size_ == 0) {
+    mapped_ = true;  // nothing to map
+    return;
+  }
+  data_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+  if (data_ == MAP_FAILED) {
+    data_ = nullptr;
+    size_ = 0;
+    return;
+  }
+  mapped_ = true;
+}
+
+SealedMapping::~SealedMapping() {
+  if (data_) ::munmap(data_, size_);
 }
 
 }  // namespace kshell

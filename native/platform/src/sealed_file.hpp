@@ -27,7 +27,26 @@ std::optional<std::size_t> sealed_size(int fd);
 // the file holds fewer.
 bool read_exactly(int fd, char* into, std::size_t size);
 
-// The whole content of a sealed memory file; nothing when the file is not one.
-std::optional<std::string> read_sealed(int fd);
+// A sealed memory file mapped for reading: its pages are the file's own, so
+// nothing is copied into fresh memory (whose first touch costs far more than
+// the copy). Sealed, the file cannot shrink under the mapping, and reading it
+// cannot fault.
+class SealedMapping {
+ public:
+  // The mapping of fd's file; empty (`!mapped()`) when it is not a sealed
+  // memory file or cannot be mapped. The descriptor may be closed afterwards.
+  explicit SealedMapping(int fd);
+  ~SealedMapping();
+  SealedMapping(const SealedMapping&) = delete;
+  SealedMapping& operator=(const SealedMapping&) = delete;
+
+  bool mapped() const { return mapped_; }
+  std::string_view view() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+};
 
 }  // namespace kshell

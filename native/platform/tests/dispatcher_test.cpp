@@ -179,8 +179,9 @@ TEST_F(DispatcherTest, AnyRoadMeetsTheSameGate) {
   EXPECT_EQ(call("plugin:rec|echo", "main", kOwnPage)->value, "{}");
 }
 
-TEST_F(DispatcherTest, BothRoadsAnswerARefusedCallAlike) {
-  // Each call once as a script message and once as a request with a body.
+TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
+  // Each call as a script message, as a request with a body and as a body
+  // read in place.
   struct Case {
     const char* what;
     std::string command;
@@ -202,9 +203,14 @@ TEST_F(DispatcherTest, BothRoadsAnswerARefusedCallAlike) {
     auto by_message = send(json{{"cmd", c.command}, {"args", json::parse(c.args)}}.dump(), c.window, c.page);
     auto by_body = std::make_shared<Answer>();
     dispatcher.on_request(c.command, c.args, kshell::Caller{c.window, c.page}, by_body);
+    // The payload road's body, read where it lies.
+    auto in_place = std::make_shared<Answer>();
+    dispatcher.on_request_in_place(c.command, std::string_view(c.args), kshell::Caller{c.window, c.page}, in_place);
     EXPECT_EQ(by_message->error.value_or("(fulfilled)"), c.error) << c.what;
     EXPECT_EQ(by_body->error.value_or("(fulfilled)"), c.error) << c.what;
+    EXPECT_EQ(in_place->error.value_or("(fulfilled)"), c.error) << c.what;
     EXPECT_EQ(by_body->calls, 1) << c.what;
+    EXPECT_EQ(in_place->calls, 1) << c.what;
   }
   EXPECT_TRUE(echo->seen.empty());
   EXPECT_TRUE(std::find(commands.begin(), commands.end(), "own") == commands.end());

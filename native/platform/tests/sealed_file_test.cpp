@@ -6,13 +6,24 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sealed_file.hpp"
 
-using kshell::read_sealed;
+using kshell::SealedMapping;
+
+namespace {
+// The content of a sealed memory file, read through its mapping; nothing
+// when it is not one.
+std::optional<std::string> read_sealed(int fd) {
+  SealedMapping mapping(fd);
+  if (!mapping.mapped()) return std::nullopt;
+  return std::string(mapping.view());
+}
+}  // namespace
 using kshell::sealed_file;
 using kshell::sealed_size;
 
@@ -39,7 +50,11 @@ TEST(SealedFile, HoldsItsPartsInOrderAndCannotChange) {
     EXPECT_LT(pwrite(fd, "y", 1, 0), 0);
     EXPECT_NE(fcntl(fd, F_ADD_SEALS, F_SEAL_FUTURE_WRITE), 0);
     EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+    // The mapping holds the file after its descriptor is closed.
+    SealedMapping mapping(fd);
     close(fd);
+    ASSERT_TRUE(mapping.mapped());
+    EXPECT_EQ(mapping.view(), joined);
   }
 }
 
