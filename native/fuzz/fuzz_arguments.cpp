@@ -119,7 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ReadError&) {
     }
   }
-  if (pdf::read_spec_from_arguments(text) != from_tree) fuzz::fail("the spec read from the text differs");
+  std::optional<pdf::PdfSpec> from_text;
+  if (std::optional<pdf::QueuedBook> book = pdf::read_book_from_arguments(text)) {
+    from_text = std::move(book->settings);
+    from_text->blocks = book->blocks.drain();
+  }
+  if (from_text != from_tree) fuzz::fail("the spec read from the text differs");
   if (plain.is_object())
     for (auto it = plain.begin(); it != plain.end(); ++it) compare_readers(compact.at(it.key()), it.value());
   return 0;

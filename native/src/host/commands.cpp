@@ -169,11 +169,12 @@ std::set<std::string> text_argument_commands() { return {"build_pdf"}; }
 std::optional<CommandAnswer> answer_call(kshell::Invoke& call, const CommandHost& host) {
   if (!call.args_text.empty()) {
     if (call.command == "build_pdf") {
-      // The book is read block by block from the text, and the text given
-      // back before it is set: no tree of it is built.
-      if (auto spec = pdf::read_spec_from_arguments(call.args_text)) {
+      // The book is read block by block from the text into a compact queue,
+      // and the text given back before it is set; the queue's memory goes
+      // back as its blocks are set. No tree of the book is built.
+      if (auto book = pdf::read_book_from_arguments(call.args_text)) {
         std::string().swap(call.args_text);
-        return exporter([&] { return pdf::build_pdf(std::move(*spec)); });
+        return exporter([&] { return pdf::build_pdf(std::move(*book)); });
       }
     }
     // Refused above, or another command: the tree gives the words, as on the other roads.

@@ -25,39 +25,37 @@ void check_spec(const PdfSpec& spec) {
   if (!std::isfinite(spec.line_height) || !(spec.line_height > 0)) throw CommandError(kErrorBadLineHeight);
 }
 
-}  // namespace
+// What to reserve for the PDF of blocks holding `text` bytes: that text plus
+// the operators around each line, which take about as much again on a book
+// page, and more on narrow pages. Growing past the reserve would copy the
+// whole file, with the old and the new copy held at once; reserving too much
+// costs only address space, since pages never written are never resident. So
+// the guess errs on the large side.
+std::size_t expected_pdf_size(std::size_t text, std::size_t blocks) { return 4096 + text * 3 + blocks * 128; }
 
-namespace {
-
-// What to reserve for the PDF: its text plus the operators around each line,
-// which take about as much again on a book page, and more on narrow pages.
-// Growing past the reserve would copy the whole file, with the old and the
-// new copy held at once; reserving too much costs only address space, since
-// pages never written are never resident. So the guess errs on the large side.
-std::size_t expected_pdf_size(const std::vector<Block>& blocks) {
+std::size_t text_size(const std::vector<Block>& blocks) {
   std::size_t text = 0;
   for (const Block& b : blocks)
     for (const Span& s : b.spans) text += s.text.size();
-  return 4096 + text * 3 + blocks.size() * 128;
+  return text;
 }
 
-// Typesets `blocks` with the settings of `spec` (whose own blocks are not
-// read). With `release`, each block is emptied once it is laid out.
-Bytes typeset(const PdfSpec& spec, const std::vector<Block>& blocks, std::vector<Block>* release) {
+// Typesets the blocks that `next` hands over one at a time, until it gives
+// none, with the settings of `spec` (whose own blocks are not read).
+template <class Next>
+Bytes typeset(const PdfSpec& spec, std::size_t expected_size, Next&& next) {
+  check_spec(spec);
   const FontSet fonts = load_font_metrics(spec.family);
   const TextArea area = text_area(spec.page);
   const float W = spec.page.width_mm * kPointsPerMm;
   const float H = spec.page.height_mm * kPointsPerMm;
   const float T = spec.page.margin_top_mm * kPointsPerMm;
   try {
-    PdfWriter writer(spec.title, spec.author, expected_pdf_size(blocks));
+    PdfWriter writer(spec.title, spec.author, expected_size);
     Paginator paginator(spec, fonts, area, [&](LayoutPage&& page, std::size_t index) {
       writer.add_page(page_operations(std::move(page), index, spec, fonts, W, H, T));
     });
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      paginator.add(blocks[i]);
-      if (release) (*release)[i] = Block{};
-    }
+    while (const Block* block = next()) paginator.add(*block);
     paginator.finish();
     return writer.finish();
   } catch (const NumberOutOfRange&) {
@@ -68,14 +66,27 @@ Bytes typeset(const PdfSpec& spec, const std::vector<Block>& blocks, std::vector
 }  // namespace
 
 Bytes build_pdf(const PdfSpec& spec) {
-  check_spec(spec);
-  return typeset(spec, spec.blocks, nullptr);
+  std::size_t i = 0;
+  return typeset(spec, expected_pdf_size(text_size(spec.blocks), spec.blocks.size()),
+                 [&]() -> const Block* { return i < spec.blocks.size() ? &spec.blocks[i++] : nullptr; });
 }
 
 Bytes build_pdf(PdfSpec&& spec) {
-  check_spec(spec);
   std::vector<Block> blocks = std::move(spec.blocks);
-  return typeset(spec, blocks, &blocks);
+  std::size_t i = 0;
+  return typeset(spec, expected_pdf_size(text_size(blocks), blocks.size()), [&]() -> const Block* {
+    if (i > 0) blocks[i - 1] = Block{};  // set: its memory goes back
+    return i < blocks.size() ? &blocks[i++] : nullptr;
+  });
+}
+
+Bytes build_pdf(QueuedBook&& book) {
+  std::optional<Block> block;
+  return typeset(book.settings, expected_pdf_size(book.blocks.text_size(), book.blocks.size()),
+                 [&]() -> const Block* {
+                   block = book.blocks.pop();
+                   return block ? &*block : nullptr;
+                 });
 }
 
 }  // namespace kestrelon::pdf

@@ -49,12 +49,12 @@ void read_into(const nlohmann::json& v, PdfSpec& out) {
 
 PdfSpec parse_pdf_spec(const nlohmann::json& value) { return json::read_value<PdfSpec>(value); }
 
-std::optional<PdfSpec> read_spec_from_arguments(std::string_view arguments_json) {
-  std::vector<Block> blocks;
+std::optional<QueuedBook> read_book_from_arguments(std::string_view arguments_json) {
+  BlockQueue blocks;
   json::StreamedList list{"spec", "blocks", 8, [&] { blocks.clear(); },
                           [&](nlohmann::json&& element) {
                             try {
-                              blocks.push_back(json::read_value<Block>(element));
+                              blocks.push(json::read_value<Block>(element));
                               return true;
                             } catch (const ReadError&) {
                               return false;
@@ -66,9 +66,7 @@ std::optional<PdfSpec> read_spec_from_arguments(std::string_view arguments_json)
   if (it == args.end()) return std::nullopt;
   try {
     // The blocks' place holds an empty list; the rest reads as in the tree.
-    PdfSpec spec = parse_pdf_spec(*it);
-    spec.blocks = std::move(blocks);
-    return spec;
+    return QueuedBook{parse_pdf_spec(*it), std::move(blocks)};
   } catch (const ReadError&) {
     return std::nullopt;
   }

@@ -194,6 +194,16 @@ TEST(SpecReader, EveryStyleName) {
 namespace kestrelon::pdf {
 namespace {
 
+// The spec of the arguments' text read a block at a time into the queue, its
+// blocks taken out again.
+std::optional<PdfSpec> read_spec_from_arguments(std::string_view text) {
+  std::optional<QueuedBook> book = read_book_from_arguments(text);
+  if (!book) return std::nullopt;
+  PdfSpec spec = std::move(book->settings);
+  spec.blocks = book->blocks.drain();
+  return spec;
+}
+
 // Reading `spec` from the arguments' text a block at a time gives what the
 // tree gives, and nothing wherever the tree's reading refuses the call.
 TEST(SpecFromArguments, SameAsTheTreeOrNothing) {

@@ -131,8 +131,12 @@ TEST(WholeCommandOutput, SameSpecGivesSameBytes) {
   const PdfSpec spec = testing::spec_from(book("serif", 300));
   const Bytes first = build_pdf(spec);
   EXPECT_EQ(build_pdf(spec), first);
-  // The form that gives each block back as it goes makes the same book.
+  // The forms that give the blocks back as they go make the same book.
   EXPECT_EQ(build_pdf(PdfSpec(spec)), first);
+  QueuedBook queued{spec, {}};
+  queued.settings.blocks.clear();
+  for (const Block& block : spec.blocks) queued.blocks.push(block);
+  EXPECT_EQ(build_pdf(std::move(queued)), first);
 }
 
 // What a reader copies out of the PDF: decomposed letters print composed, and
