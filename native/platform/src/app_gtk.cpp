@@ -21,6 +21,7 @@
 #include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
 #include "payload_road.hpp"
+#include "plugins/fileio.hpp"
 #include "sealed_file.hpp"
 #include "kshell/plugins.hpp"
 
@@ -181,13 +182,36 @@ class PayloadResponder : public Responder {
     send(kAnswerBytes, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   }
   void reject(std::string text) override { send(kAnswerRefused, text); }
+  // A file's content goes from the file to the answer's memory file in the
+  // kernel; a text only when it needs no mending, else as a read text.
+  int resolve_file(int fd, bool text) override {
+    if (!message_) return 0;
+    int copy = sealed_copy(kPayloadAnswer, fd);
+    if (copy >= 0 && text) {
+      SealedMapping content(copy);
+      if (!content.mapped() || detail::drop_bom(content.view()).size() != content.view().size() ||
+          !detail::is_well_formed_utf8(content.view())) {
+        ::close(copy);
+        copy = -1;
+      }
+    }
+    if (copy < 0) return Responder::resolve_file(fd, text);
+    send_file(text ? kAnswerText : kAnswerBytes, copy);
+    return 0;
+  }
 
  private:
   void send(const char* kind, std::string_view answer) {
-    if (!message_) return;
-    int fd = sealed_file(kPayloadAnswer, answer);
-    // With no file for it (out of memory or descriptors), the reply goes
-    // without one and the page's call fails.
+    if (message_) send_file(kind, sealed_file(kPayloadAnswer, answer));
+  }
+  // The reply with this memory file (taken). With no file for it (out of
+  // memory or descriptors), the reply goes without one and the page's call
+  // fails.
+  void send_file(const char* kind, int fd) {
+    if (!message_) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
     GUnixFDList* fds = fd >= 0 ? g_unix_fd_list_new_from_array(&fd, 1) : g_unix_fd_list_new();
     webkit_user_message_send_reply(
         message_, webkit_user_message_new_with_fd_list(kPayloadAnswer, g_variant_new("(s)", kind), fds));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,30 @@ int sealed_file(const char* name, const std::string_view* parts, std::size_t cou
         part.remove_prefix(static_cast<std::size_t>(n));
         at += n;
       }
+    }
+  }
+  if (ok) ok = ::fcntl(fd, F_ADD_SEALS, kSeals | F_SEAL_SEAL) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int sealed_copy(const char* name, int from) {
+  struct stat st {};
+  off_t at = ::lseek(from, 0, SEEK_CUR);
+  if (at < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (;;) {
+    // The offset is sendfile's own: the file's stays where it is.
+    ssize_t n = ::sendfile(fd, from, &at, 1 << 30);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
     }
   }
   if (ok) ok = ::fcntl(fd, F_ADD_SEALS, kSeals | F_SEAL_SEAL) == 0;

@@ -18,6 +18,11 @@ namespace kshell {
 int sealed_file(const char* name, const std::string_view* parts, std::size_t count);
 inline int sealed_file(const char* name, std::string_view content) { return sealed_file(name, &content, 1); }
 
+// What is left to read of the regular file `from`, copied by the kernel into
+// a new memory file, sealed as above; -1 when it could not be (then nothing
+// of `from` was consumed: its offset is left where it was).
+int sealed_copy(const char* name, int from);
+
 // The size of the file behind fd when it is a memory file with all three
 // seals; nothing when it is anything else (a plain file, a pipe, an unsealed
 // or partly sealed memory file).

@@ -98,3 +98,30 @@ TEST(SealedFile, AnythingButAFullySealedMemoryFileIsRefused) {
   EXPECT_EQ(read_sealed(fd), "abc");
   close(fd);
 }
+
+TEST(SealedFile, CopiesTheRestOfAFileAndLeavesItsOffset) {
+  char name[] = "/tmp/kshell-sealed-XXXXXX";
+  int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  const std::string content = "skip" + std::string(1 << 20, 'z') + "ação";
+  ASSERT_EQ(write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ASSERT_EQ(lseek(file, 4, SEEK_SET), 4);
+  int copy = kshell::sealed_copy("test", file);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(read_sealed(copy), content.substr(4));
+  EXPECT_EQ(lseek(file, 0, SEEK_CUR), 4);
+  close(copy);
+  close(file);
+
+  // Only a regular file: what a pipe holds is not consumed.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "abc", 3), 3);
+  EXPECT_EQ(kshell::sealed_copy("test", ends[0]), -1);
+  char back[4] = {};
+  EXPECT_EQ(read(ends[0], back, 3), 3);
+  EXPECT_STREQ(back, "abc");
+  close(ends[0]);
+  close(ends[1]);
+}

@@ -29,8 +29,9 @@ const pageRun = (app) => async (body) => {
   return r.v;
 };
 
-// Texts (with characters outside ASCII, a lone surrogate and invalid UTF-8
-// on disk) and bytes through each road, compared with the files on disk.
+// Texts (with characters outside ASCII, a lone surrogate, and on disk
+// invalid UTF-8 and a byte-order mark) and bytes through each road, compared
+// with the files on disk.
 async function carriesAsTheyAre(run, road) {
   const folder = await run(`
     const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
@@ -40,6 +41,8 @@ async function carriesAsTheyAre(run, road) {
   const bytes = join(folder, `bytes-${road}.bin`);
   const broken = join(folder, `broken-${road}.txt`);
   writeFileSync(broken, Buffer.from([0x61, 0xc3, 0x62, 0xed, 0xa0, 0x80, 0x20, 0xf0, 0x9f, 0x90, 0x63, 0xff]));
+  const marked = join(folder, `marked-${road}.txt`);
+  writeFileSync(marked, Buffer.from("\ufeffolá", "utf8"));
   const carried = await run(`
     const host = hosts.${road};
     const text = "ação 😀 \\ud800 fim\\n" + "x".repeat(1 << 20) + "\\u0000\\"\\\\";
@@ -56,8 +59,9 @@ async function carriesAsTheyAre(run, road) {
       empty: empty instanceof Uint8Array && empty.length === 0,
       emptyText: await host.fs.writeTextFile(${JSON.stringify(text)} + ".0", "").then(() => host.fs.readTextFile(${JSON.stringify(text)} + ".0")),
       broken: await host.fs.readTextFile(${JSON.stringify(broken)}),
+      marked: await host.fs.readTextFile(${JSON.stringify(marked)}),
     };`);
-  assert.deepEqual(carried, { text: true, bytes: true, empty: true, emptyText: "", broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd" }, road);
+  assert.deepEqual(carried, { text: true, bytes: true, empty: true, emptyText: "", broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd", marked: "olá" }, road);
   assert.equal(readFileSync(text, "utf8"), "ação 😀 \ufffd fim\n" + "x".repeat(1 << 20) + '\u0000"\\');
   const onDisk = readFileSync(bytes);
   assert.equal(onDisk.length, 256 * 1024);

@@ -88,6 +88,12 @@ class Responder {
   // Fulfils it with bytes: a Uint8Array on a road that carries bodies, an
   // array of numbers on the script-message road.
   virtual void resolve_bytes(std::vector<std::uint8_t> bytes) { resolve_json(bytes_to_json(bytes.data(), bytes.size())); }
+  // Fulfils it with what is left to read of the open file fd: bytes, or when
+  // `text` a text (a leading byte-order mark dropped, malformed UTF-8 as
+  // U+FFFD). Answers 0, or the errno of a failed read, and then nothing was
+  // answered. The file stays the caller's to close. A road that carries
+  // files hands the content on as one, never holding it in memory.
+  virtual int resolve_file(int fd, bool text);
 
   void resolve(const json& value) { resolve_json(value.dump()); }
 };

@@ -1,5 +1,7 @@
 #include "plugins/fileio.hpp"
 
+#include "kshell/kshell.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -230,33 +232,44 @@ int write_file_atomic(const fs::path& file, std::string_view bytes) {
   return 0;
 }
 
-int read_file(const fs::path& file, std::string& out) {
-  out.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+int open_for_reading(const fs::path& file, int& fd) {
+  fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return EISDIR;
-    }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return EISDIR;
   }
+  return 0;
+}
+
+int read_rest(int fd, std::string& out) {
+  out.clear();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
-      ::close(fd);
       out.clear();
       return err;
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return 0;
+}
+
+int read_file(const fs::path& file, std::string& out) {
+  out.clear();
+  int fd = -1;
+  if (int err = open_for_reading(file, fd)) return err;
+  int err = read_rest(fd, out);
+  ::close(fd);
+  return err;
 }
 
 std::string os_error_text(int err) {
@@ -354,3 +367,19 @@ std::string_view drop_bom(std::string_view text) {
 }
 
 }  // namespace kshell::detail
+
+namespace kshell {
+
+int Responder::resolve_file(int fd, bool text) {
+  std::string bytes;
+  if (int err = detail::read_rest(fd, bytes)) return err;
+  if (!text) {
+    resolve_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return 0;
+  }
+  if (detail::drop_bom(bytes).size() != bytes.size()) bytes.erase(0, 3);
+  resolve_text(detail::sanitized_utf8(std::move(bytes)));
+  return 0;
+}
+
+}  // namespace kshell

@@ -26,6 +26,10 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 
 // Reads a whole file. Returns 0, or the errno of the failing step.
 int read_file(const std::filesystem::path& file, std::string& out);
+// Its steps: opens the file for reading (a folder fails with EISDIR), and
+// reads what is left of an open one. Each returns 0, or the errno.
+int open_for_reading(const std::filesystem::path& file, int& fd);
+int read_rest(int fd, std::string& out);
 
 // "No such file or directory (os error 2)".
 std::string os_error_text(int err);

@@ -52,19 +52,15 @@ class FsPlugin final : public Plugin {
       auto path = scoped_path(app, call, op);
       struct stat st {};
       detail::answer(call, ::stat(path.real.c_str(), &st) == 0);
-    } else if (op == "read_text_file") {
+    } else if (op == "read_text_file" || op == "read_file") {
       auto path = scoped_path(app, call, op);
-      std::string bytes;
-      if (int err = detail::read_file(path.real, bytes))
-        throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
-      if (detail::drop_bom(bytes).size() != bytes.size()) bytes.erase(0, 3);
-      call.responder->resolve_text(detail::sanitized_utf8(std::move(bytes)));
-    } else if (op == "read_file") {
-      auto path = scoped_path(app, call, op);
-      std::string bytes;
-      if (int err = detail::read_file(path.real, bytes))
-        throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
-      call.responder->resolve_bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      int fd = -1;
+      int err = detail::open_for_reading(path.real, fd);
+      if (!err) {
+        err = call.responder->resolve_file(fd, op == "read_text_file");
+        ::close(fd);
+      }
+      if (err) throw PluginError(detail::os_failure("failed to open file at path: ", path.shown, err));
     } else if (op == "write_text_file") {
       auto path = scoped_path(app, call, op);
       // The text as a string, or as its UTF-8 bytes (the road for large
