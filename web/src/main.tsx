@@ -4,14 +4,17 @@ import { hasHost, HostMissingError } from "./host";
 import { App } from "./shell/App";
 import { ErrorBoundary } from "./shell/ErrorBoundary";
 import { HostMissingPage } from "./shell/HostMissingPage";
+import { beginLaunch } from "./shell/launch";
 
 const root = createRoot(document.getElementById("root")!);
 
 if (hasHost()) {
+  // The start-up's calls go out before React renders; the root takes them over.
+  const launch = beginLaunch();
   root.render(
     <StrictMode>
       <ErrorBoundary>
-        <App />
+        <App launch={launch} />
       </ErrorBoundary>
     </StrictMode>,
   );

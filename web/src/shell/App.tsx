@@ -22,6 +22,7 @@ import { useTour } from "./hooks/useTour";
 import { useUpdateNotice } from "./hooks/useUpdateNotice";
 import { consentNotRead, useUsageConsent } from "./hooks/useUsageConsent";
 import { useUsageReport } from "./hooks/useUsageReport";
+import type { Launch } from "./launch";
 import {
   ConnectionMapPage,
   ContentVersionPanel,
@@ -47,12 +48,12 @@ import * as views from "./views";
 
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
 
-export function App() {
+export function App({ launch }: { launch: Launch }) {
   const t = useMessages();
-  // The preferences read first, when the root mounts.
-  const { isDark, toggleTheme } = useTheme();
-  const { locale, changeLocale } = useLocale();
-  const sound = useSound();
+  // The preferences, read first: the hooks take over the reads begun with the page.
+  const { isDark, toggleTheme } = useTheme(launch.theme);
+  const { locale, changeLocale } = useLocale(launch.locale);
+  const sound = useSound(launch.sound);
 
   const world = kestrelStore((s) => s.kestrel);
   const isDirty = kestrelStore((s) => s.isDirty);
@@ -87,13 +88,13 @@ export function App() {
     if (request.type === "book") publishUiStore.getState().setSection("cover");
     setView((v) => views.applyNavigationRequest(v, request));
   });
-  useStartup();
+  useStartup(useCallback(() => launch.files, [launch]));
   useHostListener(useCallback(() => getHost().window.onCloseRequested(closeFlow.request), [closeFlow]));
   useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
   // Installed anew with the sound switch, so the save chime follows it.
   useShortcuts(commands, sound.enabled);
-  const { consent, decide: decideConsent, change: changeConsent } = useUsageConsent();
-  const updateNotice = useUpdateNotice();
+  const { consent, decide: decideConsent, change: changeConsent } = useUsageConsent(launch.consent);
+  const updateNotice = useUpdateNotice(undefined, launch.update);
   const tour = useTour(world !== null);
   useUsageReport(consent);
 

@@ -1,6 +1,7 @@
 // The interface preferences kept in the preferences file: language, theme
 // and sounds. Each hook is used once, by the shell root, which passes the
-// values down; each reads its key once when the root mounts.
+// values down; each reads its key once when the root mounts, or takes over
+// the read that the page's start began before the root rendered.
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { detectLocale, i18nStore, type Language } from "../i18n";
@@ -44,15 +45,21 @@ export function applyTheme(theme: Theme): void {
 }
 
 /**
- * Runs `read` once at mount and hands its result to `apply`, unless the user
- * has already changed the value: then the screen keeps showing the choice,
- * which is also what gets stored.
+ * Runs `read` once at mount (or takes over the read already begun, `begun`)
+ * and hands its result to `apply`, unless the user has already changed the
+ * value: then the screen keeps showing the choice, which is also what gets
+ * stored.
  */
-function useInitialRead<T>(read: () => Promise<T>, apply: (value: T) => void, onError: (error: unknown) => void) {
+function useInitialRead<T>(
+  begun: Promise<T> | undefined,
+  read: () => Promise<T>,
+  apply: (value: T) => void,
+  onError: (error: unknown) => void,
+) {
   const changed = useRef(false);
   useEffect(() => {
     let live = true;
-    read().then(
+    (begun ?? read()).then(
       (value) => {
         if (live && !changed.current) apply(value);
       },
@@ -75,7 +82,7 @@ export async function setSpellLanguage(locale: Language): Promise<void> {
   if (host.inside) await host.invoke("set_spell_language", { language: locale });
 }
 
-export function useLocale(): { locale: Language; changeLocale(locale: Language): void } {
+export function useLocale(begun?: Promise<Language | null>): { locale: Language; changeLocale(locale: Language): void } {
   const locale = i18nStore((s) => s.locale);
   const chosen = i18nStore((s) => s.chosen);
   useEffect(() => {
@@ -83,6 +90,7 @@ export function useLocale(): { locale: Language; changeLocale(locale: Language):
   }, [locale, chosen]);
   const setLocale = (value: Language) => i18nStore.getState().setLocale(value);
   const changed = useInitialRead(
+    begun,
     getStoredLocale,
     (stored) => setLocale(stored ?? detectLocale()),
     () => setLocale(detectLocale()),
@@ -98,9 +106,10 @@ export function useLocale(): { locale: Language; changeLocale(locale: Language):
   return { locale, changeLocale };
 }
 
-export function useTheme(): { preference: Theme; isDark: boolean; toggleTheme(): void } {
+export function useTheme(begun?: Promise<Theme>): { preference: Theme; isDark: boolean; toggleTheme(): void } {
   const [preference, setPreference] = useState<Theme>("light");
   const changed = useInitialRead(
+    begun,
     getStoredTheme,
     (theme) => {
       setPreference(theme);
@@ -119,9 +128,9 @@ export function useTheme(): { preference: Theme; isDark: boolean; toggleTheme():
   return { preference, isDark, toggleTheme };
 }
 
-export function useSound(): { enabled: boolean; toggleSound(): void } {
+export function useSound(begun?: Promise<boolean>): { enabled: boolean; toggleSound(): void } {
   const [enabled, setEnabled] = useState(true);
-  const changed = useInitialRead(getSoundEnabled, setEnabled, (error) =>
+  const changed = useInitialRead(begun, getSoundEnabled, setEnabled, (error) =>
     console.warn("Não foi possível carregar a preferência de som:", error),
   );
   const toggleSound = useCallback(() => {

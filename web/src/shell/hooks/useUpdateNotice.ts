@@ -21,15 +21,18 @@ export interface UpdateChecks {
 
 const realChecks: UpdateChecks = { check: checkForUpdateNotice, findInstallable: findInstallableUpdate };
 
-/** Runs the check once per page load, even when the root's effects run twice. */
-export function useUpdateNotice(checks: UpdateChecks = realChecks): UpdateNoticeState {
+/**
+ * Runs the check once per page load, even when the root's effects run twice,
+ * or takes over the check the page's start began (`begun`).
+ */
+export function useUpdateNotice(checks: UpdateChecks = realChecks, begun?: Promise<UpdateInfo | null>): UpdateNoticeState {
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
   const [installable, setInstallable] = useState<InstallableUpdate | null>(null);
   const updateCheck = useRef<Promise<UpdateInfo | null> | null>(null);
   const installableCheck = useRef<Promise<InstallableUpdate | null> | null>(null);
   useEffect(() => {
     let live = true;
-    updateCheck.current ??= checks.check(appVersion);
+    updateCheck.current ??= begun ?? checks.check(appVersion);
     void bestEffort(
       "Não foi possível verificar se há atualização:",
       updateCheck.current.then(async (info) => {

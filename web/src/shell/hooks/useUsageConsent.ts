@@ -1,5 +1,6 @@
-// The usage consent: read once when the root mounts; until the user decides,
-// only the consent screen shows.
+// The usage consent: read once when the root mounts (or the read the page's
+// start began taken over); until the user decides, only the consent screen
+// shows.
 
 import { useEffect, useState } from "react";
 import { getUsageConsent, storeUsageConsent } from "../usage";
@@ -16,17 +17,18 @@ export interface UsageConsent {
   change(value: boolean): void;
 }
 
-export function useUsageConsent(): UsageConsent {
+export function useUsageConsent(begun?: Promise<unknown>): UsageConsent {
   const [consent, setConsent] = useState<unknown>(consentNotRead);
   useEffect(() => {
     let live = true;
-    getUsageConsent().then(
+    (begun ?? getUsageConsent()).then(
       (value) => live && setConsent(value),
       () => live && setConsent(null),
     );
     return () => {
       live = false;
     };
+    // Read once per mount.
   }, []);
   return {
     consent,
