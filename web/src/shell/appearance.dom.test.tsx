@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
+import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
-import { useLocale, useSound, useTheme } from "./appearance";
+import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
 import type { FakeHost } from "../host/fake";
 import { deferred, settle } from "../testing/page";
 import { prefsFile, putPreferences } from "./testing";
@@ -137,17 +138,26 @@ describe("the language", () => {
     expect(stored().locale).toBe("pt");
   });
 
-  it("inside the window, hands the shell the language to check spelling in: the stored one once read, then each change", async () => {
+  it("inside the window, hands the shell the language to check spelling in once the start-up is ready and the screen drawn, then each change", async () => {
     putPreferences(host, { locale: "en" });
     (host as { inside: boolean }).inside = true;
     i18nStore.setState({ chosen: false });
-    const hooks = mountHooks();
-    await act(settle);
+    const latest: { locale?: ReturnType<typeof useLocale> } = {};
+    function Probe({ ready }: { ready: boolean }) {
+      latest.locale = useLocale();
+      useSpellChecking(latest.locale.locale, ready);
+      return null;
+    }
+    const view = render(<Probe ready={false} />, { wrapper: StrictMode });
     const spell = () => host.invocations.filter((i) => i.command === "set_spell_language").map((i) => i.args);
-    expect(spell()).toEqual([{ language: "en" }]);
-    act(() => hooks.locale!.changeLocale("pt"));
     await act(settle);
-    expect(spell()).toEqual([{ language: "en" }, { language: "pt" }]);
+    expect(i18nStore.getState().locale).toBe("en");
+    await act(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 10))));
+    expect(spell()).toEqual([]); // the language is known, the start-up is not done yet
+    view.rerender(<Probe ready />);
+    await vi.waitFor(() => expect(spell()).toEqual([{ language: "en" }]));
+    act(() => latest.locale!.changeLocale("pt"));
+    await vi.waitFor(() => expect(spell()).toEqual([{ language: "en" }, { language: "pt" }]));
   });
 
   it("falls back to the detected one when the read fails", async () => {

@@ -82,12 +82,32 @@ export async function setSpellLanguage(locale: Language): Promise<void> {
   if (host.inside) await host.invoke("set_spell_language", { language: locale });
 }
 
-export function useLocale(begun?: Promise<Language | null>): { locale: Language; changeLocale(locale: Language): void } {
-  const locale = i18nStore((s) => s.locale);
+/** Settles after the browser has drawn the next frame. */
+const afterNextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+/**
+ * Hands the interface's language to the spell checker, then each change of
+ * it. Loading a dictionary holds the host up for a moment (about half a
+ * second for Portuguese), and the host also carries the window and every
+ * call of the page: so the first one waits until `ready` (the start-up's
+ * files have been opened) and the screen has been drawn.
+ */
+export function useSpellChecking(locale: Language, ready: boolean): void {
   const chosen = i18nStore((s) => s.chosen);
   useEffect(() => {
-    if (chosen) setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
-  }, [locale, chosen]);
+    if (!chosen || !ready) return;
+    let live = true;
+    void afterNextFrame().then(() => {
+      if (live) setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
+    });
+    return () => {
+      live = false;
+    };
+  }, [locale, chosen, ready]);
+}
+
+export function useLocale(begun?: Promise<Language | null>): { locale: Language; changeLocale(locale: Language): void } {
+  const locale = i18nStore((s) => s.locale);
   const setLocale = (value: Language) => i18nStore.getState().setLocale(value);
   const changed = useInitialRead(
     begun,
