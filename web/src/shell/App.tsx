@@ -136,7 +136,7 @@ export function App({ launch }: { launch: Launch }) {
       {close.question && (
         <SaveOnCloseDialog busy={close.busy} onSave={closeFlow.save} onDiscard={closeFlow.discard} onCancel={closeFlow.cancel} />
       )}
-      {share && <ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />}
+      {share && lazyPage(<ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />)}
       {tour.shown && <Onboarding soundEnabled={sound.enabled} onToggleSound={sound.toggleSound} onFinish={tour.finish} />}
       <div className="app-body">
         <Sidebar
@@ -185,24 +185,26 @@ export function App({ launch }: { launch: Launch }) {
                   isNew={view.newRecordId === chapter.id}
                 />
               )}
-              {entity && (
-                <EntityPage
-                  entity={entity}
-                  categories={world.categories}
-                  historyPanelOpen={view.historyPanelOpen}
-                  onToggleHistory={toggleHistory}
-                  onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
-                  onCardShared={cardShared}
-                  isNew={view.newRecordId === entity.id}
-                />
-              )}
-              {view.selectedTagId !== null && (
-                <TagPage
-                  tagId={view.selectedTagId}
-                  onSelectChapter={(id) => setView((v) => views.leaveTagFor(v, { chapter: id }))}
-                  onSelectEntity={(id) => setView((v) => views.leaveTagFor(v, { entity: id }))}
-                />
-              )}
+              {entity &&
+                lazyPage(
+                  <EntityPage
+                    entity={entity}
+                    categories={world.categories}
+                    historyPanelOpen={view.historyPanelOpen}
+                    onToggleHistory={toggleHistory}
+                    onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
+                    onCardShared={cardShared}
+                    isNew={view.newRecordId === entity.id}
+                  />,
+                )}
+              {view.selectedTagId !== null &&
+                lazyPage(
+                  <TagPage
+                    tagId={view.selectedTagId}
+                    onSelectChapter={(id) => setView((v) => views.leaveTagFor(v, { chapter: id }))}
+                    onSelectEntity={(id) => setView((v) => views.leaveTagFor(v, { entity: id }))}
+                  />,
+                )}
               {view.searchOpen && lazyPage(<SearchPanel />)}
               {view.statsOpen && lazyPage(<WritingStatsPage />)}
               {view.mapOpen && lazyPage(<ConnectionMapPage />)}

@@ -1,6 +1,7 @@
-// The page modules that the shell hosts. The ten big pages are modules of
-// their own, each loaded the first time it is shown; the rest belong to the
-// main module.
+// The page modules that the shell hosts. The pages, the entry and tag pages
+// and the share card's dialog are modules of their own, each loaded the first
+// time it is shown: the start screen needs none of them. The rest belong to
+// the main module.
 
 import { lazy } from "react";
 
@@ -15,8 +16,12 @@ export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));
 export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSidebar"));
 
-export { EntityPage, TagPage, TagInput } from "../editor/surfaces";
-export { ShareCardModal, quoteCardContent, type ShareCardContent } from "../share";
+export const EntityPage = lazy(() => import("../editor/EntityPage").then((m) => ({ default: m.EntityPage })));
+export const TagPage = lazy(() => import("../editor/TagPage").then((m) => ({ default: m.TagPage })));
+export const ShareCardModal = lazy(() => import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })));
+
+export { TagInput } from "../editor/TagInput";
+export { quoteCardContent, type ShareCardContent } from "../share/shareCard";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";

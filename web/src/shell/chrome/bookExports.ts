@@ -1,7 +1,9 @@
 // The four export actions of the book builders, as the shell calls them.
 
-import { exportBook, exportEpubAndPdf, exportGlossaryOnly, exportReviewedOnly } from "../../publish/exportActions";
 import type { ExportFormat } from "../../publish/settings";
+
+// The exporters are a module of their own, loaded at the first export.
+const actions = () => import("../../publish/exportActions");
 
 export interface BookExports {
   /** The export in the chosen format: the format written, or null (no world, or the dialog cancelled). */
@@ -14,8 +16,8 @@ export interface BookExports {
 }
 
 export const bookExports: BookExports = {
-  exportBook,
-  exportGlossaryOnly,
-  exportReviewedOnly,
-  exportEpubAndPdf,
+  exportBook: async () => (await actions()).exportBook(),
+  exportGlossaryOnly: async () => (await actions()).exportGlossaryOnly(),
+  exportReviewedOnly: async () => (await actions()).exportReviewedOnly(),
+  exportEpubAndPdf: async () => (await actions()).exportEpubAndPdf(),
 };
