@@ -6,7 +6,7 @@
 // (useMapLayouts), its view and drags live in useMapDrag, and what it draws
 // is in MapLayers.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { useCallback, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
@@ -283,9 +283,6 @@ export function ConnectionMapPage() {
       names: null,
     };
   }, [onCanvas, chapterMode, chapters, chapterGraph, chapterEdges, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
-  useEffect(() => {
-    if (!scene) setPainting(false);
-  }, [scene]);
 
   const body = useRef<HTMLDivElement>(null);
   const box = useBoxSize(body);
@@ -399,7 +396,7 @@ export function ConnectionMapPage() {
       </header>
 
       <div className="map-body" ref={body}>
-        {scene && <CanvasLayer scene={scene} box={box} pan={pan} zoom={zoom} onPainting={setPainting} />}
+        <CanvasLayer scene={scene} box={box} pan={pan} zoom={zoom} onPainting={setPainting} />
         <svg
           ref={svg}
           className="map-canvas"

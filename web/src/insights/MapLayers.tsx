@@ -83,8 +83,10 @@ export function fitted(box: ViewBox) {
   return { scale, x: (box.width - mapWidth * scale) / 2, y: (box.height - mapHeight * scale) / 2 };
 }
 
-/** Largest canvas painted, in pixels. */
+/** Largest picture painted, in pixels. */
 const canvasPixelBudget = 3_000_000;
+/** Longest side of a canvas. */
+const maxCanvasSide = 16384;
 /** How long one frame's share of painting may take. */
 const paintSliceMs = 8;
 
@@ -139,7 +141,8 @@ export interface CanvasScene {
  * canvas under the drawing. It is painted when its scene or the drawing's
  * size changes, a frame's share at a time, so that no frame waits for
  * thousands of lines; `onPainting` tells whether painting is under way.
- * Pan and zoom only move it.
+ * Pan and zoom only move it. Without a scene it shows nothing but keeps its
+ * canvases, so that the next scene is painted into buffers already made.
  */
 export const CanvasLayer = memo(function CanvasLayer({
   scene,
@@ -148,7 +151,7 @@ export const CanvasLayer = memo(function CanvasLayer({
   zoom,
   onPainting,
 }: {
-  scene: CanvasScene;
+  scene: CanvasScene | null;
   box: ViewBox;
   pan: Point;
   zoom: number;
@@ -160,12 +163,17 @@ export const CanvasLayer = memo(function CanvasLayer({
   const fit = fitted(box);
 
   // The canvas the steps paint, off the page: the one on screen takes the finished picture in one copy, where
-  // it would otherwise be handed to the compositor again after every frame's share. Both keep their size while
-  // the next picture fits (a new size costs a new buffer, which takes a while on a busy machine).
+  // it would otherwise be handed to the compositor again after every frame's share. Both only ever grow, and
+  // live as long as the page: a new buffer costs more than the painting itself on a busy machine.
   const work = useRef<HTMLCanvasElement | null>(null);
 
   useLayoutEffect(() => {
     const element = canvas.current;
+    if (!scene) {
+      setPainted(null);
+      onPainting(false);
+      return;
+    }
     work.current ??= document.createElement("canvas");
     const offscreen = work.current;
     // A canvas kept for reading back is painted in software; a read of one pixel after each step makes the painter
@@ -173,49 +181,30 @@ export const CanvasLayer = memo(function CanvasLayer({
     // takes is the time it really costs.
     const ctx = offscreen.getContext("2d", { willReadFrequently: true });
     if (!element || !ctx) return;
-    const probe = (name: string) => probes.current?.querySelector(`[data-probe="${name}"]`) ?? null;
-    const accent = fillOf(probe("accent"), "#888");
-    const nameFont = fontOf(probe("name"));
-    const look: Look = {
-      mention: { ...strokeOf(probe("mention")), hairline: true },
-      relation: strokeOf(probe("relation")),
-      loose: strokeOf(probe("loose")),
-      selected: strokeOf(probe("selected")),
-      pill: { fill: fillOf(probe("pill"), "#fff"), stroke: strokeOf(probe("pill")) },
-      pillLabel: { font: fontOf(probe("pill-label")), fill: fillOf(probe("pill-label"), "#000") },
-      name: { font: nameFont, fill: fillOf(probe("name"), "#000"), stroke: strokeOf(probe("name")) },
-      colour: (c: string) => (c.startsWith("var(") ? accent : c),
-    };
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
-    const steps = sceneSteps(ctx, scene, look, (w, h) => {
-      const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), 16384 / w, 16384 / h);
+    // The stylesheet's look is read at the first step, with the rest of that frame's style work.
+    const steps = sceneSteps(ctx, scene, () => lookOf(probes.current), (w, h) => {
+      const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), maxCanvasSide / w, maxCanvasSide / h);
       const width = Math.max(1, Math.ceil(w * resolution));
       const height = Math.max(1, Math.ceil(h * resolution));
-      if (offscreen.width < width || offscreen.height < height) {
-        offscreen.width = Math.max(width, offscreen.width);
-        offscreen.height = Math.max(height, offscreen.height);
-      }
+      grow(offscreen, width, height);
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, width, height);
       return { width, height, resolution };
     });
     const show = (picture: { x: number; y: number; width: number; height: number; resolution: number } | null) => {
-      if (!picture) {
-        element.width = element.height = 0;
+      const shown = element.getContext("2d");
+      if (!picture || !shown) {
         setPainted(null);
         return;
       }
-      if (element.width !== picture.width || element.height !== picture.height) {
-        element.width = picture.width;
-        element.height = picture.height;
-      }
-      const shown = element.getContext("2d");
-      shown?.clearRect(0, 0, picture.width, picture.height);
-      shown?.drawImage(offscreen, 0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height);
+      grow(element, picture.width, picture.height);
+      shown.clearRect(0, 0, element.width, element.height);
+      shown.drawImage(offscreen, 0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height);
       setPainted({ x: picture.x, y: picture.y, resolution: picture.resolution });
     };
-    // A share now, the rest in later frames; until the picture is whole the screen keeps the last one.
+    // A share a frame; until the picture is whole the screen keeps the last one.
     let frame = 0;
     const paint = () => {
       const until = performance.now() + paintSliceMs;
@@ -230,8 +219,9 @@ export const CanvasLayer = memo(function CanvasLayer({
       }
       frame = requestAnimationFrame(paint);
     };
+    // The first share in the next frame too: this one already has the page's new elements to lay out.
     onPainting(true);
-    paint();
+    frame = requestAnimationFrame(paint);
     return () => cancelAnimationFrame(frame);
     // The fitted scale matters only through the resolution; a resize repaints.
   }, [scene, fit.scale, onPainting]);
@@ -241,26 +231,67 @@ export const CanvasLayer = memo(function CanvasLayer({
   };
   return (
     <>
-      <canvas ref={canvas} className="map-lines" aria-hidden="true" data-lines={(scene.mentions.length + scene.relations.length) / 2} data-nodes={(scene.discs?.length ?? 0) + (scene.pills?.length ?? 0)}
+      <canvas
+        ref={canvas}
+        className="map-lines"
+        aria-hidden="true"
+        data-lines={scene ? (scene.mentions.length + scene.relations.length) / 2 : undefined}
+        data-nodes={scene ? (scene.discs?.length ?? 0) + (scene.pills?.length ?? 0) : undefined}
         data-painted={painted ? `${painted.x} ${painted.y} ${painted.resolution}` : undefined}
-        style={placed ?? { visibility: "hidden" }} />
-      <svg className="map-probes" aria-hidden="true" ref={probes}>
-        <g className="map-mentions map-many">
-          <line data-probe="mention" />
-        </g>
-        <g className="map-relations">
-          <line data-probe="relation" />
-        </g>
-        <circle className="map-loose" data-probe="loose" />
-        <circle className="map-selected" data-probe="selected" />
-        <circle data-probe="accent" style={{ fill: "var(--color-accent)" }} />
-        <rect className="map-chapter" data-probe="pill" />
-        <text className="map-chapter-label" data-probe="pill-label" />
-        <text className="map-node-label outside" data-probe="name" />
-      </svg>
+        style={placed ?? { visibility: "hidden" }}
+      />
+      {scene && (
+        <svg className="map-probes" aria-hidden="true" ref={probes}>
+          <g className="map-mentions map-many">
+            <line data-probe="mention" />
+          </g>
+          <g className="map-relations">
+            <line data-probe="relation" />
+          </g>
+          <circle className="map-loose" data-probe="loose" />
+          <circle className="map-selected" data-probe="selected" />
+          <circle data-probe="accent" style={{ fill: "var(--color-accent)" }} />
+          <rect className="map-chapter" data-probe="pill" />
+          <text className="map-chapter-label" data-probe="pill-label" />
+          <text className="map-node-label outside" data-probe="name" />
+        </svg>
+      )}
     </>
   );
 });
+
+/** Room a canvas takes beyond the picture that made it grow, so that the next pictures of about that size fit too. */
+const growthRoom = 1.25;
+
+/**
+ * Makes a canvas at least `width` × `height` pixels. A canvas never
+ * shrinks, and grows with room to spare, so its buffer is made again only
+ * now and then.
+ */
+function grow(canvas: { width: number; height: number }, width: number, height: number) {
+  if (canvas.width >= width && canvas.height >= height) return;
+  const room = (have: number, need: number) => (have >= need ? have : Math.min(maxCanvasSide, Math.max(have, Math.ceil(need * growthRoom))));
+  const w = room(canvas.width, width);
+  const h = room(canvas.height, height);
+  canvas.width = w;
+  canvas.height = h;
+}
+
+/** The look the stylesheet gives the probes' lines, rings, pills and names. */
+function lookOf(probes: Element | null): Look {
+  const probe = (name: string) => probes?.querySelector(`[data-probe="${name}"]`) ?? null;
+  const accent = fillOf(probe("accent"), "#888");
+  return {
+    mention: { ...strokeOf(probe("mention")), hairline: true },
+    relation: strokeOf(probe("relation")),
+    loose: strokeOf(probe("loose")),
+    selected: strokeOf(probe("selected")),
+    pill: { fill: fillOf(probe("pill"), "#fff"), stroke: strokeOf(probe("pill")) },
+    pillLabel: { font: fontOf(probe("pill-label")), fill: fillOf(probe("pill-label"), "#000") },
+    name: { font: fontOf(probe("name")), fill: fillOf(probe("name"), "#000"), stroke: strokeOf(probe("name")) },
+    colour: (c: string) => (c.startsWith("var(") ? accent : c),
+  };
+}
 
 interface Look {
   mention: Stroke;
@@ -298,10 +329,11 @@ const itemsPerStep = 2000;
 function* sceneSteps(
   ctx: CanvasRenderingContext2D,
   scene: CanvasScene,
-  look: Look,
+  lookNow: () => Look,
   size: (w: number, h: number) => { width: number; height: number; resolution: number },
 ): Generator<"prepared" | "painted", { x: number; y: number; width: number; height: number; resolution: number } | null, void> {
   const { points, skip, discs, pills, names } = scene;
+  const look = lookNow();
   const shown = (i: number) => !skip || !skip[i];
   const lines: number[][] = [];
   for (const ends of [scene.mentions, scene.relations]) {
@@ -470,7 +502,7 @@ export function useBoxSize(element: React.RefObject<Element | null>): ViewBox {
 }
 
 /** Entries drawn per frame while a large layout is put on screen. */
-export const nodesPerFrame = 600;
+export const nodesPerFrame = 200;
 
 /**
  * How many items of `list` to draw: all of a short list, and for a long one

@@ -315,6 +315,22 @@ describe("the connection map", () => {
     assert.equal(ends.length, 39);
     assert.ok(ends.every(([ax, ay, bx, by]) => (ax === at.x && ay === at.y) || (bx === at.x && by === at.y)));
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
+
+    // Chapters mode has 40 links, drawn as SVG: the canvas shows nothing but stays, and back in world mode the same
+    // canvas, at no smaller a size, takes the new layout's lines.
+    const size = await lines.evaluate((c) => {
+      c.dataset.kept = "yes";
+      return [c.width, c.height];
+    });
+    await mode("Capítulos");
+    assert.equal(await page.locator(".map-canvas .map-mentions line").count(), 40);
+    assert.equal(await lines.evaluate((c) => getComputedStyle(c).visibility), "hidden");
+    await mode("Mundo");
+    const [width, height, kept] = await lines.evaluate((c) => [c.width, c.height, c.dataset.kept]);
+    assert.equal(kept, "yes");
+    assert.ok(width >= size[0] && height >= size[1], `${size} → ${[width, height]}`);
+    assert.equal(await lines.getAttribute("data-lines"), "780");
+    assert.ok((await inked()) > 1000, "the new lines are painted");
   });
 
   it("puts a layout of many entries on screen over a few frames, busy until all are drawn", async () => {
