@@ -242,10 +242,23 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
     };
   }, [editor, highlightEntityId]);
 
-  // A new reset key takes an editor already on screen back to the top.
+  // A new reset key takes the editor back to the top once it is initialised
+  // (a new editor a moment after its first render): the editor's own scroll
+  // box and whichever box around it scrolls the page that holds it (in the
+  // shell, its main panel, which keeps its scroll from the chapter before).
   useEffect(() => {
-    if (scrollResetKey === undefined || highlightEntityId || !editor.isInitialized) return;
-    if (scroller.current) scroller.current.scrollTop = 0;
+    if (scrollResetKey === undefined || highlightEntityId) return;
+    const reset = () => {
+      for (let box: HTMLElement | null = scroller.current; box; box = box.parentElement) box.scrollTop = 0;
+    };
+    if (editor.isInitialized) {
+      reset();
+      return;
+    }
+    editor.on("create", reset);
+    return () => {
+      editor.off("create", reset);
+    };
   }, [editor, scrollResetKey, highlightEntityId]);
 
   const run = (command: (e: Editor) => void) => () => command(editor);

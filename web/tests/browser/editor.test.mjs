@@ -389,3 +389,32 @@ describe("the toolbar and links", () => {
     assert.equal(suite.browser.context.pages().length, pages);
   });
 });
+
+describe("picking a chapter", () => {
+  it("shows it from its top, whatever the panel's scroll in the chapter before", async () => {
+    const long = (word) => Array.from({ length: 120 }, (_, i) => `${word} ${i}.`);
+    const world = buildWorld({
+      categories,
+      chapters: [
+        { title: "Primeiro", paragraphs: long("Névoa") },
+        { title: "Segundo", paragraphs: long("Porto") },
+      ],
+    });
+    const opened = await openShell(suite.browser, suite.server, {
+      files: { [prefsFile]: prefs({ locale: "pt", lastOpenedFile: file }), [file]: worldFile(world) },
+    });
+    page = suite.track(opened.page, opened.consoleErrors);
+    const panelTop = () => page.evaluate(() => document.querySelector(".main-panel-content").scrollTop);
+    await page.locator(".chapter-row-title", { hasText: "Primeiro" }).click();
+    await page.locator(".ProseMirror", { hasText: "Névoa 119." }).waitFor();
+    await page.evaluate(() => document.querySelector(".main-panel-content").scrollTo(0, 2000));
+    assert.ok((await panelTop()) > 0, "the first chapter is scrolled down");
+    await page.locator(".chapter-row-title", { hasText: "Segundo" }).click();
+    await page.locator(".ProseMirror", { hasText: "Porto 119." }).waitFor();
+    await settle(page);
+    assert.equal(await panelTop(), 0);
+    const title = await page.locator(".chapter-title-input").boundingBox();
+    const panel = await page.locator(".main-panel-content").boundingBox();
+    assert.ok(title.y >= panel.y, "the chapter's title is in view");
+  });
+});
