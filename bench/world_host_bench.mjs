@@ -251,8 +251,9 @@ try {
     const f = (ms) => ms.toFixed(0);
     console.log(`  ${String(row.words).padStart(9)} body road phases: read: answer's header ${f(phases[0])} ms, body ${f(phases[1])}, decode ${f(phases[2])}, parse and check ${f(phases[3])};` +
       ` write: encode ${f(phases[4])}, request made ${f(phases[5])}, sent and written ${f(phases[6])} ms`);
-    console.log(`  ${String(row.words).padStart(9)} steps: read payload road ${steps.payloadRead.toFixed(0)} ms / body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
-      ` write ${steps.payloadWrite.toFixed(0)} / ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
+    const ms = (v) => (typeof v === "number" ? v.toFixed(0) : "-");
+    console.log(`  ${String(row.words).padStart(9)} steps: read payload road ${ms(steps.payloadRead)} ms / body road ${steps.bodyRead.toFixed(0)} ms / script message ${steps.messageRead.toFixed(0)} ms / C ${median(reads).toFixed(0)} ms;` +
+      ` write ${ms(steps.payloadWrite)} / ${steps.bodyWrite.toFixed(0)} / ${steps.messageWrite.toFixed(0)} / C ${median(writes).toFixed(0)} ms; parse and check ${steps.parse.toFixed(0)} ms`);
     if (withExtension) {
       // Save and open on the payload road, step by step: the world encoded off
       // the page's thread (its snapshot and its file text), the write; the read
