@@ -1,27 +1,12 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { hasHost, HostMissingError } from "./host";
-import { App } from "./shell/App";
-import { ErrorBoundary } from "./shell/ErrorBoundary";
-import { HostMissingPage } from "./shell/HostMissingPage";
+import { hasHost } from "./host";
 import { beginLaunch } from "./shell/launch";
 
-const root = createRoot(document.getElementById("root")!);
-
 if (hasHost()) {
-  // The start-up's calls go out before React renders; the root takes them over.
+  // The start-up's calls go out first, from this small module; the host
+  // answers them while the interface's modules load, and its root takes
+  // them over.
   const launch = beginLaunch();
-  root.render(
-    <StrictMode>
-      <ErrorBoundary>
-        <App launch={launch} />
-      </ErrorBoundary>
-    </StrictMode>,
-  );
+  void import("./shell/root").then((root) => root.renderShell(launch));
 } else {
-  // Opened outside the native window: nothing could be opened or saved, so
-  // the interface does not start.
-  const error = new HostMissingError();
-  console.error(error);
-  root.render(<HostMissingPage error={error} />);
+  void import("./shell/root").then((root) => root.renderHostMissing());
 }
