@@ -103,7 +103,7 @@ try {
         await run(page, watchFrames(click(".map-mode", "Mundo", "World"), drawn));
         const layer = await run(page, watchFrames(`document.querySelector(".map-chip.wide").click();`, drawn));
         const lines = await page.evaluate(() => {
-          const canvas = document.querySelector("canvas.map-lines");
+          const canvas = document.querySelector(".map-lines");
           return canvas ? Number(canvas.dataset.lines) : document.querySelectorAll(".map-canvas .map-mentions line, .map-canvas .map-relations line").length;
         });
         console.log(report(name, entries, "co-mention layer", layer) + `, ${lines.toLocaleString("en-US")} lines`);

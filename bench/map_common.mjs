@@ -68,7 +68,7 @@ export const nextFrameAfter = (act) => `
 
 /** Whether the map shows a finished layout with entries drawn (as SVG, or painted on the canvas). */
 export const drawn = `const svg = document.querySelector(".map-canvas");
-  const painted = Number(document.querySelector("canvas.map-lines")?.dataset.nodes ?? 0);
+  const painted = Number(document.querySelector(".map-lines")?.dataset.nodes ?? 0);
   return !!svg && svg.getAttribute("aria-busy") !== "true" && (document.querySelectorAll(".map-nodes .map-node").length > 0 || painted > 0);`;
 
 /** Clicks the first element of `selector` whose text is one of `texts` (the interface may be in either language). */

@@ -136,13 +136,28 @@ export interface CanvasScene {
   names: readonly CanvasName[] | null;
 }
 
+/** Side of the square tiles a picture is painted in, in canvas pixels. */
+export const tileSide = 512;
+/** Tiles put on screen per frame once a picture is whole. */
+const tilesPerFrame = 3;
+
+/** A painted tile: its place in the picture's grid of tiles. */
+interface Tile {
+  canvas: HTMLCanvasElement;
+  column: number;
+  row: number;
+}
+
 /**
- * The lines (and, for many entries, the discs, pills and names) on one
- * canvas under the drawing. It is painted when its scene or the drawing's
- * size changes, a frame's share at a time, so that no frame waits for
- * thousands of lines; `onPainting` tells whether painting is under way.
- * Pan and zoom only move it. Without a scene it shows nothing but keeps its
- * canvases, so that the next scene is painted into buffers already made.
+ * The lines (and, for many entries, the discs, pills and names) on a layer
+ * of canvas tiles under the drawing. It is painted when its scene or the
+ * drawing's size changes, a frame's share at a time, so that no frame waits
+ * for thousands of lines; `onPainting` tells whether painting is under way.
+ * Each tile is painted off the page and, once the picture is whole, the
+ * tiles go on screen a few a frame in place of the last picture's: no frame
+ * makes, copies or hands the compositor a whole picture. Pan and zoom only
+ * move the layer. The tiles' canvases are kept for the next pictures while
+ * the page is open, with or without a scene.
  */
 export const CanvasLayer = memo(function CanvasLayer({
   scene,
@@ -157,72 +172,92 @@ export const CanvasLayer = memo(function CanvasLayer({
   zoom: number;
   onPainting(busy: boolean): void;
 }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const layer = useRef<HTMLDivElement>(null);
   const probes = useRef<SVGSVGElement>(null);
   const [painted, setPainted] = useState<Painted | null>(null);
   const fit = fitted(box);
 
-  // The canvas the steps paint, off the page: the one on screen takes the finished picture in one copy, where
-  // it would otherwise be handed to the compositor again after every frame's share. Both only ever grow, and
-  // live as long as the page: a new buffer costs more than the painting itself on a busy machine.
-  const work = useRef<HTMLCanvasElement | null>(null);
+  // Canvases not on screen, made one at a time as a picture needs them (a new buffer costs more than its
+  // painting on a busy machine), and the tiles on screen.
+  const spare = useRef<HTMLCanvasElement[]>([]);
+  const onScreen = useRef<Tile[]>([]);
 
   useLayoutEffect(() => {
-    const element = canvas.current;
+    const element = layer.current;
+    if (!element) return;
+    const putAway = () => {
+      for (const tile of onScreen.current) {
+        tile.canvas.remove();
+        spare.current.push(tile.canvas);
+      }
+      onScreen.current = [];
+    };
     if (!scene) {
+      putAway();
       setPainted(null);
       onPainting(false);
       return;
     }
-    work.current ??= document.createElement("canvas");
-    const offscreen = work.current;
-    // A canvas kept for reading back is painted in software; a read of one pixel after each step makes the painter
-    // do the step's work at once (it would otherwise keep it all for the copy), so the time each frame's share
-    // takes is the time it really costs.
-    const ctx = offscreen.getContext("2d", { willReadFrequently: true });
-    if (!element || !ctx) return;
+    const painting: Tile[] = [];
+    const take = (column: number, row: number) => {
+      let canvas = spare.current.pop();
+      if (!canvas) {
+        canvas = document.createElement("canvas");
+        canvas.width = canvas.height = tileSide;
+      }
+      // A canvas kept for reading back is painted in software; a read of one pixel after each step makes the
+      // painter do the step's work at once (it would otherwise keep it all for the first showing), so the time
+      // each frame's share takes is the time it really costs.
+      const ctx = canvas.getContext("2d", { willReadFrequently: true });
+      if (ctx) painting.push({ canvas, column, row });
+      else spare.current.push(canvas);
+      return ctx;
+    };
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
     // The stylesheet's look is read at the first step, with the rest of that frame's style work.
-    const steps = sceneSteps(ctx, scene, () => lookOf(probes.current), (w, h) => {
-      const resolution = Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), maxCanvasSide / w, maxCanvasSide / h);
-      const width = Math.max(1, Math.ceil(w * resolution));
-      const height = Math.max(1, Math.ceil(h * resolution));
-      grow(offscreen, width, height);
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.clearRect(0, 0, width, height);
-      return { width, height, resolution };
-    });
-    const show = (picture: { x: number; y: number; width: number; height: number; resolution: number } | null) => {
-      const shown = element.getContext("2d");
-      if (!picture || !shown) {
+    const steps = sceneSteps(scene, () => lookOf(probes.current), take, (w, h) =>
+      Math.min(wanted, Math.sqrt(canvasPixelBudget / (w * h)), maxCanvasSide / w, maxCanvasSide / h),
+    );
+    let frame = 0;
+    // The finished tiles go on screen a few a frame, the last picture's taken off with the first of them.
+    const show = (picture: Painted | null, next: number) => {
+      if (next === 0) putAway();
+      if (!picture) {
+        for (const tile of painting.splice(0)) spare.current.push(tile.canvas);
         setPainted(null);
+        onPainting(false);
         return;
       }
-      grow(element, picture.width, picture.height);
-      shown.clearRect(0, 0, element.width, element.height);
-      shown.drawImage(offscreen, 0, 0, picture.width, picture.height, 0, 0, picture.width, picture.height);
-      setPainted({ x: picture.x, y: picture.y, resolution: picture.resolution });
+      for (const tile of painting.slice(next, next + tilesPerFrame)) {
+        tile.canvas.style.left = `${tile.column * tileSide}px`;
+        tile.canvas.style.top = `${tile.row * tileSide}px`;
+        element.append(tile.canvas);
+        onScreen.current.push(tile);
+      }
+      if (next === 0) setPainted(picture);
+      if (next + tilesPerFrame < painting.length) frame = requestAnimationFrame(() => show(picture, next + tilesPerFrame));
+      else onPainting(false);
     };
     // A share a frame; until the picture is whole the screen keeps the last one.
-    let frame = 0;
     const paint = () => {
       const until = performance.now() + paintSliceMs;
       while (performance.now() < until) {
         const step = steps.next();
-        if (step.done) {
-          show(step.value);
-          onPainting(false);
-          return;
-        }
-        if (step.value === "painted") ctx.getImageData(0, 0, 1, 1);
+        if (step.done) return show(step.value, 0);
+        if (step.value !== "prepared") step.value.getImageData(0, 0, 1, 1);
       }
       frame = requestAnimationFrame(paint);
     };
     // The first share in the next frame too: this one already has the page's new elements to lay out.
     onPainting(true);
     frame = requestAnimationFrame(paint);
-    return () => cancelAnimationFrame(frame);
+    return () => {
+      cancelAnimationFrame(frame);
+      // Tiles painted but not yet shown go back with the spare ones.
+      const shown = new Set(onScreen.current.map((t) => t.canvas));
+      for (const tile of painting) if (!shown.has(tile.canvas)) spare.current.push(tile.canvas);
+    };
     // The fitted scale matters only through the resolution; a resize repaints.
   }, [scene, fit.scale, onPainting]);
 
@@ -231,8 +266,8 @@ export const CanvasLayer = memo(function CanvasLayer({
   };
   return (
     <>
-      <canvas
-        ref={canvas}
+      <div
+        ref={layer}
         className="map-lines"
         aria-hidden="true"
         data-lines={scene ? (scene.mentions.length + scene.relations.length) / 2 : undefined}
@@ -259,23 +294,6 @@ export const CanvasLayer = memo(function CanvasLayer({
     </>
   );
 });
-
-/** Room a canvas takes beyond the picture that made it grow, so that the next pictures of about that size fit too. */
-const growthRoom = 1.25;
-
-/**
- * Makes a canvas at least `width` × `height` pixels. A canvas never
- * shrinks, and grows with room to spare, so its buffer is made again only
- * now and then.
- */
-function grow(canvas: { width: number; height: number }, width: number, height: number) {
-  if (canvas.width >= width && canvas.height >= height) return;
-  const room = (have: number, need: number) => (have >= need ? have : Math.min(maxCanvasSide, Math.max(have, Math.ceil(need * growthRoom))));
-  const w = room(canvas.width, width);
-  const h = room(canvas.height, height);
-  canvas.width = w;
-  canvas.height = h;
-}
 
 /** The look the stylesheet gives the probes' lines, rings, pills and names. */
 function lookOf(probes: Element | null): Look {
@@ -320,18 +338,33 @@ const nodesPerStep = 100;
 /** Items looked at per step while a scene is prepared. */
 const itemsPerStep = 2000;
 
+/** A context for measuring names, made once. */
+let measurer: CanvasRenderingContext2D | null | undefined;
+
+/** What one tile paints: the lines (places in the scene's line lists) and the items that reach into it. */
+interface TileContent {
+  mentions: number[];
+  relations: number[];
+  discs: CanvasDisc[];
+  pills: CanvasPill[];
+  names: CanvasName[];
+}
+
 /**
  * A scene's picture in small steps: first its lines' ends and the box of
- * everything painted (yielding "prepared" now and then), then, once `size`
- * has made room for that box, the painting (yielding "painted" after each
- * piece). Answers where the picture lies, or null when there is nothing.
+ * everything painted, then which items reach into which tile of the
+ * picture (yielding "prepared" now and then), then the painting, tile after
+ * tile, each on a canvas that `take` gives (yielding that canvas's context
+ * after each piece). `resolutionFor` gives the canvas pixels per map unit
+ * for a box of w × h map units. Answers where the picture lies, or null
+ * when there is nothing.
  */
 function* sceneSteps(
-  ctx: CanvasRenderingContext2D,
   scene: CanvasScene,
   lookNow: () => Look,
-  size: (w: number, h: number) => { width: number; height: number; resolution: number },
-): Generator<"prepared" | "painted", { x: number; y: number; width: number; height: number; resolution: number } | null, void> {
+  take: (column: number, row: number) => CanvasRenderingContext2D | null,
+  resolutionFor: (w: number, h: number) => number,
+): Generator<"prepared" | CanvasRenderingContext2D, Painted | null, void> {
   const { points, skip, discs, pills, names } = scene;
   const look = lookNow();
   const shown = (i: number) => !skip || !skip[i];
@@ -347,7 +380,15 @@ function* sceneSteps(
     lines.push(out);
   }
   const [mentions, relations] = lines;
+  const shownDiscs = (discs ?? []).filter((d) => shown(d.at));
+  const shownPills = (pills ?? []).filter((p) => shown(p.at));
+  const shownNames = (names ?? []).filter((n) => shown(n.at));
 
+  // How far each item reaches around its point, in map units: the box of the picture, and later of each item's tiles.
+  const lineReach = 4;
+  const discReach = (d: CanvasDisc) => d.r + 12;
+  const pillReach = (p: CanvasPill): [number, number] => [p.w / 2 + 2, p.h / 2 + 2];
+  const nameReach: number[] = [];
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;
@@ -360,30 +401,79 @@ function* sceneSteps(
   };
   for (const segments of lines) {
     for (let i = 0; i < segments.length; i += 2) {
-      grow(segments[i], segments[i + 1], 4, 4);
+      grow(segments[i], segments[i + 1], lineReach, lineReach);
       if (i % (2 * itemsPerStep) === 0) yield "prepared";
     }
   }
-  for (const d of discs ?? []) if (shown(d.at)) grow(points[2 * d.at], points[2 * d.at + 1], d.r + 12, d.r + 12);
-  for (const p of pills ?? []) if (shown(p.at)) grow(points[2 * p.at], points[2 * p.at + 1], p.w / 2 + 2, p.h / 2 + 2);
+  for (const d of shownDiscs) grow(points[2 * d.at], points[2 * d.at + 1], discReach(d), discReach(d));
+  for (const p of shownPills) grow(points[2 * p.at], points[2 * p.at + 1], ...pillReach(p));
   yield "prepared";
-  if (names?.length) {
-    ctx.font = look.name.font;
-    for (let k = 0; k < names.length; k++) {
-      const n = names[k];
-      if (shown(n.at)) grow(points[2 * n.at], points[2 * n.at + 1] + n.dy, ctx.measureText(n.text).width / 2 + 4, 14);
+  if (shownNames.length) {
+    measurer ??= document.createElement("canvas").getContext("2d");
+    if (measurer) measurer.font = look.name.font;
+    for (let k = 0; k < shownNames.length; k++) {
+      const n = shownNames[k];
+      nameReach.push((measurer?.measureText(n.text).width ?? 0) / 2 + 4);
+      grow(points[2 * n.at], points[2 * n.at + 1] + n.dy, nameReach[k], 14);
       if (k % 200 === 199) yield "prepared";
     }
   }
   if (!(x0 <= x1 && y0 <= y1)) return null;
-  const { width, height, resolution } = size(x1 - x0, y1 - y0);
-  ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution, -y0 * resolution);
-  for (const _ of paintSteps(ctx, { points, shown, mentions, relations, discs, pills, names, look })) yield "painted";
-  return { x: x0, y: y0, width, height, resolution };
+  const resolution = resolutionFor(x1 - x0, y1 - y0);
+  const columns = Math.max(1, Math.ceil(((x1 - x0) * resolution) / tileSide));
+  const rows = Math.max(1, Math.ceil(((y1 - y0) * resolution) / tileSide));
+
+  // The tiles each item reaches into: those its box overlaps.
+  const span = tileSide / resolution;
+  const tiles: TileContent[] = Array.from({ length: columns * rows }, () => ({ mentions: [], relations: [], discs: [], pills: [], names: [] }));
+  const place = (left: number, top: number, right: number, bottom: number, put: (tile: TileContent) => void) => {
+    const c0 = Math.max(0, Math.floor((left - x0) / span));
+    const c1 = Math.min(columns - 1, Math.floor((right - x0) / span));
+    const r0 = Math.max(0, Math.floor((top - y0) / span));
+    const r1 = Math.min(rows - 1, Math.floor((bottom - y0) / span));
+    for (let r = r0; r <= r1; r++) for (let c = c0; c <= c1; c++) put(tiles[r * columns + c]);
+  };
+  for (const [segments, list] of [
+    [mentions, "mentions"],
+    [relations, "relations"],
+  ] as const) {
+    for (let i = 0; i < segments.length; i += 4) {
+      const [ax, ay, bx, by] = [segments[i], segments[i + 1], segments[i + 2], segments[i + 3]];
+      place(Math.min(ax, bx) - lineReach, Math.min(ay, by) - lineReach, Math.max(ax, bx) + lineReach, Math.max(ay, by) + lineReach, (t) => t[list].push(i));
+      if (i % (4 * itemsPerStep) === 0) yield "prepared";
+    }
+  }
+  for (const d of shownDiscs) {
+    const [x, y, e] = [points[2 * d.at], points[2 * d.at + 1], discReach(d)];
+    place(x - e, y - e, x + e, y + e, (t) => t.discs.push(d));
+  }
+  for (const p of shownPills) {
+    const [x, y, [ex, ey]] = [points[2 * p.at], points[2 * p.at + 1], pillReach(p)];
+    place(x - ex, y - ey, x + ex, y + ey, (t) => t.pills.push(p));
+  }
+  shownNames.forEach((n, k) => {
+    const [x, y] = [points[2 * n.at], points[2 * n.at + 1] + n.dy];
+    place(x - nameReach[k], y - 14, x + nameReach[k], y + 14, (t) => t.names.push(n));
+  });
+  yield "prepared";
+
+  for (let row = 0; row < rows; row++) {
+    for (let column = 0; column < columns; column++) {
+      const content = tiles[row * columns + column];
+      if (content.mentions.length + content.relations.length + content.discs.length + content.pills.length + content.names.length === 0) continue;
+      const ctx = take(column, row);
+      if (!ctx) continue;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, tileSide, tileSide);
+      ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution - column * tileSide, -y0 * resolution - row * tileSide);
+      for (const _ of paintSteps(ctx, { points, mentions, relations, content, look })) yield ctx;
+    }
+  }
+  return { x: x0, y: y0, resolution };
 }
 
 /**
- * The painting of a scene in small steps, in the drawing's order: dotted
+ * The painting of a tile in small steps, in the drawing's order: dotted
  * lines, solid lines, then per node its rings and disc (pills before
  * discs), then the labels.
  */
@@ -391,28 +481,27 @@ function* paintSteps(
   ctx: CanvasRenderingContext2D,
   scene: {
     points: Float64Array;
-    shown(i: number): boolean;
+    /** Every line's ends, four numbers a line; the tile's content names lines by their place here. */
     mentions: number[];
     relations: number[];
-    discs: readonly CanvasDisc[] | null;
-    pills: readonly CanvasPill[] | null;
-    names: readonly CanvasName[] | null;
+    content: TileContent;
     look: Look;
   },
 ): Generator<void, void, void> {
-  const { points, shown, look } = scene;
-  for (const [lines, stroke] of [
-    [scene.mentions, look.mention],
-    [scene.relations, look.relation],
+  const { points, content, look } = scene;
+  for (const [lines, which, stroke] of [
+    [scene.mentions, content.mentions, look.mention],
+    [scene.relations, content.relations, look.relation],
   ] as const) {
     const perPath = stroke.hairline ? hairlinesPerPath : linesPerPath;
-    for (let from = 0; from < lines.length; from += 4 * perPath) {
+    for (let from = 0; from < which.length; from += perPath) {
       applyStroke(ctx, stroke);
       // A few lines per path: one stroke of many is quicker than a stroke per line, and a path of
       // thousands, crossing each other, is slower again to fill.
       ctx.beginPath();
-      const to = Math.min(lines.length, from + 4 * perPath);
-      for (let i = from; i < to; i += 4) {
+      const to = Math.min(which.length, from + perPath);
+      for (let k = from; k < to; k++) {
+        const i = which[k];
         ctx.moveTo(lines[i], lines[i + 1]);
         ctx.lineTo(lines[i + 2], lines[i + 3]);
       }
@@ -420,7 +509,7 @@ function* paintSteps(
       yield;
     }
   }
-  const pills = (scene.pills ?? []).filter((p) => shown(p.at));
+  const { pills, discs, names } = content;
   for (let from = 0; from < pills.length; from += nodesPerStep) {
     ctx.fillStyle = look.pill.fill;
     applyStroke(ctx, look.pill.stroke);
@@ -434,7 +523,6 @@ function* paintSteps(
     ctx.stroke();
     yield;
   }
-  const discs = (scene.discs ?? []).filter((d) => shown(d.at));
   for (let from = 0; from < discs.length; from += nodesPerStep) {
     for (const d of discs.slice(from, from + nodesPerStep)) {
       const x = points[2 * d.at];
@@ -465,7 +553,6 @@ function* paintSteps(
     for (const p of pills.slice(from, from + nodesPerStep)) ctx.fillText(p.label, points[2 * p.at], points[2 * p.at + 1] + 3);
     yield;
   }
-  const names = (scene.names ?? []).filter((n) => shown(n.at));
   ctx.font = look.name.font;
   ctx.lineJoin = "round";
   for (let from = 0; from < names.length; from += nodesPerStep) {

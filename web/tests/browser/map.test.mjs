@@ -35,6 +35,18 @@ const saga = () =>
 
 async function openMap(world, locale = "pt") {
   page = await session.open(world, { locale });
+  // The canvas layer's picture as one image: its tiles put together at their places.
+  await page.evaluate(() => {
+    window.mapPicture = (layer) => {
+      const tiles = [...layer.querySelectorAll("canvas")].map((c) => ({ c, x: parseFloat(c.style.left), y: parseFloat(c.style.top) }));
+      const whole = document.createElement("canvas");
+      whole.width = Math.max(1, ...tiles.map((t) => t.x + t.c.width));
+      whole.height = Math.max(1, ...tiles.map((t) => t.y + t.c.height));
+      const g = whole.getContext("2d", { willReadFrequently: true });
+      for (const t of tiles) g.drawImage(t.c, t.x, t.y);
+      return { width: whole.width, height: whole.height, data: g.getImageData(0, 0, whole.width, whole.height).data };
+    };
+  });
   await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ }).click();
   await page.locator(".map-page").waitFor();
   await settled();
@@ -275,12 +287,12 @@ describe("the connection map", () => {
     await openMap(world);
     await mode("Mundo");
     await chip("Menções · 780");
-    const lines = page.locator("canvas.map-lines");
+    const lines = page.locator(".map-lines");
     assert.equal(await lines.getAttribute("data-lines"), "780");
     assert.equal(await page.locator(".map-canvas .map-mentions line").count(), 0);
     const inked = () =>
       lines.evaluate((c) => {
-        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const { data } = window.mapPicture(c);
         let n = 0;
         for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n++;
         return n;
@@ -316,19 +328,20 @@ describe("the connection map", () => {
     assert.ok(ends.every(([ax, ay, bx, by]) => (ax === at.x && ay === at.y) || (bx === at.x && by === at.y)));
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
 
-    // Chapters mode has 40 links, drawn as SVG: the canvas shows nothing but stays, and back in world mode the same
-    // canvas, at no smaller a size, takes the new layout's lines.
-    const size = await lines.evaluate((c) => {
-      c.dataset.kept = "yes";
-      return [c.width, c.height];
+    // Chapters mode has 40 links, drawn as SVG: the canvas layer shows nothing but keeps its tiles' canvases, and
+    // back in world mode the new layout's lines are painted on them.
+    const tilesBefore = await lines.evaluate((c) => {
+      for (const tile of c.querySelectorAll("canvas")) tile.dataset.kept = "yes";
+      return c.querySelectorAll("canvas").length;
     });
+    assert.ok(tilesBefore > 0);
     await mode("Capítulos");
     assert.equal(await page.locator(".map-canvas .map-mentions line").count(), 40);
-    assert.equal(await lines.evaluate((c) => getComputedStyle(c).visibility), "hidden");
+    assert.equal(await lines.evaluate((c) => [getComputedStyle(c).visibility, c.querySelectorAll("canvas").length].join()), "hidden,0");
     await mode("Mundo");
-    const [width, height, kept] = await lines.evaluate((c) => [c.width, c.height, c.dataset.kept]);
-    assert.equal(kept, "yes");
-    assert.ok(width >= size[0] && height >= size[1], `${size} → ${[width, height]}`);
+    // A canvas is made only when none is left over.
+    const [now, kept] = await lines.evaluate((c) => [c.querySelectorAll("canvas").length, c.querySelectorAll("canvas[data-kept]").length]);
+    assert.equal(kept, Math.min(tilesBefore, now), `${tilesBefore} tiles kept, ${now} shown, ${kept} of them kept ones`);
     assert.equal(await lines.getAttribute("data-lines"), "780");
     assert.ok((await inked()) > 1000, "the new lines are painted");
   });
@@ -353,7 +366,7 @@ describe("the connection map", () => {
     });
     await openMap(world);
     await mode("Mundo");
-    const lines = page.locator("canvas.map-lines");
+    const lines = page.locator(".map-lines");
     assert.equal(await lines.getAttribute("data-nodes"), "700");
     assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
     assert.equal(await page.locator(".map-nodes g.map-node circle:not(.map-hit)").count(), 0, "no disc is SVG");
@@ -385,7 +398,10 @@ describe("the connection map", () => {
     const pixelAt = (point) =>
       lines.evaluate((c, { x, y }) => {
         const [x0, y0, resolution] = c.dataset.painted.split(" ").map(Number);
-        return [...c.getContext("2d").getImageData(Math.round((x - x0) * resolution), Math.round((y - y0) * resolution), 1, 1).data];
+        const { width, height, data } = window.mapPicture(c);
+        const [px, py] = [Math.round((x - x0) * resolution), Math.round((y - y0) * resolution)];
+        if (px < 0 || py < 0 || px >= width || py >= height) return [0, 0, 0, 0];
+        return [...data.slice(4 * (py * width + px), 4 * (py * width + px) + 4)];
       }, point);
     assert.deepEqual((await pixelAt(await nodeAt(last))).slice(0, 3), [200, 80, 60]);
 
@@ -432,13 +448,14 @@ describe("the connection map", () => {
       (c, { fit, origin, left, top, right, bottom }) => {
         const [x0, y0, resolution] = c.dataset.painted.split(" ").map(Number);
         const fill = getComputedStyle(document.querySelector('.map-probes [data-probe="pill"]')).fill.match(/\d+/g).map(Number);
-        const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const picture = window.mapPicture(c);
+        const data = picture.data;
         const isFill = (px, py) => {
-          const i = 4 * (py * c.width + px);
+          const i = 4 * (py * picture.width + px);
           return data[i] === fill[0] && data[i + 1] === fill[1] && data[i + 2] === fill[2] && data[i + 3] === 255;
         };
-        for (let py = 1; py < c.height - 1; py++) {
-          for (let px = 1; px < c.width - 1; px++) {
+        for (let py = 1; py < picture.height - 1; py++) {
+          for (let px = 1; px < picture.width - 1; px++) {
             const x = x0 + (px + 0.5) / resolution;
             const y = y0 + (py + 0.5) / resolution;
             const [sx, sy] = [origin.x + x * fit, origin.y + y * fit];
