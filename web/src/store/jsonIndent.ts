@@ -17,14 +17,17 @@ const SPACE = 0x20;
 
 /** The index of the quote that ends the string whose opening quote is at `start`. */
 function stringEnd(bytes: Uint8Array, start: number): number {
-  let i = start + 1;
-  const n = bytes.length;
-  while (i < n) {
-    const c = bytes[i];
-    if (c === QUOTE) return i;
-    i += c === BACKSLASH ? 2 : 1;
+  // The next quote by the engine's own search (long texts are most of a
+  // world's bytes); it ends the string unless an odd run of backslashes
+  // escapes it.
+  let i = start;
+  for (;;) {
+    i = bytes.indexOf(QUOTE, i + 1);
+    if (i < 0) throw new Error("JSON text with an unterminated string");
+    let k = i - 1;
+    while (bytes[k] === BACKSLASH) k--;
+    if ((i - 1 - k) % 2 === 0) return i;
   }
-  throw new Error("JSON text with an unterminated string");
 }
 
 /**

@@ -78,10 +78,14 @@ export function decodeSnapshot(snapshot: VersionSnapshot): SnapshotPayload {
 
 /** A snapshot of the world's documents, or null when they equal the last snapshot's. */
 export function takeVersionSnapshot(world: World, timestamp: string): VersionSnapshot | null {
-  const text = snapshotPayloadText(buildSnapshotPayload(world));
-  const hash = contentHash(text);
   const list = world.versionSnapshots ?? [];
-  if (list.length > 0 && list[list.length - 1].contentHash === hash) return null;
+  return snapshotOfPayloadText(snapshotPayloadText(buildSnapshotPayload(world)), list.length > 0 ? list[list.length - 1].contentHash : undefined, timestamp);
+}
+
+/** The snapshot of a payload's text, or null when its hash is `lastHash` (the last snapshot's). */
+export function snapshotOfPayloadText(text: string, lastHash: unknown, timestamp: string): VersionSnapshot | null {
+  const hash = contentHash(text);
+  if (lastHash === hash) return null;
   return { timestamp, contentHash: hash, data: encodeText(text) };
 }
 

@@ -4,6 +4,7 @@
 // the same code and the same result.
 
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
+import { buildSnapshotPayload, snapshotPayloadText } from "./snapshots";
 import { encodeWorld } from "./worldEncoding";
 
 type Waiting = { job: WorldEncoding; resolve: (e: EncodedWorld) => void; reject: (e: Error) => void };
@@ -74,10 +75,10 @@ export function encodeWorldOffThread(job: WorldEncoding): Promise<EncodedWorld> 
     const text = JSON.stringify(job.world);
     const id = nextId++;
     waiting.set(id, { job, resolve, reject });
-    const message: { id: number; job: WorldTextEncoding } = {
-      id,
-      job: { text, form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) },
-    };
+    // With a snapshot, its payload's text too (a small part of a world with
+    // snapshots), so that the worker need not parse the world.
+    const snapshot = job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt, payloadText: snapshotPayloadText(buildSnapshotPayload(job.world)) };
+    const message: { id: number; job: WorldTextEncoding } = { id, job: { text, form: job.form, ...snapshot } };
     w.postMessage(message);
   });
 }

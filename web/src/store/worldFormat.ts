@@ -22,8 +22,15 @@ export function serializeWorldFile(world: World): string {
 
 /** The world file's text as UTF-8, byte for byte `serializeWorldFile`'s, made several times as fast. */
 export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
-  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
-  return indentJson(new TextEncoder().encode(JSON.stringify(file)));
+  return worldFileBytesOfText(JSON.stringify(world));
+}
+
+/** The envelope's compact text up to the world. */
+const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
+
+/** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
+export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
+  return indentJson(new TextEncoder().encode(`${envelopeHead}${compactWorld}}`));
 }
 
 /** The members of a world that `checkWorld` requires. */
