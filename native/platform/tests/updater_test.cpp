@@ -428,3 +428,74 @@ TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
   app.mutable_context().plugins = json::object();
   EXPECT_EQ(run("check")->error, "the updater is not configured");
 }
+
+namespace {
+
+// An application whose post() returns only once the main thread has run and
+// dropped the work posted, so that a worker always finishes after it.
+class WorkerFinishesLast : public FakeApp {
+ public:
+  using FakeApp::FakeApp;
+  void post(std::function<void()> fn) override {
+    FakeApp::post(std::move(fn));
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return main_done_; });
+  }
+  void main_done() {
+    std::lock_guard lock(mutex_);
+    main_done_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool main_done_ = false;
+};
+
+// Notes the thread it is destroyed on.
+struct NotesItsEnd : Answer {
+  std::thread::id* ended_on;
+  std::shared_ptr<bool> answered;
+  NotesItsEnd(std::thread::id* e, std::shared_ptr<bool> a) : ended_on(e), answered(std::move(a)) {}
+  void resolve_json(std::string text) override {
+    *answered = true;
+    Answer::resolve_json(std::move(text));
+  }
+  void reject(std::string text) override {
+    *answered = true;
+    Answer::reject(std::move(text));
+  }
+  ~NotesItsEnd() override { *ended_on = std::this_thread::get_id(); }
+};
+
+}  // namespace
+
+// A responder releases the web view's reply, which may only be touched on
+// the main thread: the last reference to it must never be a worker's.
+TEST(Updater, TheCallsAnswerIsReleasedOnTheMainThread) {
+  for (int status : {204, 500}) {
+    TempDir dir;
+    TestKey key;
+    LoopbackServer server;
+    server.set("/update", {status, ""});
+    WorkerFinishesLast app{dir.path()};
+    app.mutable_context().plugins = {
+        {"updater", {{"endpoints", {server.base() + "/update"}}, {"pubkey", b64(key.public_file())}}}};
+    auto updater = up::make_updater(dir.path() / "kestrelon");
+
+    std::thread::id ended_on;
+    auto answered = std::make_shared<bool>(false);
+    {
+      kshell::Invoke invoke;
+      invoke.command = "plugin:updater|check";
+      invoke.window_label = "main";
+      invoke.responder = std::make_shared<NotesItsEnd>(&ended_on, answered);
+      updater->handle(app, "check", invoke);
+    }
+    ASSERT_TRUE(app.pump_until([&] { return *answered; })) << status;
+    app.main_done();
+    updater->on_exit(app);  // joins the worker
+    EXPECT_EQ(ended_on, std::this_thread::get_id()) << status;
+  }
+}

@@ -249,6 +249,14 @@ class UpdaterPlugin final : public Plugin {
     workers_.clear();
   }
 
+  // A worker never keeps a reference to its call's responder: whichever
+  // reference goes last destroys it, and a responder answers the page (and
+  // releases the web view's objects) on the main thread only. So each worker
+  // moves its responder into the work it posts back.
+  static void hand_back(App& app, ResponderPtr responder) {
+    app.post([r = std::move(responder)] {});
+  }
+
   void start(std::function<void()> work) {
     std::lock_guard lock(workers_mutex_);
     workers_.emplace_back(std::move(work));
@@ -276,7 +284,7 @@ class UpdaterPlugin final : public Plugin {
     App* a = &app;
     auto state = state_;
     start([a, state, settings, release = *s.offered, have = s.downloaded, fetch, write, target,
-           responder = call.responder, ua = agent(app), running = app.context().version] {
+           responder = call.responder, ua = agent(app), running = app.context().version]() mutable {
       std::string error;
       std::shared_ptr<const std::string> bytes = have;
       if (fetch) {
@@ -300,8 +308,8 @@ class UpdaterPlugin final : public Plugin {
         if (int err = write_file_atomic(target, *bytes))
           error = os_failure("failed to install the update at path: ", target.string(), err);
       }
-      if (state->cancel.load()) return;  // the application is ending
-      a->post([state, responder, error, bytes, write] {
+      if (state->cancel.load()) return hand_back(*a, std::move(responder));  // the application is ending
+      a->post([state, responder = std::move(responder), error, bytes, write] {
         state->busy = false;
         if (!error.empty()) return responder->reject(error);
         state->downloaded = write ? nullptr : bytes;
@@ -316,7 +324,7 @@ class UpdaterPlugin final : public Plugin {
     const std::string current = app.context().version;
     App* a = &app;
     auto state = state_;
-    start([a, state, settings, current, responder = call.responder, ua = agent(app)] {
+    start([a, state, settings, current, responder = call.responder, ua = agent(app)]() mutable {
       std::optional<Release> found;
       std::string error;
       bool answered = false;
@@ -343,8 +351,8 @@ class UpdaterPlugin final : public Plugin {
           error = e.what();
         }
       }
-      if (state->cancel.load()) return;
-      a->post([state, responder, found, error, answered, current] {
+      if (state->cancel.load()) return hand_back(*a, std::move(responder));
+      a->post([state, responder = std::move(responder), found, error, answered, current] {
         if (!answered) return responder->reject(error);
         if (!found) return responder->resolve_json("null");
         if (!state->busy) {
