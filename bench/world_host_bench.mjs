@@ -108,6 +108,11 @@ try {
   const encoder = readdirSync(join(root, "dist", "assets")).find((f) => /^worldEncoder\.worker-.*\.js$/.test(f));
   check("the built page has its world encoder", encoder !== undefined);
   await must(`B.setWorldEncoderUrl("kestrelon://localhost/assets/${encoder}"); return true;`);
+  // Whether this engine deflates snapshots natively (CompressionStream, which
+  // WebKit gives windows and workers alike; the page's policy lets no test
+  // worker of our own start) or the encoder falls back to pako.
+  const native = await must("return typeof CompressionStream === 'function' && typeof Worker === 'function'");
+  console.log(`snapshots deflated by ${native ? "the engine's own zlib (CompressionStream)" : "pako (no CompressionStream)"}`);
   // The page's host module asks the path plugin for "app_data_dir", which the
   // native plugin does not serve (it serves "resolve_directory"): until the
   // two agree, the application-data folder is resolved here the native way.

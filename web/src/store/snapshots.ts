@@ -66,6 +66,17 @@ function encodeText(text: string): string {
   return bytesToBase64(deflate(new TextEncoder().encode(text), { level: 6, windowBits: 15 }));
 }
 
+/**
+ * `encodeText` by the engine's own zlib where it has one (`CompressionStream`
+ * writes the same zlib format as pako's deflate, which the decoder reads;
+ * only the bytes may differ), pako's otherwise.
+ */
+async function encodeTextNatively(text: string): Promise<string> {
+  if (typeof CompressionStream !== "function") return encodeText(text);
+  const stream = new Blob([new TextEncoder().encode(text)]).stream().pipeThrough(new CompressionStream("deflate"));
+  return bytesToBase64(new Uint8Array(await new Response(stream).arrayBuffer()));
+}
+
 export function encodeSnapshot(payload: SnapshotPayload): string {
   return encodeText(snapshotPayloadText(payload));
 }
@@ -87,6 +98,13 @@ export function snapshotOfPayloadText(text: string, lastHash: unknown, timestamp
   const hash = contentHash(text);
   if (lastHash === hash) return null;
   return { timestamp, contentHash: hash, data: encodeText(text) };
+}
+
+/** `snapshotOfPayloadText` with the engine's own deflate where it has one. */
+export async function snapshotOfPayloadTextNatively(text: string, lastHash: unknown, timestamp: string): Promise<VersionSnapshot | null> {
+  const hash = contentHash(text);
+  if (lastHash === hash) return null;
+  return { timestamp, contentHash: hash, data: await encodeTextNatively(text) };
 }
 
 /** The world with the snapshot appended (the oldest beyond the limit dropped), unless its last snapshot has the same documents. */

@@ -2,10 +2,10 @@
 
 import { encodeWorldText, type WorldTextEncoding } from "./worldEncoding";
 
-self.onmessage = (event: MessageEvent<{ id: number; job: WorldTextEncoding }>) => {
+self.onmessage = async (event: MessageEvent<{ id: number; job: WorldTextEncoding }>) => {
   const { id, job } = event.data;
   try {
-    const encoded = encodeWorldText(job);
+    const encoded = await encodeWorldText(job);
     self.postMessage({ id, encoded }, { transfer: [encoded.bytes.buffer] });
   } catch (error) {
     self.postMessage({ id, error: error instanceof Error ? error.message : String(error) });

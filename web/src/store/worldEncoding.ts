@@ -4,7 +4,7 @@
 
 import { arrayItems, topMember } from "./compactJson";
 import type { VersionSnapshot, World } from "./records";
-import { maxVersionSnapshots, snapshotOfPayloadText, takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
+import { maxVersionSnapshots, snapshotOfPayloadTextNatively, takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
 import { serializeWorldFileBytes, worldFileBytesOfText } from "./worldFormat";
 
 export interface WorldEncoding {
@@ -44,14 +44,15 @@ export function encodeWorld({ world, form, snapshotAt }: WorldEncoding): Encoded
  * object on the page's thread; JSON keeps every value of a world as it is.
  * With the payload's text the file is made from the text itself: the new
  * snapshot goes into its list of snapshots as `withVersionSnapshot` puts it,
- * and the world is never parsed nor written again.
+ * and the world is never parsed nor written again; the snapshot is deflated
+ * by the engine's own zlib where it has one.
  */
-export function encodeWorldText({ text, form, snapshotAt, payloadText }: WorldTextEncoding): EncodedWorld {
+export async function encodeWorldText({ text, form, snapshotAt, payloadText }: WorldTextEncoding): Promise<EncodedWorld> {
   if (form === "autosave") return { snapshot: null, bytes: new TextEncoder().encode(`{"schemaVersion":1,"kestrel":${text}}`) };
   if (snapshotAt === undefined) return { snapshot: null, bytes: worldFileBytesOfText(text) };
   const list = payloadText === undefined ? null : snapshotList(text);
   if (!list || payloadText === undefined) return encodeWorld({ world: JSON.parse(text) as World, form, snapshotAt });
-  const snapshot = snapshotOfPayloadText(payloadText, list.lastHash, snapshotAt);
+  const snapshot = await snapshotOfPayloadTextNatively(payloadText, list.lastHash, snapshotAt);
   return { snapshot, bytes: worldFileBytesOfText(snapshot ? withSnapshotText(text, list, snapshot) : text) };
 }
 

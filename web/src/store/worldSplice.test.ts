@@ -1,24 +1,37 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { VersionSnapshot, World } from "./records";
-import { buildSnapshotPayload, maxVersionSnapshots, snapshotPayloadText } from "./snapshots";
+import { buildSnapshotPayload, decodeSnapshot, encodeSnapshot, maxVersionSnapshots, snapshotOfPayloadTextNatively, snapshotPayloadText, withVersionSnapshot } from "./snapshots";
 import { doc, para, text } from "../testing/page";
 import { buildWorld, chapterId, seeded } from "../testing/world";
 import { encodeWorld, encodeWorldText } from "./worldEncoding";
+import { serializeWorldFileBytes } from "./worldFormat";
 
 const at = "2025-04-01T12:00:00.000Z";
 
 const oldSnapshot = (i: number, hash = `h${i}`): VersionSnapshot => ({ timestamp: `2025-01-${String(i + 1).padStart(2, "0")}`, contentHash: hash, data: `ZGF0YQ${i}==` });
 const snapshots = (n: number) => Array.from({ length: n }, (_, i) => oldSnapshot(i));
 
-/** The file made from the world's text, as the encoder worker makes it, beside the file made from the world itself. */
-function both(world: World) {
-  const fromText = encodeWorldText({
+/**
+ * The file made from the world's text, as the encoder worker makes it, and
+ * the file the tree gives with the same snapshot (whose deflated bytes may
+ * be the engine's own), beside the snapshot the tree takes with pako.
+ */
+async function both(world: World) {
+  const fromText = await encodeWorldText({
     text: JSON.stringify(world),
     form: "file",
     snapshotAt: at,
     payloadText: snapshotPayloadText(buildSnapshotPayload(world)),
   });
-  return { fromText, fromTree: encodeWorld({ world, form: "file", snapshotAt: at }) };
+  const tree = encodeWorld({ world, form: "file", snapshotAt: at });
+  const fromTree = { ...tree, bytes: serializeWorldFileBytes(fromText.snapshot ? withVersionSnapshot(world, fromText.snapshot) : world) };
+  return { fromText, fromTree, treeSnapshot: tree.snapshot };
+}
+
+/** The same snapshot: the same time and hash, and data that decodes to the same payload. */
+function expectSameSnapshot(a: VersionSnapshot | null, b: VersionSnapshot | null) {
+  if (a === null || b === null) return expect(a).toBe(b);
+  expect({ ...a, data: decodeSnapshot(a) }).toEqual({ ...b, data: decodeSnapshot(b) });
 }
 
 const odd = 'a "versionSnapshots":[1] \\ \\" \u0001 \ud800 \udfff 😀 ç \u2028 {"x":[]}';
@@ -63,14 +76,14 @@ const worlds: [string, () => World][] = [
 ];
 
 describe("the file made from the world's compact text", () => {
-  it.each(worlds)("is byte for byte the tree's for %s", (_name, world) => {
-    const { fromText, fromTree } = both(world());
-    expect(fromText.snapshot).toEqual(fromTree.snapshot);
+  it.each(worlds)("is byte for byte the tree's for %s", async (_name, world) => {
+    const { fromText, fromTree, treeSnapshot } = await both(world());
+    expectSameSnapshot(fromText.snapshot, treeSnapshot);
     expect(new TextDecoder().decode(fromText.bytes)).toEqual(new TextDecoder().decode(fromTree.bytes));
     expect(fromText.bytes).toEqual(fromTree.bytes);
   });
 
-  it("takes the tree's way for snapshots that are not a list of records", () => {
+  it("takes the tree's way for snapshots that are not a list of records", async () => {
     for (const odd of ["x", 5, { a: 1 }, [1], [null]]) {
       const world = { ...base(), versionSnapshots: odd } as unknown as World;
       let tree: unknown;
@@ -79,12 +92,12 @@ describe("the file made from the world's compact text", () => {
       } catch (error) {
         tree = error;
       }
-      if (tree instanceof Error) expect(() => both(world)).toThrow();
-      else expect(both(world).fromText.bytes).toEqual(tree);
+      if (tree instanceof Error) await expect(both(world)).rejects.toThrow();
+      else expect((await both(world)).fromText.bytes).toEqual(tree);
     }
   });
 
-  it("agrees with the tree on many random worlds", () => {
+  it("agrees with the tree on many random worlds", async () => {
     const next = seeded(4242);
     const pieces = ['"', "\\", "{", "}", "[", "]", ",", ":", "versionSnapshots", '"versionSnapshots":', "\u0001", "😀", "\ud800", "ç"];
     const str = () => Array.from({ length: Math.floor(next() * 5) }, () => pieces[Math.floor(next() * pieces.length)]).join("");
@@ -111,9 +124,32 @@ describe("the file made from the world's compact text", () => {
       if (count > 0 && next() < 0.3) list[count - 1] = oldSnapshot(count - 1, hashOf(w));
       const withList = next() < 0.85 ? { versionSnapshots: list } : {};
       const world = (next() < 0.5 ? { ...withList, ...w, ...extra } : { ...w, ...extra, ...withList }) as World;
-      const { fromText, fromTree } = both(world);
-      expect(fromText.snapshot).toEqual(fromTree.snapshot);
+      const { fromText, fromTree, treeSnapshot } = await both(world);
+      expectSameSnapshot(fromText.snapshot, treeSnapshot);
       expect(fromText.bytes).toEqual(fromTree.bytes);
     }
+  });
+});
+
+describe("the snapshot's deflate", () => {
+  afterEach(() => vi.unstubAllGlobals());
+  const payload = buildSnapshotPayload(base());
+  const payloadText = snapshotPayloadText(payload);
+
+  it("by the engine's own zlib or by pako, decodes to the same payload, as a snapshot of an older file does", async () => {
+    expect(typeof CompressionStream).toBe("function");
+    const native = await snapshotOfPayloadTextNatively(payloadText, undefined, at);
+    vi.stubGlobal("CompressionStream", undefined);
+    const byPako = await snapshotOfPayloadTextNatively(payloadText, undefined, at);
+    expect(byPako?.data).toBe(encodeSnapshot(payload));
+    for (const snapshot of [native, byPako]) {
+      expect(snapshot?.contentHash).toBe(encodeWorld({ world: base(), form: "file", snapshotAt: at }).snapshot?.contentHash);
+      expect(decodeSnapshot(snapshot as VersionSnapshot)).toEqual(JSON.parse(payloadText));
+    }
+  });
+
+  it("is not made when the documents equal the last snapshot's", async () => {
+    const native = await snapshotOfPayloadTextNatively(payloadText, undefined, at);
+    expect(await snapshotOfPayloadTextNatively(payloadText, native?.contentHash, at)).toBeNull();
   });
 });
