@@ -3,13 +3,7 @@
 // preceded by an even run of backslashes is a real quote, and a string is
 // passed over with one native search for its closing quote.
 
-const QUOTE = 0x22;
-const BACKSLASH = 0x5c;
-const COMMA = 0x2c;
-const OPEN_OBJECT = 0x7b;
-const CLOSE_OBJECT = 0x7d;
-const OPEN_ARRAY = 0x5b;
-const CLOSE_ARRAY = 0x5d;
+import { QUOTE, BACKSLASH, COMMA, OPEN_OBJECT, CLOSE_OBJECT, OPEN_ARRAY, CLOSE_ARRAY } from "./jsonCodes";
 
 /** The index of the quote that ends the string whose opening quote is at `start`. */
 function stringEnd(text: string, start: number): number {

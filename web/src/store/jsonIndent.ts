@@ -4,14 +4,8 @@
 // UTF-8 can be scanned byte by byte: the bytes of a character beyond ASCII
 // never look like a quote, a backslash or a bracket.
 
-const QUOTE = 0x22;
-const BACKSLASH = 0x5c;
-const COMMA = 0x2c;
-const COLON = 0x3a;
-const OPEN_OBJECT = 0x7b;
-const CLOSE_OBJECT = 0x7d;
-const OPEN_ARRAY = 0x5b;
-const CLOSE_ARRAY = 0x5d;
+import { QUOTE, BACKSLASH, COMMA, COLON, OPEN_OBJECT, CLOSE_OBJECT, OPEN_ARRAY, CLOSE_ARRAY } from "./jsonCodes";
+
 const NEWLINE = 0x0a;
 const SPACE = 0x20;
 
