@@ -108,17 +108,19 @@ function byteArrays(args: unknown): [string, ArrayBufferView][] {
  * the query names where each goes (JSON pointers) and how long it is.
  */
 export function bodyRequest(command: string, args: unknown): { target: string; body: Uint8Array<ArrayBuffer> } {
-  const { target, parts } = bodyParts(command, args);
+  const found = byteArrays(args);
+  const { target, parts } = partsOf(command, args, found);
   // A text alone is a body of its own; byte arrays are the caller's, and copied.
-  const [first] = parts;
-  if (parts.length === 1 && first instanceof Uint8Array && byteArrays(args).length === 0)
-    return { target, body: first as Uint8Array<ArrayBuffer> };
+  if (found.length === 0) return { target, body: parts[0] as Uint8Array<ArrayBuffer> };
   return { target, body: copyOf(parts) };
 }
 
 /** The body of `bodyRequest` before it is joined: the parts, in order. */
 export function bodyParts(command: string, args: unknown): { target: string; parts: ArrayBufferView[] } {
-  const found = byteArrays(args);
+  return partsOf(command, args, byteArrays(args));
+}
+
+function partsOf(command: string, args: unknown, found: [string, ArrayBufferView][]): { target: string; parts: ArrayBufferView[] } {
   const name = encodeURIComponent(command);
   if (found.length === 1 && found[0][0] === "") {
     const [, bytes] = found[0];
