@@ -1,7 +1,7 @@
 // Starts the real Kestrelon executable under the current X display and drives
 // its page through WebKit's own WebDriver (WebKitWebDriver).
 import { spawn, spawnSync, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { join } from "node:path";
@@ -63,9 +63,18 @@ export function worldFile(name) {
   return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
 }
 
+// Every home made by this test file. They are removed when the file's tests
+// have all passed, and kept for a look after a failure.
+const homes = [];
+process.once("exit", (code) => {
+  if (code !== 0 || process.exitCode) return;
+  for (const root of homes) rmSync(root, { recursive: true, force: true, maxRetries: 3 });
+});
+
 /** A fresh set of per-user folders. */
 export function makeHome() {
   const root = mkdtempSync(join(tmpdir(), "kestrelon-win-"));
+  homes.push(root);
   const dirs = {
     root,
     home: join(root, "home"),

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { onTestFinished } from "vitest";
 import type { CategorySpec } from "../testing/world";
 import { defaultPublishSettings, type PublishSettings } from "./settings";
 
@@ -49,8 +50,11 @@ export const kestrelonCmd = driverPath();
 /** In CI the driver is always built before the page's tests; elsewhere a missing one skips. */
 export const hasDriver = kestrelonCmd !== undefined || process.env.CI === "true";
 
+/** A fresh folder, removed when the test that made it has finished. */
 export function tempDir(prefix: string): string {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `kestrelon-${prefix}-`));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `kestrelon-${prefix}-`));
+  onTestFinished(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
 }
 
 /**
@@ -59,7 +63,7 @@ export function tempDir(prefix: string): string {
  */
 export async function runHostCommand(command: string, args: Record<string, unknown>): Promise<unknown> {
   if (!kestrelonCmd) throw new Error("kestrelon_cmd is not built");
-  const dir = tempDir("cmd");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-cmd-"));
   try {
     const argsFile = path.join(dir, "args.json");
     const outFile = path.join(dir, "answer.json");

@@ -10,7 +10,7 @@ import { browserSuite, launch, serve, waitLimitMs } from "./harness.mjs";
 import { buildEditorPage } from "./editor-page/build.mjs";
 import { caretTo, mentionOf, paragraph, resolveMentions, textNode } from "./editor-keys.mjs";
 
-const suite = browserSuite(async () => serve(await buildEditorPage()));
+const suite = browserSuite(async () => serve(await buildEditorPage(), { removeOnClose: true }));
 let page;
 
 async function openPage(on = suite.browser) {

@@ -32,7 +32,8 @@ const types = {
 };
 
 /** Serves the files under `root` on 127.0.0.1 at a free port. */
-export function serve(root) {
+/** Serves the folder `root`; with `removeOnClose`, the folder goes when the server closes. */
+export function serve(root, { removeOnClose = false } = {}) {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
@@ -53,7 +54,11 @@ export function serve(root) {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, root: base, close: () => new Promise((r) => server.close(r)) });
+      const close = async () => {
+        await new Promise((r) => server.close(r));
+        if (removeOnClose) fs.rmSync(base, { recursive: true, force: true });
+      };
+      resolve({ url: `http://127.0.0.1:${port}/`, root: base, close });
     });
   });
 }

@@ -13,7 +13,7 @@ import { driver, runHostCommand } from "./native-driver.mjs";
 import { buildPublishPage } from "./publish-page/build.mjs";
 import { buildWorld } from "./world.mjs";
 
-const suite = browserSuite(async () => serve(await buildPublishPage()));
+const suite = browserSuite(async () => serve(await buildPublishPage(), { removeOnClose: true }));
 let page;
 
 before(async () => {
