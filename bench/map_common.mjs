@@ -97,3 +97,69 @@ export function report(name, entries, label, r) {
   const shown = entries <= 1000 ? ` (${verdict(r.ms !== null && r.ms <= 3000)})` : "";
   return `  ${name.padEnd(28)} ${label.padEnd(18)} shown after ${ms(r.ms).padStart(9)}${shown}, longest frame gap ${ms(r.longest).padStart(9)} (${verdict(r.longest <= 100)})`;
 }
+
+/**
+ * Like `watchFrames`, and besides a trace of the page's thread meanwhile:
+ * each frame's start, when its rendering (style, layout, painting of
+ * layers) was over (a message posted in the frame runs after it), and
+ * every stretch over 8 ms in which a message sent to itself could not run
+ * (a task or the rendering kept the thread). The answer's `trace` lists
+ * the gaps over `overMs` with what filled them.
+ */
+export const traceFrames = (act, done, overMs = 50, limitMs = 600_000) => `
+  const answer = arguments[arguments.length - 1];
+  const done = () => { ${done} };
+  const start = performance.now();
+  const events = [];
+  let finished = false;
+  const ping = new MessageChannel();
+  let lastPing = start;
+  ping.port1.onmessage = () => {
+    const now = performance.now();
+    if (now - lastPing > 8) events.push({ kind: "blocked", from: lastPing, to: now });
+    lastPing = now;
+    if (!finished) ping.port2.postMessage(null);
+  };
+  ping.port2.postMessage(null);
+  const after = new MessageChannel();
+  after.port1.onmessage = (e) => events.push({ kind: "rendered", frame: e.data, at: performance.now() });
+  let last = start;
+  let longest = 0;
+  let n = 0;
+  const frames = [{ n: -1, at: start }];
+  const frame = (stamp) => {
+    const now = performance.now();
+    frames.push({ n, stamp, at: now });
+    after.port2.postMessage(n++);
+    longest = Math.max(longest, now - last);
+    last = now;
+    const end = (ms) => {
+      finished = true;
+      const rendered = new Map(events.filter((e) => e.kind === "rendered").map((e) => [e.frame, e.at]));
+      const trace = [];
+      for (let i = 1; i < frames.length; i++) {
+        const a = frames[i - 1], b = frames[i];
+        if (b.at - a.at <= ${overMs}) continue;
+        const r = rendered.get(a.n);
+        const blocks = events.filter((e) => e.kind === "blocked" && e.to > a.at && e.from < b.at).map((e) => [Math.round(e.from - a.at), Math.round(e.to - e.from)]);
+        trace.push({ from: Math.round(a.at - start), gap: Math.round(b.at - a.at), rendering: r === undefined ? null : Math.round(r - a.at), blocks });
+      }
+      const marks = performance.getEntriesByType("measure").filter((m) => m.startTime >= start).map((m) => [m.name, Math.round(m.startTime - start), Math.round(m.duration)]);
+      answer({ ms, longest, trace, marks, origin: performance.timeOrigin + start });
+    };
+    if (done()) return end(now - start);
+    if (now - start > ${limitMs}) return end(null);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  ${act}`;
+
+/** The lines of a trace: each long gap, its rendering time and the stretches the thread was kept. */
+export function traceLines(r) {
+  const out = r.origin ? [`      (trace starts at ${(r.origin / 1000).toFixed(3)} s of the epoch)`] : [];
+  out.push(...r.trace.map(
+    (g) => `      gap at ${g.from} ms: ${g.gap} ms, frame's rendering ${g.rendering ?? "?"} ms; thread kept ${g.blocks.map(([at, len]) => `${len}@+${at}`).join(", ") || "never"}`,
+  ));
+  for (const [name, at, len] of r.marks ?? []) if (len > 8) out.push(`      measure ${name} at ${at} ms: ${len} ms`);
+  return out;
+}

@@ -5,7 +5,11 @@
 // modes switched, timing in the page how long until the laid-out map is
 // drawn and the longest gap between two frames meanwhile (target: no gap
 // over 100 ms), and whether the layouts ran in the worker. Screenshots of
-// the window go to BENCH_SHOTS (a folder) when it is set.
+// the window go to BENCH_SHOTS (a folder) when it is set. With BENCH_TRACE
+// set, each measure also lists its frame gaps over 50 ms: how long the
+// frame's rendering took, when the page's thread was kept busy meanwhile
+// (a gap the thread was free for waited on the web view's compositing), and
+// the page's own performance measures.
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
 
@@ -14,7 +18,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
-import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, traceFrames, traceLines, verdict, watchFrames } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -22,6 +26,7 @@ const root = join(here, "..");
 
 runUnderXvfbWithoutDisplay(import.meta.url);
 
+const tracing = !!process.env.BENCH_TRACE;
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const shots = process.env.BENCH_SHOTS;
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
@@ -61,9 +66,14 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
     const name = "worker, real window";
-    console.log(report(name, entries, "open (focus)", await run(watchFrames(click(...mapLink), drawn))));
+    const measure = async (label, act) => {
+      const r = await run((tracing ? traceFrames : watchFrames)(act, drawn));
+      console.log(report(name, entries, label, r));
+      if (tracing) console.log(traceLines(r).join("\n"));
+    };
+    await measure("open (focus)", click(...mapLink));
     for (const [label, tab] of switches) {
-      console.log(report(name, entries, `switch to ${label}`, await run(watchFrames(click(".map-mode", ...tab), drawn))));
+      await measure(`switch to ${label}`, click(".map-mode", ...tab));
       await sleep(300);
       shot(`map-${entries}-${label}.png`);
     }
