@@ -6,7 +6,9 @@
 // processes (the program, its web process and its network process) once
 // that call is answered and the page has settled. Both programs run alike,
 // started directly (no WebDriver), in turns; a small preloaded library
-// (bench/first_answer_shim.c) notes when each first answers its page.
+// (bench/first_answer_shim.c) notes when each first answers its page, and
+// the steps on the way: the libraries loaded, main() entered, the toolkit
+// started, the page asked for, its HTML served.
 //
 //   node bench/window_startup.mjs [runs] [path/to/kestrelon]   (Xvfb is started when there is no display)
 
@@ -61,11 +63,17 @@ async function once(bin) {
   });
   const gone = new Promise((r) => child.on("exit", r));
   const until = Date.now() + 60000;
-  while (!existsSync(mark) || readFileSync(mark, "utf8").trim() === "") {
+  const steps = () => {
+    if (!existsSync(mark)) return {};
+    const lines = readFileSync(mark, "utf8").split("\n").slice(0, -1); // whole lines only
+    return Object.fromEntries(lines.map((l) => l.split(" ")).map(([step, at]) => [step, Number(at) - start]));
+  };
+  while (!("answer" in steps())) {
     if (Date.now() > until) throw new Error(`${bin} answered no call within a minute`);
     await sleep(5);
   }
-  const answered = Number(readFileSync(mark, "utf8")) - start;
+  const noted = steps();
+  const answered = noted.answer;
   await sleep(1500); // the page settles
   const pids = [child.pid, ...descendants(child.pid)];
   const memory = pids.reduce((sum, p) => sum + rssKb(p), 0) / 1024;
@@ -76,7 +84,7 @@ async function once(bin) {
   const until_gone = Date.now() + 30000;
   while (pids.some((p) => existsSync(`/proc/${p}`)) && Date.now() < until_gone) await sleep(20);
   rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10 });
-  return { answered, memory, processes: pids.length };
+  return { answered, memory, processes: pids.length, steps: noted };
 }
 
 const results = { kestrelon: [], floor: [] };
@@ -96,4 +104,16 @@ const row = (name, list) => {
 console.log(`start-up over ${runs} runs each, in turns:`);
 const k = row("Kestrelon", results.kestrelon);
 const f = row("minimal WebKitGTK window", results.floor);
+// Each step from the one before it (medians), to see where the time goes.
+const order = ["libraries", "main", "toolkit", "load", "html", "answer"];
+const split = (list) =>
+  order
+    .map((step, i) => {
+      const spans = list.map((r) => r.steps[step] - (i ? r.steps[order[i - 1]] : 0)).filter((v) => Number.isFinite(v));
+      return spans.length ? `${step} +${median(spans).toFixed(0)}` : null;
+    })
+    .filter(Boolean)
+    .join(", ");
+console.log(`  steps, ms after the one before (medians): Kestrelon ${split(results.kestrelon)}`);
+console.log(`                                     minimal window ${split(results.floor)}`);
 console.log(`ratio to the floor: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`);

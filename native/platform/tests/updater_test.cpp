@@ -15,6 +15,7 @@
 
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
+#include "plugins/download.hpp"
 #include "plugins/minisign.hpp"
 #include "plugins/updater.hpp"
 
@@ -194,6 +195,30 @@ TEST(Minisign, ReadsTheRepositorysTestKey) {
   TestKey key;
   auto verdict = kshell::detail::verify_minisign(read_all(file), key.sign("x"), "x");
   EXPECT_EQ(verdict, "the signature was made with another key");
+}
+
+// The program does not link libcurl: the downloads open it, and say which
+// library they need when it cannot be opened or is not libcurl.
+TEST(Downloads, OpenTheLibraryOrSayWhyNot) {
+  struct Case {
+    const char* file;
+    const char* error;  // empty: opens
+  } cases[] = {
+      {"libkestrelon-no-such-library.so.4", "downloads need the library libkestrelon-no-such-library.so.4, which cannot be loaded: "},
+      {"libz.so.1", "the download library libz.so.1 lacks curl_global_init, curl_easy_init"},
+      {KSHELL_CURL_LIBRARY, ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const kshell::detail::CurlLibrary* lib = kshell::detail::open_curl(c.file, error);
+    if (!*c.error) {
+      EXPECT_NE(lib, nullptr) << error;
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    EXPECT_EQ(lib, nullptr) << c.file;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
 }
 
 TEST(Updater, VersionsAndEndpoints) {

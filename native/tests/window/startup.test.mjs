@@ -1,7 +1,7 @@
 // The real window: page from the embedded assets, policy, bridge, close.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { makeHome, startApp, until, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
@@ -27,6 +27,17 @@ test("the window opens maximised on the embedded page and closes cleanly", async
     ),
     "Command no_such_command not found",
   );
+  // The program starts without the download library: the updater opens it
+  // for its first download, and the check then fails only on the address
+  // (the build's update origin does not resolve).
+  const mapsCurl = () => /\/libcurl\.so/.test(readFileSync(`/proc/${pid}/maps`, "utf8"));
+  assert.equal(mapsCurl(), false, "libcurl is loaded at start-up");
+  const checked = await app.execAsync(
+    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:updater|check', {}).then((v) => done({ v }), (e) => done({ e }))",
+  );
+  assert.equal(typeof checked.e, "string", JSON.stringify(checked));
+  assert.doesNotMatch(checked.e, /download library|downloads need/);
+  assert.equal(mapsCurl(), true, "the check opened libcurl");
   // The page rendered: on a first start, the consent question.
   assert.ok(await app.waitFor("return document.querySelector('#root .consent-screen') !== null"));
 

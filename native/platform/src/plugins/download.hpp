@@ -1,7 +1,9 @@
 #pragma once
 // Downloads of the updater over libcurl: https everywhere, plain http only
 // to this machine (local testing), with a size limit, cancelling and
-// progress in steps.
+// progress in steps. The program does not link libcurl: the first download
+// opens it (KSHELL_CURL_LIBRARY, the file the build found), and every
+// download says so when it cannot.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,12 @@
 
 namespace kshell::detail {
 
-// Once per process, before the first download.
-void prepare_downloads();
+struct CurlLibrary;
+
+// Opens libcurl from this file, finds the functions the downloads call and
+// starts it; null, with the reason in error, when it cannot. What it opens
+// stays open for the rest of the process.
+const CurlLibrary* open_curl(const char* file, std::string& error);
 
 // Whether an address may be fetched: https, or http to this machine.
 bool download_allowed(const std::string& url);

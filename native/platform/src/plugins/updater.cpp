@@ -227,7 +227,6 @@ struct State {
 class UpdaterPlugin final : public Plugin {
  public:
   explicit UpdaterPlugin(std::filesystem::path target) : target_(std::move(target)) {
-    prepare_downloads();
     if (!minisign_ready()) throw std::runtime_error("the signature library cannot be used");
   }
   ~UpdaterPlugin() override { stop(); }
