@@ -1,5 +1,5 @@
-// The character codes that structure JSON text, shared by the scanners of
-// compact JSON (compactJson.ts over a string, jsonIndent.ts over its UTF-8).
+// The character codes that structure JSON text, for the scanner of compact
+// JSON's UTF-8 (jsonIndent.ts).
 
 export const QUOTE = 0x22;
 export const BACKSLASH = 0x5c;

@@ -31,10 +31,21 @@ function stringEnd(bytes: Uint8Array, start: number): number {
  * line, `": "` after each key.
  */
 export function indentJson(compact: Uint8Array, width = 2): Uint8Array<ArrayBuffer> {
+  return indentJsonAt(compact, 0, width).bytes;
+}
+
+/**
+ * `indentJson` of a stretch of compact text that starts `depth` brackets
+ * deep in its whole (a value inside it, or the text between such values; an
+ * empty `{}` or `[]` must not be split between two stretches), with the
+ * depth at its end: the stretches of a text indented one after another give
+ * the whole text indented.
+ */
+export function indentJsonAt(compact: Uint8Array, startDepth: number, width = 2): { bytes: Uint8Array<ArrayBuffer>; depth: number } {
   const n = compact.length;
   // First the size of the result, then the result itself.
   let size = 0;
-  let depth = 0;
+  let depth = startDepth;
   for (let i = 0; i < n; i++) {
     const c = compact[i];
     if (c === QUOTE) {
@@ -61,9 +72,10 @@ export function indentJson(compact: Uint8Array, width = 2): Uint8Array<ArrayBuff
     }
   }
 
+  const endDepth = depth;
   const out = new Uint8Array(size);
   let at = 0;
-  depth = 0;
+  depth = startDepth;
   const breakLine = () => {
     out[at++] = NEWLINE;
     out.fill(SPACE, at, at + depth * width);
@@ -103,5 +115,5 @@ export function indentJson(compact: Uint8Array, width = 2): Uint8Array<ArrayBuff
       out[at++] = c;
     }
   }
-  return out;
+  return { bytes: out, depth: endDepth };
 }

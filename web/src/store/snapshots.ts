@@ -15,10 +15,17 @@ export interface SnapshotPayload {
 
 /** 32-bit FNV-1a over the UTF-16 code units, as lower-case hex without leading zeros. */
 export function contentHash(text: string): string {
+  return contentHashOf([text]);
+}
+
+/** `contentHash` of the texts one after another. */
+export function contentHashOf(texts: readonly string[]): string {
   let h = 2166136261;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 16777619) >>> 0;
+  for (const text of texts) {
+    for (let i = 0; i < text.length; i++) {
+      h ^= text.charCodeAt(i);
+      h = Math.imul(h, 16777619) >>> 0;
+    }
   }
   return h.toString(16);
 }
@@ -45,14 +52,30 @@ export function snapshotPayloadText(payload: SnapshotPayload): string {
   return JSON.stringify(payload);
 }
 
-const base64Piece = 32768;
+const base64Codes = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const PAD = 0x3d;
 
-function bytesToBase64(bytes: Uint8Array): string {
-  const parts: string[] = [];
-  for (let i = 0; i < bytes.length; i += base64Piece) {
-    parts.push(String.fromCharCode(...bytes.subarray(i, i + base64Piece)));
+/** `btoa` of the bytes as a binary string, written straight as ASCII (a tenth of the time for a large snapshot). */
+export function bytesToBase64(bytes: Uint8Array): string {
+  const n = bytes.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  const whole = n - (n % 3);
+  let o = 0;
+  for (let i = 0; i < whole; i += 3) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[o++] = base64Codes[v >> 18];
+    out[o++] = base64Codes[(v >> 12) & 63];
+    out[o++] = base64Codes[(v >> 6) & 63];
+    out[o++] = base64Codes[v & 63];
   }
-  return btoa(parts.join(""));
+  if (whole < n) {
+    const v = (bytes[whole] << 16) | (whole + 1 < n ? bytes[whole + 1] << 8 : 0);
+    out[o++] = base64Codes[v >> 18];
+    out[o++] = base64Codes[(v >> 12) & 63];
+    out[o++] = whole + 1 < n ? base64Codes[(v >> 6) & 63] : PAD;
+    out[o++] = PAD;
+  }
+  return new TextDecoder().decode(out);
 }
 
 function base64ToBytes(text: string): Uint8Array {
@@ -64,17 +87,6 @@ function base64ToBytes(text: string): Uint8Array {
 
 function encodeText(text: string): string {
   return bytesToBase64(deflate(new TextEncoder().encode(text), { level: 6, windowBits: 15 }));
-}
-
-/**
- * `encodeText` by the engine's own zlib where it has one (`CompressionStream`
- * writes the same zlib format as pako's deflate, which the decoder reads;
- * only the bytes may differ), pako's otherwise.
- */
-async function encodeTextNatively(text: string): Promise<string> {
-  if (typeof CompressionStream !== "function") return encodeText(text);
-  const stream = new Blob([new TextEncoder().encode(text)]).stream().pipeThrough(new CompressionStream("deflate"));
-  return bytesToBase64(new Uint8Array(await new Response(stream).arrayBuffer()));
 }
 
 export function encodeSnapshot(payload: SnapshotPayload): string {
@@ -98,13 +110,6 @@ export function snapshotOfPayloadText(text: string, lastHash: unknown, timestamp
   const hash = contentHash(text);
   if (lastHash === hash) return null;
   return { timestamp, contentHash: hash, data: encodeText(text) };
-}
-
-/** `snapshotOfPayloadText` with the engine's own deflate where it has one. */
-export async function snapshotOfPayloadTextNatively(text: string, lastHash: unknown, timestamp: string): Promise<VersionSnapshot | null> {
-  const hash = contentHash(text);
-  if (lastHash === hash) return null;
-  return { timestamp, contentHash: hash, data: await encodeTextNatively(text) };
 }
 
 /** The world with the snapshot appended (the oldest beyond the limit dropped), unless its last snapshot has the same documents. */

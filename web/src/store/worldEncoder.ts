@@ -4,15 +4,23 @@
 // the same code and the same result.
 
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
-import { buildSnapshotPayload, snapshotPayloadText } from "./snapshots";
 import { encodeWorld } from "./worldEncoding";
+import { WorldFileParts, type WorldFileJob } from "./worldFileParts";
 
-type Waiting = { job: WorldEncoding; resolve: (e: EncodedWorld) => void; reject: (e: Error) => void };
+type Waiting = {
+  job: WorldEncoding;
+  resolve: (e: EncodedWorld) => void;
+  reject: (e: Error) => void;
+  /** The number the encoder keeps the job's new snapshot by. */
+  snapshotToken?: number;
+};
 
 let workerUrl: string | URL | null | undefined;
 let worker: Worker | null | undefined;
 let nextId = 1;
 const waiting = new Map<number, Waiting>();
+/** What the current worker holds of the files it made. */
+const parts = new WorldFileParts();
 
 /**
  * Where the encoder worker's script is: undefined for the built page's own
@@ -21,6 +29,7 @@ const waiting = new Map<number, Waiting>();
 export function setWorldEncoderUrl(url: string | URL | null | undefined): void {
   worker?.terminate();
   worker = undefined;
+  parts.forget();
   workerUrl = url;
 }
 
@@ -28,6 +37,7 @@ export function setWorldEncoderUrl(url: string | URL | null | undefined): void {
 function fallBack(): void {
   worker?.terminate();
   worker = null;
+  parts.forget();
   for (const [id, w] of waiting) {
     waiting.delete(id);
     try {
@@ -49,12 +59,29 @@ function encoder(): Worker | null {
   } catch {
     return (worker = null);
   }
-  worker.onmessage = (event: MessageEvent<{ id: number; encoded?: EncodedWorld; error?: string }>) => {
-    const w = waiting.get(event.data.id);
+  worker.onmessage = (event: MessageEvent<{ id: number; encoded?: EncodedWorld; error?: string; missing?: true }>) => {
+    const { id, encoded, error, missing } = event.data;
+    const w = waiting.get(id);
     if (!w) return;
-    waiting.delete(event.data.id);
-    if (event.data.encoded) w.resolve(event.data.encoded);
-    else w.reject(new Error(event.data.error));
+    if (missing) {
+      // It lacks what an earlier job should have left it (that job failed): this one goes again whole.
+      parts.forget();
+      try {
+        if (worker) return post(worker, id, w);
+      } catch (error) {
+        waiting.delete(id);
+        w.reject(error instanceof Error ? error : new Error(String(error)));
+      }
+      return;
+    }
+    waiting.delete(id);
+    if (encoded) {
+      if (encoded.snapshot && w.snapshotToken !== undefined) parts.adopt(encoded.snapshot, w.snapshotToken);
+      w.resolve(encoded);
+    } else {
+      parts.forget();
+      w.reject(new Error(error));
+    }
   };
   worker.onerror = (event) => {
     event.preventDefault();
@@ -64,21 +91,39 @@ function encoder(): Worker | null {
   return worker;
 }
 
+/**
+ * Sends a job: a world file as the records the worker does not hold yet
+ * (the others by number); a world whose file the tree's rules must make, or
+ * a recovery copy, as its compact JSON (one string to copy, where a
+ * structured clone of a large world held the page several times as long).
+ * A world JSON cannot write rejects here, as encodeWorld would throw.
+ */
+function post(w: Worker, id: number, waits: Waiting): void {
+  const { job } = waits;
+  const file = job.form === "file" ? parts.job(job.world, job.snapshotAt) : null;
+  if (file) {
+    waits.snapshotToken = file.snapshot?.token;
+    const message: { id: number; file: WorldFileJob } = { id, file };
+    w.postMessage(message);
+    return;
+  }
+  const message: { id: number; job: WorldTextEncoding } = { id, job: { text: JSON.stringify(job.world), form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) } };
+  w.postMessage(message);
+}
+
 /** The world encoded as `encodeWorld` does, off the page's thread where a worker can run. */
 export function encodeWorldOffThread(job: WorldEncoding): Promise<EncodedWorld> {
   const w = encoder();
   if (!w) return Promise.resolve().then(() => encodeWorld(job));
   return new Promise((resolve, reject) => {
-    // The world crosses as its compact JSON: one string to copy, where a
-    // structured clone of a large world held the page several times as long.
-    // (A world JSON cannot write rejects here, as encodeWorld would throw.)
-    const text = JSON.stringify(job.world);
     const id = nextId++;
-    waiting.set(id, { job, resolve, reject });
-    // With a snapshot, its payload's text too (a small part of a world with
-    // snapshots), so that the worker need not parse the world.
-    const snapshot = job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt, payloadText: snapshotPayloadText(buildSnapshotPayload(job.world)) };
-    const message: { id: number; job: WorldTextEncoding } = { id, job: { text, form: job.form, ...snapshot } };
-    w.postMessage(message);
+    const waits: Waiting = { job, resolve, reject };
+    waiting.set(id, waits);
+    try {
+      post(w, id, waits);
+    } catch (error) {
+      waiting.delete(id);
+      throw error;
+    }
   });
 }

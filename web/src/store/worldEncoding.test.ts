@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { World } from "./records";
-import { addVersionSnapshot } from "./snapshots";
+import { addVersionSnapshot, decodeSnapshot, takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
+import { SnapshotDeflater } from "./snapshotDeflate";
 import { doc, para, text } from "../testing/page";
 import { buildWorld, chapterId } from "../testing/world";
-import { encodeWorld, type WorldEncoding } from "./worldEncoding";
+import { encodeWorld, type EncodedWorld, type WorldEncoding } from "./worldEncoding";
 import { encodeWorldOffThread, setWorldEncoderUrl } from "./worldEncoder";
 import { serializeWorldFile } from "./worldFormat";
 
@@ -44,6 +45,43 @@ const jobs: [string, () => WorldEncoding, boolean][] = [
   ["the recovery copy", () => ({ world: edited(world()), form: "autosave" }), false],
 ];
 
+// The worker's own script, run against a stand-in for its global scope; its
+// messages cross a structured clone as they would between threads.
+const listeners: ((e: MessageEvent) => void)[] = [];
+const scope: { onmessage?: (e: MessageEvent) => void; postMessage: (m: unknown, o?: unknown) => void } = {
+  postMessage: (m) => setTimeout(() => listeners.at(-1)?.({ data: structuredClone(m) } as MessageEvent), 0),
+};
+class FakeWorker {
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  onerror: ((e: ErrorEvent) => void) | null = null;
+  constructor() {
+    listeners.push((e) => this.onmessage?.(e));
+  }
+  postMessage(message: unknown) {
+    setTimeout(() => scope.onmessage?.({ data: structuredClone(message) } as MessageEvent), 0);
+  }
+  terminate() {}
+}
+
+async function useWorkerScript() {
+  vi.stubGlobal("self", scope);
+  vi.stubGlobal("Worker", FakeWorker);
+  await import("./worldEncoder.worker");
+  setWorldEncoderUrl("worker.js");
+}
+
+/**
+ * The worker's file for a job: the serialiser's text with the snapshot the
+ * worker took (its own deflate of the same documents, taken when and as the
+ * serialiser takes one).
+ */
+function expectMadeFor(job: WorldEncoding, made: EncodedWorld) {
+  const tree = job.form === "file" && job.snapshotAt !== undefined ? takeVersionSnapshot(job.world, job.snapshotAt) : null;
+  expect(made.snapshot && { ...made.snapshot, data: decodeSnapshot(made.snapshot) }).toEqual(tree && { ...tree, data: decodeSnapshot(tree) });
+  const world = made.snapshot ? withVersionSnapshot(job.world, made.snapshot) : job.world;
+  expect(made.bytes).toEqual(job.form === "autosave" ? expected(job) : utf8(serializeWorldFile(world)));
+}
+
 describe("the world encoder", () => {
   afterEach(() => {
     setWorldEncoderUrl(undefined);
@@ -62,34 +100,31 @@ describe("the world encoder", () => {
   });
 
   it("gives the same through the worker's messages, and on the page's thread where no worker runs", async () => {
-    // The worker's own script, run against a stand-in for its global scope;
-    // its messages cross a structured clone as they would between threads.
-    const listeners: ((e: MessageEvent) => void)[] = [];
-    let scope: { onmessage?: (e: MessageEvent) => void; postMessage: (m: unknown, o?: unknown) => void };
-    class FakeWorker {
-      onmessage: ((e: MessageEvent) => void) | null = null;
-      onerror: ((e: ErrorEvent) => void) | null = null;
-      constructor() {
-        listeners.push((e) => this.onmessage?.(e));
-      }
-      postMessage(message: unknown) {
-        setTimeout(() => scope.onmessage?.({ data: structuredClone(message) } as MessageEvent), 0);
-      }
-      terminate() {}
-    }
-    scope = { postMessage: (m) => setTimeout(() => listeners.at(-1)?.({ data: structuredClone(m) } as MessageEvent), 0) };
-    vi.stubGlobal("self", scope);
-    vi.stubGlobal("Worker", FakeWorker);
-    await import("./worldEncoder.worker");
-    setWorldEncoderUrl("worker.js");
-    for (const [, job] of jobs) {
-      const encoded = await encodeWorldOffThread(job());
-      expect(encoded.bytes).toEqual(expected(job()));
-    }
+    await useWorkerScript();
+    for (const [, job] of jobs) expectMadeFor(job(), await encodeWorldOffThread(job()));
 
     vi.unstubAllGlobals();
     setWorldEncoderUrl(undefined);
     for (const [, job] of jobs) expect((await encodeWorldOffThread(job())).bytes).toEqual(expected(job()));
+  });
+
+  it("sends again whole a save that counted on what a failed one left the worker", async () => {
+    await useWorkerScript();
+    // The first save's deflate fails in the worker, after the second save, which
+    // refers to the records the first one sent, has been posted.
+    const deflate = vi.spyOn(SnapshotDeflater.prototype, "deflate").mockImplementationOnce(() => {
+      throw new Error("no memory");
+    });
+    const first = jobs[0][1]();
+    const second = { ...first, snapshotAt: "2025-03-03T00:00:00.000Z" };
+    const saves = [encodeWorldOffThread(first), encodeWorldOffThread(second)];
+    await expect(saves[0]).rejects.toThrow("no memory");
+    expectMadeFor(second, await saves[1]);
+    // And the worker holds the world again: a third save refers to it.
+    const third = { ...first, snapshotAt: "2025-03-04T00:00:00.000Z" };
+    expectMadeFor(third, await encodeWorldOffThread(third));
+    expect(deflate).toHaveBeenCalledTimes(3);
+    deflate.mockRestore();
   });
 
   it("encodes on the page's thread what a failed worker still had", async () => {
@@ -112,6 +147,7 @@ describe("the world encoder", () => {
     const encoded = await encodeWorldOffThread(job);
     expect(created).toBeDefined();
     expect(encoded.bytes).toEqual(expected(job));
+    expect(encoded.snapshot?.data).toBe(addVersionSnapshot(job.world, job.snapshotAt).versionSnapshots?.at(-1)?.data);
     expect(console.warn).toHaveBeenCalled();
   });
 });

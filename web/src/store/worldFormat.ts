@@ -26,7 +26,7 @@ export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
 }
 
 /** The envelope's compact text up to the world. */
-const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
+export const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
 
 /** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
 export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
