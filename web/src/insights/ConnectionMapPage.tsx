@@ -11,8 +11,8 @@ import { ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
-import { buildChapterGraph, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph";
-import type { ChapterLayout } from "./chapterLayout";
+import { chapterGraphSteps, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph";
+import { chapterLinkEnds, prepareChapterLayout, type ChapterLayout } from "./chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
 import {
   CanvasLayer,
@@ -127,32 +127,36 @@ export function ConnectionMapPage() {
   const layoutFocus = mode === "focus" ? focusId : null;
   const layoutDepth = mode === "focus" ? depth : 0;
   const shown = useShownGraph(graphs, mapGraph, mode === "chapters" ? null : mode, showCoMentions, hiddenCategoryIds, layoutFocus, layoutDepth);
-  // Built between frames, a step at a time: at thousands of entries each takes a while.
-  const chapterGraph = useSliced(
+  // The graph and its layout's input are made between frames, a step at a time: at thousands of entries
+  // each takes a while.
+  const chapterWork = useSliced(
     useMemo(
       () =>
         world && mapGraph && mode === "chapters"
           ? function* () {
-              const graph = buildChapterGraph(world, mapGraph.figures);
+              const graph = filterChapterGraph(yield* chapterGraphSteps(world, mapGraph.figures, mapGraph.graph.nodes), hiddenCategoryIds);
               yield;
-              return filterChapterGraph(graph, hiddenCategoryIds);
+              return { graph, prepared: prepareChapterLayout(graph) };
             }
           : null,
       [world, mapGraph, mode, hiddenCategoryIds],
     ),
   );
+  const chapterGraph = chapterWork?.graph ?? null;
 
   const runner = useLayoutRunner();
   const worldLayout = useWorldLayout(runner, shown, mode, layoutFocus);
-  const chapterLayout = useChapterLayout(runner, chapterGraph);
+  const chapterLayout = useChapterLayout(runner, chapterWork?.prepared ?? null);
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
   // A large layout goes on screen over a few frames; the map is busy until it is all there. Past
-  // `standInsInViewAbove` entries only the stand-ins in view are drawn, and they are not spread out.
+  // `standInsInViewAbove` entries only the stand-ins in view are drawn, and they are not spread out;
+  // chapters mode's entries painted on the canvas have no stand-ins.
   const standInsInView = mode !== "chapters" && laidOut.length > standInsInViewAbove;
   const revealedNodes = useRevealed(standInsInView ? noNodes : laidOut);
-  const revealedEntries = useRevealed(chapters?.entities ?? noNodes);
-  const revealing = (!standInsInView && revealedNodes < laidOut.length) || (chapters !== null && revealedEntries < chapters.entities.length);
+  const chapterNodesOnCanvas = !!chapters && chapters.entities.length + chapters.chapters.length > canvasNodeThreshold;
+  const revealedEntries = useRevealed(chapters && !chapterNodesOnCanvas ? chapters.entities : noNodes);
+  const revealing = (!standInsInView && revealedNodes < laidOut.length) || (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
   const [painting, setPainting] = useState(false);
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
   const pending = (!!world && !known) || (mode === "chapters" && !!mapGraph && !chapterGraph) || worldLayout.pending || chapterLayout.pending || revealing || painting;
@@ -169,14 +173,21 @@ export function ConnectionMapPage() {
   const view = useMapDrag(layoutPositions);
   const { draggedPositions, clearDragged } = view;
 
-  const shownNodes = useMemo(() => laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions)), [laidOut, draggedPositions]);
+  // While nothing is dragged, the layout's own lists.
+  const shownNodes = useMemo(
+    () => (draggedPositions.size === 0 ? laidOut : laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions))),
+    [laidOut, draggedPositions],
+  );
   const shownAt = useMemo(() => new Map<string, LaidOutNode>(shownNodes.map((n) => [n.entityId, n])), [shownNodes]);
   const shownChapters = useMemo(
     () =>
-      chapters && {
-        entities: chapters.entities.map((e) => moved(e, entityNodeKey(e.entityId), draggedPositions)),
-        chapters: chapters.chapters.map((c) => moved(c, chapterNodeKey(c.chapterId), draggedPositions)),
-      },
+      chapters &&
+      (draggedPositions.size === 0
+        ? chapters
+        : {
+            entities: chapters.entities.map((e) => moved(e, entityNodeKey(e.entityId), draggedPositions)),
+            chapters: chapters.chapters.map((c) => moved(c, chapterNodeKey(c.chapterId), draggedPositions)),
+          }),
     [chapters, draggedPositions],
   );
 
@@ -186,12 +197,12 @@ export function ConnectionMapPage() {
     [chapterGraph],
   );
   const shownKeyAt = useMemo(() => {
-    if (!shownChapters) return layoutPositions;
+    if (!shownChapters || shownChapters === chapters) return layoutPositions;
     const at = new Map<string, Point>();
     for (const e of shownChapters.entities) at.set(entityNodeKey(e.entityId), e);
     for (const c of shownChapters.chapters) at.set(chapterNodeKey(c.chapterId), c);
     return at;
-  }, [shownChapters, layoutPositions]);
+  }, [shownChapters, chapters, layoutPositions]);
 
   // Many lines go on the canvas, and many entries with them; those of dragged nodes stay SVG while they move.
   const chapterMode = mode === "chapters";
@@ -233,31 +244,34 @@ export function ConnectionMapPage() {
     if (!onCanvas) return null;
     if (chapterMode) {
       if (!chapters || !chapterGraph) return null;
+      // Node i is the i-th disc, then the pills; an id held twice is placed as its first.
       const k = chapters.entities.length;
       const points = new Float64Array(2 * (k + chapters.chapters.length));
-      const place = new Map<string, number>();
-      [...chapters.entities.map((e) => [entityNodeKey(e.entityId), e] as const), ...chapters.chapters.map((c) => [chapterNodeKey(c.chapterId), c] as const)].forEach(([key, p], i) => {
-        points[2 * i] = p.x;
-        points[2 * i + 1] = p.y;
-        if (!place.has(key)) place.set(key, i);
+      const entityPlace = new Map<string, number>();
+      const chapterPlace = new Map<string, number>();
+      chapters.entities.forEach((e, i) => {
+        points[2 * i] = e.x;
+        points[2 * i + 1] = e.y;
+        if (!entityPlace.has(e.entityId)) entityPlace.set(e.entityId, i);
       });
-      const ends: number[] = [];
-      for (const e of chapterEdges) {
-        const a = place.get(e.sourceId);
-        const b = place.get(e.targetId);
-        if (a !== undefined && b !== undefined) ends.push(a, b);
-      }
+      chapters.chapters.forEach((c, j) => {
+        points[2 * (k + j)] = c.x;
+        points[2 * (k + j) + 1] = c.y;
+        if (!chapterPlace.has(c.chapterId)) chapterPlace.set(c.chapterId, k + j);
+      });
+      const place = (key: string) =>
+        key.startsWith("e:") ? entityPlace.get(key.slice(2)) : key.startsWith("c:") ? chapterPlace.get(key.slice(2)) : undefined;
       let skip: Uint8Array | null = null;
       if (draggedKeys.size > 0) {
         skip = new Uint8Array(points.length / 2);
         for (const key of draggedKeys) {
-          const i = place.get(key);
+          const i = place(key);
           if (i !== undefined) skip[i] = 1;
         }
       }
       return {
         points,
-        mentions: Int32Array.from(ends),
+        mentions: chapterLinkEnds(chapterGraph.links, entityPlace, chapterPlace),
         relations: noEnds,
         skip,
         discs: nodesOnCanvas ? chapters.entities.map((e, i) => ({ at: i, r: e.r, colour: colourOf(e.categoryId), loose: false, selected: false })) : null,
@@ -282,7 +296,7 @@ export function ConnectionMapPage() {
       pills: null,
       names: null,
     };
-  }, [onCanvas, chapterMode, chapters, chapterGraph, chapterEdges, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
+  }, [onCanvas, chapterMode, chapters, chapterGraph, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
 
   const body = useRef<HTMLDivElement>(null);
   const box = useBoxSize(body);

@@ -2,7 +2,7 @@
 // titles, entries as discs, a spring between an entry and each chapter that
 // mentions it.
 
-import type { ChapterGraph, ChapterNode } from "./graph";
+import type { ChapterGraph, ChapterLink, ChapterNode } from "./graph";
 import { chapterLink, mapCenter, mapWidth, runForces, type ForceSpec, type LaidOutNode, type RandomSource } from "./layout";
 
 export const chapterLabelFont = '600 9.5px "Public Sans", "Segoe UI", system-ui, sans-serif';
@@ -94,26 +94,45 @@ export function prepareChapterLayout(graph: ChapterGraph, random: RandomSource =
   });
   if (entities.length === 0 && chapters.length === 0) return { layout: { entities, chapters }, spec: null };
 
-  // Entry discs first, then the pills, in one simulation.
-  const all = [...entities, ...chapters];
-  const entityAt = new Map(entities.map((e, i) => [e.entityId, i]));
-  const chapterAt = new Map(chapters.map((c, i) => [c.chapterId, entities.length + i]));
-  const ends: number[] = [];
-  for (const l of graph.links) {
-    const a = entityAt.get(l.entityId);
-    const b = chapterAt.get(l.chapterId);
-    if (a !== undefined && b !== undefined) ends.push(a, b);
-  }
+  // Entry discs first, then the pills, in one simulation; the arrays filled in place, as a large
+  // world's layout is prepared on the page's thread.
+  const k = entities.length;
+  const xy = new Float64Array(2 * (k + n));
+  const r = new Float64Array(k + n);
+  const entityAt = new Map<string, number>();
+  entities.forEach((e, i) => {
+    xy[2 * i] = e.x;
+    xy[2 * i + 1] = e.y;
+    r[i] = e.r;
+    entityAt.set(e.entityId, i);
+  });
+  const chapterAt = new Map<string, number>();
+  chapters.forEach((c, i) => {
+    xy[2 * (k + i)] = c.x;
+    xy[2 * (k + i) + 1] = c.y;
+    r[k + i] = c.r;
+    chapterAt.set(c.chapterId, k + i);
+  });
+  const ends = chapterLinkEnds(graph.links, entityAt, chapterAt);
   return {
     layout: { entities, chapters },
-    spec: {
-      xy: Float64Array.from(all.flatMap((d) => [d.x, d.y])),
-      r: Float64Array.from(all, (d) => d.r),
-      ends: Int32Array.from(ends),
-      kinds: new Uint8Array(ends.length / 2).fill(chapterLink),
-      charge: -150,
-    },
+    spec: { xy, r, ends, kinds: new Uint8Array(ends.length / 2).fill(chapterLink), charge: -150 },
   };
+}
+
+/** The links as pairs of node places (an entry's, then its chapter's), in order; links naming an unplaced node are left out. */
+export function chapterLinkEnds(links: readonly ChapterLink[], entityAt: ReadonlyMap<string, number>, chapterAt: ReadonlyMap<string, number>): Int32Array {
+  const ends = new Int32Array(2 * links.length);
+  let placed = 0;
+  for (const l of links) {
+    const a = entityAt.get(l.entityId);
+    const b = chapterAt.get(l.chapterId);
+    if (a === undefined || b === undefined) continue;
+    ends[2 * placed] = a;
+    ends[2 * placed + 1] = b;
+    placed++;
+  }
+  return ends.slice(0, 2 * placed);
 }
 
 /** The prepared discs and pills at the simulation's end positions (new records). */

@@ -217,14 +217,33 @@ export function focusSubgraph(graph: WorldGraph, focusId: string, depth: number,
 
 /** `stats`: the world's mention figures, when the caller has them already. */
 export function buildChapterGraph(world: World, stats: MentionFigures = mentionFigures(world)): ChapterGraph {
-  const entities = graphNodes(world, stats.mentionCountByEntity);
+  const steps = chapterGraphSteps(world, stats);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/**
+ * `buildChapterGraph` in steps: the generator yields every few hundred
+ * entries and returns the same graph. `entities` are the world's graph
+ * nodes when the caller has them already (they are only read).
+ */
+export function* chapterGraphSteps(
+  world: World,
+  stats: MentionFigures,
+  entities: GraphNode[] = graphNodes(world, stats.mentionCountByEntity),
+): Generator<void, ChapterGraph, void> {
+  yield;
   const links: ChapterLink[] = [];
   const counts = new Map<string, number>();
+  let count = 0;
   for (const entity of world.entities) {
     for (const chapterId of stats.chapterMentionsByEntity.get(entity.id) ?? []) {
       links.push({ entityId: entity.id, chapterId });
       counts.set(chapterId, (counts.get(chapterId) ?? 0) + 1);
     }
+    if (++count % entriesPerStep === 0) yield;
   }
   const chapters = stats.chapters.map((row) => ({ chapterId: row.id, title: row.title, entityCount: counts.get(row.id) ?? 0 }));
   return { entities, chapters, links };

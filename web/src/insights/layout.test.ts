@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { fitChapterLabel, layoutChapterGraph, measureLabelWidth } from "./chapterLayout";
+import { fitChapterLabel, layoutChapterGraph, measureLabelWidth, prepareChapterLayout } from "./chapterLayout";
 import type { ChapterGraph, WorldGraph } from "./graph";
-import { layoutWorldGraph, nodeRadius } from "./layout";
+import { chapterLink, layoutWorldGraph, nodeRadius } from "./layout";
 import { seeded } from "../testing/world";
 
 const node = (id: string, mentions = 0) => ({ entityId: id, name: id, categoryId: "k", mentions });
@@ -129,6 +129,18 @@ describe("layoutChapterGraph", () => {
     expect(dist(laid.entities[0], laid.chapters[0])).toBeLessThan(dist(laid.chapters[1], laid.chapters[0]) + 60);
     expect(layoutChapterGraph(g, seeded(2))).toEqual(laid);
     expect(layoutChapterGraph(g, seeded(3))).not.toEqual(laid);
+  });
+
+  it("hands the simulation the discs then the pills at their start places, and springs only between placed nodes", () => {
+    // B is held twice: its links go to its last place, as the simulation has always had them.
+    const g = chapterGraph(["A", "B", "B"], ["1", "2"], [["A", "1"], ["B", "2"], ["Z", "2"], ["A", "9"], ["A", "2"]]);
+    const { layout, spec } = prepareChapterLayout(g, seeded(4));
+    const nodes = [...layout.entities, ...layout.chapters];
+    expect(Array.from(spec!.xy)).toEqual(nodes.flatMap((d) => [d.x, d.y]));
+    expect(Array.from(spec!.r)).toEqual(nodes.map((d) => d.r));
+    expect(Array.from(spec!.ends)).toEqual([0, 3, 2, 4, 0, 4]);
+    expect(Array.from(spec!.kinds)).toEqual([chapterLink, chapterLink, chapterLink]);
+    expect(spec!.charge).toBe(-150);
   });
 
   it("lays out chapters alone or entries alone", () => {

@@ -4,8 +4,7 @@
 // shows its frame without it.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import { placeChapterLayout, prepareChapterLayout, type ChapterLayout, type PreparedChapterLayout } from "./chapterLayout";
-import type { ChapterGraph } from "./graph";
+import { placeChapterLayout, type ChapterLayout, type PreparedChapterLayout } from "./chapterLayout";
 import { placeWorldLayout, prepareShownLayout, type ForceSpec, type LaidOutNode, type MapMode } from "./layout";
 import type { ShownGraph } from "./useMapGraph";
 import { LayoutRunner } from "./layoutRunner";
@@ -62,9 +61,8 @@ export function useWorldLayout(runner: LayoutRunner, graph: ShownGraph | null, m
   return useLaid(runner, prepared, placeWorldLayout);
 }
 
-/** The chapters mode's layout of a chapter graph, or nothing without one. */
-export function useChapterLayout(runner: LayoutRunner, graph: ChapterGraph | null): Laid<ChapterLayout> {
-  const prepared = useMemo<PreparedChapterLayout | null>(() => (graph ? prepareChapterLayout(graph) : null), [graph]);
+/** The chapters mode's layout of a prepared chapter graph (made off the render), or nothing without one. */
+export function useChapterLayout(runner: LayoutRunner, prepared: PreparedChapterLayout | null): Laid<ChapterLayout> {
   return useLaid(runner, prepared, placeChapterLayout);
 }
 
