@@ -218,7 +218,7 @@ try {
       const host = B.getHost(), K = window.__KESTRELON__, path = ${JSON.stringify(target)};
       const text = await host.fs.readTextFile(path);
       const time = async (f) => { const l = []; for (let i = 0; i < 3; i++) { const t0 = performance.now(); await f(); l.push(performance.now() - t0); } return l.sort((a, b) => a - b)[1]; };
-      const P = window.__KESTRELON_PAYLOAD__, body = B.createNativeHost(K, B.fetchRoad, undefined);
+      const P = window.__KESTRELON_PAYLOAD__, body = B.createNativeHost(K, B.fetchRoad, null);
       return {
         payloadRead: P ? await time(() => host.fs.readTextFile(path)) : NaN,
         payloadWrite: P ? await time(() => host.fs.writeTextFile(path, text)) : NaN,
@@ -278,10 +278,15 @@ try {
           const t4 = performance.now();
           B.parseWorldFile(text);
           const t5 = performance.now();
-          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4]);
+          await P(...Object.values(B.bodyParts("plugin:fs|read_text_file", { path })), true);
+          const t6 = performance.now();
+          await B.openWorldFile(path);
+          const t7 = performance.now();
+          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6 - (t6 - t5)]);
         }
         return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
-      console.log(`  ${String(row.words).padStart(9)} payload road phases: save: encode off the page's thread ${f(p[0])} ms, written ${f(p[1])}; open: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms`);
+      console.log(`  ${String(row.words).padStart(9)} payload road phases: save: encode off the page's thread ${f(p[0])} ms, written ${f(p[1])};` +
+        ` open: as bytes: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms; as JSON (the text in ASCII, parsed by the page): ${f(p[5])} ms, the rest of the open (checks, store, recent files) ${f(p[6])} ms`);
     }
     // Before: the page's former path, all on its thread and over script
     // messages (the text JSON-escaped into the message and back).

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_json.hpp"
 #include "page_origin.hpp"
 #include "payload_road.hpp"
 #include "sealed_file.hpp"
@@ -28,15 +29,19 @@ constexpr const char* kDropped = "the call was dropped by the host";
 // call: (id, kind, value), the value a Uint8Array with the answer's bytes. A
 // text is decoded here, by the page's TextDecoder: that is faster than making
 // the string in the extension (jsc_value_new_string_from_bytes), and mends
-// what is not well-formed UTF-8 as the body road's answer does.
+// what is not well-formed UTF-8 as the body road's answer does. A call made
+// with `json` set wants a text answer as the JSON value it holds, less a
+// byte-order mark before it: the extension then hands over the text in
+// ASCII (see ascii_json.hpp), and one that is not JSON rejects with the
+// parser's SyntaxError.
 constexpr const char* kPageSide = R"JS((function (send, name) {
   const waiting = new Map();
   let next = 1;
-  const call = (target, parts) => new Promise((resolve, reject) => {
+  const call = (target, parts, json) => new Promise((resolve, reject) => {
     const id = next++;
-    waiting.set(id, { resolve, reject });
+    waiting.set(id, { resolve, reject, json: json === true });
     try {
-      send(id, String(target), parts);
+      send(id, String(target), parts, json === true);
     } catch (e) {
       waiting.delete(id);
       reject(String(e && e.message ? e.message : e));
@@ -49,13 +54,13 @@ constexpr const char* kPageSide = R"JS((function (send, name) {
     waiting.delete(id);
     if (kind === "bytes") return w.resolve(value);
     const text = new TextDecoder().decode(value);
-    if (kind === "text") return w.resolve(text);
-    if (kind !== "json") return w.reject(text);
+    if (kind === "text" && !w.json) return w.resolve(text);
+    if (kind !== "json" && kind !== "text") return w.reject(text);
     let parsed;
     try {
-      parsed = JSON.parse(text);
-    } catch {
-      return w.reject("malformed answer from the host");
+      parsed = JSON.parse(kind === "text" ? text.replace(/^\uFEFF/, "") : text);
+    } catch (e) {
+      return w.reject(kind === "text" ? e : "malformed answer from the host");
     }
     w.resolve(parsed);
   };
@@ -94,6 +99,7 @@ struct Waiting {
   WebKitWebPage* page;  // the GAsyncResult keeps it alive until the reply
   guint64 generation;
   double id;
+  bool json;  // a text answer is wanted as the JSON it holds
 };
 
 // The answer's memory file, or -1 when there is none or it is not sealed.
@@ -124,6 +130,28 @@ JSCValue* bytes_value(JSCContext* context, int fd, std::size_t size) {
   return bytes;
 }
 
+// A text answer that is wanted as JSON: its text less up to two byte-order
+// marks (the one the page's decoder would drop and the one the page drops
+// before parsing), in ASCII, in a new Uint8Array of the page. Nothing when
+// the text is not well-formed UTF-8: it then goes as it is, and the page's
+// decoder mends it.
+JSCValue* ascii_json_value(JSCContext* context, int fd) {
+  SealedMapping content(fd);
+  if (!content.mapped()) return nullptr;
+  std::string_view text = content.view();
+  for (int i = 0; i < 2 && text.substr(0, 3) == "\xEF\xBB\xBF"; ++i) text.remove_prefix(3);
+  auto size = ascii_json_size(text);
+  if (!size) return nullptr;
+  JSCValue* bytes = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, *size);
+  void* into = *size ? jsc_value_typed_array_get_data(bytes, nullptr) : nullptr;
+  if (*size && !into) {
+    g_object_unref(bytes);
+    return nullptr;
+  }
+  if (*size) write_ascii_json(text, static_cast<char*>(into));
+  return bytes;
+}
+
 void settle(PageRoad& road, double id, const char* kind, JSCValue* value) {
   JSCValue* id_value = jsc_value_new_number(road.context, id);
   JSCValue* kind_value = jsc_value_new_string(road.context, kind);
@@ -146,6 +174,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(page, result, nullptr);
   PageRoad& road = road_of(page);
   const double id = waiting->id;
+  const bool json = waiting->json;
   const bool current = waiting->generation == road.generation && road.settle;
   delete waiting;
   if (!current) {
@@ -161,7 +190,8 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   int fd = kind ? answer_file(reply, size) : -1;
   JSCValue* value = nullptr;
   if (fd >= 0) {
-    value = bytes_value(road.context, fd, size);
+    if (json && std::strcmp(kind, kAnswerText) == 0) value = ascii_json_value(road.context, fd);
+    if (!value) value = bytes_value(road.context, fd, size);
     close(fd);
   }
   if (value) {
@@ -173,17 +203,19 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   g_object_unref(reply);
 }
 
-// The page's send(id, target, parts): the parts (typed arrays or array
-// buffers) one after another in a sealed memory file, sent with the target.
+// The page's send(id, target, parts, json): the parts (typed arrays or array
+// buffers) one after another in a sealed memory file, sent with the target;
+// `json` asks for a text answer in ASCII (see ascii_json_value).
 void send_call(GPtrArray* args, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(data);
   PageRoad& road = road_of(page);
   if (!road.context) return;
   auto fail = [&](const char* text) { jsc_context_throw(road.context, text); };
-  if (args->len != 3) return fail("malformed call");
+  if (args->len != 4) return fail("malformed call");
   auto* id = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
   auto* target = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
   auto* list = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
+  const bool json = jsc_value_to_boolean(static_cast<JSCValue*>(g_ptr_array_index(args, 3)));
   if (!jsc_value_is_number(id) || !jsc_value_is_string(target) || !jsc_value_is_array(list))
     return fail("malformed call");
 
@@ -224,7 +256,7 @@ void send_call(GPtrArray* args, gpointer data) {
       webkit_user_message_new_with_fd_list(kPayloadCall, g_variant_new("(s)", target_text), fds);
   g_object_unref(fds);
   g_free(target_text);
-  auto* waiting = new Waiting{page, road.generation, jsc_value_to_double(id)};
+  auto* waiting = new Waiting{page, road.generation, jsc_value_to_double(id), json};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, waiting);
 }
 

@@ -94,7 +94,9 @@ SealedMapping::SealedMapping(int fd) {
     mapped_ = true;  // nothing to map
     return;
   }
-  data_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+  // Every page mapped at once: its readers go through the whole file, and
+  // one fault a page cost them more than the reading.
+  data_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data_ == MAP_FAILED) {
     data_ = nullptr;
     size_ = 0;

@@ -19,7 +19,7 @@ const pageRun = (app) => async (body) => {
   const r = await app.execAsync(
     `const done = arguments[arguments.length - 1];
      const A = window.__adapter, K = window.__KESTRELON__, P = window.__KESTRELON_PAYLOAD__;
-     const hosts = { body: A.createNativeHost(K, A.fetchRoad, undefined), ...(P && { payload: A.createNativeHost(K, A.fetchRoad, P) }) };
+     const hosts = { body: A.createNativeHost(K, A.fetchRoad, null), ...(P && { payload: A.createNativeHost(K, A.fetchRoad, P) }) };
      const body = async (command, args) => A.bodyAnswer(await A.fetchRoad(...Object.values(A.bodyRequest(command, args))));
      const payload = (command, args) => P(...Object.values(A.bodyParts(command, args)));
      const refusal = (p) => p.then(() => "(fulfilled)", (e) => e);
@@ -63,6 +63,36 @@ async function carriesAsTheyAre(run, road) {
     };`);
   assert.deepEqual(carried, { text: true, bytes: true, empty: true, emptyText: "", broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd", marked: "olá" }, road);
   assert.equal(readFileSync(text, "utf8"), "ação 😀 \ufffd fim\n" + "x".repeat(1 << 20) + '\u0000"\\');
+  // A file's text as JSON: the value of its text (as readTextFile gives it,
+  // less a byte-order mark), and the same refusals, on every road.
+  const jsonFiles = [
+    Buffer.from('{"nome":"Saga ação","t":["— 😀", "日本"],"e":"\\u00e9\\\\ \\"","n":-1.5e3}'),
+    Buffer.from('\ufeff{"a":"olá"}'),
+    Buffer.from('\ufeff\ufeff\ufeff{"a":"olá"}'),
+    Buffer.concat([Buffer.from('{"a":"x'), Buffer.from([0xc3]), Buffer.from('y","b":"'), Buffer.from([0xed, 0xa0, 0x80]), Buffer.from('ção"}')]),
+    Buffer.from('{"a": "ção"'),
+    Buffer.from('{"a":1}é'),
+    Buffer.from('{"a": ação}'),
+    Buffer.from('{"a":"x\u0000y"}'),
+    Buffer.from(""),
+  ].map((content, i) => {
+    const file = join(folder, `json-${road}-${i}.json`);
+    writeFileSync(file, content);
+    return file;
+  });
+  const readAsJson = await run(`
+    const host = hosts.${road}, out = [];
+    const settled = (p) => p.then((value) => ({ value }), (e) => ({ error: e instanceof SyntaxError ? "SyntaxError" : e }));
+    for (const path of ${JSON.stringify([...jsonFiles, join(folder, "no-such.json")])})
+      out.push([await settled(host.fs.readJsonFile(path)), await settled(host.fs.readTextFile(path).then((t) => JSON.parse(t.replace(/^\\uFEFF/, ""))))]);
+    return out;`);
+  for (const [i, [json, text]] of readAsJson.entries()) assert.deepEqual(json, text, `${road}: file ${i}`);
+  assert.deepEqual(readAsJson.map(([json]) => json.error ?? "value"), [
+    ...Array(4).fill("value"), ...Array(5).fill("SyntaxError"), `failed to open file at path: ${join(folder, "no-such.json")} with error: No such file or directory (os error 2)`,
+  ], road);
+  assert.deepEqual(readAsJson[0][0].value, JSON.parse(readFileSync(jsonFiles[0], "utf8")));
+  assert.deepEqual(readAsJson[3][0].value, { a: "x\ufffdy", b: "\ufffd\ufffd\ufffdção" });
+
   const onDisk = readFileSync(bytes);
   assert.equal(onDisk.length, 256 * 1024);
   assert.ok(onDisk.every((b, i) => b === (i * 7) % 256));

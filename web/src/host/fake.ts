@@ -2,6 +2,7 @@
 // pages. The built page never loads it: inside the product `getHost()`
 // answers the native adapter or fails.
 
+import { parseJsonText } from "./jsonText";
 import type {
   Bytes,
   CloseRequest,
@@ -165,6 +166,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
         if (v === undefined) throw missing(path);
         return asText(v).replace(/^\uFEFF/, "");
       },
+      readJsonFile: async (path) => parseJsonText(await host.fs.readTextFile(path)),
       readFile: async (path) => {
         fail("fs.readFile");
         const v = files.get(path);

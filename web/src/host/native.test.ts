@@ -68,6 +68,7 @@ const operationCases: [string, (host: Host) => Promise<unknown>, string, unknown
   ["fs.exists", (h) => h.fs.exists("/a"), "plugin:fs|exists", { path: "/a" }],
   ["fs.mkdir", (h) => h.fs.mkdir("/a", { recursive: true }), "plugin:fs|mkdir", { path: "/a", recursive: true }],
   ["fs.readTextFile", (h) => h.fs.readTextFile("/a"), "plugin:fs|read_text_file", { path: "/a" }],
+  ["fs.readJsonFile", (h) => h.fs.readJsonFile("/a"), "plugin:fs|read_text_file", { path: "/a" }],
   ["fs.readFile", (h) => h.fs.readFile("/a"), "plugin:fs|read_file", { path: "/a" }],
   ["fs.writeTextFile", (h) => h.fs.writeTextFile("/a", "ç"), "plugin:fs|write_text_file", { path: "/a", text: utf8("ç") }],
   ["fs.writeFile", (h) => h.fs.writeFile("/a", Uint8Array.of(0, 255)), "plugin:fs|write_file", { path: "/a", data: Uint8Array.of(0, 255) }],
@@ -125,8 +126,8 @@ describe("the native adapter", () => {
 
   it("takes the payload road when there is one, with the body in its parts and the answer or refusal as it comes", async () => {
     const { bridge, road, calls } = recordingBridge({ "plugin:store|load": 7 });
-    const carried: { command: string; args: unknown; parts: number }[] = [];
-    const payload: PayloadRoad = async (target, parts) => {
+    const carried: { command: string; args: unknown; parts: number; json?: boolean }[] = [];
+    const payload: PayloadRoad = async (target, parts, json) => {
       const joined = new Uint8Array(parts.reduce((n, p) => n + p.byteLength, 0));
       let at = 0;
       for (const p of parts) {
@@ -134,18 +135,21 @@ describe("the native adapter", () => {
         at += p.byteLength;
       }
       const call = readRequest(target, joined);
-      carried.push({ ...call, parts: parts.length });
-      if (call.command === "plugin:fs|read_text_file") return "texto";
+      carried.push({ ...call, parts: parts.length, ...(json !== undefined && { json }) });
+      if (call.command === "plugin:fs|read_text_file") return json ? { parsed: "texto" } : "texto";
       if (call.command === "plugin:fs|read_file") return Uint8Array.of(9);
       throw "forbidden path: /b";
     };
     const host = createNativeHost(bridge, road, payload);
     const data = Uint8Array.of(1, 2, 3, 4).subarray(1, 3);
     expect(await host.fs.readTextFile("/a")).toBe("texto");
+    // A text wanted as JSON is parsed on the far side of the road.
+    expect(await host.fs.readJsonFile("/a")).toEqual({ parsed: "texto" });
     expect(await host.fs.readFile("/a")).toEqual(Uint8Array.of(9));
     await expect(host.fs.writeFile("/b", data)).rejects.toBe("forbidden path: /b");
     expect(carried).toEqual([
       { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1 },
+      { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1, json: true },
       { command: "plugin:fs|read_file", args: { path: "/a" }, parts: 1 },
       // The byte array goes as its own part, not copied into one body.
       { command: "plugin:fs|write_file", args: { path: "/b", data: Uint8Array.of(2, 3) }, parts: 2 },
@@ -208,7 +212,15 @@ describe("the native adapter", () => {
       "plugin:fs|exists": new Error("forbidden path: /etc"),
     });
     await expect(host().fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
+    await expect(host().fs.readJsonFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
     await expect(host().fs.exists("/etc")).rejects.toBe("forbidden path: /etc");
+  });
+
+  it("reads a file's text as JSON on the body road, less a byte-order mark, and refuses a text that is not JSON with a SyntaxError", async () => {
+    const read = (text: string) => recordingBridge({ "plugin:fs|read_text_file": text }).host().fs.readJsonFile("/a");
+    expect(await read('\uFEFF{"a":"ação","b":[1]}')).toEqual({ a: "ação", b: [1] });
+    await expect(read('{"a":')).rejects.toBeInstanceOf(SyntaxError);
+    await expect(read("")).rejects.toBeInstanceOf(SyntaxError);
   });
 
   it("closes the window after a close request unless the page holds it", async () => {

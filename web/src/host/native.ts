@@ -15,6 +15,7 @@
 // memory; without it the body goes as a request to the page's own scheme. A
 // refused call rejects with the host's text on every road.
 
+import { parseJsonText } from "./jsonText";
 import operations from "./nativeOperations.json";
 import type { Bytes, Host, StoreHandle, Unlisten } from "./types";
 
@@ -28,9 +29,11 @@ export interface NativeBridge {
 /**
  * The payload road of the shell's web extension: the same call as a request
  * of the body road (`target` and the parts of its body), answered with the
- * value itself; a refusal rejects with the host's text.
+ * value itself; a refusal rejects with the host's text. With `json`, a text
+ * answer comes as the JSON value it holds (as `parseJsonText` reads it), and
+ * a text that is not JSON rejects with the parser's SyntaxError.
  */
-export type PayloadRoad = (target: string, parts: ArrayBufferView[]) => Promise<unknown>;
+export type PayloadRoad = (target: string, parts: ArrayBufferView[], json?: boolean) => Promise<unknown>;
 
 declare global {
   interface Window {
@@ -167,24 +170,27 @@ function withByteArrays(args: unknown): unknown {
 
 /**
  * The host over this bridge. Calls with large payloads take the payload road
- * when there is one (`payload`: the web extension's, when it runs), else
- * the body road (`road`).
+ * when there is one (`payload`: the web extension's, when it runs; null for
+ * none), else the body road (`road`).
  */
-export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad, payload: PayloadRoad | undefined = payloadRoad()): Host {
+export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad, payload: PayloadRoad | null = payloadRoad() ?? null): Host {
   let answered = false;
-  const carry = (command: string, args: unknown): Promise<unknown> => {
+  // With `json`, a text answer is wanted as the JSON it holds: the payload
+  // road parses it from a text the engine reads fastest, the others here.
+  const carry = (command: string, args: unknown, json: boolean): Promise<unknown> => {
+    const parsed = (answer: unknown) => (json && typeof answer === "string" ? parseJsonText(answer) : answer);
     if (bodyCommands.has(command)) {
       if (payload) {
         const { target, parts } = bodyParts(command, args);
-        return payload(target, parts);
+        return json ? payload(target, parts, true) : payload(target, parts);
       }
       const { target, body } = bodyRequest(command, args);
-      return road(target, body).then(bodyAnswer);
+      return road(target, body).then(bodyAnswer).then(parsed);
     }
-    return bridge.invoke(command, withByteArrays(args));
+    return bridge.invoke(command, withByteArrays(args)).then(parsed);
   };
-  const send = (command: string, args: unknown) =>
-    carry(command, args).finally(() => {
+  const send = (command: string, args: unknown, json = false) =>
+    carry(command, args, json).finally(() => {
       // The first answered call is marked for the start-up benchmark.
       if (!answered) {
         answered = true;
@@ -221,6 +227,7 @@ export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoa
       exists: (path) => call("fs.exists", { path }),
       mkdir: (path, options) => call("fs.mkdir", { path, recursive: options?.recursive ?? false }),
       readTextFile: (path) => call("fs.readTextFile", { path }),
+      readJsonFile: (path) => send(pluginCommands["fs.readTextFile"], { path }, true),
       readFile: async (path) => bytesFromJson(await call("fs.readFile", { path })),
       // The text crosses as its UTF-8 bytes.
       writeTextFile: (path, text) => call("fs.writeTextFile", { path, text: new TextEncoder().encode(text) }),

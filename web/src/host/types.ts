@@ -66,6 +66,12 @@ export interface Host {
     exists(path: string): Promise<boolean>;
     mkdir(path: string, options?: { recursive?: boolean }): Promise<void>;
     readTextFile(path: string): Promise<string>;
+    /**
+     * The file's text, as `readTextFile` gives it, parsed as JSON after a
+     * byte-order mark before it is dropped. A text that is not JSON rejects
+     * with a SyntaxError; a file that cannot be read, as `readTextFile` does.
+     */
+    readJsonFile(path: string): Promise<unknown>;
     readFile(path: string): Promise<Bytes>;
     writeTextFile(path: string, text: string): Promise<void>;
     writeFile(path: string, data: Bytes): Promise<void>;

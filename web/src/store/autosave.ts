@@ -44,7 +44,7 @@ export async function readAutosave(): Promise<World | null> {
   const host = getHost();
   const path = await autosavePath();
   if (!(await host.fs.exists(path))) return null;
-  const data: unknown = JSON.parse(await host.fs.readTextFile(path));
+  const data = await host.fs.readJsonFile(path);
   const world = isObject(data) ? data.kestrel : undefined;
   if (world === undefined || world === null) return null;
   return checkWorld(world);

@@ -14,7 +14,7 @@ import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
 import { sanitizeFileName } from "./fileName";
 import { encodeWorldOffThread } from "./worldEncoder";
-import { parseWorldFile } from "./worldFormat";
+import { readWorldFile } from "./worldFormat";
 
 /** Writes the world file; its text is made off the page's thread. */
 export async function writeWorldFile(path: string, world: World): Promise<void> {
@@ -50,7 +50,7 @@ async function rememberQuietly(path: string, name: string): Promise<void> {
 
 export async function openWorldFile(path: string): Promise<void> {
   const host = getHost();
-  const file = parseWorldFile(await host.fs.readTextFile(path));
+  const file = await readWorldFile(host, path);
   const fileVersion = file.appVersion === undefined || file.appVersion === null ? undefined : String(file.appVersion);
   if (isNewerVersion(fileVersion, appVersion)) {
     const t = getMessages();

@@ -3,7 +3,8 @@ import { messageTables } from "../i18n";
 import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
-import { parseWorldFile, serializeWorldFile, WorldFileError } from "./worldFormat";
+import { createFakeHost } from "../host/fake";
+import { parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
 
 const s = () => kestrelStore.getState();
 
@@ -28,10 +29,16 @@ describe("the world file's text", () => {
   });
 });
 
-/** The error `parseWorldFile` refuses a text with. */
-function refusal(text: string): WorldFileError {
+/** The two ways a world file's text is taken: from the text, and read as JSON through the host. */
+const readers: [string, (text: string) => Promise<WorldFile>][] = [
+  ["parseWorldFile", async (text) => parseWorldFile(text)],
+  ["readWorldFile", (text) => readWorldFile(createFakeHost({ files: { "/w/a.kestrel": text } }), "/w/a.kestrel")],
+];
+
+/** The error a text is refused with. */
+async function refusal(read: (text: string) => Promise<WorldFile>, text: string): Promise<WorldFileError> {
   try {
-    parseWorldFile(text);
+    await read(text);
   } catch (error) {
     if (error instanceof WorldFileError) return error;
     throw error;
@@ -39,7 +46,7 @@ function refusal(text: string): WorldFileError {
   throw new Error("the text was taken");
 }
 
-describe("parseWorldFile", () => {
+describe.each(readers)("%s", (_name, read) => {
   it.each([
     ["a schemaVersion written as text", fileText({ schemaVersion: "1" }), { kind: "version", found: '"1"' }],
     ["no schemaVersion", fileText({}), { kind: "noVersion" }],
@@ -55,8 +62,8 @@ describe("parseWorldFile", () => {
     ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), { kind: "member", member: "tags" }],
     ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), { kind: "member", member: "id" }],
     ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), { kind: "member", member: "updatedAt" }],
-  ] as const)("refuses %s, naming the problem", (_, input, problem) => {
-    expect(refusal(input).problem).toEqual(problem);
+  ] as const)("refuses %s, naming the problem", async (_, input, problem) => {
+    expect((await refusal(read, input)).problem).toEqual(problem);
   });
 
   it.each([
@@ -69,13 +76,22 @@ describe("parseWorldFile", () => {
     ["en", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "the world in the file is damaged: its list of entries is missing or unreadable."],
     ["pt", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "o mundo do arquivo está danificado: a lista de entidades está ausente ou ilegível."],
     ["en", fileText({ schemaVersion: 1 }, { createdAt: undefined }), "the world in the file is damaged: its creation date is missing or unreadable."],
-  ] as const)("says in words what is wrong (%s): %s", (lang, text, words) => {
-    expect(refusal(text).explain(messageTables[lang])).toBe(words);
+  ] as const)("says in words what is wrong (%s): %s", async (lang, text, words) => {
+    expect((await refusal(read, text)).explain(messageTables[lang])).toBe(words);
   });
 
-  it("reads a file with a byte-order mark and keeps unknown members", () => {
-    const file = parseWorldFile("\uFEFF" + fileText({ schemaVersion: 1, extra: true }, { future: [1] } as Partial<World>));
+  it("reads a file with a byte-order mark and keeps unknown members", async () => {
+    const file = await read("\uFEFF" + fileText({ schemaVersion: 1, extra: true }, { future: [1] } as Partial<World>));
     expect(file.kestrel.name).toBe("Saga");
     expect((file.kestrel as unknown as { future: number[] }).future).toEqual([1]);
+  });
+});
+
+describe("readWorldFile", () => {
+  it("rejects with the host's own error when the file cannot be read", async () => {
+    const host = createFakeHost();
+    host.failures.set("fs.readTextFile", "forbidden path: /w/a.kestrel");
+    await expect(readWorldFile(host, "/w/a.kestrel")).rejects.toBe("forbidden path: /w/a.kestrel");
+    await expect(readWorldFile(host, "/w/none.kestrel")).rejects.toMatch(/^failed to open file at path: \/w\/none\.kestrel/);
   });
 });

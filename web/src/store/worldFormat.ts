@@ -2,6 +2,8 @@
 // a text read from disk passes before its world is taken. The autosave copy
 // shares the world check.
 
+import { parseJsonText } from "../host/jsonText";
+import type { Host } from "../host/types";
 import type { ExplainedError, MessageTable } from "../i18n";
 import { indentJson } from "./jsonIndent";
 import { cutText } from "./text";
@@ -75,10 +77,33 @@ export class WorldFileError extends Error implements ExplainedError {
 export function parseWorldFile(text: string): WorldFile {
   let data: unknown;
   try {
-    data = JSON.parse(text.replace(/^\uFEFF/, ""));
+    data = parseJsonText(text);
   } catch (error) {
-    throw new WorldFileError({ kind: "notJson" }, `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`);
+    throw notJson(error);
   }
+  return worldFileOf(data);
+}
+
+/**
+ * Reads and parses the world file at path (through the host's JSON read,
+ * which takes the fastest road there is); refuses it as `parseWorldFile`
+ * does. A file that cannot be read rejects with the host's error.
+ */
+export async function readWorldFile(host: Host, path: string): Promise<WorldFile> {
+  let data: unknown;
+  try {
+    data = await host.fs.readJsonFile(path);
+  } catch (error) {
+    throw error instanceof SyntaxError ? notJson(error) : error;
+  }
+  return worldFileOf(data);
+}
+
+const notJson = (error: unknown) =>
+  new WorldFileError({ kind: "notJson" }, `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`);
+
+/** The world file of a parsed JSON value; refuses it as `parseWorldFile` does. */
+function worldFileOf(data: unknown): WorldFile {
   const version = isObject(data) ? data.schemaVersion : undefined;
   if (version !== 1) {
     const message = `Versão de arquivo não suportada: ${String(version)}`;
