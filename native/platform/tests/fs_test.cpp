@@ -277,6 +277,12 @@ TEST(FileIo, Utf8IsMendedNotDropped) {
     EXPECT_EQ(is_well_formed_utf8(given), given == mended);
     EXPECT_EQ(sanitized_utf8(std::string(given)), mended);
   }
+  // A stray byte is found wherever it falls among runs of ASCII.
+  for (std::size_t at = 0; at < 17; ++at) {
+    const std::string given = std::string(at, 'x') + "\xC3" + std::string(9, 'y');
+    EXPECT_EQ(sanitize_utf8(given), std::string(at, 'x') + "\xEF\xBF\xBD" + std::string(9, 'y')) << at;
+    EXPECT_FALSE(is_well_formed_utf8(given)) << at;
+  }
   // A well-formed text is handed back as it is: the same buffer, no copy.
   std::string large = long_ascii + "ação";
   const char* buffer = large.data();

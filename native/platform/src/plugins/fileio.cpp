@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -290,8 +291,14 @@ namespace {
 size_t well_formed_at(const unsigned char* p, size_t i, size_t n, size_t& good) {
   unsigned char c = p[i];
   if (c < 0x80) {
-    // A run of ASCII in one piece (large texts are mostly that).
+    // A run of ASCII in one piece (large texts are mostly that), eight bytes
+    // at a time while they last.
     size_t end = i + 1;
+    for (; end + 8 <= n; end += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + end, 8);
+      if (word & 0x8080808080808080ull) break;
+    }
     while (end < n && p[end] < 0x80) ++end;
     return end - i;
   }
