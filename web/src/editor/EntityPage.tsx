@@ -7,7 +7,7 @@ import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
 import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
 import { useMessages } from "../i18n";
 import {
-  buildMentionIndex,
+  entityBacklinks,
   chapterTimeline,
   emptyDoc,
   kestrelStore,
@@ -166,7 +166,10 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
   const [share, setShare] = useState<ShareCardContent | null>(null);
   const id = entity.id;
 
-  const backlinks = useMemo(() => (world ? (buildMentionIndex(world).get(id) ?? noBacklinks) : noBacklinks), [world, id]);
+  const backlinks = useMemo(() => {
+    const links = world ? entityBacklinks(world, id) : noBacklinks;
+    return links.length === 0 ? noBacklinks : links;
+  }, [world, id]);
   const timeline = useMemo(() => chapterTimeline(world?.chapters ?? [], backlinks), [world, backlinks]);
   const others = useMemo(() => (world ? world.entities.filter((e) => e.id !== id) : []), [world, id]);
   const category = categories.find((c) => c.id === entity.categoryId);

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { DocNode } from "./doc";
 import { kestrelStore } from "./kestrelStore";
-import { buildMentionIndex, chapterTimeline, type MentionBacklink } from "./mentions";
+import { buildMentionIndex, chapterTimeline, entityBacklinks, type MentionBacklink } from "./mentions";
 import type { World } from "./records";
 import { doc, freshPage, mention, node, openWorld, para, text } from "../testing/page";
 
@@ -16,7 +16,7 @@ function setup() {
   return { ana: ana.id, bia: bia.id, cat };
 }
 
-describe("buildMentionIndex", () => {
+describe("buildMentionIndex and entityBacklinks", () => {
   it("gives one backlink per block and entity, with the block's text as excerpt", () => {
     const { ana, bia } = setup();
     const c = s().addChapter("Um");
@@ -109,7 +109,17 @@ describe("buildMentionIndex", () => {
       const r = rand();
       if (r < 0.15) s().addEntity(cat, `E${step}`);
       else if (r < 0.25) s().addChapter(rand() < 0.2 ? "" : `C${step}`);
-      else if (r < 0.5 && w.chapters.length) s().updateChapter(pick(w.chapters).id, { content: randomDoc(ids) });
+      else if (r < 0.4 && w.chapters.length) s().updateChapter(pick(w.chapters).id, { content: randomDoc(ids) });
+      else if (r < 0.5 && w.chapters.length) {
+        // As the editor does: one block replaced, added or removed, the others kept as they were.
+        const chapter = pick(w.chapters);
+        const blocks = [...(chapter.content.content ?? [])];
+        const at = Math.floor(rand() * (blocks.length + 1));
+        const block = randomDoc(ids).content![0];
+        if (rand() < 0.3 && blocks.length) blocks.splice(Math.min(at, blocks.length - 1), 1);
+        else blocks.splice(at, rand() < 0.5 ? 1 : 0, block);
+        s().updateChapter(chapter.id, { content: { ...chapter.content, content: blocks } });
+      }
       else if (r < 0.65 && w.entities.length) s().updateEntity(pick(w.entities).id, { content: randomDoc(ids) });
       else if (r < 0.75 && w.entities.length) s().updateEntity(pick(w.entities).id, { name: `N${step}` });
       else if (r < 0.82 && w.entities.length) s().deleteEntity(pick(w.entities).id);
@@ -117,8 +127,13 @@ describe("buildMentionIndex", () => {
       else if (w.chapters.length) s().updateChapter(pick(w.chapters).id, { title: `T${step}` });
       if (step % 25 === 24) {
         const world = openWorld();
-        expect(Object.fromEntries(buildMentionIndex(world))).toEqual(reference(world));
+        const expected = reference(world);
+        expect(Object.fromEntries(buildMentionIndex(world))).toEqual(expected);
+        for (const id of [...world.entities.map((e) => e.id), "missing-id"]) expect(entityBacklinks(world, id)).toEqual(expected[id] ?? []);
       }
+      // Asked after every edit, as the entry page asks, so that what is kept from one version is used by the next.
+      const world = openWorld();
+      if (world.entities.length) entityBacklinks(world, pick(world.entities).id);
     }
     expect(buildMentionIndex(openWorld()).size).toBeGreaterThan(3);
   });

@@ -62,6 +62,58 @@ export function buildMentionIndex(world: World): Map<string, MentionBacklink[]> 
   return index;
 }
 
+// Documents are never changed in place, and the editor keeps the objects of
+// the blocks an edit did not touch: the entities each top-level block
+// mentions are kept with the block, and where each entity is mentioned is
+// kept with the document. Finding one entity's backlinks after an edit then
+// rescans only the edited blocks, and works out only that entity's excerpts.
+const blockMentionIds = new WeakMap<DocNode, readonly string[]>();
+const docMentionBlocks = new WeakMap<DocNode, ReadonlyMap<string, readonly number[]>>();
+
+function mentionIdsOfBlock(block: DocNode): readonly string[] {
+  let ids = blockMentionIds.get(block);
+  if (ids === undefined) {
+    const found = new Set<string>();
+    collectMentionIds(block, found);
+    ids = [...found];
+    if (typeof block === "object" && block !== null) blockMentionIds.set(block, ids);
+  }
+  return ids;
+}
+
+/** Entity id to the indices of the document's top-level blocks that mention it, in order. */
+function mentionBlocks(doc: DocNode): ReadonlyMap<string, readonly number[]> {
+  let blocks = docMentionBlocks.get(doc);
+  if (blocks === undefined) {
+    const found = new Map<string, number[]>();
+    (doc.content ?? []).forEach((block, i) => {
+      for (const id of mentionIdsOfBlock(block)) {
+        let list = found.get(id);
+        if (!list) found.set(id, (list = []));
+        list.push(i);
+      }
+    });
+    blocks = found;
+    if (typeof doc === "object" && doc !== null) docMentionBlocks.set(doc, blocks);
+  }
+  return blocks;
+}
+
+/** The backlinks of one entity: `buildMentionIndex(world).get(entityId)`, or an empty list. */
+export function entityBacklinks(world: World, entityId: string): MentionBacklink[] {
+  let resolve: NameResolver | undefined;
+  const links: MentionBacklink[] = [];
+  const scan = (doc: DocNode, sourceType: MentionBacklink["sourceType"], sourceId: string, sourceTitle: string) => {
+    const blocks = mentionBlocks(doc).get(entityId);
+    if (!blocks) return;
+    resolve ??= entityNameResolver(world);
+    for (const i of blocks) links.push({ sourceType, sourceId, sourceTitle, excerpt: blockExcerptText(doc.content![i], resolve).trim() });
+  };
+  for (const chapter of world.chapters) scan(chapter.content, "chapter", chapter.id, chapter.title);
+  for (const entity of world.entities) if (entity.content) scan(entity.content, "entity", entity.id, entity.name);
+  return links;
+}
+
 /** Every chapter by `order` (ties in list order) with its title as stored, marked when one of the backlinks is in it. */
 export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly MentionBacklink[]): TimelineEntry[] {
   const mentioned = new Set(backlinks.filter((b) => b.sourceType === "chapter").map((b) => b.sourceId));

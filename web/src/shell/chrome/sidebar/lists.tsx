@@ -125,6 +125,16 @@ export interface CategoryListProps {
   onEditCategory(category: Category): void;
 }
 
+/** One entry of a category: drawn again only when its name or whether it is chosen changes, not for every keystroke in another entry's name. */
+const EntityRow = memo(function EntityRow({ id, name, active, onSelect }: { id: string; name: string; active: boolean; onSelect(id: string): void }) {
+  const select = () => onSelect(id);
+  return (
+    <li className={active ? "active" : undefined} {...buttonRoleProps(select)} onClick={select}>
+      {name}
+    </li>
+  );
+});
+
 /**
  * Drawn again only when one of its props changes: a keystroke in a chapter
  * changes the world but none of these, and a world holds hundreds of entries.
@@ -175,19 +185,9 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
               {!groupCollapsed && (
                 <ul className="sidebar-list">
                   {entities.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
-                  {entities.map((entity) => {
-                    const select = () => onSelectEntity(entity.id);
-                    return (
-                      <li
-                        key={entity.id}
-                        className={entity.id === selectedEntityId ? "active" : undefined}
-                        {...buttonRoleProps(select)}
-                        onClick={select}
-                      >
-                        {entity.name}
-                      </li>
-                    );
-                  })}
+                  {entities.map((entity) => (
+                    <EntityRow key={entity.id} id={entity.id} name={entity.name} active={entity.id === selectedEntityId} onSelect={onSelectEntity} />
+                  ))}
                 </ul>
               )}
             </div>
