@@ -10,7 +10,10 @@
 // the steps on the way: the libraries loaded, main() entered, the toolkit
 // started, the page asked for, its HTML served.
 //
-//   node bench/window_startup.mjs [runs] [path/to/kestrelon]   (Xvfb is started when there is no display)
+//   node bench/window_startup.mjs [runs] [path/to/kestrelon ...]   (Xvfb is started when there is no display)
+//
+// With several programs (two builds, say), each runs in the same turns and
+// is shown beside the same floor.
 
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -25,10 +28,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
 
 const runs = Number(process.argv[2] ?? 7);
-const kestrelon = resolve(process.argv[3] ?? join(here, "..", "build", "kestrelon"));
-if (!existsSync(kestrelon)) {
-  console.error(`no program at ${kestrelon}; build the native host first`);
-  process.exit(2);
+const programs = (process.argv.length > 3 ? process.argv.slice(3) : [join(here, "..", "build", "kestrelon")]).map((p) => resolve(p));
+for (const program of programs) {
+  if (!existsSync(program)) {
+    console.error(`no program at ${program}; build the native host first`);
+    process.exit(2);
+  }
 }
 
 // The floor and the shim, built here.
@@ -87,9 +92,9 @@ async function once(bin) {
   return { answered, memory, processes: pids.length, steps: noted };
 }
 
-const results = { kestrelon: [], floor: [] };
+const results = { programs: programs.map(() => []), floor: [] };
 for (let i = 0; i < runs; i++) {
-  results.kestrelon.push(await once(kestrelon));
+  for (const [n, program] of programs.entries()) results.programs[n].push(await once(program));
   results.floor.push(await once(join(work, "minimal_window")));
 }
 rmSync(work, { recursive: true, force: true });
@@ -101,8 +106,9 @@ const row = (name, list) => {
   console.log(`${name.padEnd(26)} exec to first answered call median ${t.toFixed(0)} ms (${Math.min(...list.map((r) => r.answered)).toFixed(0)}–${Math.max(...list.map((r) => r.answered)).toFixed(0)}), resident memory of ${list[0].processes} processes ${m.toFixed(0)} MB`);
   return { t, m };
 };
+const names = programs.map((p) => (programs.length > 1 ? `Kestrelon ${p}` : "Kestrelon"));
 console.log(`start-up over ${runs} runs each, in turns:`);
-const k = row("Kestrelon", results.kestrelon);
+const measured = results.programs.map((list, n) => row(names[n], list));
 const f = row("minimal WebKitGTK window", results.floor);
 // Each step from the one before it (medians), to see where the time goes.
 const order = ["libraries", "main", "toolkit", "load", "html", "answer"];
@@ -114,6 +120,8 @@ const split = (list) =>
     })
     .filter(Boolean)
     .join(", ");
-console.log(`  steps, ms after the one before (medians): Kestrelon ${split(results.kestrelon)}`);
-console.log(`                                     minimal window ${split(results.floor)}`);
-console.log(`ratio to the floor: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`);
+console.log("steps, ms after the one before (medians):");
+for (const [n, list] of results.programs.entries()) console.log(`  ${names[n]}: ${split(list)}`);
+console.log(`  minimal WebKitGTK window: ${split(results.floor)}`);
+for (const [n, k] of measured.entries())
+  console.log(`ratio to the floor${programs.length > 1 ? ` (${names[n]})` : ""}: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`);

@@ -5,11 +5,15 @@
 // the start-up file sequence, the usage consent, the update check. The
 // root's hooks take the promises over; the rest of the start-up work
 // (listeners, shortcuts, the autosave timer) still starts with the root.
+//
+// The file sequence comes in a module of its own (with the world store and
+// the snapshots' deflate), which the page fetches beside the entry: the
+// entry stays small, so that the first calls go out once it is read. The
+// sequence waits for the stored language first, which is asked for here.
 
 import { detectLocale, i18nStore, type Language } from "../i18n";
 import { appVersion } from "../store/version";
 import { getSoundEnabled, getStoredLocale, getStoredTheme, type Theme } from "./appearance";
-import { runStartupFileSequence } from "./startup";
 import { checkForUpdateNotice, type UpdateInfo } from "./update";
 import { getUsageConsent } from "./usage";
 
@@ -44,7 +48,7 @@ export function beginLaunch(): Launch {
     () => choose(detectLocale()),
   );
   const sound = heldFor(getSoundEnabled());
-  const files = heldFor(runStartupFileSequence());
+  const files = heldFor(import("./startup").then((startup) => startup.runStartupFileSequence()));
   const consent = heldFor(getUsageConsent());
   const update = heldFor(checkForUpdateNotice(appVersion));
   return { theme, locale, sound, files, consent, update };

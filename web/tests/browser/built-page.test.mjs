@@ -28,6 +28,21 @@ describe("the built page", () => {
     }
   });
 
+  it("has a small entry module, and names every module it loads so that they are fetched beside it", () => {
+    const html = fs.readFileSync(path.join(distDir, "index.html"), "utf8");
+    const entry = /<script type="module"[^>]* src="\.\/([^"]+)"/.exec(html)?.[1];
+    assert.ok(entry, "the page names its entry module");
+    const fetchedAtOnce = [...html.matchAll(/<link rel="modulepreload"[^>]* href="\.\/([^"]+)"/g)].map((m) => m[1]);
+    const code = fs.readFileSync(path.join(distDir, entry), "utf8");
+    const loaded = [...new Set([...code.matchAll(/import\(`\.\/([^`]+)`\)/g)].map((m) => `assets/${m[1]}`))];
+    assert.ok(loaded.length >= 2, `the entry loads the interface and the start-up's file sequence: ${loaded}`);
+    for (const module of loaded) assert.ok(fetchedAtOnce.includes(module), `${module} is fetched only once the entry has run`);
+    // The start-up's first calls wait for the entry to be read: the world
+    // store and the snapshots' deflate (pako's messages) are not in it.
+    assert.ok(!code.includes("need dictionary"), "the entry holds pako");
+    assert.ok(!code.includes("restoreKestrel"), "the entry holds the world store");
+  });
+
   it("shows that the host is missing instead of starting without it", async () => {
     const page = await suite.browser.newPage();
     const consoleErrors = [];
