@@ -2,7 +2,7 @@
 // the chapter pane or the entry page: pick one to see what changed since,
 // and restore it.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { RotateCcw, X } from "lucide-react";
 import { getMessages, useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, type ContentHistoryEntry, type DocNode, type NameResolver } from "../store";
@@ -71,8 +71,14 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
   const selected = entries?.find((e) => e.key === selectedKey && !e.isCurrent);
   const current = entries?.[0];
   const resolve = world ? entityNameResolver(world) : noWorldNames;
-  const diff =
-    selected && current ? buildDiffSegments(versionText(selected.content, resolve), versionText(current.content, resolve)) : [];
+  const olderText = selected ? versionText(selected.content, resolve) : null;
+  const newerText = current ? versionText(current.content, resolve) : null;
+  // A word diff of a long chapter takes seconds: it is worked out again only
+  // when one of its two texts changes, not on every keystroke elsewhere.
+  const diff = useMemo(
+    () => (olderText !== null && newerText !== null ? buildDiffSegments(olderText, newerText) : []),
+    [olderText, newerText],
+  );
 
   const activate = (entry: VersionEntry) => setSelectedKey(entry.isCurrent ? null : entry.key);
 
