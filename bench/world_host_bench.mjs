@@ -282,11 +282,11 @@ try {
           const t6 = performance.now();
           await B.openWorldFile(path);
           const t7 = performance.now();
-          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6 - (t6 - t5)]);
+          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6]);
         }
         return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
       console.log(`  ${String(row.words).padStart(9)} payload road phases: save: encode off the page's thread ${f(p[0])} ms, written ${f(p[1])};` +
-        ` open: as bytes: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms; as JSON (the text in ASCII, parsed by the page): ${f(p[5])} ms, the rest of the open (checks, store, recent files) ${f(p[6])} ms`);
+        ` open: as bytes: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms; as JSON (the text in ASCII, parsed by the page): ${f(p[5])} ms; the whole open (that, the checks, the store, the recent files) ${f(p[6])} ms`);
     }
     // Before: the page's former path, all on its thread and over script
     // messages (the text JSON-escaped into the message and back).
