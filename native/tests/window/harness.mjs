@@ -68,7 +68,15 @@ export function worldFile(name) {
 const homes = [];
 process.once("exit", (code) => {
   if (code !== 0 || process.exitCode) return;
-  for (const root of homes) rmSync(root, { recursive: true, force: true, maxRetries: 3 });
+  // A web process that is still going away may write into its cache meanwhile:
+  // what cannot be removed now is left, and never fails the file.
+  for (const root of homes) {
+    try {
+      rmSync(root, { recursive: true, force: true, maxRetries: 3 });
+    } catch {
+      // left for the system's cleaning of its temporary folder
+    }
+  }
 });
 
 /** A fresh set of per-user folders. */
