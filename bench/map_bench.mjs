@@ -17,13 +17,12 @@
 //   BENCH_SIZES=1000        only the smaller world
 //   BENCH_BASELINE=none     without the old page; or a commit to compare with
 
-import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import { baselineWeb, benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -46,19 +45,10 @@ async function pages() {
   // The product's page with the in-memory fake host installed first, as the browser tests build it.
   const { shellPageDir } = await import(pathToFileURL(join(web, "tests/browser/shell-page/build.mjs")).href);
   out.push({ name: "worker", dir: await shellPageDir() });
-  if (baseline !== "none") {
-    const tree = join(work, "baseline");
-    mkdirSync(tree);
-    try {
-      const tar = execFileSync("git", ["-C", root, "archive", baseline, "web"], { maxBuffer: 1 << 30, stdio: ["ignore", "pipe", "pipe"] });
-      execFileSync("tar", ["-x", "-C", tree], { input: tar });
-    } catch (error) {
-      console.log(`no baseline: commit ${baseline} cannot be read (${String(error.message).split("\n")[0]})`);
-      return out;
-    }
-    symlinkSync(join(web, "node_modules"), join(tree, "web", "node_modules"));
+  const tree = baseline === "none" ? null : baselineWeb(root, work, baseline);
+  if (tree) {
     const dir = join(work, "baseline-dist");
-    await build({ root: join(tree, "web"), configFile: join(tree, "web", "vite.config.ts"), logLevel: "error", build: { outDir: dir, emptyOutDir: true, chunkSizeWarningLimit: 4096 } });
+    await build({ root: tree, configFile: join(tree, "vite.config.ts"), logLevel: "error", build: { outDir: dir, emptyOutDir: true, chunkSizeWarningLimit: 4096 } });
     // That page still carried the fake host itself.
     out.push({ name: `synchronous (${baseline})`, dir });
   }

@@ -2,7 +2,9 @@
 // in-page measures, written as function bodies so that both Playwright
 // (headless Chromium) and WebDriver (the real window) can run them.
 
+import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
+import { mkdirSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -10,6 +12,25 @@ export const shapes = {
   1000: { chapters: 60, wordsPerChapter: 5000, entities: 1000, mentions: 5000, snapshots: 0 },
   5000: { chapters: 300, wordsPerChapter: 1000, entities: 5000, mentions: 25000, snapshots: 0 },
 };
+
+/**
+ * The `web` folder of the commit `baseline` extracted under `work` (sharing
+ * this tree's packages): the folder, or null (said why) when the commit
+ * cannot be read.
+ */
+export function baselineWeb(root, work, baseline) {
+  const tree = join(work, "baseline");
+  mkdirSync(tree);
+  try {
+    const tar = execFileSync("git", ["-C", root, "archive", baseline, "web"], { maxBuffer: 1 << 30, stdio: ["ignore", "pipe", "pipe"] });
+    execFileSync("tar", ["-x", "-C", tree], { input: tar });
+  } catch (error) {
+    console.log(`no baseline: commit ${baseline} cannot be read (${String(error.message).split("\n")[0]})`);
+    return null;
+  }
+  symlinkSync(join(root, "web", "node_modules"), join(tree, "web", "node_modules"));
+  return join(tree, "web");
+}
 
 /** The worlds of the given sizes (entries), two relations per entry, from the generator the other benchmarks use. */
 export async function benchWorlds(root, work, sizes) {

@@ -1,23 +1,24 @@
 // The search page of the open world: one field, category pills, and the
 // title, content and tag results side by side in three blocks.
 
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Check } from "lucide-react";
-import type { FuseResult } from "fuse.js";
 import { useMessages } from "../i18n";
 import { kestrelStore, navigationStore } from "../store";
 import { buttonRoleProps } from "../ui/interaction";
 import {
-  buildSearchIndex,
+  answerResults,
+  buildSearchRecords,
   byCategory,
   highlightSegments,
   resultRanges,
-  searchWorld,
   snippetSegments,
   type SearchContentItem,
+  type SearchResult,
   type SearchTitleItem,
   type TextSegment,
 } from "./search";
+import { SearchRunner, type ShownSearch } from "./searchRunner";
 import { byId } from "./worldLookup";
 import "./pages.css";
 
@@ -42,13 +43,36 @@ export function SearchPanel() {
   const world = kestrelStore((s) => s.kestrel);
   const [query, setQuery] = useState("");
   const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
-  const index = useMemo(() => (world ? buildSearchIndex(world) : null), [world]);
+  const records = useMemo(() => (world ? buildSearchRecords(world) : null), [world]);
   const effective = query.trim();
 
-  const found = useMemo(() => (index && effective ? searchWorld(index, effective) : null), [index, effective]);
+  // The search runs in a worker: the field and the page stay live while it
+  // does, and the results on show are those of the last answer (marked busy
+  // until the newest query's answer has come).
+  const [shown, setShown] = useState<ShownSearch | null>(null);
+  const runner = useRef<SearchRunner | null>(null);
+  useEffect(() => {
+    const r = new SearchRunner(setShown);
+    runner.current = r;
+    return () => {
+      r.dispose();
+      runner.current = null;
+    };
+  }, []);
+  useEffect(() => {
+    if (records) runner.current?.setRecords(records);
+  }, [records]);
+  useEffect(() => {
+    if (records && effective) runner.current?.search(effective);
+  }, [records, effective]);
+  const current = shown !== null && shown.records === records && shown.query === effective;
+
+  const found = useMemo(() => (shown ? answerResults(shown.records, shown.answer) : null), [shown]);
   const titles = useMemo(() => (found ? byCategory(found.titles, selection) : []), [found, selection]);
   const contents = useMemo(() => (found ? byCategory(found.contents, selection) : []), [found, selection]);
   const tags = found?.tags ?? [];
+  // The query the results on show answer.
+  const answered = shown?.query ?? effective;
 
   if (!world) return null;
 
@@ -59,7 +83,7 @@ export function SearchPanel() {
       return next;
     });
 
-  const titleRow = (r: FuseResult<SearchTitleItem>) => {
+  const titleRow = (r: SearchResult<SearchTitleItem>) => {
     const item = r.item;
     const category = item.categoryId === null ? undefined : byId(world.categories, item.categoryId);
     const label = item.type === "chapter" ? t.search.chapter : (category?.name ?? "?");
@@ -73,7 +97,7 @@ export function SearchPanel() {
     );
   };
 
-  const contentRow = (r: FuseResult<SearchContentItem>) => {
+  const contentRow = (r: SearchResult<SearchContentItem>) => {
     const item = r.item;
     return (
       <div key={`${item.type}-${item.id}`} className="search-content-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
@@ -132,14 +156,16 @@ export function SearchPanel() {
       </div>
       {effective === "" ? (
         <p className="placeholder-note">{t.search.prompt}</p>
+      ) : shown === null ? (
+        <div className="search-results" aria-busy />
       ) : (
-        <div className="search-results">
-          {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(effective))}
+        <div className="search-results" aria-busy={!current}>
+          {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(answered))}
           {block(
             t.search.content,
             t.search.snippets(contents.length),
             contents.map(contentRow),
-            contents.length ? null : t.search.noContentMatch(effective),
+            contents.length ? null : t.search.noContentMatch(answered),
           )}
           {block(
             t.search.tags,
@@ -151,7 +177,7 @@ export function SearchPanel() {
                 </span>
               ))}
             </div>,
-            tags.length ? null : t.search.noTagMatch(effective),
+            tags.length ? null : t.search.noTagMatch(answered),
           )}
         </div>
       )}

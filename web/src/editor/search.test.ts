@@ -3,8 +3,9 @@ import { freshPage } from "../testing/page";
 import { splitCharacters, wideCharacters } from "../testing/text";
 import type { World } from "../store";
 import { buildWorld, chapterId, entityId, tagId, type WorldSpec } from "../testing/world";
-import type { FuseResult } from "fuse.js";
-import { buildSearchIndex, byCategory, highlightSegments, resultRanges, searchWorld, snippetSegments, type MatchRange } from "./search";
+import { i18nStore } from "../i18n";
+import { TextIndex } from "./searchIndex";
+import { buildSearchIndex, buildSearchRecords, byCategory, searchTexts, highlightSegments, resultRanges, searchWorld, snippetSegments, type MatchRange, type SearchResult } from "./search";
 
 beforeEach(() => {
   freshPage();
@@ -69,7 +70,7 @@ describe("snippet edges", () => {
 const world = (spec: WorldSpec): World => buildWorld({ categories: ["Personagem", "Lugar"], ...spec });
 
 const ids = (results: { item: { id: string } }[]) => results.map((r) => r.item.id);
-const lits = (results: FuseResult<{ title?: string; text?: string; name?: string }>[]) =>
+const lits = (results: SearchResult<{ title?: string; text?: string; name?: string }>[]) =>
   results.map((r) => highlightSegments(r.item.title ?? r.item.text ?? r.item.name ?? "", resultRanges(r)).filter((s) => s.highlighted).map((s) => s.text));
 
 describe("searching a world", () => {
@@ -120,7 +121,7 @@ describe("searching a world", () => {
       tags: ["magia"],
     });
     const index = buildSearchIndex(w);
-    expect(index.titleFuse.getIndex().size()).toBe(4);
+    expect(index.records.titles.length).toBe(4);
     const found = searchWorld(index, "viajante").contents;
     expect(ids(found)).toEqual([entityId("Ana")]);
     // The summary is kept as stored; the chapter's text is trimmed, mentions read as names.
@@ -180,5 +181,61 @@ describe("searching a world", () => {
     expect(ids(byCategory(all, new Set()))).toEqual([chapter, "e0", "e1", "e2"]);
     expect(ids(byCategory(all, new Set([person])))).toEqual([chapter, "e1"]);
     expect(ids(byCategory(all, new Set([person, place])))).toEqual([chapter, "e0", "e1"]);
+  });
+});
+
+describe("the index in parts", () => {
+  // Chapters of one or two paragraphs holding the queries' words exactly,
+  // near and not at all, at different depths; several share one text, so
+  // equal scores must keep the collection's order across parts.
+  const sentences = ["a caravana seguia", "as caravanas partiam", "uma carvana velha", "o vento soprava", "caravana"];
+  const w = world({
+    chapters: Array.from({ length: 40 }, (_, i) => ({
+      title: `${i % 7 === 0 ? "Caravana" : "Parte"} ${i}`,
+      paragraphs: [Array.from({ length: 1 + (i % 5) }, (_, k) => sentences[(i + k) % sentences.length]).join(" "), ...(i % 3 ? [sentences[i % 4]] : [])],
+    })),
+    entities: [{ name: "Caravana", summary: "a caravana" }, { name: "Carava", summary: "caravana" }],
+    tags: ["caravana", "vento"],
+  });
+  const texts = searchTexts(buildSearchRecords(w));
+
+  it.each(["caravana", "carvana", "vento", "a", "o vento soprava sobre a caravana velha das colinas"])("answers %s as one collection does", (query) => {
+    const whole = new TextIndex(texts, Infinity).searchAll(query);
+    // Every record a part of its own.
+    expect(new TextIndex(texts, 1).searchAll(query)).toEqual(whole);
+    expect(new TextIndex(texts, 60).searchAll(query)).toEqual(whole);
+  });
+
+  it("finds enough to tell the orders apart", () => {
+    const whole = new TextIndex(texts, Infinity).searchAll("caravana");
+    expect(whole.contents.length).toBeGreaterThan(30);
+    expect(new Set(whole.contents.map((h) => JSON.stringify(h.ranges))).size).toBeGreaterThan(3);
+  });
+
+  it("searches in steps, one at least per part", () => {
+    const steps = new TextIndex(texts, 1).search("caravana");
+    let n = 0;
+    while (!steps.next().done) n++;
+    expect(n).toBeGreaterThanOrEqual(texts.contents.length);
+  });
+});
+
+describe("the records of a changed world", () => {
+  const w = world({
+    chapters: [{ title: "Um", paragraphs: ["Viu [[Ana]] e [[Ivo]]"] }, { title: "Dois", paragraphs: ["Sem nomes"] }],
+    entities: [{ name: "Ana" }, { name: "Ivo" }],
+  });
+  const text = (x: World) => buildSearchRecords(x).contents.map((c) => c.text);
+
+  it("reads a kept chapter with its entries' current names", () => {
+    expect(text(w)).toEqual(["Viu  Ana  e  Ivo", "Sem nomes"]);
+    const renamed = { ...w, entities: w.entities.map((e) => (e.name === "Ana" ? { ...e, name: "Bia" } : e)) };
+    expect(renamed.chapters[0].content).toBe(w.chapters[0].content);
+    expect(text(renamed)).toEqual(["Viu  Bia  e  Ivo", "Sem nomes"]);
+    const removed = { ...w, entities: w.entities.filter((e) => e.name !== "Ivo") };
+    expect(text(removed)).toEqual(["Viu  Ana  e  (entidade removida)", "Sem nomes"]);
+    i18nStore.getState().setLocale("en");
+    expect(text(removed)).toEqual(["Viu  Ana  e  (deleted entity)", "Sem nomes"]);
+    expect(text(w)).toEqual(["Viu  Ana  e  Ivo", "Sem nomes"]);
   });
 });

@@ -1,8 +1,10 @@
 // The search index of one world (titles, texts and tags, each a Fuse.js
 // collection) and the pieces a match is shown in.
 
-import Fuse, { type FuseResult, type IFuseOptions, type RangeTuple } from "fuse.js";
-import { boundaryAtOrAfter, boundaryAtOrBefore, cutText, docPlainText, entityNameResolver, foldText, type World } from "../store";
+import { boundaryAtOrAfter, boundaryAtOrBefore, cutText, docPlainText, entityNameResolver, type DocNode, type NameResolver, type World } from "../store";
+import { TextIndex, type MatchRange, type SearchAnswer, type SearchHit, type SearchTexts } from "./searchIndex";
+
+export type { MatchRange, SearchAnswer, SearchTexts } from "./searchIndex";
 
 export interface SearchTitleItem {
   type: "chapter" | "entity";
@@ -24,17 +26,30 @@ export interface SearchTagItem {
   name: string;
 }
 
+/** The records of the three collections of one world. */
+export interface SearchRecords {
+  titles: SearchTitleItem[];
+  contents: SearchContentItem[];
+  tags: SearchTagItem[];
+}
+
 export interface SearchIndex {
-  titleFuse: Fuse<SearchTitleItem>;
-  contentFuse: Fuse<SearchContentItem>;
-  tagFuse: Fuse<SearchTagItem>;
+  records: SearchRecords;
+  texts: TextIndex;
+}
+
+/** One result: its record, the record's place in its collection and its match ranges. */
+export interface SearchResult<T> {
+  item: T;
+  refIndex: number;
+  ranges: readonly MatchRange[];
 }
 
 /** The three result lists of one query. */
 export interface SearchResults {
-  titles: FuseResult<SearchTitleItem>[];
-  contents: FuseResult<SearchContentItem>[];
-  tags: FuseResult<SearchTagItem>[];
+  titles: SearchResult<SearchTitleItem>[];
+  contents: SearchResult<SearchContentItem>[];
+  tags: SearchResult<SearchTagItem>[];
 }
 
 export interface TextSegment {
@@ -42,90 +57,95 @@ export interface TextSegment {
   highlighted: boolean;
 }
 
-export type MatchRange = readonly [number, number];
-
-// Each searched text is given to Fuse in its folded form (`foldText`), which
-// has the length of the NFC text the records hold, so the match ranges fall
-// on the text shown. Fuse's own lower-casing is off: the query is folded the
-// same way. Where an occurrence stands does not count.
-const foldedField: NonNullable<IFuseOptions<unknown>["getFn"]> = (item, path) => {
-  const value = Fuse.config.getFn(item, path);
-  return typeof value === "string" ? foldText(value) : Array.isArray(value) ? value.map(foldText) : value;
-};
-
-const searchOptions = {
-  includeMatches: true,
-  threshold: 0.35,
-  minMatchCharLength: 2,
-  ignoreLocation: true,
-  isCaseSensitive: true,
-  getFn: foldedField,
-} satisfies IFuseOptions<unknown>;
-
 const nfc = (text: string) => text.normalize("NFC");
 
-export function buildSearchIndex(world: World): SearchIndex {
+/**
+ * The searchable text of each chapter's content, with the names its
+ * mentions without a label read as: a content (never changed in place) keeps
+ * its text while those names stay the same.
+ */
+const chapterTexts = new WeakMap<DocNode, { text: string; names: Map<string, string> }>();
+
+function chapterText(content: DocNode, resolve: NameResolver): string {
+  const known = chapterTexts.get(content);
+  if (known && [...known.names].every(([id, name]) => resolve(id) === name)) return known.text;
+  const names = new Map<string, string>();
+  const text = nfc(
+    docPlainText(content, (id) => {
+      const name = resolve(id);
+      names.set(id, name);
+      return name;
+    }).trim(),
+  );
+  chapterTexts.set(content, { text, names });
+  return text;
+}
+
+/** The records of a world's three collections. */
+export function buildSearchRecords(world: World): SearchRecords {
   const resolve = entityNameResolver(world);
   const titles: SearchTitleItem[] = [
     ...world.chapters.map((c) => ({ type: "chapter" as const, id: c.id, title: nfc(c.title), categoryId: null })),
     ...world.entities.map((e) => ({ type: "entity" as const, id: e.id, title: nfc(e.name), categoryId: e.categoryId })),
   ];
-  const content: SearchContentItem[] = [];
+  const contents: SearchContentItem[] = [];
   for (const c of world.chapters) {
-    const text = nfc(docPlainText(c.content, resolve).trim());
-    if (text !== "") content.push({ type: "chapter", id: c.id, sourceTitle: c.title, text, categoryId: null });
+    const text = chapterText(c.content, resolve);
+    if (text !== "") contents.push({ type: "chapter", id: c.id, sourceTitle: c.title, text, categoryId: null });
   }
   for (const e of world.entities) {
     if (e.summary.trim() !== "")
-      content.push({ type: "entity", id: e.id, sourceTitle: e.name, text: nfc(e.summary), categoryId: e.categoryId });
+      contents.push({ type: "entity", id: e.id, sourceTitle: e.name, text: nfc(e.summary), categoryId: e.categoryId });
   }
   const tags = world.tags.map((t) => ({ id: t.id, name: nfc(t.name) }));
+  return { titles, contents, tags };
+}
+
+/** The searched text of each record: all a search needs. */
+export function searchTexts(records: SearchRecords): SearchTexts {
   return {
-    titleFuse: new Fuse(titles, { ...searchOptions, keys: ["title"] }),
-    contentFuse: new Fuse(content, { ...searchOptions, keys: ["text"] }),
-    tagFuse: new Fuse(tags, { ...searchOptions, minMatchCharLength: 1, keys: ["name"] }),
+    titles: records.titles.map((r) => r.title),
+    contents: records.contents.map((r) => r.text),
+    tags: records.tags.map((r) => r.name),
+  };
+}
+
+export function buildSearchIndex(world: World): SearchIndex {
+  const records = buildSearchRecords(world);
+  return { records, texts: new TextIndex(searchTexts(records)) };
+}
+
+const withItems = <T>(items: readonly T[], hits: readonly SearchHit[]): SearchResult<T>[] =>
+  hits.map((h) => ({ item: items[h.refIndex], refIndex: h.refIndex, ranges: h.ranges }));
+
+/** The results of an answer, with the records it was worked out from. */
+export function answerResults(records: SearchRecords, answer: SearchAnswer): SearchResults {
+  return {
+    titles: withItems(records.titles, answer.titles),
+    contents: withItems(records.contents, answer.contents),
+    tags: withItems(records.tags, answer.tags),
   };
 }
 
 /**
- * The results of a query, results that hold it exactly (in folded form)
- * before those that only come near it, each group in Fuse's order.
+ * Searches all three collections for the (trimmed) query at once: results
+ * that hold it exactly (in folded form) before those that only come near
+ * it, each group in Fuse's order.
  */
-function ranked<T extends object>(fuse: Fuse<T>, query: string, textOf: (item: T) => string): FuseResult<T>[] {
-  const q = foldText(query);
-  const exact: FuseResult<T>[] = [];
-  const near: FuseResult<T>[] = [];
-  for (const r of fuse.search(q)) (folded(r.item, textOf).includes(q) ? exact : near).push(r);
-  return exact.concat(near);
-}
-
-// The folded text of each record, made once per index (records are made anew with it).
-const foldedTexts = new WeakMap<object, string>();
-function folded<T extends object>(item: T, textOf: (item: T) => string): string {
-  let text = foldedTexts.get(item);
-  if (text === undefined) foldedTexts.set(item, (text = foldText(textOf(item))));
-  return text;
-}
-
-/** Searches all three collections for the (trimmed) query. */
 export function searchWorld(index: SearchIndex, query: string): SearchResults {
-  return {
-    titles: ranked(index.titleFuse, query, (i) => i.title),
-    contents: ranked(index.contentFuse, query, (i) => i.text),
-    tags: ranked(index.tagFuse, query, (i) => i.name),
-  };
+  return answerResults(index.records, index.texts.searchAll(query));
 }
 
 /** The ranges of a result: those of its first match, none without one. */
-export function resultRanges(result: FuseResult<unknown>): readonly MatchRange[] {
-  return result.matches?.[0]?.indices ?? [];
+export function resultRanges(result: SearchResult<unknown>): readonly MatchRange[] {
+  return result.ranges;
 }
 
 /** Keeps results of the selected categories; chapters, and everything while nothing is selected, pass. */
 export function byCategory<T extends { categoryId: string | null }>(
-  results: readonly FuseResult<T>[],
+  results: readonly SearchResult<T>[],
   selection: ReadonlySet<string>,
-): FuseResult<T>[] {
+): SearchResult<T>[] {
   return results.filter((r) => selection.size === 0 || r.item.categoryId === null || selection.has(r.item.categoryId));
 }
 
@@ -162,6 +182,6 @@ export function snippetSegments(text: string, ranges: readonly MatchRange[]): Te
   const prefix = w0 > 0 ? "…" : "";
   const suffix = w1 < text.length ? "…" : "";
   const shift = prefix.length - w0;
-  const kept = ranges.filter(([a, b]) => a >= w0 && b < w1).map(([a, b]) => [a + shift, b + shift] as RangeTuple);
+  const kept = ranges.filter(([a, b]) => a >= w0 && b < w1).map(([a, b]) => [a + shift, b + shift] as const);
   return highlightSegments(prefix + text.slice(w0, w1) + suffix, kept);
 }

@@ -31,7 +31,6 @@ const types = {
   ".woff2": "font/woff2",
 };
 
-/** Serves the files under `root` on 127.0.0.1 at a free port. */
 /** Serves the folder `root`; with `removeOnClose`, the folder goes when the server closes. */
 export function serve(root, { removeOnClose = false } = {}) {
   const base = path.resolve(root);
@@ -61,6 +60,14 @@ export function serve(root, { removeOnClose = false } = {}) {
       resolve({ url: `http://127.0.0.1:${port}/`, root: base, close });
     });
   });
+}
+
+/** Builds the test page in the folder `dir` (a file URL) into a fresh temporary folder and returns that folder. */
+export async function buildTestPage(dir, name) {
+  const { build } = await import("vite");
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), `kestrelon-${name}-page-`));
+  await build({ configFile: false, root: fileURLToPath(dir), base: "./", logLevel: "error", build: { outDir, emptyOutDir: true, target: "es2022" }, worker: { format: "es" } });
+  return outDir;
 }
 
 export const chromiumArgs = [

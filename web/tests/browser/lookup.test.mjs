@@ -16,6 +16,9 @@ async function start(options, change) {
 }
 
 const fake = (fn, arg) => page.evaluate(fn, arg);
+// The search runs in a worker: the results on show are busy until the
+// answer to the field's query has come.
+const answered = () => page.locator('.search-results[aria-busy="false"]').waitFor();
 const byName = (world, name) => world.entities.find((e) => e.name === name);
 
 describe("search", () => {
@@ -38,7 +41,7 @@ describe("search", () => {
     await page.keyboard.type("   ");
     assert.equal(await page.locator(".search-results").count(), 0);
     await page.keyboard.type("ana  ");
-    await page.locator(".search-results").waitFor();
+    await answered();
     assert.deepEqual(await blocks(), [
       ["Títulos", "1 resultado", null],
       ["Conteúdo", "3 trechos", null],
@@ -61,12 +64,14 @@ describe("search", () => {
     ]);
 
     await field.fill("mag");
+    await answered();
     // Approximate matches come after the exact one; tag chips take no focus.
     const chips = await page.locator(".search-block .sidebar-tags .tag-chip").evaluateAll((els) => els.map((el) => [el.textContent, el.querySelector("mark")?.textContent, el.tabIndex]));
     assert.deepEqual(chips[0], ["Magia", "Mag", -1]);
     assert.ok(chips.every(([, , tab]) => tab === -1));
     // A word is found wherever it stands in a text, not only near its start.
     await field.fill("dragão");
+    await answered();
     assert.deepEqual(await blocks(), [
       ["Títulos", "0 resultados", 'nenhum título corresponde a "dragão"'],
       ["Conteúdo", "1 trecho", null],
@@ -88,6 +93,7 @@ describe("search", () => {
     });
     await page.keyboard.press("Control+k");
     await page.locator(".search-input").fill("CAFÉ");
+    await answered();
     assert.deepEqual(await page.locator(".search-result-title mark").allTextContents(), ["Café"]);
     // The passage is cut around the word, deep in the chapter.
     const passage = page.locator(".search-content-row", { hasText: "Porto" }).locator(".search-snippet");
@@ -111,6 +117,7 @@ describe("search", () => {
     await start(undefined, (w) => ({ ...w, tags: [...w.tags, { id: "t-lis", name: "lisboeta" }] }));
     await page.keyboard.press("Control+k");
     await page.locator(".search-input").fill("lis");
+    await answered();
     const titles = () => page.locator(".search-result-row .search-result-title").allInnerTexts();
     assert.deepEqual(await titles(), ["Lisboa · Lugar"]);
     await page.locator(".filter-pill", { hasText: "Personagem" }).click();
@@ -130,8 +137,40 @@ describe("search", () => {
     // A chapter passes any selection.
     await page.locator(".filter-pill", { hasText: "Objeto" }).click();
     await page.locator(".search-input").fill("partida");
+    await answered();
     assert.deepEqual(await titles(), ["Partida · Capítulo"]);
     assert.equal(await page.locator(".search-result-row .category-dot").evaluate((el) => el.style.background), "");
+  });
+
+  it("shows the final query's results however fast it is typed", async () => {
+    // Chapters long enough for each search to take a while in the worker.
+    const line = "a caravana seguia para o norte; as caravanas partiam; uma carvana velha. ";
+    await start(undefined, (w) => ({
+      ...w,
+      chapters: [
+        ...w.chapters,
+        ...Array.from({ length: 40 }, (_, i) => ({ ...w.chapters[1], id: `c-long-${i}`, title: `Longo ${i}`, order: 10 + i, content: docOf([line.repeat(40 + i)]) })),
+      ],
+    }));
+    await page.keyboard.press("Control+k");
+    const rows = () =>
+      page.locator(".search-results").evaluate((el) => [...el.querySelectorAll(".search-block-count, .search-result-row, .search-content-row, .tag-chip, .placeholder-note")].map((r) => r.textContent));
+    await page.locator(".search-input").pressSequentially("caravana");
+    await answered();
+    const typed = await rows();
+    assert.ok(typed.includes("40 trechos"), typed.join(" | "));
+    // The same query asked at once, with nothing before it.
+    await page.keyboard.press("Control+Shift+h");
+    await page.keyboard.press("Control+k");
+    await page.locator(".search-input").fill("caravana");
+    await answered();
+    assert.deepEqual(await rows(), typed);
+    // Typed fast to a query that finds nothing: its notes, no older results.
+    await page.locator(".search-input").press("Control+a");
+    await page.locator(".search-input").pressSequentially("qxwjk");
+    await answered();
+    assert.deepEqual(await page.locator(".search-block-count").allTextContents(), ["0 resultados", "0 trechos", "0 resultados"]);
+    assert.equal(await page.locator(".search-panel .placeholder-note").first().textContent(), 'nenhum título corresponde a "qxwjk"');
   });
 
   it("opens a result's chapter without a highlight, and starts afresh when opened again", async () => {
@@ -140,6 +179,7 @@ describe("search", () => {
     const field = page.locator(".search-input");
     assert.equal(await field.getAttribute("placeholder"), "Search this world…");
     await field.fill("um ana");
+    await answered();
     await field.press("Enter");
     assert.equal(await page.locator(".search-panel").count(), 1);
     assert.deepEqual(await page.locator(".search-block-count").allInnerTexts(), ["0 results", "1 passage", "0 results"]);
@@ -154,6 +194,7 @@ describe("search", () => {
     await page.keyboard.press("Control+k");
     assert.equal(await page.locator(".search-input").inputValue(), "");
     await page.locator(".search-input").fill("ana");
+    await answered();
     await page.locator(".search-result-row").click();
     await page.waitForFunction(() => document.querySelector(".entity-name-input")?.value === "Ana");
     assert.equal(await page.locator(".search-panel").count(), 0);

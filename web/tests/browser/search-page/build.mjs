@@ -1,0 +1,5 @@
+// Builds the search-worker test page into a temporary folder and returns it.
+
+import { buildTestPage } from "../harness.mjs";
+
+export const buildSearchPage = () => buildTestPage(new URL(".", import.meta.url), "search");
