@@ -11,12 +11,13 @@
 //   BENCH_SIZES=5000        only the world of 5,000 entries
 //   BENCH_BASELINE=none     without the old page; or a commit to compare with
 //   BENCH_RUNS=n            typing runs per page and world (default 3)
+//   BENCH_TRACE=1           with each run, its gaps over 50 ms: the frame's rendering and when the page's thread was kept
 
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { baselineWeb, benchWorlds, ms, verdict, watchFrames } from "./map_common.mjs";
+import { baselineWeb, benchWorlds, ms, traceFrames, traceLines, verdict, watchFrames } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -28,6 +29,7 @@ const sizes = (process.env.BENCH_SIZES ?? "5000,1000").split(",").map(Number);
 const baseline = process.env.BENCH_BASELINE ?? "3fb151e";
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const query = "caravana";
+const trace = process.env.BENCH_TRACE === "1";
 
 const work = mkdtempSync(join(tmpdir(), "kestrelon-search-bench-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
@@ -74,7 +76,7 @@ try {
           await field.waitFor();
           await field.fill("");
           await field.focus();
-          const watched = run(page, watchFrames("", shown));
+          const watched = run(page, (trace ? traceFrames : watchFrames)("", shown));
           const start = Date.now();
           await page.keyboard.type(query);
           const typedAfter = Date.now() - start;
@@ -86,6 +88,7 @@ try {
             `  ${name.padEnd(28)} keys typed in ${ms(typedAfter).padStart(8)} (${(typedAfter / query.length).toFixed(0)} ms a key), ` +
               `results of the last key after ${ms(fromLastKey).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)} (${verdict(r.longest <= 100)})`,
           );
+          if (trace) console.log(traceLines(r).join("\n"));
           await page.keyboard.press("Control+Shift+h");
         }
       } finally {

@@ -1,10 +1,10 @@
 // The search page of the open world: one field, category pills, and the
 // title, content and tag results side by side in three blocks.
 
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Check } from "lucide-react";
 import { useMessages } from "../i18n";
-import { kestrelStore, navigationStore } from "../store";
+import { kestrelStore, navigationStore, type World } from "../store";
 import { buttonRoleProps } from "../ui/interaction";
 import {
   answerResults,
@@ -15,6 +15,7 @@ import {
   snippetSegments,
   type SearchContentItem,
   type SearchResult,
+  type SearchTagItem,
   type SearchTitleItem,
   type TextSegment,
 } from "./search";
@@ -38,54 +39,29 @@ function openResult(item: { type: "chapter" | "entity"; id: string }) {
 
 const flat = { margin: 0 };
 
-export function SearchPanel() {
+/**
+ * The three blocks of results. They change only with the results on show
+ * (and the selection), not with each key typed while a search runs.
+ */
+const ResultBlocks = memo(function ResultBlocks({
+  titles,
+  contents,
+  tags,
+  answered,
+  categories,
+}: {
+  titles: SearchResult<SearchTitleItem>[];
+  contents: SearchResult<SearchContentItem>[];
+  tags: SearchResult<SearchTagItem>[];
+  /** The query the results answer. */
+  answered: string;
+  categories: World["categories"];
+}) {
   const t = useMessages();
-  const world = kestrelStore((s) => s.kestrel);
-  const [query, setQuery] = useState("");
-  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
-  const records = useMemo(() => (world ? buildSearchRecords(world) : null), [world]);
-  const effective = query.trim();
-
-  // The search runs in a worker: the field and the page stay live while it
-  // does, and the results on show are those of the last answer (marked busy
-  // until the newest query's answer has come).
-  const [shown, setShown] = useState<ShownSearch | null>(null);
-  const runner = useRef<SearchRunner | null>(null);
-  useEffect(() => {
-    const r = new SearchRunner(setShown);
-    runner.current = r;
-    return () => {
-      r.dispose();
-      runner.current = null;
-    };
-  }, []);
-  useEffect(() => {
-    if (records) runner.current?.setRecords(records);
-  }, [records]);
-  useEffect(() => {
-    if (records && effective) runner.current?.search(effective);
-  }, [records, effective]);
-  const current = shown !== null && shown.records === records && shown.query === effective;
-
-  const found = useMemo(() => (shown ? answerResults(shown.records, shown.answer) : null), [shown]);
-  const titles = useMemo(() => (found ? byCategory(found.titles, selection) : []), [found, selection]);
-  const contents = useMemo(() => (found ? byCategory(found.contents, selection) : []), [found, selection]);
-  const tags = found?.tags ?? [];
-  // The query the results on show answer.
-  const answered = shown?.query ?? effective;
-
-  if (!world) return null;
-
-  const toggle = (id: string) =>
-    setSelection((s) => {
-      const next = new Set(s);
-      if (!next.delete(id)) next.add(id);
-      return next;
-    });
 
   const titleRow = (r: SearchResult<SearchTitleItem>) => {
     const item = r.item;
-    const category = item.categoryId === null ? undefined : byId(world.categories, item.categoryId);
+    const category = item.categoryId === null ? undefined : byId(categories, item.categoryId);
     const label = item.type === "chapter" ? t.search.chapter : (category?.name ?? "?");
     return (
       <div key={`${item.type}-${item.id}`} className="search-result-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
@@ -121,6 +97,76 @@ export function SearchPanel() {
       {empty !== null && <p className="placeholder-note">{empty}</p>}
     </div>
   );
+
+  return (
+    <>
+      {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(answered))}
+      {block(
+        t.search.content,
+        t.search.snippets(contents.length),
+        contents.map(contentRow),
+        contents.length ? null : t.search.noContentMatch(answered),
+      )}
+      {block(
+        t.search.tags,
+        t.search.results(tags.length),
+        <div className="sidebar-tags">
+          {tags.map((r) => (
+            <span key={r.item.id} className="tag-chip">
+              <HighlightedText segments={highlightSegments(r.item.name, resultRanges(r))} />
+            </span>
+          ))}
+        </div>,
+        tags.length ? null : t.search.noTagMatch(answered),
+      )}
+    </>
+  );
+});
+
+export function SearchPanel() {
+  const t = useMessages();
+  const world = kestrelStore((s) => s.kestrel);
+  const [query, setQuery] = useState("");
+  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
+  const records = useMemo(() => (world ? buildSearchRecords(world) : null), [world]);
+  const effective = query.trim();
+
+  // The search runs in a worker: the field and the page stay live while it
+  // does, and the results on show are those of the last answer (marked busy
+  // until the newest query's answer has come).
+  const [shown, setShown] = useState<ShownSearch | null>(null);
+  const runner = useRef<SearchRunner | null>(null);
+  useEffect(() => {
+    const r = new SearchRunner(setShown);
+    runner.current = r;
+    return () => {
+      r.dispose();
+      runner.current = null;
+    };
+  }, []);
+  useEffect(() => {
+    if (records) runner.current?.setRecords(records);
+  }, [records]);
+  useEffect(() => {
+    if (records && effective) runner.current?.search(effective);
+  }, [records, effective]);
+  const current = shown !== null && shown.records === records && shown.query === effective;
+
+  const found = useMemo(() => (shown ? answerResults(shown.records, shown.answer) : null), [shown]);
+  const titles = useMemo(() => (found ? byCategory(found.titles, selection) : []), [found, selection]);
+  const contents = useMemo(() => (found ? byCategory(found.contents, selection) : []), [found, selection]);
+  const tags = useMemo(() => found?.tags ?? [], [found]);
+  // The query the results on show answer.
+  const answered = shown?.query ?? effective;
+
+  if (!world) return null;
+
+  const toggle = (id: string) =>
+    setSelection((s) => {
+      const next = new Set(s);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
 
   return (
     <div className="search-panel">
@@ -160,25 +206,7 @@ export function SearchPanel() {
         <div className="search-results" aria-busy />
       ) : (
         <div className="search-results" aria-busy={!current}>
-          {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(answered))}
-          {block(
-            t.search.content,
-            t.search.snippets(contents.length),
-            contents.map(contentRow),
-            contents.length ? null : t.search.noContentMatch(answered),
-          )}
-          {block(
-            t.search.tags,
-            t.search.results(tags.length),
-            <div className="sidebar-tags">
-              {tags.map((r) => (
-                <span key={r.item.id} className="tag-chip">
-                  <HighlightedText segments={highlightSegments(r.item.name, resultRanges(r))} />
-                </span>
-              ))}
-            </div>,
-            tags.length ? null : t.search.noTagMatch(answered),
-          )}
+          <ResultBlocks titles={titles} contents={contents} tags={tags} answered={answered} categories={world.categories} />
         </div>
       )}
     </div>
