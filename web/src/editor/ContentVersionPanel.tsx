@@ -7,7 +7,8 @@ import { RotateCcw, X } from "lucide-react";
 import { getMessages, useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, type ContentHistoryEntry, type DocNode, type NameResolver } from "../store";
 import { buttonRoleProps } from "../ui/interaction";
-import { buildDiffSegments, buildVersionEntries, versionText, type VersionEntry } from "./versions";
+import { DiffRunner, diffWorkersWork } from "./diffRunner";
+import { buildDiffSegments, buildVersionEntries, segmentsOrNoChange, versionText, type DiffSegment, type VersionEntry } from "./versions";
 import "./pages.css";
 
 export interface ContentVersionPanelProps {
@@ -25,6 +26,56 @@ const noWorldNames: NameResolver = () => getMessages().common.removedEntity;
 function currentResolver(): NameResolver {
   const world = kestrelStore.getState().kestrel;
   return world ? entityNameResolver(world) : noWorldNames;
+}
+
+type DiffAnswer = { olderText: string; newerText: string; segments: DiffSegment[] };
+
+/**
+ * The segments of the two texts' difference, or null while they are being
+ * worked out. A word diff of a long chapter takes seconds to minutes, so it
+ * runs in the diff worker; only an answer for the texts asked about now is
+ * shown, and a diff no longer wanted (another version picked, the panel
+ * closed) is stopped. Where there is no worker at all it is worked out
+ * here, while rendering. Either way it is worked out again only when one of
+ * its two texts changes.
+ */
+function useDiffSegments(olderText: string | null, newerText: string | null): DiffSegment[] | null {
+  const [offThread] = useState(diffWorkersWork);
+  const here = useMemo(
+    () => (!offThread && olderText !== null && newerText !== null ? buildDiffSegments(olderText, newerText) : null),
+    [offThread, olderText, newerText],
+  );
+  const [answer, setAnswer] = useState<DiffAnswer | null>(null);
+  const runner = useRef<DiffRunner | null>(null);
+
+  useEffect(() => {
+    if (!offThread || olderText === null || newerText === null) return;
+    const r = (runner.current ??= new DiffRunner());
+    let live = true;
+    const show = (segments: DiffSegment[]) => live && setAnswer({ olderText, newerText, segments: segmentsOrNoChange(segments) });
+    r.run(olderText, newerText).then(
+      (segments) => segments && show(segments),
+      (error) => {
+        console.warn("The version difference could not be worked out:", error);
+        show([]);
+      },
+    );
+    return () => {
+      live = false;
+      r.cancel();
+    };
+  }, [offThread, olderText, newerText]);
+
+  useEffect(
+    () => () => {
+      runner.current?.dispose();
+      runner.current = null;
+    },
+    [],
+  );
+
+  if (!offThread) return here;
+  return answer && answer.olderText === olderText && answer.newerText === newerText ? answer.segments : null;
 }
 
 export function ContentVersionPanel(props: ContentVersionPanelProps) {
@@ -73,12 +124,7 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
   const resolve = world ? entityNameResolver(world) : noWorldNames;
   const olderText = selected ? versionText(selected.content, resolve) : null;
   const newerText = current ? versionText(current.content, resolve) : null;
-  // A word diff of a long chapter takes seconds: it is worked out again only
-  // when one of its two texts changes, not on every keystroke elsewhere.
-  const diff = useMemo(
-    () => (olderText !== null && newerText !== null ? buildDiffSegments(olderText, newerText) : []),
-    [olderText, newerText],
-  );
+  const diff = useDiffSegments(olderText, newerText);
 
   const activate = (entry: VersionEntry) => setSelectedKey(entry.isCurrent ? null : entry.key);
 
@@ -128,16 +174,20 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
       )}
       {selected && (
         <>
-          <div className="version-diff-box">
-            {diff.map((segment, i) => (
-              <span
-                key={i}
-                className={segment.added ? "version-diff-added" : segment.removed ? "version-diff-removed" : undefined}
-              >
-                {segment.text}
-              </span>
-            ))}
-          </div>
+          {diff === null ? (
+            <p className="placeholder-note">{t.version.loading}</p>
+          ) : (
+            <div className="version-diff-box">
+              {diff.map((segment, i) => (
+                <span
+                  key={i}
+                  className={segment.added ? "version-diff-added" : segment.removed ? "version-diff-removed" : undefined}
+                >
+                  {segment.text}
+                </span>
+              ))}
+            </div>
+          )}
           <button
             type="button"
             className="version-restore-button"

@@ -1,10 +1,10 @@
 // The rows of a text's version history and the word difference between an
 // earlier version and the current text.
 
-import { diffWords } from "diff";
 import { getMessages, type MessageTable } from "../i18n";
-import { docPlainText, docWordCount, graphemes, type DocNode, type NameResolver } from "../store";
+import { docPlainText, docWordCount, type DocNode, type NameResolver } from "../store";
 import type { ContentHistoryEntry } from "../store";
+import { changedSegments, diffContextWords, type DiffSegment } from "./wordDiff";
 
 export interface VersionEntry {
   /** "current" for the current text, else the snapshot's time. */
@@ -16,15 +16,9 @@ export interface VersionEntry {
   content: DocNode;
 }
 
-export interface DiffSegment {
-  text: string;
-  added: boolean;
-  removed: boolean;
-}
+export { diffContextWords, type DiffSegment };
 
 export const currentKey = "current";
-/** Words of unchanged text kept on each side of the changes. */
-export const diffContextWords = 10;
 /** The one segment of a comparison that finds no change, in the interface's language. */
 export const noTextChange = (): string => getMessages().version.noTextChange;
 
@@ -90,64 +84,19 @@ export function buildVersionEntries(
 }
 
 /**
- * Text and white-space runs in turn, text pieces at both ends (empty ones
- * where the text starts or ends with space). A run ends only between
- * characters: a space that carries a combining mark is text.
- */
-function pieces(text: string): string[] {
-  const out = [""];
-  let inSpace = false;
-  for (const ch of graphemes(text)) {
-    const space = /^\s+$/.test(ch);
-    if (space !== inSpace) {
-      out.push("");
-      inSpace = space;
-    }
-    out[out.length - 1] += ch;
-  }
-  if (inSpace) out.push("");
-  return out;
-}
-
-const limit = 2 * diffContextWords;
-
-// Words as Intl.Segmenter finds them: a letter with its accents, an emoji
-// with its modifiers and joiners, stays one piece, so no change strikes out
-// half of a character.
-let wordSegmenter: Intl.Segmenter | undefined;
-
-/**
  * What the current text (`newerText`) has and lacks against an earlier
  * version, with a little context. Both are compared composed (NFC), so
- * the same letters typed another way are no change.
+ * the same letters typed another way are no change. The version panel
+ * works this out in the diff worker (`changedSegments` there, this wrapping
+ * here), so that a long chapter does not hold up the page.
  */
 export function buildDiffSegments(olderText: string, newerText: string): DiffSegment[] {
-  wordSegmenter ??= new Intl.Segmenter(undefined, { granularity: "word" });
-  const changes = diffWords(olderText.trim().normalize("NFC"), newerText.trim().normalize("NFC"), { intlSegmenter: wordSegmenter });
-  const marked = (i: number) => changes[i].added || changes[i].removed;
-  let first = -1;
-  let last = -1;
-  changes.forEach((_, i) => {
-    if (!marked(i)) return;
-    if (first < 0) first = i;
-    last = i;
-  });
-  if (first < 0) return [{ text: noTextChange(), added: false, removed: false }];
-  const segments: DiffSegment[] = [];
-  const plain = (text: string) => segments.push({ text, added: false, removed: false });
-  if (first > 0) {
-    const p = pieces(changes[first - 1].value);
-    plain(p.length > limit ? "…" + p.slice(-limit).join("") : p.join(""));
-  }
-  for (let i = first; i <= last; i++) {
-    const c = changes[i];
-    segments.push({ text: c.value, added: c.added, removed: c.removed });
-  }
-  if (last < changes.length - 1) {
-    const p = pieces(changes[last + 1].value);
-    plain(p.length > limit ? p.slice(0, limit).join("") + "…" : p.join(""));
-  }
-  return segments;
+  return segmentsOrNoChange(changedSegments(olderText, newerText));
+}
+
+/** The changed segments, or the one segment saying there is no change. */
+export function segmentsOrNoChange(segments: DiffSegment[]): DiffSegment[] {
+  return segments.length > 0 ? segments : [{ text: noTextChange(), added: false, removed: false }];
 }
 
 /** The plain text of a version as the difference view compares it. */

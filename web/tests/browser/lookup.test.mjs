@@ -240,7 +240,9 @@ describe("version history", () => {
     assert.equal(await panel.locator(".version-restore-button").count(), 0);
     await panel.locator(".version-entry").nth(1).focus();
     await page.keyboard.press("Enter");
+    // The difference is worked out in the diff worker: the loading note stands in its place until then.
     const box = panel.locator(".version-diff-box");
+    await box.waitFor();
     assert.deepEqual(await box.locator("span").evaluateAll((els) => els.map((el) => [el.className, el.textContent])), [
       ["", "Viajante do norte"],
       ["version-diff-added", ", agora rainha"],

@@ -1,0 +1,55 @@
+// A page that exposes the version panel's word difference, worked out on
+// this thread and in the diff worker, so the tests can compare the two.
+
+import { DiffRunner, lastDiffRanIn } from "../../../src/editor/diffRunner";
+import { changedSegments } from "../../../src/editor/wordDiff";
+
+declare global {
+  interface Window {
+    diffs: { compare: typeof compare; superseded: typeof superseded };
+  }
+}
+
+/** The difference of each pair worked out here and in the worker, and where the last worker run ran. */
+async function compare(pairs: [string, string][]) {
+  const runner = new DiffRunner();
+  try {
+    const out = [];
+    for (const [older, newer] of pairs) out.push({ here: changedSegments(older, newer), worker: await runner.run(older, newer) });
+    return { out, ranIn: lastDiffRanIn() };
+  } finally {
+    runner.dispose();
+  }
+}
+
+/**
+ * Starts a diff, then a second one at once, counting the workers started
+ * and ended: what each run gives.
+ */
+async function superseded(first: [string, string], second: [string, string]) {
+  const Real = window.Worker;
+  const started: Worker[] = [];
+  const ended = new Set<Worker>();
+  window.Worker = class extends Real {
+    constructor(url: string | URL, options?: WorkerOptions) {
+      super(url, options);
+      started.push(this);
+    }
+    terminate() {
+      ended.add(this);
+      super.terminate();
+    }
+  };
+  const runner = new DiffRunner();
+  try {
+    const a = runner.run(...first);
+    const b = runner.run(...second);
+    const [x, y] = await Promise.all([a, b]);
+    return { first: x, second: y, expected: changedSegments(...second), workers: started.length, firstEnded: ended.has(started[0]), secondEnded: ended.has(started[1]) };
+  } finally {
+    runner.dispose();
+    window.Worker = Real;
+  }
+}
+
+window.diffs = { compare, superseded };
