@@ -6,7 +6,7 @@ import { changedSegments } from "../../../src/editor/wordDiff";
 
 declare global {
   interface Window {
-    diffs: { compare: typeof compare; superseded: typeof superseded };
+    diffs: { compare: typeof compare; superseded: typeof superseded; timed: typeof timed };
   }
 }
 
@@ -52,4 +52,29 @@ async function superseded(first: [string, string], second: [string, string]) {
   }
 }
 
-window.diffs = { compare, superseded };
+/**
+ * For the benchmark: the time a diff takes, in the worker or on this
+ * thread, and the longest gap between two frames meanwhile.
+ */
+async function timed(older: string, newer: string, where: "worker" | "page") {
+  let last = performance.now();
+  let gap = 0;
+  let watching = true;
+  const frame = (at: number) => {
+    gap = Math.max(gap, at - last);
+    last = at;
+    if (watching) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  await new Promise((r) => setTimeout(r, 100));
+  const start = performance.now();
+  const runner = new DiffRunner();
+  const segments = where === "worker" ? await runner.run(older, newer) : changedSegments(older, newer);
+  const ms = performance.now() - start;
+  runner.dispose();
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  watching = false;
+  return { ms, gap, segments: segments?.length ?? -1 };
+}
+
+window.diffs = { compare, superseded, timed };
