@@ -62,11 +62,26 @@ export function serve(root, { removeOnClose = false } = {}) {
   });
 }
 
-/** Builds the test page in the folder `dir` (a file URL) into a fresh temporary folder and returns that folder. */
-export async function buildTestPage(dir, name) {
+/** Vite's setting for pages whose workers are modules, as the product's are. */
+export const moduleWorkers = { format: "es" };
+
+/**
+ * Builds the test page in the folder `dir` (a file URL) into a fresh
+ * temporary folder and returns that folder. A page may add Vite `plugins`,
+ * `worker` settings and further `build` settings.
+ */
+export async function buildTestPage(dir, name, { plugins, worker, build: settings } = {}) {
   const { build } = await import("vite");
   const outDir = fs.mkdtempSync(path.join(os.tmpdir(), `kestrelon-${name}-page-`));
-  await build({ configFile: false, root: fileURLToPath(dir), base: "./", logLevel: "error", build: { outDir, emptyOutDir: true, target: "es2022" }, worker: { format: "es" } });
+  await build({
+    configFile: false,
+    root: fileURLToPath(dir),
+    base: "./",
+    ...(plugins && { plugins }),
+    logLevel: "error",
+    build: { outDir, emptyOutDir: true, target: "es2022", ...settings },
+    ...(worker && { worker }),
+  });
   return outDir;
 }
 

@@ -1,5 +1,5 @@
 // Builds the search-worker test page into a temporary folder and returns it.
 
-import { buildTestPage } from "../harness.mjs";
+import { buildTestPage, moduleWorkers } from "../harness.mjs";
 
-export const buildSearchPage = () => buildTestPage(new URL(".", import.meta.url), "search");
+export const buildSearchPage = () => buildTestPage(new URL(".", import.meta.url), "search", { worker: moduleWorkers });
