@@ -7,6 +7,7 @@
 import { searchTexts, type SearchAnswer, type SearchRecords } from "./search";
 import { TextIndex } from "./searchIndex";
 import type { SearchWorkerAnswer, SearchWorkerRequest } from "./searchWorker";
+import { WorkerLink, type WorkerNames } from "../ui/workerRunner";
 
 /** An answer with what it answers: the records it was worked out from and its query. */
 export interface ShownSearch {
@@ -15,39 +16,32 @@ export interface ShownSearch {
   answer: SearchAnswer;
 }
 
+const names: WorkerNames = { onPage: "The search runs on the page's thread", worker: "search" };
+
 export class SearchRunner {
-  private worker: Worker | null = null;
+  private worker: WorkerLink<SearchWorkerRequest, SearchWorkerAnswer> | null;
   private records: SearchRecords | null = null;
   private here: TextIndex | null = null;
   private nextId = 1;
   private newest: { id: number; records: SearchRecords; query: string } | null = null;
 
   constructor(private readonly onAnswer: (shown: ShownSearch) => void) {
-    if (typeof Worker === "undefined") return;
-    try {
-      this.worker = new Worker(new URL("./searchWorker.ts", import.meta.url), { type: "module" });
-    } catch (error) {
-      console.warn("The search runs on the page's thread: no worker could be started.", error);
-      return;
-    }
-    this.worker.onmessage = ({ data }: MessageEvent<SearchWorkerAnswer>) => {
-      const newest = this.newest;
-      if (!newest || data.id !== newest.id) return;
-      this.newest = null;
-      if (data.answer) this.onAnswer({ records: newest.records, query: newest.query, answer: data.answer });
-      else console.warn("The search failed:", data.error);
-    };
-    // Only a worker whose script did not load or run reports here: the
-    // search goes on on the page's thread.
-    this.worker.onerror = (event) => {
-      event.preventDefault();
-      console.warn("The search runs on the page's thread: the search worker failed.", event.message);
-      this.worker?.terminate();
-      this.worker = null;
-      const newest = this.newest;
-      this.newest = null;
-      if (newest && newest.records === this.records) this.search(newest.query);
-    };
+    this.worker = WorkerLink.open(() => new Worker(new URL("./searchWorker.ts", import.meta.url), { type: "module" }), names, {
+      answer: (data) => {
+        const newest = this.newest;
+        if (!newest || data.id !== newest.id) return;
+        this.newest = null;
+        if (data.answer) this.onAnswer({ records: newest.records, query: newest.query, answer: data.answer });
+        else console.warn("The search failed:", data.error);
+      },
+      // The search goes on on the page's thread.
+      failed: () => {
+        this.worker = null;
+        const newest = this.newest;
+        this.newest = null;
+        if (newest && newest.records === this.records) this.search(newest.query);
+      },
+    });
   }
 
   /** Whether searches go to the worker. */
@@ -61,7 +55,7 @@ export class SearchRunner {
     this.records = records;
     this.here = null;
     this.newest = null;
-    this.post({ type: "texts", texts: searchTexts(records) });
+    this.worker?.post({ type: "texts", texts: searchTexts(records) });
   }
 
   /** Searches the records for the (trimmed, not empty) query; an earlier query still running is dropped. */
@@ -75,16 +69,12 @@ export class SearchRunner {
     }
     const id = this.nextId++;
     this.newest = { id, records, query };
-    this.post({ type: "search", id, query });
+    this.worker.post({ type: "search", id, query });
   }
 
   dispose(): void {
-    this.worker?.terminate();
+    this.worker?.end();
     this.worker = null;
     this.newest = null;
-  }
-
-  private post(message: SearchWorkerRequest) {
-    this.worker?.postMessage(message);
   }
 }

@@ -6,11 +6,14 @@
 import { GraphModel, type GraphAnswer, type GraphInput, type IndexedDiagnostics, type IndexedSubgraph } from "./graphModel";
 import type { GraphWorkerAnswer, GraphWorkerRequest } from "./graphWorker";
 import type { GraphRequest } from "./graphModel";
+import { asError, WorkerLink, type WorkerNames } from "../ui/workerRunner";
 
 type Waiting = { settle(answer: GraphAnswer): void; fail(error: Error): void };
 
+const names: WorkerNames = { onPage: "The map's graphs are worked out on the page's thread", worker: "graph" };
+
 export class GraphRunner {
-  private worker: Worker | null = null;
+  private worker: WorkerLink<GraphWorkerRequest, GraphWorkerAnswer> | null;
   private here: GraphModel | null = null;
   private queue: Promise<unknown> = Promise.resolve();
   private waiting = new Map<number, Waiting>();
@@ -18,32 +21,23 @@ export class GraphRunner {
   private sent: GraphWorkerRequest[] = [];
 
   constructor() {
-    if (typeof Worker === "undefined") return;
-    try {
-      this.worker = new Worker(new URL("./graphWorker.ts", import.meta.url), { type: "module" });
-    } catch (error) {
-      console.warn("The map's graphs are worked out on the page's thread: no worker could be started.", error);
-      return;
-    }
-    this.worker.onmessage = ({ data }: MessageEvent<GraphWorkerAnswer>) => {
-      const waiting = this.waiting.get(data.id);
-      this.sent = this.sent.filter((r) => r.id !== data.id);
-      if (!waiting) return;
-      this.waiting.delete(data.id);
-      if (data.answer) waiting.settle(data.answer);
-      else waiting.fail(new Error(data.error ?? "graph work failed"));
-    };
-    // Only a worker whose script did not load or run reports here: what it
-    // was asked goes to the page's thread instead, and so does what follows.
-    this.worker.onerror = (event) => {
-      event.preventDefault();
-      console.warn("The map's graphs are worked out on the page's thread: the graph worker failed.", event.message);
-      this.worker?.terminate();
-      this.worker = null;
-      const sent = this.sent;
-      this.sent = [];
-      for (const r of sent) this.runHere(r);
-    };
+    this.worker = WorkerLink.open(() => new Worker(new URL("./graphWorker.ts", import.meta.url), { type: "module" }), names, {
+      answer: (data) => {
+        const waiting = this.waiting.get(data.id);
+        this.sent = this.sent.filter((r) => r.id !== data.id);
+        if (!waiting) return;
+        this.waiting.delete(data.id);
+        if (data.answer) waiting.settle(data.answer);
+        else waiting.fail(new Error(data.error ?? "graph work failed"));
+      },
+      // What the worker was asked goes to the page's thread instead, and so does what follows.
+      failed: () => {
+        this.worker = null;
+        const sent = this.sent;
+        this.sent = [];
+        for (const r of sent) this.runHere(r);
+      },
+    });
   }
 
   setWorld(input: GraphInput): Promise<{ pairCount: number }> {
@@ -59,7 +53,7 @@ export class GraphRunner {
   }
 
   dispose(): void {
-    this.worker?.terminate();
+    this.worker?.end();
     this.worker = null;
     this.waiting.clear();
   }
@@ -70,7 +64,7 @@ export class GraphRunner {
       this.waiting.set(message.id, { settle, fail });
       if (this.worker) {
         this.sent.push(message);
-        this.worker.postMessage(message);
+        this.worker.post(message);
       } else {
         this.runHere(message);
       }
@@ -91,7 +85,7 @@ export class GraphRunner {
               const answer = model.handle(message.request);
               waiting?.settle(answer);
             } catch (error) {
-              waiting?.fail(error instanceof Error ? error : new Error(String(error)));
+              waiting?.fail(asError(error));
             }
             done();
           }, 0),
