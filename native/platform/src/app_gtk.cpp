@@ -795,7 +795,22 @@ void AppImpl::ready() {
   }
 }
 
+// Without a graphics processor, WebKit's painting through GL runs in Mesa's
+// software rasteriser, which compiles a shader (with LLVM) the first time
+// each kind of thing is drawn: a page showing many new things, such as the
+// connection map, then holds the window still for up to a second or two.
+// Skia's painting on the processor draws the same without that wait. Any
+// graphics processor has a render node under /dev/dri; a choice already in
+// the environment is kept. Called before any thread or web process starts.
+void paint_on_processor_without_gpu() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().starts_with("renderD")) return;
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 void AppImpl::run(int argc, char** argv) {
+  paint_on_processor_without_gpu();
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);

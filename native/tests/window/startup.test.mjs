@@ -1,7 +1,7 @@
 // The real window: page from the embedded assets, policy, bridge, close.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { makeHome, startApp, until, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
@@ -38,6 +38,13 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   assert.equal(typeof checked.e, "string", JSON.stringify(checked));
   assert.doesNotMatch(checked.e, /download library|downloads need/);
   assert.equal(mapsCurl(), true, "the check opened libcurl");
+  // Without a graphics processor (no render node under /dev/dri) the page is painted on the processor, not
+  // through software GL; a choice in the environment is kept.
+  const gpu = existsSync("/dev/dri") && readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+  const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
+  const painting = readFileSync(`/proc/${web[0]}/environ`, "latin1").split("\0").find((v) => v.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING="));
+  const given = process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
+  assert.equal(painting?.split("=")[1], given ?? (gpu ? undefined : "1"));
   // The page rendered: on a first start, the consent question.
   assert.ok(await app.waitFor("return document.querySelector('#root .consent-screen') !== null"));
 
