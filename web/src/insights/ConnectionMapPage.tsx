@@ -150,13 +150,14 @@ export function ConnectionMapPage() {
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
   // A large layout goes on screen over a few frames; the map is busy until it is all there. Past
-  // `standInsInViewAbove` entries only the stand-ins in view are drawn, and they are not spread out;
+  // `standInsInViewAbove` entries only the stand-ins in view are drawn: of a new layout, the first
+  // `nodesPerFrame` of them, and as many more each frame (a pan meanwhile does not start them again);
   // chapters mode's entries painted on the canvas have no stand-ins.
   const standInsInView = mode !== "chapters" && laidOut.length > standInsInViewAbove;
-  const revealedNodes = useRevealed(standInsInView ? noNodes : laidOut);
+  const revealedNodes = useRevealed(laidOut);
   const chapterNodesOnCanvas = !!chapters && chapters.entities.length + chapters.chapters.length > canvasNodeThreshold;
   const revealedEntries = useRevealed(chapters && !chapterNodesOnCanvas ? chapters.entities : noNodes);
-  const revealing = (!standInsInView && revealedNodes < laidOut.length) || (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
+  const revealing = revealedNodes < laidOut.length || (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
   const [painting, setPainting] = useState(false);
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
   const pending = (!!world && !known) || (mode === "chapters" && !!mapGraph && !chapterGraph) || worldLayout.pending || chapterLayout.pending || revealing || painting;
@@ -458,7 +459,7 @@ export function ConnectionMapPage() {
             <EdgeLines className="map-relations" edges={relationEdges} at={shownAt} />
             <EntityNodes
               nodes={standIns}
-              limit={standInsInView ? Infinity : revealedNodes}
+              limit={revealedNodes}
               onFocusChange={standInsInView ? setFocusedId : undefined}
               labelOf={nodeLabel}
               colourOf={colourOf}

@@ -355,6 +355,50 @@ describe("the connection map", () => {
     assert.equal(await canvas().getAttribute("aria-label"), "Web with 700 entries");
   });
 
+  it("past 1,500 entries keeps the stand-ins of the entries in view only, a frame's share at a time", async () => {
+    const names = Array.from({ length: 1600 }, (_, i) => `E${i}`);
+    // Each tied to two others far from it in the list: a tangle of which hundreds lie in the fitted view.
+    const world = buildWorld({
+      categories: defaultCategories,
+      entities: names.map((name, i) => ({ name, relations: [[names[(i * 7 + 1) % names.length], "r"], [names[(i * 13 + 5) % names.length], "s"]] })),
+    });
+    await openMap(world, "en");
+    // The stand-ins counted at every frame from the switch until the map is no longer busy.
+    const seen = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const seen = [];
+          let busy = false;
+          const frame = () => {
+            seen.push(document.querySelectorAll(".map-nodes g.map-node").length);
+            const now = document.querySelector(".map-canvas").getAttribute("aria-busy") === "true";
+            if (busy && !now) done(seen);
+            else requestAnimationFrame(frame);
+            busy ||= now;
+          };
+          [...document.querySelectorAll(".map-mode")].find((b) => b.textContent === "World").click();
+          requestAnimationFrame(frame);
+        }),
+    );
+    const steps = seen.slice(1).map((n, i) => n - seen[i]);
+    assert.ok(Math.max(...steps) <= 200, `stand-ins added per frame: ${steps.filter((d) => d !== 0).join(" ")}`);
+    await settled();
+    // Every stand-in is in view; zoomed in, fewer are, and zoomed out again all of them come back.
+    const inView = () =>
+      page.evaluate(() => {
+        const box = document.querySelector(".map-canvas").getBoundingClientRect();
+        const all = [...document.querySelectorAll(".map-nodes g.map-node")].map((g) => g.getBoundingClientRect());
+        return { all: all.length, out: all.filter((r) => r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom).length };
+      });
+    const fitted = await inView();
+    assert.ok(fitted.all > 0 && fitted.out === 0, JSON.stringify(fitted));
+    for (let i = 0; i < 6; i++) await chip("+");
+    const zoomed = await inView();
+    assert.ok(zoomed.all < fitted.all && zoomed.out === 0, JSON.stringify({ fitted, zoomed }));
+    for (let i = 0; i < 6; i++) await chip("\u2212");
+    assert.deepEqual(await inView(), fitted);
+  });
+
   it("paints many entries on the canvas, where they are still pressed, dragged, clicked and reached by keyboard", async () => {
     // 700 entries in a ring of relations, all mentioned in one chapter (whose pill lies amid them, in view): past what
     // the drawing keeps as SVG entries.
