@@ -3,7 +3,7 @@
 // with sharing, the history toggle and deletion. Every change goes to the
 // store at once; everything shown is read back from it.
 
-import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
 import { useMessages } from "../i18n";
 import {
@@ -13,7 +13,9 @@ import {
   kestrelStore,
   navigationStore,
   type Category,
+  type Chapter,
   type Entity,
+  type TimelineEntry,
   type MentionBacklink,
 } from "../store";
 import { confirmDialog } from "../ui/dialogs";
@@ -51,6 +53,51 @@ export interface EntityPageProps {
 }
 
 const noBacklinks: MentionBacklink[] = [];
+const noChapters: Chapter[] = [];
+
+/** Where the entry is mentioned: drawn again when the backlinks or the category's colour change, not on other keystrokes of the page. */
+const BacklinkList = memo(function BacklinkList({ backlinks, color, onOpen }: { backlinks: MentionBacklink[]; color: string | undefined; onOpen(b: MentionBacklink): void }) {
+  return (
+    <div className="backlink-list">
+      {backlinks.map((b, i) => (
+        <div
+          key={`${b.sourceType}-${b.sourceId}-${i}`}
+          className="backlink-item"
+          style={color !== undefined ? { borderLeftColor: color } : undefined}
+          {...buttonRoleProps(() => onOpen(b))}
+          onClick={() => onOpen(b)}
+        >
+          <div className="backlink-source">{b.sourceTitle}</div>
+          <div className="backlink-excerpt">"{b.excerpt}"</div>
+        </div>
+      ))}
+    </div>
+  );
+});
+
+/** Every chapter in order, those that mention the entry openable; drawn again only when that changes. */
+const Timeline = memo(function Timeline({ timeline, onOpen }: { timeline: TimelineEntry[]; onOpen(chapterId: string): void }) {
+  const t = useMessages();
+  return (
+    <div className="timeline-chips">
+      {timeline.map((entry) => {
+        const title = entry.title === "" ? t.common.untitled : entry.title;
+        if (!entry.mentioned)
+          return (
+            <span key={entry.chapterId} className="timeline-chip unmentioned" title={title}>
+              {title}
+            </span>
+          );
+        const open = () => onOpen(entry.chapterId);
+        return (
+          <span key={entry.chapterId} className="timeline-chip" title={title} {...buttonRoleProps(open)} onClick={open}>
+            {title}
+          </span>
+        );
+      })}
+    </div>
+  );
+});
 const headerStyle = { flex: 1, marginBottom: 0 };
 const nameRowStyle = { flexDirection: "column", alignItems: "flex-start", gap: 8 } as const;
 const categoryRowStyle = { display: "flex", alignItems: "center", gap: 8 };
@@ -170,7 +217,11 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
     const links = world ? entityBacklinks(world, id) : noBacklinks;
     return links.length === 0 ? noBacklinks : links;
   }, [world, id]);
-  const timeline = useMemo(() => chapterTimeline(world?.chapters ?? [], backlinks), [world, backlinks]);
+  // The chips follow the chapters and which of them mention the entry, not
+  // each new excerpt text (a keystroke in the entry's name changes those).
+  const chapters = world?.chapters ?? noChapters;
+  const mentionedKey = backlinks.map((b) => (b.sourceType === "chapter" ? b.sourceId : "")).join("\n");
+  const timeline = useMemo(() => chapterTimeline(chapters, backlinks), [chapters, mentionedKey]);
   const others = useMemo(() => (world ? world.entities.filter((e) => e.id !== id) : []), [world, id]);
   const category = categories.find((c) => c.id === entity.categoryId);
 
@@ -187,8 +238,11 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
     onDeleted();
   };
 
-  const openBacklink = (b: MentionBacklink) =>
-    b.sourceType === "chapter" ? nav.requestChapter(b.sourceId, id) : nav.requestEntity(b.sourceId);
+  const openBacklink = useCallback(
+    (b: MentionBacklink) => (b.sourceType === "chapter" ? navigationStore.getState().requestChapter(b.sourceId, id) : navigationStore.getState().requestEntity(b.sourceId)),
+    [id],
+  );
+  const openChapter = useCallback((chapterId: string) => navigationStore.getState().requestChapter(chapterId, id), [id]);
 
   return (
     <div className="entity-page">
@@ -247,20 +301,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
         <div className="entity-mentions">
           <span className="entity-sidebar-label">{t.entity.mentionedIn}</span>
           {backlinks.length === 0 && <p className="placeholder-note">{t.entity.noMentions}</p>}
-          <div className="backlink-list">
-            {backlinks.map((b, i) => (
-              <div
-                key={`${b.sourceType}-${b.sourceId}-${i}`}
-                className="backlink-item"
-                style={category ? { borderLeftColor: category.color } : undefined}
-                {...buttonRoleProps(() => openBacklink(b))}
-                onClick={() => openBacklink(b)}
-              >
-                <div className="backlink-source">{b.sourceTitle}</div>
-                <div className="backlink-excerpt">"{b.excerpt}"</div>
-              </div>
-            ))}
-          </div>
+          <BacklinkList backlinks={backlinks} color={category?.color} onOpen={openBacklink} />
         </div>
       </div>
 
@@ -341,23 +382,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
         <div>
           <span className="entity-sidebar-label">{t.entity.timeline}</span>
           {timeline.length === 0 && <p className="placeholder-note">{t.entity.noChapters}</p>}
-          <div className="timeline-chips">
-            {timeline.map((entry) => {
-              const title = entry.title === "" ? t.common.untitled : entry.title;
-              if (!entry.mentioned)
-                return (
-                  <span key={entry.chapterId} className="timeline-chip unmentioned" title={title}>
-                    {title}
-                  </span>
-                );
-              const open = () => nav.requestChapter(entry.chapterId, id);
-              return (
-                <span key={entry.chapterId} className="timeline-chip" title={title} {...buttonRoleProps(open)} onClick={open}>
-                  {title}
-                </span>
-              );
-            })}
-          </div>
+          <Timeline timeline={timeline} onOpen={openChapter} />
         </div>
 
         <button type="button" className="form-button-danger" onClick={() => void remove()}>

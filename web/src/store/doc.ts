@@ -2,6 +2,7 @@
 // identifier and date helpers shared by the whole page.
 
 import { getMessages } from "../i18n";
+import { idPositions } from "./lookup";
 import type { World } from "./records";
 
 export interface DocMark {
@@ -64,9 +65,12 @@ export function entityNameResolver(world: World): NameResolver {
   // that what was worked out through it (the word counts below) is kept.
   const known = resolvers.get(world.entities);
   if (known?.removed === removed) return known.resolve;
-  const names = new Map<string, string>();
-  for (const e of world.entities) if (!names.has(e.id)) names.set(e.id, e.name);
-  const resolve: NameResolver = (id) => names.get(id) ?? removed;
+  const entities = world.entities;
+  const at = idPositions(entities);
+  const resolve: NameResolver = (id) => {
+    const i = at.get(id);
+    return i === undefined ? removed : entities[i].name;
+  };
   resolvers.set(world.entities, { removed, resolve });
   namedCounts.set(resolve, new WeakMap());
   return resolve;

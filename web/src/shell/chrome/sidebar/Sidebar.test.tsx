@@ -15,6 +15,20 @@ import { categoryColors } from "../categoryColors";
 import { useCollapsedSections } from "../collapsedSections";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 
+// Each row of the lists asks for its button role when it is drawn: counting
+// those calls counts the rows drawn.
+const drawn = vi.hoisted(() => ({ rows: 0 }));
+vi.mock("../../../ui/interaction", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../../../ui/interaction")>();
+  return {
+    ...real,
+    buttonRoleProps: (action: () => void) => {
+      drawn.rows++;
+      return real.buttonRoleProps(action);
+    },
+  };
+});
+
 let host: FakeHost;
 let narrow = false;
 const s = () => kestrelStore.getState();
@@ -162,6 +176,56 @@ describe("what the sidebar lists", () => {
       "stats",
       "addChapter",
     ]);
+  });
+});
+
+describe("what a change draws again", () => {
+  // More entries than one run of rows, a tag on chapters and entries.
+  const bigWorld = () => {
+    const world = buildWorld({
+      chapters: [{ title: "Um", tags: ["magia"] }, { title: "Dois" }, { title: "Três" }],
+      entities: Array.from({ length: 250 }, (_, i) => (i === 3 ? { name: "E3", tags: ["magia"] } : `E${i}`)),
+      tags: ["magia"],
+    });
+    s().setKestrel(world, "/books/saga.kestrel");
+    return world;
+  };
+  const entryNames = (container: HTMLElement) => [...container.querySelectorAll(".category-group li:not(.sidebar-empty)")].map((li) => li.textContent);
+
+  const cases: [string, (w: ReturnType<typeof bigWorld>) => void, number, (c: HTMLElement, w: ReturnType<typeof bigWorld>) => void][] = [
+    [
+      "a keystroke in an entry's name: that entry's row only",
+      (w) => s().updateEntity(w.entities[180].id, { name: "E180x" }),
+      1,
+      (c, w) => expect(entryNames(c)).toEqual(w.entities.map((e, i) => (i === 180 ? "E180x" : e.name))),
+    ],
+    [
+      "a keystroke in a chapter's text: no row",
+      (w) => s().updateChapter(w.chapters[1].id, { content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "novo" }] }] } }),
+      0,
+      (c) => expect(rowTitles(c)).toEqual(["Um", "Dois", "Três"]),
+    ],
+    [
+      "a chapter renamed: that chapter's row only",
+      (w) => s().updateChapter(w.chapters[2].id, { title: "Três!" }),
+      1,
+      (c) => expect(rowTitles(c)).toEqual(["Um", "Dois", "Três!"]),
+    ],
+    [
+      "an entry tagged: the tag's chip only, with its new count",
+      (w) => s().updateEntity(w.entities[0].id, { tags: [w.tags[0].id] }),
+      1,
+      (c) => expect([...c.querySelectorAll(".tag-chip")].map((li) => li.textContent)).toEqual(["magia 3"]),
+    ],
+  ];
+  it.each(cases)("%s", (_, change, rows, check) => {
+    const world = bigWorld();
+    const { view } = mount();
+    expect(entryNames(view.container)).toHaveLength(250);
+    drawn.rows = 0;
+    act(() => change(world));
+    expect(drawn.rows).toBe(rows);
+    check(view.container, world);
   });
 });
 

@@ -50,8 +50,8 @@ export function Sidebar(props: SidebarProps) {
   const [dialog, setDialog] = useState<CategoryDialog>(null);
   const drawer = useDrawer();
   const closeDialog = useCallback(() => setDialog(null), []);
-  // The category list's props stay the same objects while what they act on
-  // is the same, so that list is not drawn again on each change of the world.
+  // The lists' props stay the same objects while what they show is the same,
+  // so that a list is not drawn again on each change of the world.
   const latest = useRef({ props, away: drawer.away });
   latest.current = { props, away: drawer.away };
   const collapsing: Collapsing = useMemo(() => ({ isCollapsed: (id) => collapsed.has(id), toggle: toggleSection }), [collapsed, toggleSection]);
@@ -61,6 +61,14 @@ export function Sidebar(props: SidebarProps) {
       onAddEntity: (id: string) => latest.current.props.onAddEntity(id),
       onCreateCategory: () => setDialog({ mode: "create" }),
       onEditCategory: (category: Category) => setDialog({ mode: "edit", category }),
+    }),
+    [],
+  );
+  const listActions = useMemo(
+    () => ({
+      onSelectChapter: (id: string) => latest.current.away(() => latest.current.props.onSelectChapter(id))(),
+      onAddChapter: () => latest.current.props.onAddChapter(),
+      onSelectTag: (id: string) => latest.current.away(() => latest.current.props.onSelectTag(id))(),
     }),
     [],
   );
@@ -98,11 +106,11 @@ export function Sidebar(props: SidebarProps) {
           {props.publishRail ?? (
             <>
               <ChapterList
-                world={world}
+                chapters={world.chapters}
                 selectedChapterId={props.selectedChapterId}
                 collapsing={collapsing}
-                onSelect={(id) => away(() => props.onSelectChapter(id))()}
-                onAdd={() => props.onAddChapter()}
+                onSelect={listActions.onSelectChapter}
+                onAdd={listActions.onAddChapter}
               />
               <CategoryList
                 categories={world.categories}
@@ -112,10 +120,12 @@ export function Sidebar(props: SidebarProps) {
                 {...categoryActions}
               />
               <TagList
-                world={world}
+                tags={world.tags}
+                chapters={world.chapters}
+                entities={world.entities}
                 selectedTagId={props.selectedTagId}
                 collapsing={collapsing}
-                onSelect={(id) => away(() => props.onSelectTag(id))()}
+                onSelect={listActions.onSelectTag}
               />
             </>
           )}

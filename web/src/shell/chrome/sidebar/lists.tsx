@@ -1,14 +1,14 @@
 // The sidebar's three lists: the chapters (chosen, renamed in place, deleted),
 // the categories with their entries, and the tags with their use counts.
 
-import { memo, useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { Pencil, Plus, Trash } from "lucide-react";
 import { getMessages, useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
-import type { Category, Chapter, Entity, World } from "../../../store/records";
+import type { Category, Chapter, Entity, Tag } from "../../../store/records";
 import { buttonRoleProps } from "../../../ui/interaction";
 import { Chevron, SectionHeader, TitledButton } from "./parts";
-import { categoryGroups, chaptersInOrder, deleteChapterAsking, renamedTitle, tagUseCount } from "./records";
+import { categoryRuns, chaptersInOrder, deleteChapterAsking, renamedTitle, tagUseCounts } from "./records";
 
 /** Which sections and category groups are collapsed, and how to flip one. */
 export interface Collapsing {
@@ -17,35 +17,109 @@ export interface Collapsing {
 }
 
 export interface ChapterListProps {
-  world: World;
+  chapters: readonly Chapter[];
   selectedChapterId: string | null;
   collapsing: Collapsing;
   onSelect(id: string): void;
   onAdd(): void;
 }
 
-export function ChapterList({ world, selectedChapterId, collapsing, onSelect, onAdd }: ChapterListProps) {
+/** What a chapter's row does; the same object for the list's whole life. */
+interface ChapterRowActions {
+  select(id: string): void;
+  startRename(id: string, title: string): void;
+  editRename(id: string, text: string): void;
+  commitRename(id: string, text: string): void;
+  endRename(): void;
+  remove(id: string): void;
+}
+
+const storedChapter = (id: string) => kestrelStore.getState().kestrel?.chapters.find((c) => c.id === id);
+
+/** One chapter: drawn again only when its title, whether it is chosen or its rename text changes, not when its text does. */
+const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; selected: boolean; renameText: string | null; actions: ChapterRowActions }) {
+  const { id, title, selected, renameText, actions } = props;
+  const t = useMessages();
+  const underRename = renameText !== null;
+  const select = () => actions.select(id);
+  return (
+    <li
+      className={selected ? "chapter-row active" : "chapter-row"}
+      {...buttonRoleProps(select)}
+      onClick={select}
+      onDoubleClick={() => actions.startRename(id, title)}
+    >
+      {underRename ? (
+        <input
+          className="chapter-rename-input"
+          autoFocus
+          value={renameText}
+          onChange={(e) => actions.editRename(id, e.target.value)}
+          onClick={(e) => e.stopPropagation()}
+          onDoubleClick={(e) => e.stopPropagation()}
+          onBlur={(e) => actions.commitRename(id, e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") {
+              e.preventDefault();
+              actions.commitRename(id, e.currentTarget.value);
+            } else if (e.key === "Escape") {
+              actions.endRename();
+            }
+          }}
+        />
+      ) : (
+        <span className="chapter-row-title">{title || t.common.untitled}</span>
+      )}
+      {selected && !underRename && (
+        <span className="chapter-row-actions" onClick={(e) => e.stopPropagation()} onDoubleClick={(e) => e.stopPropagation()}>
+          <TitledButton className="icon-button" title={t.sidebar.deleteChapter} icon={<Trash size={12} />} onClick={() => actions.remove(id)} />
+        </span>
+      )}
+    </li>
+  );
+});
+
+/**
+ * Drawn again only when one of its props changes, and then each row only
+ * when its own title or state does: a keystroke in an entry changes none
+ * of them, and one in a chapter's text draws no row again.
+ */
+export const ChapterList = memo(function ChapterList({ chapters: stored, selectedChapterId, collapsing, onSelect, onAdd }: ChapterListProps) {
   const t = useMessages();
   const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
   // The rename in progress, as the field's handlers see it (a commit runs once).
   const activeRename = useRef<string | null>(null);
+  const select = useRef(onSelect);
+  select.current = onSelect;
 
-  const startRename = (chapter: Chapter) => {
-    activeRename.current = chapter.id;
-    setRenaming({ id: chapter.id, text: chapter.title });
-  };
-  const endRename = () => {
-    activeRename.current = null;
-    setRenaming(null);
-  };
-  const commitRename = (chapter: Chapter, text: string) => {
-    if (activeRename.current !== chapter.id) return;
-    const title = renamedTitle(text, getMessages().common.untitled);
-    if (title !== chapter.title) kestrelStore.getState().updateChapter(chapter.id, { title });
-    endRename();
-  };
+  const [actions] = useState<ChapterRowActions>(() => {
+    const endRename = () => {
+      activeRename.current = null;
+      setRenaming(null);
+    };
+    return {
+      select: (id) => select.current(id),
+      startRename: (id, title) => {
+        activeRename.current = id;
+        setRenaming({ id, text: title });
+      },
+      editRename: (id, text) => setRenaming({ id, text }),
+      commitRename: (id, text) => {
+        if (activeRename.current !== id) return;
+        const title = renamedTitle(text, getMessages().common.untitled);
+        const chapter = storedChapter(id);
+        if (chapter && title !== chapter.title) kestrelStore.getState().updateChapter(id, { title });
+        endRename();
+      },
+      endRename,
+      remove: (id) => {
+        const chapter = storedChapter(id);
+        if (chapter) void deleteChapterAsking(chapter);
+      },
+    };
+  });
 
-  const chapters = chaptersInOrder(world.chapters);
+  const chapters = useMemo(() => chaptersInOrder(stored), [stored]);
   return (
     <section className="sidebar-section">
       <SectionHeader
@@ -58,61 +132,21 @@ export function ChapterList({ world, selectedChapterId, collapsing, onSelect, on
       {!collapsing.isCollapsed("chapters") && (
         <ul className="sidebar-list">
           {chapters.length === 0 && <li className="sidebar-empty">{t.sidebar.noChapters}</li>}
-          {chapters.map((chapter) => {
-            const selected = chapter.id === selectedChapterId;
-            const underRename = renaming?.id === chapter.id;
-            const select = () => onSelect(chapter.id);
-            return (
-              <li
-                key={chapter.id}
-                className={selected ? "chapter-row active" : "chapter-row"}
-                {...buttonRoleProps(select)}
-                onClick={select}
-                onDoubleClick={() => startRename(chapter)}
-              >
-                {underRename ? (
-                  <input
-                    className="chapter-rename-input"
-                    autoFocus
-                    value={renaming.text}
-                    onChange={(e) => setRenaming({ id: chapter.id, text: e.target.value })}
-                    onClick={(e) => e.stopPropagation()}
-                    onDoubleClick={(e) => e.stopPropagation()}
-                    onBlur={(e) => commitRename(chapter, e.currentTarget.value)}
-                    onKeyDown={(e) => {
-                      if (e.key === "Enter") {
-                        e.preventDefault();
-                        commitRename(chapter, e.currentTarget.value);
-                      } else if (e.key === "Escape") {
-                        endRename();
-                      }
-                    }}
-                  />
-                ) : (
-                  <span className="chapter-row-title">{chapter.title || t.common.untitled}</span>
-                )}
-                {selected && !underRename && (
-                  <span
-                    className="chapter-row-actions"
-                    onClick={(e) => e.stopPropagation()}
-                    onDoubleClick={(e) => e.stopPropagation()}
-                  >
-                    <TitledButton
-                      className="icon-button"
-                      title={t.sidebar.deleteChapter}
-                      icon={<Trash size={12} />}
-                      onClick={() => void deleteChapterAsking(chapter)}
-                    />
-                  </span>
-                )}
-              </li>
-            );
-          })}
+          {chapters.map((chapter) => (
+            <ChapterRow
+              key={chapter.id}
+              id={chapter.id}
+              title={chapter.title}
+              selected={chapter.id === selectedChapterId}
+              renameText={renaming?.id === chapter.id ? renaming.text : null}
+              actions={actions}
+            />
+          ))}
         </ul>
       )}
     </section>
   );
-}
+});
 
 export interface CategoryListProps {
   categories: readonly Category[];
@@ -135,13 +169,64 @@ const EntityRow = memo(function EntityRow({ id, name, active, onSelect }: { id: 
   );
 });
 
+/** Entries are drawn in runs of this many: a change to one entry draws again its run only. */
+const runLength = 100;
+
+const EntityRun = memo(function EntityRun({ run, selectedEntityId, onSelect }: { run: readonly Entity[]; selectedEntityId: string | null; onSelect(id: string): void }) {
+  return run.map((entity) => <EntityRow key={entity.id} id={entity.id} name={entity.name} active={entity.id === selectedEntityId} onSelect={onSelect} />);
+});
+
+interface CategoryGroupProps {
+  category: Category;
+  runs: readonly (readonly Entity[])[];
+  collapsed: boolean;
+  selectedEntityId: string | null;
+  collapsing: Collapsing;
+  onSelectEntity(id: string): void;
+  onAddEntity(categoryId: string): void;
+  onEditCategory(category: Category): void;
+}
+
+const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
+  const { category, runs, collapsed, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onEditCategory } = props;
+  const t = useMessages();
+  return (
+    <div className="category-group">
+      <div className="sidebar-section-header">
+        <button type="button" className="section-toggle category-label" aria-expanded={!collapsed} onClick={() => collapsing.toggle(category.id)}>
+          <Chevron collapsed={collapsed} />
+          <span className="category-dot" style={{ background: category.color }} />
+          {category.name}
+        </button>
+        <span style={{ display: "flex", gap: 4 }}>
+          <TitledButton className="icon-button" title={t.sidebar.editCategory(category.name)} icon={<Pencil size={12} />} onClick={() => onEditCategory(category)} />
+          <TitledButton className="icon-button" title={t.sidebar.newEntityIn(category.name)} icon={<Plus size={14} />} onClick={() => onAddEntity(category.id)} />
+        </span>
+      </div>
+      {!collapsed && (
+        <ul className="sidebar-list">
+          {runs.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
+          {runs.map((run, i) => (
+            <EntityRun key={i} run={run} selectedEntityId={selectedEntityId} onSelect={onSelectEntity} />
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+});
+
+const noRuns: Entity[][] = [];
+
 /**
  * Drawn again only when one of its props changes: a keystroke in a chapter
- * changes the world but none of these, and a world holds hundreds of entries.
+ * changes the world but none of these, and a world holds thousands of
+ * entries. A keystroke in an entry's name draws again only that entry's run.
  */
 export const CategoryList = memo(function CategoryList(props: CategoryListProps) {
-  const { categories, entities: allEntities, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onCreateCategory, onEditCategory } = props;
+  const { categories, entities, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onCreateCategory, onEditCategory } = props;
   const t = useMessages();
+  const previous = useRef<Map<string, Entity[][]>>(undefined);
+  const runs = useMemo(() => (previous.current = categoryRuns(categories, entities, runLength, previous.current)), [categories, entities]);
   return (
     <section className="sidebar-section">
       <SectionHeader
@@ -152,81 +237,63 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
         onAdd={onCreateCategory}
       />
       {!collapsing.isCollapsed("categories") &&
-        categoryGroups(categories, allEntities).map(({ category, entities }) => {
-          const groupCollapsed = collapsing.isCollapsed(category.id);
-          return (
-            <div className="category-group" key={category.id}>
-              <div className="sidebar-section-header">
-                <button
-                  type="button"
-                  className="section-toggle category-label"
-                  aria-expanded={!groupCollapsed}
-                  onClick={() => collapsing.toggle(category.id)}
-                >
-                  <Chevron collapsed={groupCollapsed} />
-                  <span className="category-dot" style={{ background: category.color }} />
-                  {category.name}
-                </button>
-                <span style={{ display: "flex", gap: 4 }}>
-                  <TitledButton
-                    className="icon-button"
-                    title={t.sidebar.editCategory(category.name)}
-                    icon={<Pencil size={12} />}
-                    onClick={() => onEditCategory(category)}
-                  />
-                  <TitledButton
-                    className="icon-button"
-                    title={t.sidebar.newEntityIn(category.name)}
-                    icon={<Plus size={14} />}
-                    onClick={() => onAddEntity(category.id)}
-                  />
-                </span>
-              </div>
-              {!groupCollapsed && (
-                <ul className="sidebar-list">
-                  {entities.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
-                  {entities.map((entity) => (
-                    <EntityRow key={entity.id} id={entity.id} name={entity.name} active={entity.id === selectedEntityId} onSelect={onSelectEntity} />
-                  ))}
-                </ul>
-              )}
-            </div>
-          );
-        })}
+        categories.map((category) => (
+          <CategoryGroup
+            key={category.id}
+            category={category}
+            runs={runs.get(category.id) ?? noRuns}
+            collapsed={collapsing.isCollapsed(category.id)}
+            selectedEntityId={selectedEntityId}
+            collapsing={collapsing}
+            onSelectEntity={onSelectEntity}
+            onAddEntity={onAddEntity}
+            onEditCategory={onEditCategory}
+          />
+        ))}
     </section>
   );
 });
 
 export interface TagListProps {
-  world: World;
+  tags: readonly Tag[];
+  chapters: readonly Chapter[];
+  entities: readonly Entity[];
   selectedTagId: string | null;
   collapsing: Collapsing;
   onSelect(id: string): void;
 }
 
-export function TagList({ world, selectedTagId, collapsing, onSelect }: TagListProps) {
+const TagChip = memo(function TagChip({ tag, count, active, onSelect }: { tag: Tag; count: number; active: boolean; onSelect(id: string): void }) {
+  const select = () => onSelect(tag.id);
+  return (
+    <li className={active ? "tag-chip active" : "tag-chip"} {...buttonRoleProps(select)} onClick={select}>
+      {tag.name} <span className="tag-count">{count}</span>
+    </li>
+  );
+});
+
+/** Drawn again only when one of its props changes; its chips only when their tag or count does. */
+export const TagList = memo(function TagList({ tags, chapters, entities, selectedTagId, collapsing, onSelect }: TagListProps) {
   const t = useMessages();
+  const inChapters = useMemo(() => tagUseCounts(chapters), [chapters]);
+  const inEntities = useMemo(() => tagUseCounts(entities), [entities]);
   return (
     <section className="sidebar-section">
       <SectionHeader label={t.sidebar.tags} collapsed={collapsing.isCollapsed("tags")} onToggle={() => collapsing.toggle("tags")} />
       {!collapsing.isCollapsed("tags") && (
         <ul className="sidebar-list sidebar-tags">
-          {world.tags.length === 0 && <li className="sidebar-empty">{t.sidebar.noTags}</li>}
-          {world.tags.map((tag) => {
-            const select = () => onSelect(tag.id);
-            return (
-              <li
-                key={tag.id}
-                className={tag.id === selectedTagId ? "tag-chip active" : "tag-chip"}
-                {...buttonRoleProps(select)}
-                onClick={select}
-              >
-                {tag.name} <span className="tag-count">{tagUseCount(world, tag.id)}</span>
-              </li>
-            );
-          })}
+          {tags.length === 0 && <li className="sidebar-empty">{t.sidebar.noTags}</li>}
+          {tags.map((tag) => (
+            <TagChip
+              key={tag.id}
+              tag={tag}
+              count={(inChapters.get(tag.id) ?? 0) + (inEntities.get(tag.id) ?? 0)}
+              active={tag.id === selectedTagId}
+              onSelect={onSelect}
+            />
+          ))}
         </ul>
       )}
     </section>
   );
-}
+});

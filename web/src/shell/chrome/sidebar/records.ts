@@ -2,7 +2,7 @@
 
 import { getMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
-import type { Category, Chapter, Entity, World } from "../../../store/records";
+import type { Category, Chapter, Entity } from "../../../store/records";
 import { confirmDialog } from "../../../ui/dialogs";
 
 /** Chapters by `order`, a stable sort: equal orders keep their stored order. */
@@ -13,18 +13,44 @@ export function chaptersInOrder(chapters: readonly Chapter[]): Chapter[] {
     .map((x) => x.chapter);
 }
 
-/** Each category in stored order with its entries in stored order; entries of a missing category are in no group. */
-export function categoryGroups(categories: readonly Category[], entities: readonly Entity[]): { category: Category; entities: Entity[] }[] {
-  return categories.map((category) => ({
-    category,
-    entities: entities.filter((e) => e.categoryId === category.id),
-  }));
+/**
+ * The entries of each category in runs of at most `runLength`, for the
+ * sidebar to draw run by run. A run (and a category's list of runs) is the
+ * previous call's array when it holds the same entries, so that a change to
+ * one entry leaves every other run the same object.
+ */
+export function categoryRuns(
+  categories: readonly Category[],
+  entities: readonly Entity[],
+  runLength: number,
+  previous: ReadonlyMap<string, readonly Entity[][]> = new Map(),
+): Map<string, Entity[][]> {
+  const members = new Map<string, Entity[]>(categories.map((c) => [c.id, []]));
+  for (const e of entities) members.get(e.categoryId)?.push(e);
+  const out = new Map<string, Entity[][]>();
+  for (const [id, list] of members) {
+    const before = previous.get(id) ?? [];
+    const runs: Entity[][] = [];
+    for (let at = 0; at < list.length; at += runLength) {
+      const run = list.slice(at, at + runLength);
+      const old = before[runs.length];
+      runs.push(old && old.length === run.length && old.every((e, i) => e === run[i]) ? old : run);
+    }
+    const same = before.length === runs.length && runs.every((r, i) => r === before[i]);
+    out.set(id, same ? (before as Entity[][]) : runs);
+  }
+  return out;
 }
 
-/** How many chapters and entries carry the tag. */
-export function tagUseCount(world: World, tagId: string): number {
-  const carries = (r: { tags: readonly string[] }) => r.tags.includes(tagId);
-  return world.chapters.filter(carries).length + world.entities.filter(carries).length;
+/** How many records carry each tag (a record counts once per tag). */
+export function tagUseCounts(records: readonly { tags: readonly string[] }[]): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const r of records)
+    for (let i = 0; i < r.tags.length; i++) {
+      const id = r.tags[i];
+      if (r.tags.indexOf(id) === i) counts.set(id, (counts.get(id) ?? 0) + 1);
+    }
+  return counts;
 }
 
 /** The title a rename commits: the trimmed text, or the untitled text when nothing is left. */
