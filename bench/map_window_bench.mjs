@@ -13,13 +13,14 @@
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
 
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, traceFrames, traceLines, verdict, watchFrames } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { passFirstScreens, programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -31,15 +32,7 @@ const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const shots = process.env.BENCH_SHOTS;
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
-const given = resolve(process.argv[2] ?? join(root, "build", "kestrelon"));
-if (!existsSync(given)) {
-  console.error(`no program at ${given}; build the native host first`);
-  process.exit(2);
-}
-const bin = join(work, "kestrelon");
-copyFileSync(given, bin);
-process.env.KESTRELON_BIN = bin;
-const { makeHome, startApp, closeWindow, screenshot, waitGone } = await import(pathToFileURL(join(root, "native", "tests", "window", "harness.mjs")).href);
+const { makeHome, startApp, closeWindow, screenshot, waitGone } = await programCopy(root, work, { extension: false });
 
 const shot = (name) => {
   if (!shots) return;
@@ -60,10 +53,7 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     return app.waitFor("return window.__mapBench", 900_000);
   };
   try {
-    await app.waitFor("return document.querySelector('.consent-screen') !== null", 60_000);
-    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null", 120_000);
-    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await passFirstScreens(app);
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
     const name = "worker, real window";
     const measure = async (label, act) => {

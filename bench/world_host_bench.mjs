@@ -15,12 +15,13 @@
 //   WORLD_SIZES=30000,300000 to choose the word counts)
 
 import { execFileSync, spawnSync } from "node:child_process";
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -28,23 +29,8 @@ const root = join(here, "..");
 runUnderXvfbWithoutDisplay(import.meta.url);
 
 const work = mkdtempSync(join(tmpdir(), "kestrelon-world-host-"));
-const given = resolve(process.argv[2] ?? join(root, "build", "kestrelon"));
-if (!existsSync(given)) {
-  console.error(`no program at ${given}; build the native host first`);
-  process.exit(2);
-}
-// A private copy, so that a rebuild of the original cannot swap it mid-run,
-// with its web extension's folder beside it as the build has it (the
-// program keeps to the body road without it; WORLD_ROAD=body leaves it out).
-const bin = join(work, "kestrelon");
-copyFileSync(given, bin);
-const extensions = join(dirname(given), "kestrelon-web-extensions");
-const withExtension = existsSync(extensions) && process.env.WORLD_ROAD !== "body";
-if (withExtension) cpSync(extensions, join(work, "kestrelon-web-extensions"), { recursive: true });
-process.env.KESTRELON_BIN = bin;
-const { makeHome, startApp, closeWindow, waitGone } = await import(
-  pathToFileURL(join(root, "native", "tests", "window", "harness.mjs")).href
-);
+// The program keeps to the body road without its web extension (WORLD_ROAD=body leaves it out).
+const { makeHome, startApp, closeWindow, waitGone, withExtension } = await programCopy(root, work, { extension: process.env.WORLD_ROAD !== "body" });
 
 // The page-side module as one script.
 const web = join(root, "web");

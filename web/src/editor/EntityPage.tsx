@@ -3,7 +3,7 @@
 // with sharing, the history toggle and deletion. Every change goes to the
 // store at once; everything shown is read back from it.
 
-import { Suspense, lazy, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
 import { useMessages } from "../i18n";
 import {
@@ -31,14 +31,13 @@ import {
   updateCustomField,
 } from "./entityPage";
 import { useDelayedClose } from "./delayedClose";
+import { ChapterEditor } from "./editorModule";
 import { ShareCardModal, entityCardContent, type ShareCardContent } from "../share";
 import { TagInput } from "./TagInput";
 import { addEntityTag, removeEntityTag } from "./tags";
 import { byId } from "./worldLookup";
 import "./pages.css";
 
-// The editing kit is loaded the first time a description is shown.
-const ChapterEditor = lazy(() => import("./ChapterEditor").then((m) => ({ default: m.ChapterEditor })));
 
 export interface EntityPageProps {
   entity: Entity;
@@ -293,9 +292,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
         <div className="form-field form-field-wide">
           <span className="form-label">{t.entity.description}</span>
-          <Suspense fallback={null}>
-            <ChapterEditor key={id} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
-          </Suspense>
+          <ChapterEditor key={id} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
         </div>
 
         <div className="entity-mentions">

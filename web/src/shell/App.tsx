@@ -2,7 +2,7 @@
 // consent screen, the start screen, or the shell around the open world),
 // the view state, and the work that runs for the page's whole life.
 
-import { Suspense, useCallback, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
 import { getHost } from "../host";
 import { useMessages } from "../i18n";
 import { docWordCount, emptyDoc, entityNameResolver } from "../store/doc";
@@ -38,6 +38,7 @@ import {
   UpdateNotice,
   WelcomePanel,
   WritingStatsPage,
+  loadEditorModule,
   publishUiStore,
   type ShareCardContent,
 } from "./pages";
@@ -47,6 +48,24 @@ import { countUsage } from "./usage";
 import * as views from "./views";
 
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
+
+/**
+ * Once a world is open, the editor's module is loaded when the page is next
+ * idle, so that the first chapter opened is made at once as later ones are
+ * (a failure is left for the first editor shown to report).
+ */
+function useEditorPreload(worldOpen: boolean): void {
+  useEffect(() => {
+    if (!worldOpen) return;
+    const load = () => void loadEditorModule().catch(() => {});
+    if (typeof window.requestIdleCallback === "function") {
+      const id = window.requestIdleCallback(load, { timeout: 2000 });
+      return () => window.cancelIdleCallback(id);
+    }
+    const id = setTimeout(load, 500);
+    return () => clearTimeout(id);
+  }, [worldOpen]);
+}
 
 export function App({ launch }: { launch: Launch }) {
   const t = useMessages();
@@ -98,6 +117,7 @@ export function App({ launch }: { launch: Launch }) {
   const updateNotice = useUpdateNotice(undefined, launch.update);
   const tour = useTour(world !== null);
   useUsageReport(consent);
+  useEditorPreload(world !== null);
 
   if (consent === consentNotRead) return null;
   if (consent === null) return <ConsentScreen onDecide={decideConsent} />;

@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useRef } from "react";
+import { useEffect, useRef } from "react";
 import { CheckCheck, RotateCcwClock } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
@@ -79,17 +79,15 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
           onRemove={(id) => updateChapter(chapter.id, { tags: chapter.tags.filter((x) => x !== id) })}
         />
       </div>
-      <Suspense fallback={null}>
-        <ChapterEditor
-          key={chapter.id}
-          content={chapter.content}
-          scrollResetKey={scrollResetKey}
-          {...(highlightEntityId !== null && { highlightEntityId })}
-          onChange={(doc) => updateChapter(chapter.id, { content: doc })}
-          onShareQuote={(text) => onShare(quoteCardContent(text, world, chapter.title))}
-          onCreateEntityFromSelection={createEntityFromSelection}
-        />
-      </Suspense>
+      <ChapterEditor
+        key={chapter.id}
+        content={chapter.content}
+        scrollResetKey={scrollResetKey}
+        {...(highlightEntityId !== null && { highlightEntityId })}
+        onChange={(doc) => updateChapter(chapter.id, { content: doc })}
+        onShareQuote={(text) => onShare(quoteCardContent(text, world, chapter.title))}
+        onCreateEntityFromSelection={createEntityFromSelection}
+      />
     </div>
   );
 }

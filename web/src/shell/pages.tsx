@@ -1,11 +1,11 @@
-// The page modules that the shell hosts. The pages, the entry and tag pages
-// and the share card's dialog are modules of their own, each loaded the first
-// time it is shown: the start screen needs none of them. The rest belong to
+// The page modules that the shell hosts. The pages, the entry and tag pages,
+// the share card's dialog and the editor (editor/editorModule.tsx) are modules
+// of their own, each loaded the first time it is shown: the start screen needs
+// none of them. The rest belong to
 // the main module.
 
 import { lazy } from "react";
 
-export const ChapterEditor = lazy(() => import("../editor").then((m) => ({ default: m.ChapterEditor })));
 export const SearchPanel = lazy(() => import("../editor/SearchPanel"));
 export const ContentVersionPanel = lazy(() => import("../editor/ContentVersionPanel"));
 export const WritingStatsPage = lazy(() => import("../insights/WritingStatsPage"));
@@ -20,6 +20,7 @@ export const EntityPage = lazy(() => import("../editor/EntityPage").then((m) => 
 export const TagPage = lazy(() => import("../editor/TagPage").then((m) => ({ default: m.TagPage })));
 export const ShareCardModal = lazy(() => import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })));
 
+export { ChapterEditor, loadEditorModule } from "../editor/editorModule";
 export { TagInput } from "../editor/TagInput";
 export { quoteCardContent, type ShareCardContent } from "../share/shareCard";
 export { publishUiStore } from "../publish/workspace/publishUiStore";

@@ -1,0 +1,78 @@
+#!/usr/bin/env node
+// Opening chapters in the real window: the built Kestrelon executable under
+// WebKitWebDriver (and Xvfb when there is no display) opens the wiki-sized
+// world of the map benchmarks (5,000 entries, 300 chapters of 1,000 words,
+// 25,000 mentions) named on its command line, and chapters are chosen in the
+// sidebar one after another, starting two seconds (BENCH_IDLE_MS) after the
+// world is shown, as a user would: the first (whose editor module the page may still have
+// to load), then others. For each: the time from the click to the first frame
+// showing the chapter with every mention drawn, and the longest gap between
+// two frames meanwhile. With BENCH_TRACE set, each open also lists its frame
+// gaps over 50 ms: how long the frame's rendering took and when the page's
+// thread was kept busy (a gap the thread was free for waited on the web
+// process's painting), and the page's own performance measures.
+//
+//   node bench/chapter_open_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000; BENCH_OPENS=6)
+
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { setTimeout as sleep } from "node:timers/promises";
+import { benchWorlds, ms, nextFrameAfter, traceFrames, traceLines, watchFrames } from "./map_common.mjs";
+import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { passFirstScreens, programCopy } from "./window_program.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, "..");
+
+runUnderXvfbWithoutDisplay(import.meta.url);
+
+const tracing = !!process.env.BENCH_TRACE;
+const sizes = (process.env.BENCH_SIZES ?? "5000").split(",").map(Number);
+const opens = Number(process.env.BENCH_OPENS ?? 6);
+const idleMs = Number(process.env.BENCH_IDLE_MS ?? 2000);
+const work = mkdtempSync(join(tmpdir(), "kestrelon-chapter-window-"));
+process.on("exit", () => rmSync(work, { recursive: true, force: true }));
+const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, work);
+
+const mentionsIn = (node) => (node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0));
+
+for (const { entries, world } of await benchWorlds(root, work, sizes)) {
+  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
+  const dirs = makeHome();
+  const file = join(dirs.home, "Capitulos.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  const run = async (body) => {
+    await app.exec(`window.__chapterBench = undefined; (function () { ${body} }).call(null, (v) => { window.__chapterBench = v; }); return null`);
+    return app.waitFor("return window.__chapterBench", 900_000);
+  };
+  try {
+    await passFirstScreens(app);
+    await app.waitFor(`return document.querySelectorAll(".chapter-row").length === ${world.chapters.length}`, 60_000);
+    await sleep(idleMs);
+    const picks = Array.from({ length: opens }, (_, i) => Math.floor((i * 37) % world.chapters.length));
+    for (const [n, index] of picks.entries()) {
+      const chapter = world.chapters[index];
+      const mentions = mentionsIn(chapter.content);
+      const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).click();`;
+      const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
+      const r = await run((tracing ? traceFrames : watchFrames)(act, done));
+      console.log(`  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}`);
+      if (tracing) console.log(traceLines(r).join("\n"));
+      // The caret put in the text (where spelling is checked), then a key typed.
+      const focus = await run(nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.focus("start");`));
+      const key = await run(nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.insertContent("a");`));
+      console.log(`          caret into the text to the next frame ${ms(focus).padStart(8)}, a letter typed ${ms(key).padStart(8)}`);
+      await sleep(500);
+    }
+  } finally {
+    if (pid) {
+      closeWindow(pid);
+      await waitGone(pid, 10_000).catch(() => undefined);
+    }
+    await app.stopDriver();
+  }
+}
