@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Opening chapters in the real window: the built Kestrelon executable under
+// The wiki-sized world in the real window: the built Kestrelon executable under
 // WebKitWebDriver (and Xvfb when there is no display) opens the wiki-sized
 // world of the map benchmarks (5,000 entries, 300 chapters of 1,000 words,
 // 25,000 mentions) named on its command line, and chapters are chosen in the
@@ -10,9 +10,12 @@
 // two frames meanwhile. With BENCH_TRACE set, each open also lists its frame
 // gaps over 50 ms: how long the frame's rendering took and when the page's
 // thread was kept busy (a gap the thread was free for waited on the web
-// process's painting), and the page's own performance measures.
+// process's painting), and the page's own performance measures. Then an
+// entry's page is opened and BENCH_KEYS letters typed into its name, one at a
+// time: each letter's time to the end of the next frame.
 //
-//   node bench/chapter_open_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000; BENCH_OPENS=6)
+//   node bench/wiki_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000; BENCH_OPENS=6;
+//   BENCH_FROM=entry chooses each chapter from an entry's page)
 
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -32,7 +35,11 @@ const tracing = !!process.env.BENCH_TRACE;
 const sizes = (process.env.BENCH_SIZES ?? "5000").split(",").map(Number);
 const opens = Number(process.env.BENCH_OPENS ?? 6);
 const idleMs = Number(process.env.BENCH_IDLE_MS ?? 2000);
-const work = mkdtempSync(join(tmpdir(), "kestrelon-chapter-window-"));
+// "entry": each chapter is chosen from an entry's page instead of from the chapter before.
+const from = process.env.BENCH_FROM ?? "chapter";
+const keys = Number(process.env.BENCH_KEYS ?? 30);
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const work = mkdtempSync(join(tmpdir(), "kestrelon-wiki-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, work);
 
@@ -57,6 +64,12 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     for (const [n, index] of picks.entries()) {
       const chapter = world.chapters[index];
       const mentions = mentionsIn(chapter.content);
+      if (from === "entry") {
+        const entry = world.entities[(n * 389) % world.entities.length];
+        await app.exec(`[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`);
+        await app.waitFor(`return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`, 120_000);
+        await sleep(300);
+      }
       const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).click();`;
       const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
       const r = await run((tracing ? traceFrames : watchFrames)(act, done));
@@ -68,6 +81,26 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
       console.log(`          caret into the text to the next frame ${ms(focus).padStart(8)}, a letter typed ${ms(key).padStart(8)}`);
       await sleep(500);
     }
+    const entry = world.entities[Math.floor(world.entities.length / 2)];
+    await app.exec(`[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`);
+    await app.waitFor(`return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`, 120_000);
+    await sleep(500);
+    // A letter as the field takes a typed one: its value set, then its input event.
+    const letter = (field) => `const input = document.querySelector(${JSON.stringify(field)});
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, input.value + "a");
+      input.dispatchEvent(new Event("input", { bubbles: true }));`;
+    const typeInto = async (field) => {
+      const times = [];
+      for (let i = 0; i < keys; i++) times.push(await run(nextFrameAfter(letter(field))));
+      return times.sort((a, b) => a - b);
+    };
+    const typed = await typeInto(".entity-name-input");
+    const shown = await app.exec(`return document.querySelector(".entity-name-input").value`);
+    // The floor: a bare field on the same page, outside React.
+    await app.exec(`const input = document.createElement("input"); input.id = "bench-floor"; input.style.cssText = "position:fixed;top:0;left:0;z-index:9999"; document.body.append(input); return null`);
+    const floor = await typeInto("#bench-floor");
+    const median = quantile(typed, 0.5);
+    console.log(`  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)})`);
   } finally {
     if (pid) {
       closeWindow(pid);
