@@ -192,12 +192,32 @@ try {
       return { ms, stall: Math.max(stall, performance.now() - last) };`);
     const opens = [], saves = [];
     for (let i = 0; i < 5; i++) opens.push(await timed(`await B.openWorldFile(${JSON.stringify(target)});`));
+    // A user's first save comes some seconds after the open.
+    await must(`await new Promise((r) => setTimeout(r, 3000)); return true;`);
     for (let i = 0; i < 5; i++) {
       await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 200 + ${i}), ${JSON.stringify(target)}); return true;`);
       saves.push(await timed(`if (!(await B.saveWorld())) throw new Error("not saved");`));
     }
     check(`the ${row.words}-word world saved is the world file's exact text`,
       readFileSync(target, "utf8") === (await must(`return B.serializeWorldFile(B.kestrelStore.getState().kestrel)`)));
+    // The recovery copy, written every 30 s while the world is unsaved: five
+    // after one edited paragraph each, then the former way (the whole world's
+    // compact JSON made on the page's thread and sent to the worker).
+    const autosaves = [], oldAutosaves = [];
+    for (let i = 0; i < 5; i++) {
+      await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 400 + ${i}), ${JSON.stringify(target)}); return true;`);
+      autosaves.push(await timed(`await B.writeAutosave();`));
+    }
+    check(`the ${row.words}-word world's recovery copy is its compact envelope`,
+      readFileSync(join(appData, "autosave.kestrel.json"), "utf8") === (await must(`return JSON.stringify({ schemaVersion: 1, kestrel: B.kestrelStore.getState().kestrel })`)));
+    for (let i = 0; i < 3; i++) {
+      oldAutosaves.push(await timed(`
+        const text = JSON.stringify({ schemaVersion: 1, kestrel: B.kestrelStore.getState().kestrel });
+        await B.getHost().fs.writeFile(${JSON.stringify(join(appData, "autosave-before.json"))}, new TextEncoder().encode(text));`));
+    }
+    console.log(`  ${String(row.words).padStart(9)} recovery copy after one edit: ${median(autosaves.map((r) => r.ms)).toFixed(0)} ms, page-thread stall ${median(autosaves.map((r) => r.stall)).toFixed(0)} ms` +
+      ` (before: ${median(oldAutosaves.map((r) => r.ms)).toFixed(0)} ms, stall ${median(oldAutosaves.map((r) => r.stall)).toFixed(0)} ms);` +
+      ` the first save after an open ${saves[0].ms.toFixed(0)} ms, stall ${saves[0].stall.toFixed(0)} ms`);
     // The steps alone: the text across the bridge each way, by either road,
     // and the page's parse of it.
     const steps = await must(`

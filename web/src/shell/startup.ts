@@ -6,6 +6,7 @@ import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
 import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/fileOperations";
+import { prepareWorldEncoding } from "../store/worldEncoder";
 import { replaceOpenWorld } from "./closing";
 import { askConfirm, showError } from "../ui/dialogs";
 import { bestEffort } from "../ui/bestEffort";
@@ -51,7 +52,10 @@ export async function runStartupFileSequence(): Promise<void> {
   const copy = await readAutosaveQuietly();
   const store = kestrelStore.getState();
   if (!reopened) {
-    if (copy) store.restoreKestrel(copy);
+    if (copy) {
+      store.restoreKestrel(copy);
+      prepareWorldEncoding(copy);
+    }
     return;
   }
   const open = store.kestrel;
@@ -67,6 +71,7 @@ export async function runStartupFileSequence(): Promise<void> {
   if (now.kestrel?.id !== open.id || now.filePath !== path) return;
   if (outcome === "yes") {
     now.restoreKestrel(copy);
+    prepareWorldEncoding(copy);
   } else if (outcome === "no") {
     await bestEffort("Não foi possível apagar a cópia automática:", deleteAutosave());
   }

@@ -13,7 +13,7 @@ import { addVersionSnapshot } from "./snapshots";
 import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
 import { sanitizeFileName } from "./fileName";
-import { encodeWorldOffThread } from "./worldEncoder";
+import { encodeWorldOffThread, prepareWorldEncoding } from "./worldEncoder";
 import { readWorldFile } from "./worldFormat";
 
 /** Writes the world file; its text is made off the page's thread. */
@@ -60,6 +60,7 @@ export async function openWorldFile(path: string): Promise<void> {
     });
   }
   kestrelStore.getState().setKestrel(file.kestrel, path);
+  prepareWorldEncoding(file.kestrel);
   await rememberQuietly(path, file.kestrel.name);
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { indentJson } from "./jsonIndent";
+import { compactJson, indentJson } from "./jsonIndent";
 
 const utf8 = (s: string) => new TextEncoder().encode(s);
 const indented = (value: unknown, width = 2) => indentJson(utf8(JSON.stringify(value)), width);
@@ -28,7 +28,7 @@ function randomValue(next: () => number, depth: number): unknown {
   }
 }
 
-describe("indentJson", () => {
+describe("indentJson and compactJson", () => {
   it.each([
     ["an empty object", {}],
     ["an empty array", []],
@@ -38,7 +38,10 @@ describe("indentJson", () => {
     ["strings that look like structure", { '{"x":[1,2]}': "a,b:c[d]{e}", "\\": '"\\"', q: "\\\\" }],
     ["texts beyond ASCII", { ação: "😀 ç \u2028 \u0000 \ud800 \udfff", "日本": ["語"] }],
   ])("writes %s as JSON.stringify does with an indentation", (_name, value) => {
-    for (const width of [2, 4]) expect(indented(value, width)).toEqual(utf8(JSON.stringify(value, null, width)));
+    for (const width of [2, 4]) {
+      expect(indented(value, width)).toEqual(utf8(JSON.stringify(value, null, width)));
+      expect(compactJson(indented(value, width))).toEqual(utf8(JSON.stringify(value)));
+    }
   });
 
   it("agrees with JSON.stringify on many random values", () => {
@@ -47,6 +50,7 @@ describe("indentJson", () => {
     for (let i = 0; i < 500; i++) {
       const value = randomValue(next, 0);
       expect(indented(value)).toEqual(utf8(JSON.stringify(value, null, 2)));
+      expect(compactJson(indented(value))).toEqual(utf8(JSON.stringify(value)));
     }
   });
 

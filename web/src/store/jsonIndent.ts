@@ -117,3 +117,33 @@ export function indentJsonAt(compact: Uint8Array, startDepth: number, width = 2)
   }
   return { bytes: out, depth: endDepth };
 }
+
+/**
+ * The compact UTF-8 of a JSON text that `indentJson` (or
+ * `JSON.stringify(value, null, width)`) wrote: every space and line break
+ * outside strings taken out, which gives `JSON.stringify(value)` again.
+ */
+export function compactJson(indented: Uint8Array): Uint8Array<ArrayBuffer> {
+  const n = indented.length;
+  const out = new Uint8Array(n);
+  let at = 0;
+  let run = 0; // where the stretch still to be copied starts
+  const copy = (end: number) => {
+    if (end - run < 32) for (let k = run; k < end; k++) out[at++] = indented[k];
+    else {
+      out.set(indented.subarray(run, end), at);
+      at += end - run;
+    }
+  };
+  for (let i = 0; i < n; i++) {
+    const c = indented[i];
+    if (c === QUOTE) i = stringEnd(indented, i);
+    else if (c === SPACE || c === NEWLINE) {
+      copy(i);
+      while (i + 1 < n && (indented[i + 1] === SPACE || indented[i + 1] === NEWLINE)) i++;
+      run = i + 1;
+    }
+  }
+  copy(n);
+  return out.slice(0, at);
+}

@@ -3,9 +3,10 @@
 // or a worker that failed to load) the page encodes on its own thread, with
 // the same code and the same result.
 
+import type { World } from "./records";
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
 import { encodeWorld } from "./worldEncoding";
-import { WorldFileParts, type WorldFileJob } from "./worldFileParts";
+import { isSlot, WorldFileParts, type FilePart, type WorldFileJob } from "./worldFileParts";
 
 type Waiting = {
   job: WorldEncoding;
@@ -92,23 +93,38 @@ function encoder(): Worker | null {
 }
 
 /**
- * Sends a job: a world file as the records the worker does not hold yet
- * (the others by number); a world whose file the tree's rules must make, or
- * a recovery copy, as its compact JSON (one string to copy, where a
+ * Sends a job: a world file or its recovery copy as the records the worker
+ * does not hold yet (the others by number); a world whose file the tree's
+ * rules must make as its compact JSON (one string to copy, where a
  * structured clone of a large world held the page several times as long).
  * A world JSON cannot write rejects here, as encodeWorld would throw.
  */
 function post(w: Worker, id: number, waits: Waiting): void {
   const { job } = waits;
-  const file = job.form === "file" ? parts.job(job.world, job.snapshotAt) : null;
+  const file = job.form === "file" ? parts.job(job.world, job.snapshotAt) : parts.autosaveJob(job.world);
   if (file) {
     waits.snapshotToken = file.snapshot?.token;
     const message: { id: number; file: WorldFileJob } = { id, file };
-    w.postMessage(message);
+    w.postMessage(message, { transfer: handedOver(file) });
     return;
   }
   const message: { id: number; job: WorldTextEncoding } = { id, job: { text: JSON.stringify(job.world), form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) } };
   w.postMessage(message);
+}
+
+/** The buffers of the texts made ahead that a job sends: the worker takes them over. */
+function handedOver(job: WorldFileJob): ArrayBuffer[] {
+  const buffers = new Set<ArrayBuffer>();
+  const walk = (list: readonly FilePart[]) => {
+    for (const part of list) {
+      if (typeof part !== "object") continue;
+      if (isSlot(part)) walk(part.items);
+      else if (typeof part.text !== "string") buffers.add(part.text.buffer);
+    }
+  };
+  walk(job.parts);
+  if (job.snapshot) walk(job.snapshot.payload);
+  return [...buffers];
 }
 
 /** The world encoded as `encodeWorld` does, off the page's thread where a worker can run. */
@@ -126,4 +142,30 @@ export function encodeWorldOffThread(job: WorldEncoding): Promise<EncodedWorld> 
       throw error;
     }
   });
+}
+
+let preparing = 0;
+
+/**
+ * Makes ahead, in the page's idle moments, the record texts the next save or
+ * recovery copy of this world would send, so that the first one after an
+ * open does not stringify the whole world at once. A newer call stops an
+ * older one; without a worker there is nothing to send ahead of.
+ */
+export function prepareWorldEncoding(world: World): void {
+  const run = ++preparing;
+  if (!encoder()) return;
+  const steps = parts.prepare(world);
+  const idle = typeof requestIdleCallback === "function";
+  const step = (deadline?: IdleDeadline) => {
+    if (run !== preparing) return;
+    const end = performance.now() + Math.min(deadline?.timeRemaining() ?? 8, 8);
+    do {
+      if (steps.next().done) return;
+    } while (performance.now() < end);
+    if (idle) requestIdleCallback(step, { timeout: 1000 });
+    else setTimeout(step, 16);
+  };
+  if (idle) requestIdleCallback(step, { timeout: 1000 });
+  else setTimeout(step, 16);
 }

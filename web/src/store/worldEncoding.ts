@@ -4,7 +4,7 @@
 
 import type { VersionSnapshot, World } from "./records";
 import { takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
-import { serializeWorldFileBytes, worldFileBytesOfText } from "./worldFormat";
+import { autosaveHead, serializeWorldFileBytes, worldFileBytesOfText } from "./worldFormat";
 
 export interface WorldEncoding {
   world: World;
@@ -41,7 +41,7 @@ export function encodeWorld({ world, form, snapshotAt }: WorldEncoding): Encoded
  * object on the page's thread; JSON keeps every value of a world as it is.
  */
 export function encodeWorldText({ text, form, snapshotAt }: WorldTextEncoding): EncodedWorld {
-  if (form === "autosave") return { snapshot: null, bytes: new TextEncoder().encode(`{"schemaVersion":1,"kestrel":${text}}`) };
+  if (form === "autosave") return { snapshot: null, bytes: new TextEncoder().encode(`${autosaveHead}${text}}`) };
   if (snapshotAt === undefined) return { snapshot: null, bytes: worldFileBytesOfText(text) };
   return encodeWorld({ world: JSON.parse(text) as World, form, snapshotAt });
 }

@@ -6,12 +6,13 @@
 // that then refers to something it lacks is refused as `MissingParts`
 // (the page sends it again whole).
 
-import { indentJsonAt } from "./jsonIndent";
+import { compactJson, indentJsonAt } from "./jsonIndent";
 import type { VersionSnapshot } from "./records";
 import { joinBytes, SnapshotDeflater, type PayloadSegment } from "./snapshotDeflate";
 import { bytesToBase64, contentHashOf, maxVersionSnapshots } from "./snapshots";
 import type { EncodedWorld } from "./worldEncoding";
-import { isSlot, type FilePart, type WorldFileJob } from "./worldFileParts";
+import { autosaveHead, envelopeHead } from "./worldFormat";
+import { isSlot, type FilePart, type FreshPart, type WorldFileJob } from "./worldFileParts";
 
 export class MissingParts extends Error {
   override name = "MissingParts";
@@ -35,6 +36,11 @@ export class WorldFileAssembler {
       return value;
     };
 
+    const encoder = new TextEncoder();
+    const decoder = new TextDecoder();
+    const textOf = (t: FreshPart["text"]) => (typeof t === "string" ? t : decoder.decode(t));
+    const bytesOf = (t: FreshPart["text"]) => (typeof t === "string" ? encoder.encode(t) : t);
+
     let snapshot: VersionSnapshot | null = null;
     if (job.snapshot) {
       const segments: PayloadSegment[] = [];
@@ -42,8 +48,9 @@ export class WorldFileAssembler {
         if (typeof part === "string") segments.push({ key: `=${part}`, text: part });
         else if (typeof part === "number") segments.push({ key: `#${part}`, text: kept(part) as string });
         else if (!isSlot(part)) {
-          now.set(part.token, part.text);
-          segments.push({ key: `#${part.token}`, text: part.text });
+          const text = textOf(part.text);
+          now.set(part.token, text);
+          segments.push({ key: `#${part.token}`, text });
         }
       }
       const hash = contentHashOf(segments.map((s) => s.text));
@@ -51,10 +58,9 @@ export class WorldFileAssembler {
     }
 
     const out: Uint8Array[] = [];
-    const encoder = new TextEncoder();
     let depth = 0;
-    const indent = (text: string) => {
-      const r = indentJsonAt(encoder.encode(text), depth, width);
+    const indent = (text: FreshPart["text"]) => {
+      const r = indentJsonAt(bytesOf(text), depth, width);
       depth = r.depth;
       return r.bytes;
     };
@@ -76,7 +82,7 @@ export class WorldFileAssembler {
           }
           // Dropped, but held all the same: the page counts on it.
           if (typeof item === "number") kept(item);
-          else if (typeof item === "object" && !isSlot(item)) now.set(item.token, indentJsonAt(encoder.encode(item.text), depth, width).bytes);
+          else if (typeof item === "object" && !isSlot(item)) now.set(item.token, indentJsonAt(bytesOf(item.text), depth, width).bytes);
         });
         if (part.items.length > drop) write(",");
         write({ token: (job.snapshot as { token: number }).token, text: JSON.stringify(snapshot) });
@@ -96,8 +102,16 @@ export class WorldFileAssembler {
       }
     };
     for (const part of job.parts) write(part);
+    for (const token of job.keep ?? []) kept(token);
 
-    const bytes = joinBytes(out);
+    let bytes = joinBytes(out);
+    if (job.autosave) {
+      // The file's text made compact, under the copy's envelope instead of the file's.
+      const compact = compactJson(bytes);
+      const head = encoder.encode(envelopeHead);
+      if (!head.every((b, i) => compact[i] === b)) throw new Error("a recovery copy's parts without the file's envelope");
+      bytes = joinBytes([encoder.encode(autosaveHead), compact.subarray(head.length)]);
+    }
     this.held = now;
     return { snapshot, bytes };
   }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { deflate, inflate } from "pako";
 import { SnapshotDeflater } from "./snapshotDeflate";
 import type { VersionSnapshot, World } from "./records";
@@ -7,7 +7,7 @@ import { doc, para, text } from "../testing/page";
 import { buildWorld, chapterId, seeded } from "../testing/world";
 import { encodeWorld } from "./worldEncoding";
 import { MissingParts, WorldFileAssembler } from "./worldFileAssembler";
-import { WorldFileParts } from "./worldFileParts";
+import { WorldFileParts, type WorldFileJob } from "./worldFileParts";
 import { serializeWorldFile, serializeWorldFileBytes } from "./worldFormat";
 import { kestrelStore } from "./kestrelStore";
 import { freshPage } from "../testing/page";
@@ -26,6 +26,17 @@ function save(parts: WorldFileParts, assembler: WorldFileAssembler, world: World
   if (made.snapshot && job.snapshot) parts.adopt(made.snapshot, job.snapshot.token);
   return made;
 }
+
+/** One recovery copy through the same parts and assembler. */
+function autosave(parts: WorldFileParts, assembler: WorldFileAssembler, world: World) {
+  const job = parts.autosaveJob(world);
+  if (!job) throw new Error("no parts for this world");
+  return assembler.assemble(structuredClone(job));
+}
+
+/** The texts a job sends, of records the encoder did not hold. */
+const freshTexts = (job: WorldFileJob): string[] =>
+  [...job.parts, ...(job.snapshot?.payload ?? [])].flatMap((p) => (typeof p !== "object" ? [] : "token" in p ? [typeof p.text === "string" ? p.text : new TextDecoder().decode(p.text)] : freshTexts({ parts: p.items })));
 
 /**
  * The file made from parts with nothing held before, and the file the tree
@@ -177,6 +188,11 @@ describe("saves one after another", () => {
     let assembler = new WorldFileAssembler();
     let snapshotsTaken = 0;
     for (let round = 0; round < 80; round++) {
+      if (next() < 0.4) {
+        // Texts made ahead, some or all, of a world edited before its save.
+        const steps = parts.prepare(world());
+        for (let k = Math.floor(next() * 12); k > 0 && !steps.next().done; k--);
+      }
       for (let k = Math.floor(next() * 3); k > 0; k--) pick(edits)();
       const event = next();
       if (event < 0.08) {
@@ -189,6 +205,18 @@ describe("saves one after another", () => {
         expect(() => assembler.assemble({ ...failing, parts: [...failing.parts.slice(0, 3), 1e9] })).toThrow(MissingParts);
       }
       const w = world();
+      if (next() < 0.3) {
+        // A recovery copy between saves: the same held texts, written compact.
+        let copy;
+        try {
+          copy = autosave(parts, assembler, w);
+        } catch (error) {
+          if (!(error instanceof MissingParts)) throw error;
+          parts.forget();
+          copy = autosave(parts, assembler, w);
+        }
+        expect(new TextDecoder().decode(copy.bytes)).toBe(JSON.stringify({ schemaVersion: 1, kestrel: w }));
+      }
       const snapshotAt = next() < 0.85 ? new Date(Date.parse(at) + round * 60_000).toISOString() : undefined;
       let made;
       try {
@@ -211,6 +239,55 @@ describe("saves one after another", () => {
     // Enough to drop the oldest ones through several saves.
     expect(snapshotsTaken).toBeGreaterThan(5);
     expect(world().versionSnapshots).toHaveLength(maxVersionSnapshots);
+  });
+});
+
+describe("the recovery copy made from parts", () => {
+  it.each(worlds)("is byte for byte the compact envelope for %s", (_name, world) => {
+    const w = world();
+    const made = autosave(new WorldFileParts(), new WorldFileAssembler(), w);
+    expect(made.snapshot).toBeNull();
+    expect(made.bytes).toEqual(encodeWorld({ world: w, form: "autosave" }).bytes);
+  });
+
+  it("sends only what changed, and leaves the next save its documents", () => {
+    const parts = new WorldFileParts();
+    const assembler = new WorldFileAssembler();
+    const w = base();
+    save(parts, assembler, w, at);
+    const copy = parts.autosaveJob(w) as WorldFileJob;
+    expect(freshTexts(copy)).toEqual([]);
+    assembler.assemble(structuredClone(copy));
+    const e = edited(w);
+    const second = parts.autosaveJob(e) as WorldFileJob;
+    expect(freshTexts(second)).toEqual([JSON.stringify(e.chapters[0])]);
+    assembler.assemble(structuredClone(second));
+    // The snapshot after the copies sends only the edited chapter's document.
+    const job = parts.job(e, "2025-04-01T12:05:00.000Z") as WorldFileJob;
+    expect(freshTexts(job)).toEqual([JSON.stringify({ id: e.chapters[0].id, content: e.chapters[0].content })]);
+    const made = assembler.assemble(structuredClone(job));
+    expect(new TextDecoder().decode(made.bytes)).toBe(serializeWorldFile(withVersionSnapshot(e, made.snapshot as VersionSnapshot)));
+  });
+});
+
+describe("texts made ahead", () => {
+  it("leave the first save after an open nothing of its records to stringify", () => {
+    const w = { ...base(), versionSnapshots: snapshots(2) };
+    const parts = new WorldFileParts();
+    for (const _ of parts.prepare(w));
+    const stringify = vi.spyOn(JSON, "stringify");
+    let job, calls;
+    try {
+      job = parts.job(w, at) as WorldFileJob;
+    } finally {
+      calls = [...stringify.mock.calls];
+      stringify.mockRestore();
+    }
+    const records = new Set<unknown>([...w.entities, ...w.chapters, ...w.categories, ...w.versionSnapshots]);
+    expect(calls.length).toBeGreaterThan(0);
+    expect(calls.filter(([v]) => records.has(v) || (typeof v === "object" && v !== null && "content" in v))).toEqual([]);
+    const made = new WorldFileAssembler().assemble(structuredClone(job));
+    expect(new TextDecoder().decode(made.bytes)).toBe(serializeWorldFile(withVersionSnapshot(w, made.snapshot as VersionSnapshot)));
   });
 });
 

@@ -12,8 +12,8 @@ import { envelopeHead } from "./worldFormat";
 /** A value new to the encoder, under the number it keeps it by. */
 export interface FreshPart {
   token: number;
-  /** Its compact JSON. */
-  text: string;
+  /** Its compact JSON: as text, or as UTF-8 when made ahead (bytes cross to the encoder without a copy). */
+  text: string | Uint8Array<ArrayBuffer>;
 }
 
 /**
@@ -38,6 +38,10 @@ export type FilePart = string | number | FreshPart | SnapshotSlot;
 export interface WorldFileJob {
   /** The file's compact text (`JSON.stringify` of the envelope), in order. */
   parts: FilePart[];
+  /** The recovery copy instead: the same text without the file's envelope, written compact. */
+  autosave?: true;
+  /** Values the job does not use that the encoder keeps all the same (the last snapshot's documents). */
+  keep?: number[];
   snapshot?: {
     at: string;
     /** The last snapshot's `contentHash`: no snapshot is taken when the documents' hash is the same. */
@@ -60,6 +64,8 @@ class Parts {
     private readonly known: ReadonlySet<number>,
     private readonly used: Set<number>,
     private readonly next: () => number,
+    /** Texts made ahead of the job, by record. */
+    private readonly ahead?: WeakMap<object, Uint8Array<ArrayBuffer>>,
   ) {}
 
   text(s: string): void {
@@ -69,10 +75,10 @@ class Parts {
   }
 
   /** The record as a part: by number when the encoder has it; undefined when JSON writes nothing for it. */
-  part(value: object, tokens: { get(v: object): number | undefined; set(v: object, t: number): unknown }): FilePart | undefined {
+  part(value: object, tokens: { get(v: object): number | undefined; set(v: object, t: number): unknown }, ahead = this.ahead?.get(value)): FilePart | undefined {
     let token = tokens.get(value);
     if (token === undefined || !this.known.has(token)) {
-      const text = JSON.stringify(value) as string | undefined;
+      const text: FreshPart["text"] | undefined = ahead ?? (JSON.stringify(value) as string | undefined);
       if (text === undefined) return undefined;
       token ??= this.next();
       tokens.set(value, token);
@@ -98,6 +104,14 @@ export class WorldFileParts {
   private readonly payloadItems = new WeakMap<object, Map<unknown, number>>();
   /** What the encoder holds: the values of the last job made. */
   private known = new Set<number>();
+  /**
+   * The values of the last snapshot's payload, which a job without a
+   * snapshot keeps held: else the next save would send every document again.
+   */
+  private payloadKept = new Set<number>();
+  /** Texts `prepare` made ahead for the next job: by record, and by the payload's document and id. */
+  private ahead = new WeakMap<object, Uint8Array<ArrayBuffer>>();
+  private aheadPayload = new WeakMap<object, Map<unknown, Uint8Array<ArrayBuffer>>>();
 
   /** The encoder holds nothing (it is new, or it lost what it had). */
   forget(): void {
@@ -116,6 +130,55 @@ export class WorldFileParts {
    * The encoder holds the job's values once it has been sent.
    */
   job(world: World, snapshotAt?: string): WorldFileJob | null {
+    return this.make(world, snapshotAt);
+  }
+
+  /** The job that makes the world's recovery copy, as `job` does its file (without a snapshot). */
+  autosaveJob(world: World): WorldFileJob | null {
+    const job = this.make(world);
+    if (job) job.autosave = true;
+    return job;
+  }
+
+  /**
+   * Makes ahead, one record a step, the texts the next job would otherwise
+   * stringify all at once: of each record the encoder does not hold, and of
+   * each document's payload item, in UTF-8, which the job hands over to the
+   * encoder instead of copying it. Records are never changed in place, so a
+   * text made ahead stays right; one replaced meanwhile is just not asked for.
+   */
+  *prepare(world: World): Generator<void, void, void> {
+    if (!isRecord(world) || Array.isArray(world)) return;
+    const utf8 = new TextEncoder();
+    const held = (value: object, tokens: WeakMap<object, number>) => {
+      const token = tokens.get(value);
+      return token !== undefined && this.known.has(token);
+    };
+    const record = (value: unknown, tokens: WeakMap<object, number>) => {
+      if (!isRecord(value) || held(value, tokens) || this.ahead.has(value)) return false;
+      const text = JSON.stringify(value) as string | undefined;
+      if (text !== undefined) this.ahead.set(value, utf8.encode(text));
+      return true;
+    };
+    for (const v of Object.values(world as unknown as Record<string, unknown>)) {
+      if (Array.isArray(v)) {
+        for (const x of v) if (record(x, this.items)) yield;
+      } else if (record(v, this.members)) yield;
+    }
+    const payload = buildSnapshotPayload(world);
+    for (const x of [...payload.chapters, ...payload.entities]) {
+      if (!isRecord(x.content)) continue;
+      const token = this.payloadItems.get(x.content)?.get(x.id);
+      if (token !== undefined && this.known.has(token)) continue;
+      let byId = this.aheadPayload.get(x.content);
+      if (!byId) this.aheadPayload.set(x.content, (byId = new Map()));
+      if (byId.has(x.id)) continue;
+      byId.set(x.id, utf8.encode(JSON.stringify(x)));
+      yield;
+    }
+  }
+
+  private make(world: World, snapshotAt?: string): WorldFileJob | null {
     if (!isRecord(world) || Array.isArray(world) || typeof (world as { toJSON?: unknown }).toJSON === "function") return null;
     const w = world as unknown as Record<string, unknown>;
     const list = w.versionSnapshots;
@@ -125,7 +188,7 @@ export class WorldFileParts {
     }
     const used = new Set<number>();
     const next = () => ++this.last;
-    const parts = new Parts(this.known, used, next);
+    const parts = new Parts(this.known, used, next, this.ahead);
     const item = (into: Parts, x: unknown) => {
       const part = isRecord(x) ? into.part(x, this.items) : undefined;
       into.add(part ?? JSON.stringify(x) ?? "null");
@@ -147,7 +210,7 @@ export class WorldFileParts {
       if (Array.isArray(list)) {
         // Each item alone: the encoder joins those it keeps.
         s.items = list.map((x) => {
-          const inner = new Parts(this.known, used, next);
+          const inner = new Parts(this.known, used, next, this.ahead);
           item(inner, x);
           return inner.list[0];
         });
@@ -185,10 +248,21 @@ export class WorldFileParts {
     if (snapshotAt !== undefined) {
       const token = next();
       const last = Array.isArray(list) && list.length > 0 ? (list[list.length - 1] as { contentHash?: unknown }).contentHash : undefined;
-      job.snapshot = { at: snapshotAt, lastHash: last, token, payload: this.payload(world, used) };
+      const payloadUsed = new Set<number>();
+      job.snapshot = { at: snapshotAt, lastHash: last, token, payload: this.payload(world, payloadUsed) };
+      for (const t of payloadUsed) used.add(t);
+      this.payloadKept = payloadUsed;
       used.add(token);
+    } else {
+      const keep = [...this.payloadKept].filter((t) => this.known.has(t) && !used.has(t));
+      if (keep.length > 0) job.keep = keep;
+      for (const t of keep) used.add(t);
+      this.payloadKept = new Set(keep);
     }
     this.known = used;
+    // What was made ahead is sent now (or no longer asked for).
+    this.ahead = new WeakMap();
+    this.aheadPayload = new WeakMap();
     return job;
   }
 
@@ -205,7 +279,7 @@ export class WorldFileParts {
         if (!byId) this.payloadItems.set(content, (byId = new Map()));
         const ids = byId;
         // The item is a fresh object each time: it is known by its document and id.
-        parts.add(parts.part(x, { get: () => ids.get(x.id), set: (_v, t) => ids.set(x.id, t) }) as FilePart);
+        parts.add(parts.part(x, { get: () => ids.get(x.id), set: (_v, t) => ids.set(x.id, t) }, this.aheadPayload.get(content)?.get(x.id)) as FilePart);
       });
     };
     parts.text('{"chapters":[');

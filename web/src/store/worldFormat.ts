@@ -30,6 +30,9 @@ export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
 /** The envelope's compact text up to the world. */
 export const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
 
+/** The recovery copy's compact text up to the world: its envelope has no `appVersion`. */
+export const autosaveHead = JSON.stringify({ schemaVersion: 1, kestrel: null }).slice(0, -"null}".length);
+
 /** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
 export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
   return indentJson(new TextEncoder().encode(`${envelopeHead}${compactWorld}}`));

@@ -253,3 +253,26 @@ describe("the in-app questions", () => {
     await page.close();
   });
 });
+
+describe("saving a world opened a moment ago", () => {
+  it("writes its exact text through the encoder worker, from the record texts made ahead", async () => {
+    const world = oneChapterWorld("Saga", "Era uma vez ação 😀");
+    const { page } = await openShell(suite.browser, suite.server, {
+      files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world) },
+    });
+    await page.locator(".app-shell").waitFor();
+    // The texts are made ahead in idle callbacks asked for at the open: two idle callbacks asked for now run after it.
+    await page.evaluate(() => new Promise((r) => requestIdleCallback(() => requestIdleCallback(r))));
+    const before = await fake(page, (f) => window.__kestrelonFake.fileText(f), lastFile);
+    await page.keyboard.press("Control+s");
+    await page.waitForFunction(([f, b]) => window.__kestrelonFake.fileText(f) !== b, [lastFile, before]);
+    const text = await fake(page, (f) => window.__kestrelonFake.fileText(f), lastFile);
+    const file = JSON.parse(text);
+    assert.equal(text, JSON.stringify(file, null, 2));
+    const { versionSnapshots, updatedAt: _u, writingStats: _s, ...saved } = file.kestrel;
+    const { updatedAt: _w, ...original } = world;
+    assert.deepEqual(saved, original);
+    assert.equal(versionSnapshots.length, 1);
+    await page.close();
+  });
+});
