@@ -60,8 +60,8 @@ export async function openWorldFile(path: string): Promise<void> {
     });
   }
   kestrelStore.getState().setKestrel(file.kestrel, path);
-  prepareWorldEncoding(file.kestrel);
   await rememberQuietly(path, file.kestrel.name);
+  prepareWorldEncoding(file.kestrel);
 }
 
 /** Start-up: reopens the last opened file. True when it opened; never fails. */

@@ -154,11 +154,12 @@ let preparing = 0;
  */
 export function prepareWorldEncoding(world: World): void {
   const run = ++preparing;
-  if (!encoder()) return;
+  if (worker === null || workerUrl === null || typeof Worker === "undefined") return;
   const steps = parts.prepare(world);
   const idle = typeof requestIdleCallback === "function";
   const step = (deadline?: IdleDeadline) => {
-    if (run !== preparing) return;
+    // The worker too is started in an idle moment, not during the open.
+    if (run !== preparing || !encoder()) return;
     const end = performance.now() + Math.min(deadline?.timeRemaining() ?? 8, 8);
     do {
       if (steps.next().done) return;
