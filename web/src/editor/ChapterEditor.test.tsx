@@ -6,6 +6,19 @@ import { doc, freshPage, mention, para, text } from "../testing/page";
 import { kestrelStore, type DocNode } from "../store";
 import { ChapterEditor, type ChapterEditorProps } from "./ChapterEditor";
 
+// Counts the mention views made, passing every call through.
+const views = vi.hoisted(() => ({ made: 0 }));
+vi.mock("./MentionView", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./MentionView")>();
+  class CountedMentionView extends real.MentionView {
+    constructor(...args: ConstructorParameters<typeof real.MentionView>) {
+      super(...args);
+      views.made++;
+    }
+  }
+  return { ...real, MentionView: CountedMentionView };
+});
+
 beforeEach(() => {
   freshPage();
   kestrelStore.getState().newKestrel("Mundo");
@@ -24,6 +37,13 @@ function mount(props: Partial<ChapterEditorProps> & { content: DocNode }) {
 const buttons = (root: HTMLElement) => [...root.querySelectorAll("button")].map((b) => b.textContent!.trim());
 
 describe("chapter editor", () => {
+  it("draws each mention once when it is mounted, not again for the mount", () => {
+    views.made = 0;
+    const { view } = mount({ content: doc(para(text("a "), mention("x"), text(" b "), mention("y")), para(mention("x"))) });
+    expect(view.container.querySelectorAll(".entity-mention")).toHaveLength(3);
+    expect(views.made).toBe(3);
+  });
+
   it("reports the whole document once per change and never for a selection move", () => {
     const { editor, onChange } = mount({ content: doc(para(text("abc"))) });
     act(() => void editor.commands.setTextSelection(2));

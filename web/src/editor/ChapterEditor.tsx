@@ -104,6 +104,18 @@ function keepSelection(event: MouseEvent) {
   event.preventDefault();
 }
 
+/**
+ * The editor's node views are worked out once. The kit hands out new view
+ * functions each time they are asked for, and asks again when the editor is
+ * mounted in the page: the view then took them for changed and drew the whole
+ * document a second time, every mention's view made anew. Ours (the mention's)
+ * are plain elements that need nothing from the mount.
+ */
+function keepNodeViews(editor: Editor): void {
+  const manager = editor.extensionManager;
+  Object.defineProperty(manager, "nodeViews", { value: manager.nodeViews, configurable: true });
+}
+
 /** The documents the editor has: the one it was made with or last given from outside, and the last one it reported. */
 interface KnownDocs {
   given: DocNode;
@@ -162,6 +174,7 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
     content,
     shouldRerenderOnTransaction: false,
     immediatelyRender: true,
+    onBeforeCreate: ({ editor }: { editor: Editor }) => keepNodeViews(editor),
     editorProps: {
       // Runs before the `[[` menu's keys and the kit's shortcuts. A key of the
       // shell's shortcuts is the shell's alone (Ctrl+Shift+S saves, it does not
