@@ -49,6 +49,8 @@ async function rememberQuietly(path: string, name: string): Promise<void> {
 }
 
 export async function openWorldFile(path: string): Promise<void> {
+  // The texts made ahead for the world open now would only hold this one up.
+  prepareWorldEncoding(null);
   const host = getHost();
   const file = await readWorldFile(host, path);
   const fileVersion = file.appVersion === undefined || file.appVersion === null ? undefined : String(file.appVersion);

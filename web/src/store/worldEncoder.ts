@@ -150,11 +150,12 @@ let preparing = 0;
  * Makes ahead, in the page's idle moments, the record texts the next save or
  * recovery copy of this world would send, so that the first one after an
  * open does not stringify the whole world at once. A newer call stops an
- * older one; without a worker there is nothing to send ahead of.
+ * older one, and null only stops it; without a worker there is nothing to
+ * send ahead of.
  */
-export function prepareWorldEncoding(world: World): void {
+export function prepareWorldEncoding(world: World | null): void {
   const run = ++preparing;
-  if (worker === null || workerUrl === null || typeof Worker === "undefined") return;
+  if (world === null || worker === null || workerUrl === null || typeof Worker === "undefined") return;
   const steps = parts.prepare(world);
   const idle = typeof requestIdleCallback === "function";
   const step = (deadline?: IdleDeadline) => {
