@@ -4,7 +4,8 @@
 // store at once; everything shown is read back from it.
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Eye, EyeOff, RotateCcwClock, Share2, X } from "lucide-react";
+import { Eye, EyeOff, Share2, X } from "lucide-react";
+import { HistoryToggleButton } from "../ui/HistoryToggleButton";
 import { useMessages } from "../i18n";
 import {
   entityBacklinks,
@@ -276,13 +277,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
               onClick={() => world && setShare(entityCardContent(entity, world))}>
               <Share2 size={13} /> {t.entity.share}
             </button>
-            <button
-              type="button"
-              className={historyPanelOpen ? "history-toggle-button active" : "history-toggle-button"}
-              onClick={onToggleHistory}
-            >
-              <RotateCcwClock size={13} /> {t.entity.history}
-            </button>
+            <HistoryToggleButton open={historyPanelOpen} onToggle={onToggleHistory} />
           </div>
         </div>
 

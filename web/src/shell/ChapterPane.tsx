@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
-import { CheckCheck, RotateCcwClock } from "lucide-react";
+import { CheckCheck } from "lucide-react";
+import { HistoryToggleButton } from "../ui/HistoryToggleButton";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import type { Chapter, World } from "../store/records";
@@ -64,13 +65,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
         >
           <CheckCheck size={13} /> {t.editor.reviewed}
         </button>
-        <button
-          type="button"
-          className={historyPanelOpen ? "history-toggle-button active" : "history-toggle-button"}
-          onClick={onToggleHistory}
-        >
-          <RotateCcwClock size={13} /> {t.entity.history}
-        </button>
+        <HistoryToggleButton open={historyPanelOpen} onToggle={onToggleHistory} />
       </div>
       <div className="chapter-tags-row">
         <TagInput
