@@ -11,6 +11,7 @@
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { randomUUID } from "node:crypto";
+import { watchKeyLatencies } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const web = join(here, "..", "web");
@@ -102,16 +103,7 @@ try {
     editor.commands.focus(at);
   });
   await page.waitForFunction(() => document.activeElement?.classList.contains("ProseMirror"));
-  await page.evaluate(() => {
-    window.keyLatencies = [];
-    let pressed = 0;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => window.keyLatencies.push(performance.now() - pressed);
-    window.addEventListener("keydown", (e) => (pressed = e.timeStamp), true);
-    // After the key's work, the next frame: its animation callbacks, then
-    // style, layout and paint, after which the posted message runs.
-    document.addEventListener("input", () => requestAnimationFrame(() => channel.port2.postMessage(null)), true);
-  });
+  await page.evaluate(watchKeyLatencies);
   const letters = "abcdefghij klmnopqrstu vwxyz ";
   for (let i = 0; i < keys; i++) await page.keyboard.type(letters[i % letters.length], { delay: 0 }), await page.waitForTimeout(15);
   await page.waitForTimeout(200);

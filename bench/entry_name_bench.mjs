@@ -15,7 +15,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { baselineWeb, benchWorlds } from "./map_common.mjs";
+import { baselineWeb, benchWorlds, watchKeyLatencies } from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -37,14 +37,7 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q 
 
 /** Types `keys` letters into the focused field, one at a time, each after the last one's frame; answers each key's time to its next frame. */
 async function typeKeys(page) {
-  await page.evaluate(() => {
-    window.keyLatencies = [];
-    let pressed = 0;
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => window.keyLatencies.push(performance.now() - pressed);
-    window.addEventListener("keydown", (e) => (pressed = e.timeStamp), true);
-    document.addEventListener("input", () => requestAnimationFrame(() => channel.port2.postMessage(null)), true);
-  });
+  await page.evaluate(watchKeyLatencies);
   for (let i = 0; i < keys; i++) {
     await page.keyboard.type("abcdefghij"[i % 10], { delay: 0 });
     await page.waitForFunction((n) => window.keyLatencies.length >= n, i + 1, { polling: "raf" });

@@ -1,4 +1,4 @@
-// What the connection-map benchmarks share: the benchmark worlds and the
+// What the page benchmarks share (the connection map's first): the benchmark worlds and the
 // in-page measures, written as function bodies so that both Playwright
 // (headless Chromium) and WebDriver (the real window) can run them.
 
@@ -183,4 +183,19 @@ export function traceLines(r) {
   ));
   for (const [name, at, len] of r.marks ?? []) if (len > 8) out.push(`      measure ${name} at ${at} ms: ${len} ms`);
   return out;
+}
+
+/**
+ * Run in the page (`page.evaluate(watchKeyLatencies)`): from now on each key
+ * pressed adds to `window.keyLatencies` its time to the end of the next frame
+ * after its input: the key's work, then that frame's animation callbacks,
+ * style, layout and paint, after which the posted message runs.
+ */
+export function watchKeyLatencies() {
+  window.keyLatencies = [];
+  let pressed = 0;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => window.keyLatencies.push(performance.now() - pressed);
+  window.addEventListener("keydown", (e) => (pressed = e.timeStamp), true);
+  document.addEventListener("input", () => requestAnimationFrame(() => channel.port2.postMessage(null)), true);
 }
