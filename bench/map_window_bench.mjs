@@ -11,6 +11,13 @@
 // (a gap the thread was free for waited on the web view's compositing), and
 // the page's own performance measures.
 //
+// Each size runs the program twice: first with no shader cache, as on a
+// machine that has never run it (without a graphics processor the web view's
+// compositor then compiles its shaders in software as the map first opens),
+// then again with the cache the first run left, as in any later session.
+// BENCH_IDLE_MS waits that long after the world is shown before the map is
+// opened (default 0: at once).
+//
 //   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
 
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -30,6 +37,7 @@ runUnderXvfbWithoutDisplay(import.meta.url);
 const tracing = !!process.env.BENCH_TRACE;
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const shots = process.env.BENCH_SHOTS;
+const idleMs = Number(process.env.BENCH_IDLE_MS ?? 0);
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 const { makeHome, startApp, closeWindow, screenshot, waitGone } = await programCopy(root, work, { extension: false });
@@ -40,8 +48,19 @@ const shot = (name) => {
   screenshot(join(shots, name));
 };
 
+const runs = [
+  ["the first run (no shader cache)", "first"],
+  ["a later run (the shader cache of the first)", "later"],
+];
+
 for (const { entries, world } of await benchWorlds(root, work, sizes)) {
-  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
+  // The graphics library's shader cache, kept from one run of this size to the next.
+  process.env.MESA_SHADER_CACHE_DIR = join(work, `shaders-${entries}`);
+  for (const [runLabel, runName] of runs) await runOnce(entries, world, runLabel, runName);
+}
+
+async function runOnce(entries, world, runLabel, runName) {
+  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}`);
   const dirs = makeHome();
   const file = join(dirs.home, "Mapa.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
@@ -55,17 +74,18 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
   try {
     await passFirstScreens(app);
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
-    const name = "worker, real window";
+    const name = `worker, ${runName} run`;
     const measure = async (label, act) => {
       const r = await run((tracing ? traceFrames : watchFrames)(act, drawn));
       console.log(report(name, entries, label, r));
       if (tracing) console.log(traceLines(r).join("\n"));
     };
+    if (idleMs > 0) await sleep(idleMs);
     await measure("open (focus)", click(...mapLink));
     for (const [label, tab] of switches) {
       await measure(`switch to ${label}`, click(".map-mode", ...tab));
       await sleep(300);
-      shot(`map-${entries}-${label}.png`);
+      shot(`map-${entries}-${runName}-${label}.png`);
     }
     // While the world layout runs, the page answers: a zoom press is drawn in the next frame.
     const during = await run(`
@@ -79,7 +99,7 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
       });`);
     console.log(`  ${name.padEnd(28)} zoom press while the world layout runs (busy: ${during.busy}): drawn in ${during.ms.toFixed(0)} ms (${verdict(during.busy && during.ms <= 100)}), ${during.zoom}`);
     await sleep(200);
-    shot(`map-${entries}-busy.png`);
+    shot(`map-${entries}-${runName}-busy.png`);
     await app.waitFor(`${drawn.replace(/\n/g, " ")}`, 600_000);
     await app.exec(`document.querySelector(".map-zoom .map-chip:first-child").click(); return null`);
     const box = await app.exec(`const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`);
@@ -90,7 +110,7 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     steps.sort((a, b) => a - b);
     console.log(`  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${steps[10].toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(steps[10] <= 16.7)})`);
     await sleep(300);
-    shot(`map-${entries}-world-panned.png`);
+    shot(`map-${entries}-${runName}-world-panned.png`);
   } finally {
     if (pid) {
       closeWindow(pid);

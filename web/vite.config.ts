@@ -5,8 +5,8 @@ import { fileURLToPath } from "node:url";
 /**
  * The page's entry module is small: it starts the start-up's calls and then
  * loads the interface's module. The page names that module (with the modules
- * it imports) and its styles, so that they are fetched at once, beside the
- * entry, instead of once the entry has run.
+ * it imports), so that they are fetched at once, beside the entry, instead of
+ * once the entry has run. (The page's one stylesheet it links already.)
  */
 function fetchInterfaceAtOnce(): Plugin {
   return {
@@ -20,11 +20,7 @@ function fetchInterfaceAtOnce(): Plugin {
         if (!root) throw new Error("the interface's module is missing from the build");
         const entry = chunks.find((c) => c.isEntry)?.fileName;
         const scripts = [root.fileName, ...root.imports.filter((f) => f !== entry)];
-        const styles = [...(root.viteMetadata?.importedCss ?? [])];
-        return [
-          ...scripts.map((f): HtmlTagDescriptor => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `./${f}` }, injectTo: "head" })),
-          ...styles.map((f): HtmlTagDescriptor => ({ tag: "link", attrs: { rel: "stylesheet", crossorigin: true, href: `./${f}` }, injectTo: "head" })),
-        ];
+        return scripts.map((f): HtmlTagDescriptor => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `./${f}` }, injectTo: "head" }));
       },
     },
   };
@@ -40,6 +36,11 @@ export default defineConfig({
     target: "es2022",
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // Every style is in the one stylesheet the page links: a stylesheet added
+    // when a page's module first loads makes the engine work out the style of
+    // the whole document again, about 0.2 s with a world of thousands of
+    // entries in the sidebar.
+    cssCodeSplit: false,
   },
   // The world encoder runs as a module worker.
   worker: { format: "es" },

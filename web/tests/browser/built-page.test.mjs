@@ -43,6 +43,14 @@ describe("the built page", () => {
     assert.ok(!code.includes("restoreKestrel"), "the entry holds the world store");
   });
 
+  it("links every style from the page itself, so that no module adds a stylesheet later", () => {
+    const html = fs.readFileSync(path.join(distDir, "index.html"), "utf8");
+    const linked = [...html.matchAll(/<link rel="stylesheet"[^>]* href="\.\/([^"]+)"/g)].map((m) => m[1]);
+    const styles = distFiles().filter((f) => f.endsWith(".css")).map((f) => path.relative(distDir, f));
+    assert.ok(styles.length > 0, "the page has styles");
+    assert.deepEqual(styles.filter((f) => !linked.includes(f)), [], "styles loaded only with a module");
+  });
+
   it("shows that the host is missing instead of starting without it", async () => {
     const page = await suite.browser.newPage();
     const consoleErrors = [];
