@@ -288,11 +288,18 @@ try {
           const t6 = performance.now();
           await B.openWorldFile(path);
           const t7 = performance.now();
-          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6]);
+          // The open's own parts: the read with its checks, the store taking the world, the recent files.
+          const file = await B.readWorldFile(B.getHost(), path);
+          const t8 = performance.now();
+          B.kestrelStore.getState().setKestrel(file.kestrel, path);
+          const t9 = performance.now();
+          await B.rememberRecentFile(path, file.kestrel.name);
+          const t10 = performance.now();
+          runs.push([t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, t6 - t5, t7 - t6, t8 - t7, t9 - t8, t10 - t9]);
         }
         return runs[0].map((_, k) => runs.map((r) => r[k]).sort((a, b) => a - b)[1]);`);
       console.log(`  ${String(row.words).padStart(9)} payload road phases: save: encode off the page's thread ${f(p[0])} ms, written ${f(p[1])};` +
-        ` open: as bytes: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms; as JSON (the text in ASCII, parsed by the page): ${f(p[5])} ms; the whole open (that, the checks, the store, the recent files) ${f(p[6])} ms`);
+        ` open: as bytes: read ${f(p[2])}, decode ${f(p[3])}, parse and check ${f(p[4])} ms; as JSON (the text in ASCII, parsed by the page): ${f(p[5])} ms; the whole open ${f(p[6])} ms (the read with its checks ${f(p[7])}, the store taking the world ${f(p[8])}, the recent files ${f(p[9])})`);
     }
     // Before: the page's former path, all on its thread and over script
     // messages (the text JSON-escaped into the message and back).
