@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // The version panel's word diff in headless Chromium: a chapter of
 // BENCH_WORDS words (default 5,000) against a version with one word in
-// BENCH_EVERY changed (default 10), worked out in the diff worker and on the
+// BENCH_EVERY changed (default 10), its words drawn from BENCH_VOCABULARY
+// kinds (default 12; a novel's chapter has thousands), worked out in the diff worker and on the
 // page's thread: the diff's time beside the longest gap between two frames
 // while it runs (the page's thread is free when that gap stays near a frame).
 //
 //   node bench/version_diff_bench.mjs
 //   BENCH_WORDS=20000 BENCH_EVERY=3 BENCH_RUNS=1 node bench/version_diff_bench.mjs
+//   BENCH_WORDS=20000 BENCH_EVERY=3 BENCH_VOCABULARY=5000 node bench/version_diff_bench.mjs
 
 import { rmSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -19,8 +21,10 @@ const { buildDiffPage } = await import(pathToFileURL(join(web, "tests/browser/di
 const words = Number(process.env.BENCH_WORDS ?? 5000);
 const every = Number(process.env.BENCH_EVERY ?? 10);
 const runs = Number(process.env.BENCH_RUNS ?? 3);
+const kinds = Number(process.env.BENCH_VOCABULARY ?? 12);
 
-const vocabulary = ["rei", "dragão", "caravana", "norte", "viajante", "montanha", "rio", "aldeia", "lobo", "neve", "espada", "pastor"];
+const base = ["rei", "dragão", "caravana", "norte", "viajante", "montanha", "rio", "aldeia", "lobo", "neve", "espada", "pastor"];
+const vocabulary = Array.from({ length: kinds }, (_, i) => (i < base.length ? base[i] : `${base[i % base.length]}${i}`));
 const older = [];
 const newer = [];
 let seed = 7;
@@ -40,7 +44,7 @@ try {
   const page = await browser.newPage();
   await page.goto(server.url);
   await page.waitForFunction(() => window.diffs !== undefined);
-  console.log(`${words} words, one in ${every} changed`);
+  console.log(`${words} words of ${kinds} kinds, one in ${every} changed`);
   for (let run = 1; run <= runs; run++) {
     for (const where of ["worker", "page"]) {
       const r = await page.evaluate(([a, b, where]) => window.diffs.timed(a, b, where), [olderText, newerText, where]);
