@@ -137,19 +137,31 @@ describe("what the sidebar lists", () => {
     expect([...view.container.querySelectorAll(".tag-chip")].map((li) => li.textContent)).toEqual(["magia 3", "vazia 0"]);
   });
 
-  it("an empty world shows the three notes; the publish rail replaces the lists, not the links", () => {
+  it("an empty world shows the three notes", () => {
     s().newKestrel("Vazio");
     s().setKestrel({ ...openWorld(), categories: [] }, null);
-    const { view, rerender } = mount();
+    const { view } = mount();
     expect([...view.container.querySelectorAll(".sidebar-empty")].map((e) => e.textContent)).toEqual([
       "Nenhum capítulo ainda",
       "Nenhuma tag ainda",
     ]);
+  });
+
+  it("the publish rail takes the lists' place, not the links', and the rows come back as they were", () => {
+    savedWorld();
+    const { view, rerender } = mount();
+    const lists = view.container.querySelector(".sidebar-lists") as HTMLElement;
+    const rows = [...view.container.querySelectorAll(".chapter-row, .category-group li, .tag-chip")];
     rerender({ publishRail: <nav className="publish-rail">rail</nav> });
     expect(view.container.querySelector(".publish-rail")).toBeTruthy();
-    expect(view.container.querySelector(".sidebar-section")).toBeNull();
+    expect(lists.hidden).toBe(true);
     expect(screen.getByText("Visão geral")).toBeTruthy();
     expect(view.container.querySelectorAll(".sidebar-footer button")).toHaveLength(3);
+    rerender({ publishRail: undefined });
+    expect(view.container.querySelector(".publish-rail")).toBeNull();
+    expect(lists.hidden).toBe(false);
+    // The same elements: leaving the publish view does not draw every row anew.
+    expect([...view.container.querySelectorAll(".chapter-row, .category-group li, .tag-chip")]).toEqual(rows);
   });
 
   it("marks the selected rows and links, and reports what is chosen", () => {

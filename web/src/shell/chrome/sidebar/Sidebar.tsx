@@ -36,7 +36,7 @@ export interface SidebarProps {
   onSelectTag(id: string): void;
   onAddChapter(): void;
   onAddEntity(categoryId: string): void;
-  /** Shown in place of the three lists while the publish view is open. */
+  /** Shown in place of the three lists (which stay, hidden) while the publish view is open. */
   publishRail?: ReactNode;
 }
 
@@ -103,32 +103,34 @@ export function Sidebar(props: SidebarProps) {
               onClick={props.onOpenOverview}
             />
           )}
-          {props.publishRail ?? (
-            <>
-              <ChapterList
-                chapters={world.chapters}
-                selectedChapterId={props.selectedChapterId}
-                collapsing={collapsing}
-                onSelect={listActions.onSelectChapter}
-                onAdd={listActions.onAddChapter}
-              />
-              <CategoryList
-                categories={world.categories}
-                entities={world.entities}
-                selectedEntityId={props.selectedEntityId}
-                collapsing={collapsing}
-                {...categoryActions}
-              />
-              <TagList
-                tags={world.tags}
-                chapters={world.chapters}
-                entities={world.entities}
-                selectedTagId={props.selectedTagId}
-                collapsing={collapsing}
-                onSelect={listActions.onSelectTag}
-              />
-            </>
-          )}
+          {props.publishRail}
+          {/* Hidden rather than unmounted under the publish rail: drawing every
+              row again on leaving the publish view held the page for about a
+              second with thousands of entries. */}
+          <div className="sidebar-lists" hidden={props.publishRail !== undefined}>
+            <ChapterList
+              chapters={world.chapters}
+              selectedChapterId={props.selectedChapterId}
+              collapsing={collapsing}
+              onSelect={listActions.onSelectChapter}
+              onAdd={listActions.onAddChapter}
+            />
+            <CategoryList
+              categories={world.categories}
+              entities={world.entities}
+              selectedEntityId={props.selectedEntityId}
+              collapsing={collapsing}
+              {...categoryActions}
+            />
+            <TagList
+              tags={world.tags}
+              chapters={world.chapters}
+              entities={world.entities}
+              selectedTagId={props.selectedTagId}
+              collapsing={collapsing}
+              onSelect={listActions.onSelectTag}
+            />
+          </div>
         </div>
         <div className="sidebar-footer">
           <LinkButton className="sidebar-nav-link" active={props.mapOpen} icon={<Waypoints size={13} />} text={t.sidebar.map} onClick={away(props.onOpenMap)} />
