@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { messageTables } from "../i18n";
-import { buildSuggestions, computeWorldStats } from "./worldStats";
+import { buildMentionIndex } from "../store/mentions";
+import type { World } from "../store/records";
+import { buildSuggestions, computeWorldStats, mentionFigures } from "./worldStats";
 import { buildWorld, chapterId, entityId, words, type WorldSpec } from "../testing/world";
 
 const en = messageTables.en;
@@ -41,6 +43,46 @@ describe("computeWorldStats", () => {
       [entityId("Bo"), [chapterId("Two")]],
       [entityId("Cy"), []],
     ]);
+  });
+});
+
+describe("mentionFigures", () => {
+  /** The figures as the whole mention index gives them, worked out anew. */
+  const fromIndex = (world: World) => {
+    const index = buildMentionIndex(world);
+    return world.entities.map((e) => {
+      const links = index.get(e.id) ?? [];
+      return [e.id, links.length, [...new Set(links.filter((l) => l.sourceType === "chapter").map((l) => l.sourceId))]];
+    });
+  };
+  const figures = (world: World) => {
+    const f = mentionFigures(world);
+    return world.entities.map((e) => [e.id, f.mentionCountByEntity.get(e.id), [...f.chapterMentionsByEntity.get(e.id)!]]);
+  };
+
+  it("agree with the mention index after edits that keep the untouched blocks, as the editor's do", () => {
+    let world = buildWorld({
+      entities: ["Ana", "Bo", "Cy"],
+      chapters: [
+        { title: "One", paragraphs: ["[[Ana]] and [[Bo]]", "[[Ana]] [[Ana]]", "none"] },
+        { title: "Two", paragraphs: ["[[Cy]]"] },
+      ],
+    });
+    expect(figures(world)).toEqual(fromIndex(world));
+    const [one, two] = world.chapters;
+    const blocks = one.content.content!;
+    const edits: ((w: World) => World)[] = [
+      // The first block now mentions Cy instead of Bo; the others stay the same objects.
+      (w) => ({ ...w, chapters: [{ ...one, content: { ...one.content, content: [two.content.content![0], ...blocks.slice(1)] } }, two] }),
+      // A block dropped, one moved.
+      (w) => ({ ...w, chapters: [{ ...w.chapters[0], content: { ...one.content, content: [blocks[2], blocks[1]] } }, w.chapters[1]] }),
+      // The entry list changed: Bo gone.
+      (w) => ({ ...w, entities: w.entities.filter((e) => e.name !== "Bo") }),
+    ];
+    for (const edit of edits) {
+      world = edit(world);
+      expect(figures(world)).toEqual(fromIndex(world));
+    }
   });
 });
 

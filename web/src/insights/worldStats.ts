@@ -3,9 +3,8 @@
 
 import { getMessages, type MessageTable } from "../i18n";
 import { docWordCount, entityNameResolver, type DocNode } from "../store/doc";
-import { collectMentionIds } from "../store/mentions";
+import { mentionBlocks } from "../store/mentions";
 import type { Chapter, World } from "../store/records";
-
 
 /** Chapters an undescribed entry must appear in before it is suggested. */
 export const describeMinChapters = 3;
@@ -61,18 +60,14 @@ export function* mentionFigureSteps(world: World): Generator<void, MentionFigure
     mentionCountByEntity.set(entity.id, 0);
   }
   // As the mention index counts them (one per top-level block that mentions an entry, chapters
-  // in list order, then descriptions), without the excerpts it also keeps.
-  const ids = new Set<string>();
+  // in list order, then descriptions), without the excerpts it also keeps. What each document
+  // mentions is kept with it, so only documents edited since the last count are read again.
   const scan = (doc: DocNode, chapterId: string | null) => {
-    for (const block of doc.content ?? []) {
-      ids.clear();
-      collectMentionIds(block, ids);
-      for (const id of ids) {
-        const count = mentionCountByEntity.get(id);
-        if (count === undefined) continue;
-        mentionCountByEntity.set(id, count + 1);
-        if (chapterId !== null) chapterMentionsByEntity.get(id)!.add(chapterId);
-      }
+    for (const [id, blocks] of mentionBlocks(doc)) {
+      const count = mentionCountByEntity.get(id);
+      if (count === undefined) continue;
+      mentionCountByEntity.set(id, count + blocks.length);
+      if (chapterId !== null) chapterMentionsByEntity.get(id)!.add(chapterId);
     }
   };
   for (const chapter of world.chapters) {

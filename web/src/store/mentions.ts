@@ -81,8 +81,11 @@ function mentionIdsOfBlock(block: DocNode): readonly string[] {
   return ids;
 }
 
-/** Entity id to the indices of the document's top-level blocks that mention it, in order. */
-function mentionBlocks(doc: DocNode): ReadonlyMap<string, readonly number[]> {
+/**
+ * Entity id to the indices of the document's top-level blocks that mention
+ * it, in order; the entities in the order they are first mentioned.
+ */
+export function mentionBlocks(doc: DocNode): ReadonlyMap<string, readonly number[]> {
   let blocks = docMentionBlocks.get(doc);
   if (blocks === undefined) {
     const found = new Map<string, number[]>();
