@@ -50,6 +50,15 @@ std::size_t sequence_at(const unsigned char* p, std::size_t i, std::size_t n, ch
   return len;
 }
 
+// Whether the character at p[i] follows a backslash that escapes it (an odd
+// run of backslashes). JSON has no such escape of a character outside ASCII,
+// but its \u form there would read as an escaped backslash and four letters.
+bool escaped_at(const unsigned char* p, std::size_t i) {
+  std::size_t run = 0;
+  while (run < i && p[i - 1 - run] == '\\') ++run;
+  return run % 2 == 1;
+}
+
 char* put_escape(char* out, unsigned unit) {
   static constexpr char kHex[] = "0123456789abcdef";
   out[0] = '\\';
@@ -74,7 +83,7 @@ std::optional<std::size_t> ascii_json_size(std::string_view text) {
     if (i == n) break;
     char32_t code = 0;
     const std::size_t len = sequence_at(p, i, n, code);
-    if (len == 0) return std::nullopt;
+    if (len == 0 || escaped_at(p, i)) return std::nullopt;
     size += code >= 0x10000 ? 12 : 6;
     i += len;
   }

@@ -13,7 +13,9 @@
 namespace kshell {
 
 // The size of the ASCII form of `text`, or nothing when `text` is not
-// well-formed UTF-8 (it is then left to a decoder that mends it).
+// well-formed UTF-8 or has a character outside ASCII right after a backslash
+// that escapes it (it is then left to a decoder that mends it, and to the
+// parser, which refuses the escape).
 std::optional<std::size_t> ascii_json_size(std::string_view text);
 
 // Writes the ASCII form of `text` (well-formed, as ascii_json_size found it)

@@ -79,3 +79,17 @@ TEST(AsciiJson, HoldsTheSameValueAndRefusesWhatWasRefused) {
     EXPECT_EQ(value_of(*ascii), value_of(text)) << text;
   }
 }
+
+TEST(AsciiJson, LeavesACharacterEscapedByABackslashToTheDecoder) {
+  // JSON has no escape of a character outside ASCII, and its \u form after the
+  // backslash would be a text that is JSON, with a backslash and the digits in it.
+  for (const std::string text : {"\"\\é\"", "\"\\\\\\é\"", "{\"a\":\"x\\😀\"}"}) {
+    EXPECT_EQ(value_of(text), std::nullopt) << text;
+    EXPECT_EQ(ascii_json(text), std::nullopt) << text;
+  }
+  // After an escaped backslash the character is itself.
+  const std::string text = "\"\\\\é\"";
+  auto ascii = ascii_json(text);
+  ASSERT_TRUE(ascii);
+  EXPECT_EQ(value_of(*ascii), value_of(text));
+}

@@ -74,6 +74,8 @@ async function carriesAsTheyAre(run, road) {
     Buffer.from('{"a":1}é'),
     Buffer.from('{"a": ação}'),
     Buffer.from('{"a":"x\u0000y"}'),
+    // No escape of a character outside ASCII: its \u form would be JSON.
+    Buffer.from('{"a":"\\é"}'),
     Buffer.from(""),
   ].map((content, i) => {
     const file = join(folder, `json-${road}-${i}.json`);
@@ -88,7 +90,7 @@ async function carriesAsTheyAre(run, road) {
     return out;`);
   for (const [i, [json, text]] of readAsJson.entries()) assert.deepEqual(json, text, `${road}: file ${i}`);
   assert.deepEqual(readAsJson.map(([json]) => json.error ?? "value"), [
-    ...Array(4).fill("value"), ...Array(5).fill("SyntaxError"), `failed to open file at path: ${join(folder, "no-such.json")} with error: No such file or directory (os error 2)`,
+    ...Array(4).fill("value"), ...Array(6).fill("SyntaxError"), `failed to open file at path: ${join(folder, "no-such.json")} with error: No such file or directory (os error 2)`,
   ], road);
   assert.deepEqual(readAsJson[0][0].value, JSON.parse(readFileSync(jsonFiles[0], "utf8")));
   assert.deepEqual(readAsJson[3][0].value, { a: "x\ufffdy", b: "\ufffd\ufffd\ufffdção" });

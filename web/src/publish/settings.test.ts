@@ -66,6 +66,29 @@ describe("publish settings", () => {
     expect(getPdfSettings({ ...stored, pdf: a4 })).toBe(a4);
   });
 
+  it("fills the groups and fields a hand-edited record lacks or holds of another kind, keeping the rest and what may be absent", () => {
+    const stored = { mentions: "none", chapterOrder: "x", frontMatter: { titlePage: false }, typography: null, epub: { embedFonts: true }, extra: 1 };
+    const w = buildWorld({ publish: stored as unknown as PublishSettings });
+    const read = getPublishSettings(w);
+    expect(getPublishSettings(w)).toBe(read);
+    const defaults = defaultPublishSettings();
+    expect(read).toEqual({
+      ...defaults,
+      mentions: "none",
+      frontMatter: { ...defaults.frontMatter, titlePage: false },
+      epub: { embedFonts: true, allowReaderFontChange: true, includeConnectionMap: false },
+      extra: 1,
+      tocDepth: undefined,
+      pdf: undefined,
+    });
+    expect("tocDepth" in read || "pdf" in read).toBe(false);
+    expect(stored.chapterOrder).toBe("x");
+    const preset = { id: "p", name: "Beta", settings: defaultPublishSettings() };
+    const presets = (list: unknown) => getPublishSettings(buildWorld({ publish: { ...defaultPublishSettings(), presets: list } as PublishSettings })).presets;
+    expect(presets([null, preset, { id: 1, name: null, settings: "x" }])).toEqual([preset]);
+    expect(presets("x")).toBeUndefined();
+  });
+
   it("drops presets and the active preset from a preset's copy", () => {
     const s = settingsWith({ presets: [], activePresetId: "p" });
     const copy = presetSettings(s);

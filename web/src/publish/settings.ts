@@ -140,9 +140,66 @@ export function defaultPublishSettings(): PublishSettings {
   };
 }
 
-/** The world's stored settings as they are, or a fresh default record. */
+/**
+ * The world's stored settings, or a fresh default record. A complete record
+ * is answered as it is; one that lacks a group or field the builders read, or
+ * holds one of another kind (a hand-edited file), is answered as a copy with
+ * those taken from the defaults. The members that may be absent stay absent
+ * (`tocDepth`: the contents list is off; `pdf` and `epub.watermark`, missing
+ * in records of earlier versions).
+ */
 export function getPublishSettings(world: World): PublishSettings {
-  return world.publish ?? defaultPublishSettings();
+  const stored = world.publish;
+  if (typeof stored !== "object" || stored === null) return defaultPublishSettings();
+  // The same stored record gives the same answer, so that the workspace sees no change where there is none.
+  let read = filledSettings.get(stored);
+  if (!read) {
+    read = withDefaultsFilled(stored as unknown as Record<string, unknown>, defaultPublishSettings() as unknown as Record<string, unknown>, "") as unknown as PublishSettings;
+    const presets: unknown = read.presets;
+    if (presets !== undefined && !(Array.isArray(presets) && presets.every(isPreset))) {
+      read = { ...read };
+      if (Array.isArray(presets)) read.presets = presets.filter(isPreset);
+      else delete read.presets;
+    }
+    filledSettings.set(stored, read);
+  }
+  return read;
+}
+
+const filledSettings = new WeakMap<object, PublishSettings>();
+
+/** A saved preset the workspace can list and apply; its settings are read as any stored record is. */
+function isPreset(value: unknown): value is PublishPreset {
+  if (typeof value !== "object" || value === null) return false;
+  const preset = value as Record<string, unknown>;
+  return typeof preset.id === "string" && typeof preset.name === "string" && typeof preset.settings === "object" && preset.settings !== null && !Array.isArray(preset.settings);
+}
+
+/** The members of the settings, by path, that a stored record may leave out. */
+const mayBeAbsent = new Set(["tocDepth", "pdf", "epub.watermark"]);
+
+const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : v === null ? "null" : typeof v);
+
+/** `stored`, or a copy of it with every member of `defaults` that it lacks or holds of another kind taken from `defaults`. */
+function withDefaultsFilled(stored: Record<string, unknown>, defaults: Record<string, unknown>, path: string): Record<string, unknown> {
+  if (kindOf(stored) !== "object") return defaults;
+  let out = stored;
+  for (const key of Object.keys(defaults)) {
+    const has = Object.hasOwn(stored, key) ? stored[key] : undefined;
+    if (has === undefined && mayBeAbsent.has(path + key)) continue;
+    const wanted = defaults[key];
+    const value =
+      kindOf(has) !== kindOf(wanted)
+        ? wanted
+        : kindOf(wanted) === "object"
+          ? withDefaultsFilled(has as Record<string, unknown>, wanted as Record<string, unknown>, `${path}${key}.`)
+          : has;
+    if (value !== has) {
+      if (out === stored) out = { ...stored };
+      out[key] = value;
+    }
+  }
+  return out;
 }
 
 /** The stored `pdf` group unchanged, or the defaults. */

@@ -69,8 +69,18 @@ describe("snapshot payload and encoding", () => {
     ["not base64", "@@@"],
     ["not zlib", btoa("plain words")],
     ["not JSON", encodeSnapshotText("{nope")],
+    ["cut short", encodeSnapshotText(JSON.stringify({ chapters: [], entities: [] })).slice(0, 12)],
   ])("refuses data that is %s", (_, data) => {
     expect(() => decodeSnapshot({ timestamp: "", contentHash: "", data })).toThrow();
+  });
+
+  it("refuses data that inflates far past its size, and takes text as repetitive as writing gets below that", () => {
+    const filler = (n: number) => encodeSnapshotText(`{"chapters":[],"entities":[],"pad":"${"a".repeat(n)}"}`);
+    const bomb = filler(8 * 1024 * 1024);
+    expect(atob(bomb).length * 100).toBeLessThan(8 * 1024 * 1024);
+    expect(() => decodeSnapshot({ timestamp: "", contentHash: "", data: bomb })).toThrow(/inflates past/);
+    const dull = { chapters: [{ id: "x", content: doc(para(text("w ".repeat(1_000_000)))) }], entities: [] };
+    expect(decodeSnapshot({ timestamp: "", contentHash: "", data: encodeSnapshot(dull) })).toEqual(dull);
   });
 
   it("holds every chapter and the described entities, sorted by id", () => {

@@ -1,7 +1,7 @@
 // Version snapshots (compressed copies of every document, one per save that
 // changed one) and shared excerpts (the share cards the user saved).
 
-import { deflate, inflate } from "pako";
+import { deflate, Inflate } from "pako";
 import { collapseWhitespace, type DocNode } from "./doc";
 import type { ExcerptKind, SharedExcerpt, VersionSnapshot, World } from "./records";
 
@@ -93,10 +93,30 @@ export function encodeSnapshot(payload: SnapshotPayload): string {
   return encodeText(snapshotPayloadText(payload));
 }
 
-/** The payload a snapshot holds; throws on data that is not base64, zlib (or gzip) and JSON. */
+/**
+ * How large a snapshot's text may inflate to from this many compressed bytes.
+ * The JSON of written documents deflates a few times over; data that inflates
+ * a hundredfold past a few megabytes is made to hold the page still.
+ */
+export function maxInflatedSnapshot(compressedBytes: number): number {
+  return Math.max(4 * 1024 * 1024, 100 * compressedBytes);
+}
+
+/** The payload a snapshot holds; throws on data that is not base64, zlib (or gzip) and JSON, and on data that inflates past `maxInflatedSnapshot`. */
 export function decodeSnapshot(snapshot: VersionSnapshot): SnapshotPayload {
-  const bytes = inflate(base64ToBytes(snapshot.data));
-  return JSON.parse(new TextDecoder().decode(bytes)) as SnapshotPayload;
+  const compressed = base64ToBytes(snapshot.data);
+  const limit = maxInflatedSnapshot(compressed.length);
+  const inflater = new Inflate();
+  const keep = inflater.onData.bind(inflater);
+  let size = 0;
+  inflater.onData = (chunk) => {
+    size += chunk.length;
+    if (size > limit) throw new Error(`A version snapshot inflates past ${limit} bytes`);
+    keep(chunk);
+  };
+  inflater.push(compressed, true);
+  if (inflater.err) throw new Error(inflater.msg || `inflate failed (${inflater.err})`);
+  return JSON.parse(new TextDecoder().decode(inflater.result)) as SnapshotPayload;
 }
 
 /** A snapshot of the world's documents, or null when they equal the last snapshot's. */

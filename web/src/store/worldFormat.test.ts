@@ -4,6 +4,7 @@ import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
 import { createFakeHost } from "../host/fake";
+import { buildWorld } from "../testing/world";
 import { parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
 
 const s = () => kestrelStore.getState();
@@ -64,6 +65,53 @@ describe.each(readers)("%s", (_name, read) => {
     ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), { kind: "member", member: "updatedAt" }],
   ] as const)("refuses %s, naming the problem", async (_, input, problem) => {
     expect((await refusal(read, input)).problem).toEqual(problem);
+  });
+
+  // Records the interface reads, in worlds a crafted or damaged file holds.
+  type Damaged = World & { [key: string]: unknown };
+  const damaged = (damage: (w: Damaged) => void) => {
+    const w = buildWorld({ entities: ["Ana"], chapters: [{ paragraphs: ["Era [[Ana]]"] }], tags: ["x"] }) as Damaged;
+    damage(w);
+    return JSON.stringify({ schemaVersion: 1, kestrel: w });
+  };
+  it.each<[string, (w: Damaged) => void, string]>([
+    ["a category that is null", (w) => w.categories.push(null as never), "categories"],
+    ["an entry whose tags are null", (w) => (w.entities[0].tags = null as never), "entities"],
+    ["an entry whose relations hold null", (w) => (w.entities[0].relations = [null as never]), "entities"],
+    ["an entry whose custom fields are not a list", (w) => (w.entities[0].customFields = {} as never), "entities"],
+    ["an entry whose name is a number", (w) => (w.entities[0].name = 5 as never), "entities"],
+    ["an entry whose description is a text", (w) => (w.entities[0].content = "x" as never), "entities"],
+    ["two entries with one id", (w) => w.entities.push({ ...w.entities[0] }), "entities"],
+    ["a chapter without tags", (w) => delete (w.chapters[0] as Partial<Damaged["chapters"][0]>).tags, "chapters"],
+    ["a chapter whose content is null", (w) => (w.chapters[0].content = null as never), "chapters"],
+    ["a paragraph holding null", (w) => w.chapters[0].content.content!.push(null as never), "chapters"],
+    ["a text node whose text is a number", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: 5 as never }] }), "chapters"],
+    ["marks that are a text", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: "a", marks: "bold" as never }] }), "chapters"],
+    ["a tag without a name", (w) => w.tags.push({ id: "t-1" } as never), "tags"],
+    ["a synopsis that is a number", (w) => (w.description = 5 as never), "description"],
+    ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), "metadata"],
+    ["a cover without its layers", (w) => (w.cover = { background: { kind: "color", color: "red" } } as never), "cover"],
+    ["publish settings that are a text", (w) => (w.publish = "x" as never), "publish"],
+    ["daily words that are null", (w) => (w.writingStats = { dailyWords: null as never, lastKnownTotal: 0 }), "writingStats"],
+    ["snapshots that are a text", (w) => (w.versionSnapshots = "x" as never), "versionSnapshots"],
+    ["an excerpt that is null", (w) => (w.sharedExcerpts = [null as never]), "sharedExcerpts"],
+  ])("refuses %s", async (_, damage, member) => {
+    expect((await refusal(read, damaged(damage))).problem).toEqual({ kind: "member", member });
+  });
+
+  it("takes records with their optional members absent, relations to missing entries and unknown keys", async () => {
+    const text = damaged((w) => {
+      const e = w.entities[0] as Partial<Damaged["entities"][0]>;
+      delete e.aliases;
+      delete e.summary;
+      w.entities[0].relations = [{ id: "r-1", targetEntityId: "e-gone", label: "amiga" }];
+      w.metadata = { seriesIndex: null as never, keywords: ["a"], contributors: [{ name: "Bo", role: "author" }] };
+      w.writingStats = { dailyWords: { "2024-05-01": 3 }, lastKnownTotal: 3 };
+    }).replace('"name":"Ana"', '"__proto__":{"polluted":true},"name":"Ana"');
+    const world = (await read(text)).kestrel;
+    expect(world.entities[0].relations[0].targetEntityId).toBe("e-gone");
+    expect(Object.hasOwn(world.entities[0], "__proto__")).toBe(true);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
   });
 
   it.each([

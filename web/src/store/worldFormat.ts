@@ -38,8 +38,24 @@ export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuff
   return indentJson(new TextEncoder().encode(`${envelopeHead}${compactWorld}}`));
 }
 
-/** The members of a world that `checkWorld` requires. */
-export type WorldMember = "categories" | "entities" | "chapters" | "tags" | "id" | "name" | "createdAt" | "updatedAt";
+/** The members of a world that `checkWorld` checks. */
+export type WorldMember =
+  | "categories"
+  | "entities"
+  | "chapters"
+  | "tags"
+  | "id"
+  | "name"
+  | "createdAt"
+  | "updatedAt"
+  | "description"
+  | "metadata"
+  | "cover"
+  | "publish"
+  | "worldMap"
+  | "writingStats"
+  | "versionSnapshots"
+  | "sharedExcerpts";
 
 /** What is wrong with a file that cannot be taken as a world; the error box says it in the interface's language. */
 export type WorldFileProblem =
@@ -122,8 +138,10 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
 
 /**
  * Checks that a value read from disk can be taken as a world: its lists are
- * lists and its id, name and times are texts. Records inside are taken as
- * they are. Throws with the first member that is wrong.
+ * lists of records of the shape the interface reads (ids unique within each
+ * list), its documents are documents, its id, name and times are texts, and
+ * its optional members, when present, are of their kind. Keys the check does
+ * not name are taken as they are. Throws with the first member that is wrong.
  */
 export function checkWorld(value: unknown): World {
   if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
@@ -133,8 +151,93 @@ export function checkWorld(value: unknown): World {
   for (const member of ["id", "name", "createdAt", "updatedAt"] as const) {
     if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
   }
+  for (const member of ["categories", "entities", "chapters", "tags"] as const) {
+    const list = value[member] as unknown[];
+    const at = list.findIndex((item) => !recordChecks[member](item));
+    if (at >= 0) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member}[${at}] ilegível`);
+    const ids = new Set<string>();
+    for (const item of list as { id: string }[]) {
+      if (ids.has(item.id)) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: id repetido em kestrel.${member}: ${item.id}`);
+      ids.add(item.id);
+    }
+  }
+  for (const [member, check] of Object.entries(optionalChecks) as [keyof typeof optionalChecks, Check][]) {
+    if (value[member] !== undefined && !check(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} ilegível`);
+  }
   return value as unknown as World;
 }
+
+type Check = (value: unknown) => boolean;
+
+const isText: Check = (v) => typeof v === "string";
+const isNumber: Check = (v) => typeof v === "number";
+const optional =
+  (check: Check): Check =>
+  (v) =>
+    v === undefined || check(v);
+const listOf =
+  (check: Check): Check =>
+  (v) =>
+    Array.isArray(v) && v.every(check);
+/** An object whose named members pass their checks; other members may be anything. */
+const recordOf =
+  (fields: Record<string, Check>): Check =>
+  (v) =>
+    isObject(v) && Object.keys(fields).every((key) => fields[key](Object.hasOwn(v, key) ? v[key] : undefined));
+
+/** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind. Walked without recursion. */
+export function isDocNode(value: unknown): boolean {
+  const pending: unknown[] = [value];
+  while (pending.length > 0) {
+    const node = pending.pop();
+    if (!isObject(node) || typeof node.type !== "string") return false;
+    if (node.text !== undefined && typeof node.text !== "string") return false;
+    if (node.attrs !== undefined && !isObject(node.attrs)) return false;
+    if (node.marks !== undefined && !listOf(recordOf({ type: isText, attrs: optional(isObject) }))(node.marks)) return false;
+    if (node.content !== undefined) {
+      if (!Array.isArray(node.content)) return false;
+      for (const child of node.content) pending.push(child);
+    }
+  }
+  return true;
+}
+
+const textList = listOf(isText);
+
+const recordChecks: Record<"categories" | "entities" | "chapters" | "tags", Check> = {
+  categories: recordOf({ id: isText, name: isText, color: isText, fieldTemplate: optional(textList) }),
+  entities: recordOf({
+    id: isText,
+    categoryId: isText,
+    name: isText,
+    aliases: optional(textList),
+    summary: optional(isText),
+    tags: textList,
+    customFields: listOf(recordOf({ label: isText, value: isText })),
+    relations: listOf(recordOf({ targetEntityId: isText, label: isText })),
+    content: optional(isDocNode),
+  }),
+  chapters: recordOf({ id: isText, title: isText, content: isDocNode, tags: textList }),
+  tags: recordOf({ id: isText, name: isText }),
+};
+
+const metadataTexts = ["author", "subtitle", "language", "publishedAt", "identifier", "rights", "isbn", "publisher", "series"];
+
+const optionalChecks = {
+  description: isText,
+  metadata: recordOf({
+    ...Object.fromEntries(metadataTexts.map((key) => [key, optional(isText)])),
+    keywords: optional(textList),
+    contributors: optional(listOf(recordOf({ name: isText }))),
+    seriesIndex: (v: unknown) => v === undefined || v === null || isNumber(v),
+  }),
+  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(isObject) }),
+  publish: isObject,
+  worldMap: recordOf({ dataUrl: isText }),
+  writingStats: recordOf({ dailyWords: isObject }),
+  versionSnapshots: listOf(recordOf({ timestamp: isText, contentHash: isText, data: isText })),
+  sharedExcerpts: listOf(recordOf({ id: isText, text: isText, kind: isText, shareCount: isNumber })),
+} satisfies Partial<Record<WorldMember, Check>>;
 
 /** A found version as the error box quotes it: a number or a short text as written, anything else as JSON, at most 20 characters. */
 function versionText(version: unknown): string {

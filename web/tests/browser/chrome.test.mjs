@@ -59,6 +59,40 @@ describe("the start screen", () => {
     assert.equal(await page.locator(".kestrel-name").textContent(), "Saga");
     await page.close();
   });
+
+  it("refuses a world whose records the interface cannot read, at start-up and from the recent list", async () => {
+    // Each of these once opened and then replaced the interface with the error
+    // page, at every start-up for the last opened file.
+    const damaged = [
+      ["a tag that is null", (w) => w.tags.push(null), "a lista de tags"],
+      ["a chapter without tags", (w) => delete w.chapters[0].tags, "a lista de capítulos"],
+      ["a paragraph holding null", (w) => w.chapters[0].content.content.push(null), "a lista de capítulos"],
+      ["shared excerpts that are not a list", (w) => (w.sharedExcerpts = {}), "a lista de trechos compartilhados"],
+    ];
+    for (const [label, damage, part] of damaged) {
+      const world = structuredClone(saga);
+      damage(world);
+      const { page } = await openShell(suite.browser, suite.server, {
+        files: {
+          [prefsFile]: prefs({ lastOpenedFile: sagaFile, recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
+          [sagaFile]: worldFile(world),
+        },
+      });
+      const item = page.locator(".welcome-recent-item");
+      await item.waitFor();
+      assert.equal(await page.locator(".error-boundary").count(), 0, label);
+      await item.click();
+      await page.waitForFunction(() => window.__kestrelonFake.messages.length > 0);
+      assert.deepEqual(
+        await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)),
+        [`Não foi possível abrir o arquivo: o mundo do arquivo está danificado: ${part} está ausente ou ilegível.`],
+        label,
+      );
+      assert.equal(await page.locator(".app-shell").count(), 0, label);
+      assert.equal(await page.locator(".error-boundary").count(), 0, label);
+      await page.close();
+    }
+  });
 });
 
 describe("the keyboard shortcuts", () => {

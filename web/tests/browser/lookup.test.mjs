@@ -265,6 +265,27 @@ describe("version history", () => {
     assert.equal(world.versionSnapshots.length, 2);
   });
 
+  it("leaves out a version whose text is not a document, and restores the good one beside it", async () => {
+    await start(undefined, (w) => {
+      const ana = { ...w.entities[0], content: docOf(["Viajante do norte, agora rainha."]) };
+      const snaps = [
+        snapshot(local(3, 10, 0), { entities: [{ id: ana.id, content: docOf(["Viajante."]) }] }),
+        snapshot(local(2, 10, 0), { entities: [{ id: ana.id, content: "Viajante do sul." }] }),
+        snapshot(local(1, 10, 0), { entities: [{ id: ana.id, content: { type: "doc", content: [null] } }] }),
+      ];
+      return { ...w, entities: [ana, ...w.entities.slice(1)], versionSnapshots: snaps };
+    });
+    await openEntity(page, "Ana");
+    await page.locator(".history-toggle-button", { hasText: "Histórico" }).click();
+    const panel = page.locator(".version-panel");
+    await panel.locator(".version-timeline").waitFor();
+    assert.deepEqual(await panel.locator(".version-entry-label").allTextContents(), ["Agora · versão atual", "3 dias atrás"]);
+    await panel.locator(".version-entry").nth(1).click();
+    await panel.locator(".version-restore-button").click();
+    assert.equal(await page.locator(".entity-page .ProseMirror").innerText(), "Viajante.");
+    assert.deepEqual(byName(await saved(page), "Ana").content, docOf(["Viajante."]));
+  });
+
   it("lists only the current text of a chapter without history, and restores a chapter's text into the editor on screen", async () => {
     await start({ locale: "en" }, withHistory);
     const panel = page.locator(".version-panel");

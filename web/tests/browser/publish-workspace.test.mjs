@@ -65,6 +65,20 @@ describe("publish workspace", () => {
     await page.close();
   });
 
+  it("shows every section of a world whose publish settings were edited by hand, missing groups read as their defaults", async () => {
+    const world = { ...oneChapterWorld("Saga"), publish: { format: "markdown", mentions: 5, chapterOrder: "x", presets: "x", epub: { embedFonts: true } } };
+    const { page, consoleErrors } = await openPublish(world);
+    const rail = page.locator("nav.publish-rail");
+    for (const section of ["Capa", "Conteúdo", "Formato", "Metadados"]) {
+      await rail.locator(".publish-rail-item", { hasText: section }).click();
+      assert.equal(await page.locator(".publish-center-header h1").textContent(), section);
+    }
+    assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar Markdown");
+    assert.equal(await page.locator(".error-boundary").count(), 0);
+    assert.deepEqual(consoleErrors, []);
+    await page.close();
+  });
+
   it("draws the Rights chooser in the page's colours in both themes; an empty publication date shows nothing until it is typed in", async () => {
     const { page } = await openPublish(oneChapterWorld("Saga"));
     const rights = page.locator(".publish-field", { hasText: "Direitos" }).locator("select");

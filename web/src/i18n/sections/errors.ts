@@ -25,6 +25,14 @@ const pt = {
     name: "o nome",
     createdAt: "a data de criação",
     updatedAt: "a data da última alteração",
+    description: "a sinopse",
+    metadata: "a ficha do livro",
+    cover: "a capa",
+    publish: "a configuração de publicação",
+    worldMap: "o mapa do mundo",
+    writingStats: "o registro de escrita",
+    versionSnapshots: "o histórico de versões",
+    sharedExcerpts: "a lista de trechos compartilhados",
   },
 };
 
@@ -51,6 +59,14 @@ const en: typeof pt = {
     name: "its name",
     createdAt: "its creation date",
     updatedAt: "the date of its last change",
+    description: "its synopsis",
+    metadata: "its book details",
+    cover: "its cover",
+    publish: "its publishing set-up",
+    worldMap: "its world map",
+    writingStats: "its writing record",
+    versionSnapshots: "its version history",
+    sharedExcerpts: "its list of shared excerpts",
   },
 };
 
