@@ -1,13 +1,14 @@
 // The page's shell in the real window: a world file named on the command
 // line opens, and closing with unsaved changes asks, with Don't save leaving
 // no autosave copy behind; a new world the program was killed over comes
-// back from its copy.
+// back from its copy; a file that can no longer be written is said so.
 import { test } from "node:test";
+import { execFileSync, spawnSync } from "node:child_process";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, keys, makeHome, screenshot, startApp, type, until, waitGone, waitLimitMs, waitWindow } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, until, waitGone, waitLimitMs, waitWindow } from "./harness.mjs";
 
 function world(name) {
   const t = "2024-05-01T09:00:00.000Z";
@@ -138,6 +139,57 @@ test("a new world made after a file was open comes back from its copy after the 
     await app.waitFor("return document.querySelector('.ProseMirror')?.textContent === 'Palavras que ninguem salvou'");
     assert.equal(copied().name, "Mundo Novo", "the copy is still the new world's");
   } finally {
+    if (pid && alive(pid)) process.kill(pid, "SIGKILL");
+    await app.stopDriver();
+  }
+});
+
+test("closing with Save when the world's folder became read-only says why, then asks where to save", async (t) => {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  const books = join(dirs.root, "books");
+  mkdirSync(books);
+  const file = join(books, "Saga do Vale.kestrel");
+  const text = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2);
+  writeFileSync(file, text);
+
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  let mounted = false;
+  try {
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Saga do Vale'");
+    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.waitFor("return document.querySelector('.ProseMirror') !== null");
+    await app.exec("document.querySelector('.ProseMirror').focus(); return null");
+    const win = await waitWindow(pid);
+    type(win.id, "Mais ");
+    await app.waitFor("return document.querySelector('.dirty-dot') !== null");
+    // The folder goes read-only under the open world (a read-only mount of it over itself).
+    mounted = spawnSync("mount", ["--bind", books, books]).status === 0;
+    if (!mounted || spawnSync("mount", ["-o", "remount,bind,ro", books]).status !== 0) {
+      t.skip("no read-only mount here (the test needs root)");
+      return;
+    }
+
+    closeWindow(pid);
+    await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
+    keys(win.id, "Return");
+    // The error box first, with the system's reason; then, once it is closed, the save dialog.
+    const box = await dialogWindow(pid, win.id);
+    assert.match(execFileSync("xdotool", ["getwindowname", box]).toString(), /^(Error|Erro)$/m);
+    keys(box, "Return");
+    const chooser = await until(async () => {
+      const id = await dialogWindow(pid, win.id);
+      return id !== box && id;
+    }, "the save dialog");
+    keys(chooser, "Escape");
+    await app.waitFor("return document.querySelector('.unsaved-dialog-decisions .form-button-primary')?.disabled === false");
+    assert.ok(alive(pid), "the window stays");
+    assert.equal(readFileSync(file, "utf8"), text, "the file is as it was");
+    assert.equal(await app.exec("return document.querySelector('.dirty-dot') !== null"), true, "still unsaved");
+  } finally {
+    if (mounted) spawnSync("umount", [books]);
     if (pid && alive(pid)) process.kill(pid, "SIGKILL");
     await app.stopDriver();
   }
