@@ -261,6 +261,33 @@ TEST_F(FsFixture, AFailingWriteToAReadOnlyFolderLeavesTheOldFile) {
   EXPECT_EQ(read_all(file), "old");
 }
 
+// A file its owner made read-only is not written, though its folder would
+// let a new file take its name: the write fails as a write into it would.
+// Root may write any file, so the check runs as another user.
+TEST_F(FsFixture, AReadOnlyFileIsNotReplaced) {
+  const std::string file = data + "/world.kestrel";
+  write_all(file, "old");
+  ::chmod(file.c_str(), 0444);
+  std::string failure = in_child([&]() -> std::string {
+    if (::geteuid() == 0) {
+      const uid_t nobody = 65534;
+      ::chmod(dir.str().c_str(), 0755);
+      if (::chown(data.c_str(), nobody, nobody) != 0 || ::chown(file.c_str(), nobody, nobody) != 0) return "no chown";
+      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) return "cannot become another user";
+    }
+    auto a = run("write_text_file", {{"path", file}, {"text", "new"}});
+    if (a->error != "failed to write file at path: " + file + " with error: Permission denied (os error 13)")
+      return "the write answered " + a->error.value_or(a->value.value_or(""));
+    if (read_all(file) != "old") return "the file was replaced";
+    if (folder_entries(data) != std::vector<std::string>{"world.kestrel"}) return "a temporary was left";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
 TEST(FileIo, Utf8IsMendedNotDropped) {
   using namespace kshell::detail;
   const std::string long_ascii(100, 'x');

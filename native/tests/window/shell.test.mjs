@@ -1,12 +1,14 @@
 // The page's shell in the real window: a world file named on the command
 // line opens, and closing with unsaved changes asks, with Don't save leaving
-// no autosave copy behind.
+// no autosave copy behind; a new world the program was killed over comes
+// back from its copy; a file that can no longer be written is said so.
 import { test } from "node:test";
+import { execFileSync, spawnSync } from "node:child_process";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { closeWindow, makeHome, screenshot, startApp, waitGone } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, until, waitGone, waitLimitMs, waitWindow } from "./harness.mjs";
 
 function world(name) {
   const t = "2024-05-01T09:00:00.000Z";
@@ -82,4 +84,113 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   assert.equal(existsSync(autosave), false, "the autosave copy is gone");
   assert.equal(readFileSync(file, "utf8"), text, "the world file is untouched");
   await app.stopDriver();
+});
+
+test("a new world made after a file was open comes back from its copy after the program was killed", async () => {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  const file = join(dirs.home, "Saga do Vale.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2));
+  const autosave = join(dirs.appData, "autosave.kestrel.json");
+  const copied = () => existsSync(autosave) && JSON.parse(readFileSync(autosave, "utf8")).kestrel;
+
+  let app = await startApp(dirs, { args: [file] });
+  let pid = app.pid();
+  try {
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Saga do Vale'");
+    // New world, from the project menu: nothing unsaved, so no question; then the start screen's form.
+    await app.exec("document.querySelector('.project-menu-button').click(); return null");
+    await app.exec("document.querySelector('.project-menu-dropdown button').click(); return null");
+    await app.waitFor("return document.querySelector('.welcome-form input') !== null");
+    await app.exec(`
+      const input = document.querySelector('.welcome-form input');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'Mundo Novo');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('.welcome-form button').click();
+      return null`);
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.firstChild?.textContent === 'Mundo Novo'");
+    // A chapter, written on the real keyboard, until the 30-second tick has copied it.
+    const win = await waitWindow(pid);
+    keys(win.id, "ctrl+shift+n");
+    await app.waitFor("return document.querySelector('.ProseMirror') !== null");
+    await app.exec("document.querySelector('.ProseMirror').focus(); return null");
+    type(win.id, "Palavras que ninguem salvou");
+    await until(() => JSON.stringify(copied()?.chapters ?? []).includes("Palavras que ninguem salvou"), "the recovery copy of the new world", waitLimitMs);
+
+    process.kill(pid, "SIGKILL");
+    assert.ok(await waitGone(pid));
+    await app.stopDriver();
+
+    // The next start brings back the world the author was writing, unsaved and
+    // without a file, rather than the file that was open before it.
+    app = await startApp(dirs);
+    pid = app.pid();
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name') !== null");
+    assert.deepEqual(
+      await app.exec(`return {
+        name: document.querySelector('.top-bar .kestrel-name').firstChild.textContent,
+        dirty: document.querySelector('.dirty-dot') !== null,
+        chapters: document.querySelectorAll('.chapter-row').length,
+      }`),
+      { name: "Mundo Novo", dirty: true, chapters: 1 },
+    );
+    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.waitFor("return document.querySelector('.ProseMirror')?.textContent === 'Palavras que ninguem salvou'");
+    assert.equal(copied().name, "Mundo Novo", "the copy is still the new world's");
+  } finally {
+    if (pid && alive(pid)) process.kill(pid, "SIGKILL");
+    await app.stopDriver();
+  }
+});
+
+test("closing with Save when the world's folder became read-only says why, then asks where to save", async (t) => {
+  const dirs = makeHome();
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  const books = join(dirs.root, "books");
+  mkdirSync(books);
+  const file = join(books, "Saga do Vale.kestrel");
+  const text = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2);
+  writeFileSync(file, text);
+
+  const app = await startApp(dirs, { args: [file] });
+  const pid = app.pid();
+  let mounted = false;
+  try {
+    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Saga do Vale'");
+    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.waitFor("return document.querySelector('.ProseMirror') !== null");
+    await app.exec("document.querySelector('.ProseMirror').focus(); return null");
+    const win = await waitWindow(pid);
+    type(win.id, "Mais ");
+    await app.waitFor("return document.querySelector('.dirty-dot') !== null");
+    // The folder goes read-only under the open world (a read-only mount of it over itself).
+    mounted = spawnSync("mount", ["--bind", books, books]).status === 0;
+    if (!mounted || spawnSync("mount", ["-o", "remount,bind,ro", books]).status !== 0) {
+      t.skip("no read-only mount here (the test needs root)");
+      return;
+    }
+
+    closeWindow(pid);
+    await app.waitFor("return document.querySelector('.unsaved-dialog-actions') !== null");
+    keys(win.id, "Return");
+    // The error box first, with the system's reason; then, once it is closed, the save dialog.
+    const box = await dialogWindow(pid, win.id);
+    assert.match(execFileSync("xdotool", ["getwindowname", box]).toString(), /^(Error|Erro)$/m);
+    keys(box, "Return");
+    const chooser = await until(async () => {
+      const id = await dialogWindow(pid, win.id);
+      return id !== box && id;
+    }, "the save dialog");
+    keys(chooser, "Escape");
+    await app.waitFor("return document.querySelector('.unsaved-dialog-decisions .form-button-primary')?.disabled === false");
+    assert.ok(alive(pid), "the window stays");
+    assert.equal(readFileSync(file, "utf8"), text, "the file is as it was");
+    assert.equal(await app.exec("return document.querySelector('.dirty-dot') !== null"), true, "still unsaved");
+  } finally {
+    if (mounted) spawnSync("umount", [books]);
+    if (pid && alive(pid)) process.kill(pid, "SIGKILL");
+    await app.stopDriver();
+  }
 });

@@ -8,6 +8,19 @@ import { deleteWorldFile, saveWorld } from "../store/fileOperations";
 import { confirmDialog, showError } from "../ui/dialogs";
 import { getHost, type CloseRequest } from "../host";
 
+/**
+ * The world's own file could not be written: said in the error box before
+ * the save dialog asks for another place. A box that cannot be shown does
+ * not stop the dialog.
+ */
+export async function tellWhySaveFailed(error: unknown): Promise<void> {
+  try {
+    await showError(getMessages().errors.save, error);
+  } catch {
+    /* the message box could not be shown */
+  }
+}
+
 /** Asks before unsaved changes are dropped; true when the caller may replace the open world. */
 export async function confirmDiscardChanges(): Promise<boolean> {
   if (!kestrelStore.getState().isDirty) return true;
@@ -58,7 +71,7 @@ export interface CloseDeps {
 
 const defaultDeps: CloseDeps = {
   isDirty: () => kestrelStore.getState().isDirty,
-  save: saveWorld,
+  save: () => saveWorld(tellWhySaveFailed),
   deleteAutosave,
   destroy: () => getHost().window.destroy(),
 };

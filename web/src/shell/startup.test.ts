@@ -5,6 +5,9 @@ import { freshPage, openWorld } from "../testing/page";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
+import { createWorldNamed } from "./chrome/StartScreen";
+import { writeAutosave } from "../store/autosave";
+import { listRecentFiles } from "../store/preferences";
 import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "./testing";
 import { settle } from "../testing/page";
 import { buildWorld } from "../testing/world";
@@ -94,6 +97,25 @@ describe("the start-up file sequence", () => {
     expect(openWorld()).toMatchObject({ id: copy.id, name: "Só na cópia" });
     expect(s()).toMatchObject({ filePath: null, isDirty: true });
     expect(currentConfirmRequest()).toBeNull();
+  });
+
+  it("brings back a new world made after a file was open, unsaved, from its copy at the next start", async () => {
+    const saved = world("Saga");
+    await putWorldFile(last, saved);
+    putPreferences(host, { lastOpenedFile: last, recentFiles: [last] });
+    await runStartupFileSequence();
+    expect(openWorld().id).toBe(saved.id);
+    // New world, a chapter written in it, its copy written by a tick; then the program ends.
+    expect(createWorldNamed("Nova")).toBe(true);
+    s().addChapter("Começo");
+    await settle();
+    await writeAutosave();
+    s().closeKestrel();
+
+    await runStartupFileSequence();
+    expect(openWorld()).toMatchObject({ name: "Nova", chapters: [expect.objectContaining({ title: "Começo" })] });
+    expect(s()).toMatchObject({ filePath: null, isDirty: true });
+    expect(await listRecentFiles()).toEqual([last]);
   });
 
   it.each([

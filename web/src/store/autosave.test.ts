@@ -65,6 +65,17 @@ describe("the recovery copy", () => {
     await expect(readAutosave()).rejects.toThrow(message);
   });
 
+  it("is not written when the copy was deleted while it was being made: changes the user dropped stay dropped", async () => {
+    s().newKestrel("Saga");
+    s().addChapter("Um");
+    const writing = writeAutosave();
+    await deleteAutosave(); // Don't save, or another world opened, while a tick's copy is being made
+    await writing;
+    expect(host.files.has(autosaveFile)).toBe(false);
+    await writeAutosave(); // a later tick copies the world again
+    expect(host.files.has(autosaveFile)).toBe(true);
+  });
+
   it.each<[string, Partial<World>, Partial<World>, boolean]>([
     ["a later copy of the same world", {}, { updatedAt: "2025-01-02T00:00:00.000Z" }, true],
     ["a copy as old as the world", {}, {}, false],

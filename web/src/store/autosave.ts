@@ -24,14 +24,24 @@ export async function autosavePath(): Promise<string> {
   return host.path.join(folder, autosaveFileName);
 }
 
-/** Records the writing progress, then writes the open world (compact JSON). Not a save: the world stays unsaved. */
+/** Deletions of the copy so far: a copy being made when one happens is not written. */
+let deletions = 0;
+
+/**
+ * Records the writing progress, then writes the open world (compact JSON).
+ * Not a save: the world stays unsaved. When the copy is deleted while this
+ * one is being made (the user chose to lose the changes), it is not written,
+ * so that the dropped changes are not offered again.
+ */
 export async function writeAutosave(): Promise<void> {
   kestrelStore.getState().recordWritingProgress();
   const world = kestrelStore.getState().kestrel;
   if (!world) return;
+  const seen = deletions;
   const path = await autosavePath();
   // The text is made off the page's thread.
   const { bytes } = await encodeWorldOffThread({ world, form: "autosave" });
+  if (seen !== deletions) return;
   await getHost().fs.writeFile(path, bytes);
 }
 
@@ -51,6 +61,7 @@ export async function readAutosave(): Promise<World | null> {
 }
 
 export async function deleteAutosave(): Promise<void> {
+  deletions++;
   const host = getHost();
   const path = await autosavePath();
   if (await host.fs.exists(path)) await host.fs.remove(path);

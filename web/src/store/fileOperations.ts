@@ -98,8 +98,13 @@ function dialogOptions(defaultPath?: string): { filters?: DialogFilter[]; defaul
   return { ...(defaultPath !== undefined && { defaultPath }), ...(filters && { filters }) };
 }
 
-/** Saves to the world's path, or asks for one. True when written. */
-export async function saveWorld(): Promise<boolean> {
+/**
+ * Saves to the world's path, or asks for one. True when written. When the
+ * write to the known path fails, `tellWhy` is awaited with its failure
+ * before the save dialog asks for a new path, so that the user learns why
+ * the dialog comes.
+ */
+export async function saveWorld(tellWhy?: (error: unknown) => Promise<void>): Promise<boolean> {
   const store = kestrelStore.getState();
   if (!store.kestrel) return false;
   const path = store.filePath;
@@ -109,6 +114,7 @@ export async function saveWorld(): Promise<boolean> {
     world = await writeOpenWorld(path);
   } catch (error) {
     console.warn("Falha ao escrever no caminho conhecido; pedindo um novo destino:", error);
+    await tellWhy?.(error);
     return saveWorldAs();
   }
   kestrelStore.getState().markSaved(path, world);

@@ -210,6 +210,10 @@ int write_file_atomic(const fs::path& file, std::string_view bytes) {
   if (::stat(target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) return EISDIR;
     have_old = S_ISREG(old.st_mode);
+    // The new file takes the old one's place by its name, which the folder
+    // allows even when the file itself is read-only: a file its owner made
+    // read-only is refused, as a write into it would be.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   } else if (errno != ENOENT) {
     return errno;
   }

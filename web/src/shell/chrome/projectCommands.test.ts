@@ -111,6 +111,32 @@ describe("file commands", () => {
     expect(s().filePath).toBe("/books/a.kestrel");
   });
 
+  it("Save whose file cannot be written says why before the save dialog asks where; cancelled, the world stays unsaved", async () => {
+    const { commands } = commandsWith();
+    s().newKestrel("Saga");
+    host.saveAnswers.push("/books/saga.kestrel");
+    await commands.onSave();
+    s().renameKestrel("Saga II");
+    i18nStore.getState().setLocale("en");
+    host.failures.set("fs.writeFile", "failed to write file at path: /books/saga.kestrel with error: Read-only file system (os error 30)");
+    const shownBeforeTheDialog: number[] = [];
+    const save = host.dialog.save.bind(host.dialog);
+    vi.spyOn(host.dialog, "save").mockImplementation((options) => {
+      shownBeforeTheDialog.push(host.messages.length);
+      return save(options);
+    });
+    await commands.onSave();
+    expect(host.messages).toEqual([
+      {
+        text: "Could not save: failed to write file at path: /books/saga.kestrel with error: Read-only file system (os error 30)",
+        options: { title: "Error", kind: "error" },
+      },
+    ]);
+    expect(shownBeforeTheDialog).toEqual([1]);
+    expect(s()).toMatchObject({ filePath: "/books/saga.kestrel", isDirty: true });
+    expect(chimes.played).toEqual(["save"]);
+  });
+
   it("Save and Save as without a world do nothing", async () => {
     const { commands } = commandsWith();
     await commands.onSave();

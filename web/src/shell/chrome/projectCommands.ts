@@ -12,6 +12,7 @@ import { showError } from "../../ui/dialogs";
 import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { countUsage, type UsageCounterName } from "../usage";
+import { tellWhySaveFailed } from "../closing";
 import { bookExports as defaultExports, type BookExports } from "./bookExports";
 
 /** What the commands need of the application root. */
@@ -112,7 +113,7 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
         await showError(getMessages().errors.open, error);
       }
     },
-    onSave: () => save(saveWorld),
+    onSave: () => save(() => saveWorld(tellWhySaveFailed)),
     onSaveAs: () => save(saveWorldAs),
     onDuplicate: async () => {
       try {
