@@ -550,6 +550,17 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-counts").textContent(), "2 entries · 0 typed relationships · 0 mentions");
   });
 
+  it("keeps the invitation clear of the focus entry's card, in narrower windows too", async () => {
+    const world = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }] });
+    await openMap(world, "en");
+    for (const width of [1280, 1000, 640]) {
+      await page.setViewportSize({ width, height: 800 });
+      const [empty, card] = await Promise.all([".map-empty", ".map-card"].map((s) => page.locator(s).boundingBox()));
+      const apart = empty.x >= card.x + card.width || card.x >= empty.x + empty.width || empty.y >= card.y + card.height || card.y >= empty.y + empty.height;
+      assert.ok(apart, `${width} px: the invitation at ${JSON.stringify(empty)}, the card at ${JSON.stringify(card)}`);
+    }
+  });
+
   it("draws nothing for a world without entries and says so in its counts", async () => {
     const world = buildWorld({ categories: defaultCategories });
     await openMap(world, "en");
