@@ -172,6 +172,15 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Dé");
     assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"], "the layer and the filter stay");
+    // The keyboard stays on the entry chosen, in the new layout too.
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Dé, 2 menções");
+    await page.locator('g.map-node[aria-label="Cy, 1 menção"]').focus();
+    await page.keyboard.press("Enter");
+    await settled();
+    assert.equal(await page.locator(".map-card-name").textContent(), "Cy");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Cy, 1 menção");
+    assert.equal(await focused(), "Cy, 1 menção");
   });
 
   it("ties entries to the chapters that mention them in chapters mode", async () => {
