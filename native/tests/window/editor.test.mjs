@@ -146,6 +146,8 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
     await app.waitFor(name("Ana Lima Souza"));
     keys("ctrl+z");
     await app.waitFor(name("Ana Lima"));
+    // The world has the name back, not only the field.
+    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Ana Lima')");
     keys("ctrl+y");
     await app.waitFor(name("Ana Lima Souza"));
     keys("ctrl+z");
