@@ -277,6 +277,7 @@ class WindowImpl : public Window {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer);
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_unhandled_key(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
 
   AppImpl& app_;
@@ -550,6 +551,9 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
     g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
   }
+  // Runs only for key presses the page left alone: the web view hands those
+  // back to its parent after the page has seen them.
+  g_signal_connect_after(view_, "key-press-event", G_CALLBACK(on_unhandled_key), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
@@ -665,6 +669,23 @@ gboolean WindowImpl::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
     default:
       return FALSE;
   }
+}
+
+// WebKitGTK leaves undo and redo of text fields to the application (other web
+// views do them themselves): Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, as
+// long as the page did not take the key (the chapter editor keeps its own
+// history and takes them).
+gboolean WindowImpl::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* w = static_cast<WindowImpl*>(self);
+  const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  const char* command = nullptr;
+  if (key == GDK_KEY_z && mods == GDK_CONTROL_MASK) command = WEBKIT_EDITING_COMMAND_UNDO;
+  else if ((key == GDK_KEY_z && mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) || (key == GDK_KEY_y && mods == GDK_CONTROL_MASK))
+    command = WEBKIT_EDITING_COMMAND_REDO;
+  if (!command || !w->view_) return FALSE;
+  webkit_web_view_execute_editing_command(w->view_, command);
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------

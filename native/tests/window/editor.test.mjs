@@ -121,3 +121,40 @@ test("a chapter typed with two mentions is saved and shows its chips again after
     await stop(app);
   }
 });
+
+test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields, and once in the chapter editor", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const app = await openChapter(dirs, file, { firstStart: true });
+  try {
+    execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
+    const editorText = "return document.querySelector('.chapter-editor .ProseMirror').textContent";
+    await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
+    type("Era uma vez");
+    await app.waitFor(`${editorText} === 'Era uma vez'`);
+    keys("ctrl+z");
+    await app.waitFor(`${editorText} === ''`);
+    keys("ctrl+shift+z");
+    await app.waitFor(`${editorText} === 'Era uma vez'`);
+
+    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').click(); return null");
+    await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Ana Lima'");
+    await app.exec("const f = document.querySelector('.entity-name-input'); f.focus(); f.setSelectionRange(8, 8); return null");
+    type(" Souza");
+    const name = (value) => `return document.querySelector('.entity-name-input').value === ${JSON.stringify(value)}`;
+    await app.waitFor(name("Ana Lima Souza"));
+    keys("ctrl+z");
+    await app.waitFor(name("Ana Lima"));
+    // The world has the name back, not only the field.
+    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Ana Lima')");
+    keys("ctrl+y");
+    await app.waitFor(name("Ana Lima Souza"));
+    keys("ctrl+z");
+    await app.waitFor(name("Ana Lima"));
+    keys("ctrl+shift+z");
+    await app.waitFor(name("Ana Lima Souza"));
+  } finally {
+    await stop(app);
+  }
+});

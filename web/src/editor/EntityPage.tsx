@@ -98,7 +98,9 @@ const Timeline = memo(function Timeline({ timeline, onOpen }: { timeline: Timeli
     </div>
   );
 });
-const headerStyle = { flex: 1, marginBottom: 0 };
+// Growing from its content's width, the header lets the buttons beside it go
+// to the next line where the page is narrow (the stylesheet's container rule).
+const headerStyle = { flexGrow: 1, marginBottom: 0 };
 const nameRowStyle = { flexDirection: "column", alignItems: "flex-start", gap: 8 } as const;
 const categoryRowStyle = { display: "flex", alignItems: "center", gap: 8 };
 

@@ -6,7 +6,7 @@
 // (useMapLayouts), its view and drags live in useMapDrag, and what it draws
 // is in MapLayers.
 
-import { useCallback, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
@@ -319,6 +319,8 @@ export function ConnectionMapPage() {
     [clearDragged],
   );
   const { startDrag, moveDrag, endDrag, isClick } = view;
+  /** The entry last chosen from the keyboard, until its node in the new layout has the focus. */
+  const keyboardPick = useRef<string | null>(null);
   const handlers = useMemo<NodeHandlers>(
     () => ({
       press: (event: PointerEvent<Element>, key: string) => {
@@ -332,11 +334,27 @@ export function ConnectionMapPage() {
       keys: (event: KeyboardEvent<Element>, id: string) => {
         if (event.key !== "Enter" && event.key !== " ") return;
         event.preventDefault();
+        keyboardPick.current = id;
         selectNode(id);
       },
     }),
     [startDrag, isClick, selectNode],
   );
+
+  // An entry chosen from the keyboard keeps the keyboard: its node in the new
+  // layout takes the focus, which went with the node of the layout before.
+  useEffect(() => {
+    const id = keyboardPick.current;
+    if (id === null || !svg.current) return;
+    const active = document.activeElement;
+    if (active && active !== document.body && !svg.current.contains(active)) {
+      keyboardPick.current = null; // the user has gone on elsewhere
+      return;
+    }
+    const node = [...svg.current.querySelectorAll<SVGGElement>("g.map-node")].find((g) => g.dataset.entityId === id);
+    if (node && node !== active) node.focus();
+    if (node && !pending) keyboardPick.current = null;
+  });
 
   // Entries painted on the canvas are found under the pointer here: the topmost disc, then pill, at the pointer's map point.
   const { zoom, pan } = view;

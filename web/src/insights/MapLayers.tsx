@@ -641,6 +641,7 @@ const EntityNode = memo(function EntityNode({
       tabIndex={0}
       role="button"
       aria-label={label}
+      data-entity-id={node.entityId}
       onPointerDown={(e) => on.press(e, key)}
       onClick={() => on.click(node.entityId, key)}
       onKeyDown={(e) => on.keys(e, node.entityId)}

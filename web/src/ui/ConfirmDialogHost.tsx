@@ -22,7 +22,7 @@ export function ConfirmDialogHost() {
 
   if (!request) return null;
   return (
-    <div className="modal-overlay">
+    <div className="modal-overlay confirm-dialog-overlay">
       <div className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={request.title}>
         <div className="modal-body">
           <h2 className="unsaved-dialog-title">{request.title}</h2>

@@ -260,6 +260,34 @@ describe("the entry page", () => {
     assert.equal(await page.getByRole("button", { name: "Remove field Field" }).count(), 1);
     assert.equal(await page.locator(".form-button-danger").innerText(), "Delete entry");
   });
+
+  it("keeps its header clear of the side column in narrower windows: the column moves below", async () => {
+    await start({}, (w) => ({ ...w, entities: w.entities.map((e) => (e.name === "Ana" ? { ...e, name: "Ana de Lisboa" } : e)) }));
+    await openEntity(page, "Ana de Lisboa");
+    for (const width of [1280, 1000, 640]) {
+      await page.setViewportSize({ width, height: 800 });
+      const seen = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const side = box(document.querySelector(".entity-sidebar"));
+        const main = box(document.querySelector(".main-panel-content"));
+        const controls = [".entity-name-input", ".category-select", ".entity-header-actions button", ".entity-tags-row input"].flatMap((s) => [
+          ...document.querySelectorAll(s),
+        ]);
+        const name = document.querySelector(".entity-name-input");
+        return {
+          nameShown: name.clientWidth >= name.scrollWidth && name.clientWidth > 0,
+          hidden: controls
+            .filter((el) => {
+              const r = box(el);
+              const underSide = r.left < side.right && r.right > side.left && r.top < side.bottom && r.bottom > side.top;
+              return underSide || r.right > main.right || r.width === 0;
+            })
+            .map((el) => el.className || el.textContent),
+        };
+      });
+      assert.deepEqual(seen, { nameShown: true, hidden: [] }, `${width} px`);
+    }
+  });
 });
 
 describe("tags", () => {

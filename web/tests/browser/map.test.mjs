@@ -172,6 +172,15 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mode.active").textContent(), "Foco");
     assert.equal(await page.locator(".map-card-name").textContent(), "Dé");
     assert.deepEqual(await nodeNames(), ["Cy, 1 menção", "Dé, 2 menções"], "the layer and the filter stay");
+    // The keyboard stays on the entry chosen, in the new layout too.
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Dé, 2 menções");
+    await page.locator('g.map-node[aria-label="Cy, 1 menção"]').focus();
+    await page.keyboard.press("Enter");
+    await settled();
+    assert.equal(await page.locator(".map-card-name").textContent(), "Cy");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Cy, 1 menção");
+    assert.equal(await focused(), "Cy, 1 menção");
   });
 
   it("ties entries to the chapters that mention them in chapters mode", async () => {
@@ -548,6 +557,17 @@ describe("the connection map", () => {
     await mode("World");
     assert.equal(await page.locator(".map-loose").count(), 2);
     assert.equal(await page.locator(".map-counts").textContent(), "2 entries · 0 typed relationships · 0 mentions");
+  });
+
+  it("keeps the invitation clear of the focus entry's card, in narrower windows too", async () => {
+    const world = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }] });
+    await openMap(world, "en");
+    for (const width of [1280, 1000, 640]) {
+      await page.setViewportSize({ width, height: 800 });
+      const [empty, card] = await Promise.all([".map-empty", ".map-card"].map((s) => page.locator(s).boundingBox()));
+      const apart = empty.x >= card.x + card.width || card.x >= empty.x + empty.width || empty.y >= card.y + card.height || card.y >= empty.y + empty.height;
+      assert.ok(apart, `${width} px: the invitation at ${JSON.stringify(empty)}, the card at ${JSON.stringify(card)}`);
+    }
   });
 
   it("draws nothing for a world without entries and says so in its counts", async () => {

@@ -252,6 +252,24 @@ describe("the in-app questions", () => {
     await page.waitForFunction((f) => !window.__kestrelonFake.files.has(f), autosaveFile);
     await page.close();
   });
+
+  it("a question asked from a dialog shows above it: the category's deletion is answered with the mouse", async () => {
+    const { page } = await openShell(suite.browser, suite.server, unsavedWorld());
+    await page.getByRole("button", { name: "Editar Personagem" }).click();
+    await page.getByRole("dialog", { name: "Editar categoria" }).getByRole("button", { name: "Excluir categoria" }).click();
+    const question = page.getByRole("dialog", { name: "Excluir categoria" });
+    await question.waitFor();
+    // What a pointer at the middle of the confirm button would press.
+    const onTop = await question.getByRole("button", { name: "Confirmar" }).evaluate((b) => {
+      const r = b.getBoundingClientRect();
+      return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2) === b;
+    });
+    assert.equal(onTop, true, "the question is not hidden behind the category dialog");
+    await question.getByRole("button", { name: "Confirmar" }).click();
+    await page.getByRole("dialog", { name: "Editar categoria" }).waitFor({ state: "detached" });
+    assert.deepEqual(await page.locator(".category-label").allTextContents(), []);
+    await page.close();
+  });
 });
 
 describe("saving a world opened a moment ago", () => {
