@@ -36,7 +36,7 @@ describe("chapter XHTML", () => {
       '<div class="chapter-body">\n<p>1 &lt; 2 &amp; 3 &gt; "x" \'y\'</p>\n</div>',
     ],
     [
-      "lists, quotes and rules; code blocks vanish; ordered lists restart at 1",
+      "lists, quotes and rules; a code block as a paragraph; ordered lists restart at 1",
       doc(
         { type: "orderedList", attrs: { start: 5 }, content: [node("listItem", para(text("a")), para(text("b")))] },
         node("bulletList", node("listItem", para(text("c")))),
@@ -44,7 +44,7 @@ describe("chapter XHTML", () => {
         { type: "horizontalRule" },
         { type: "codeBlock", content: [text("code")] },
       ),
-      '<div class="chapter-body">\n<ol><li><p>a</p><p>b</p></li></ol>\n<ul><li><p>c</p></li></ul>\n<blockquote><p>q</p></blockquote>\n<p class="scene-break">\u2767</p>\n\n</div>',
+      '<div class="chapter-body">\n<ol><li><p>a</p><p>b</p></li></ol>\n<ul><li><p>c</p></li></ul>\n<blockquote><p>q</p></blockquote>\n<p class="scene-break">\u2767</p>\n<p>code</p>\n</div>',
     ],
   ])("%s", (_, content, expected) => {
     expect(xhtml(content, { mentions: "none" }).xhtml).toBe(expected);

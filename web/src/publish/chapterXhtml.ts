@@ -3,9 +3,10 @@
 // descriptions in the glossary go through the same conversion without notes.
 
 import { getMessages } from "../i18n";
-import { collapseWhitespace, docPlainText, entityNameResolver, normalizeMentionSpacing, type DocMark, type DocNode, type NameResolver } from "../store/doc";
+import { collapseWhitespace, docPlainText, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../store/doc";
 import type { Chapter, Entity, World } from "../store/records";
 import type { EpubSubheading } from "./epubTypes";
+import { bookDocument } from "./outline";
 import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "./settings";
 
 export interface MentionNote {
@@ -214,7 +215,7 @@ export function buildChapterXhtml(world: World, settings: PublishSettings, chapt
       ? undefined
       : { preset: settings.mentions, chapterIndex: index, seenInChapter: new Set(), footnotes: [] };
   const headings: EpubSubheading[] | undefined = settings.tocDepth === 2 ? [] : undefined;
-  const body = docToXhtml(normalizeMentionSpacing(chapter.content), world, state, {
+  const body = docToXhtml(bookDocument(chapter.content), world, state, {
     sceneSeparator: sceneSeparatorText(settings),
     headings,
   });

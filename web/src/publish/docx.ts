@@ -3,7 +3,7 @@
 // book's outline, each part as paragraphs.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { dropNonXmlChars, mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import { sceneSeparatorText, type PublishSettings } from "./settings";
 
 export interface ZipEntry {
@@ -195,7 +195,7 @@ function docxPart(part: BookPart, world: World, settings: PublishSettings, versi
     case "chapter": {
       const out = settings.chapterStartsOnNewPage ? [docxPageBreak()] : [];
       out.push(docxTextParagraph(part.title, "Heading1"));
-      for (const block of normalizeMentionSpacing(part.chapter.content).content ?? []) out.push(...docxBlock(block, ctx));
+      for (const block of bookDocument(part.chapter.content).content ?? []) out.push(...docxBlock(block, ctx));
       return out;
     }
     case "glossary":

@@ -2,7 +2,7 @@
 // each part in Markdown.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocMark, type DocNode } from "../store/doc";
+import type { DocMark, DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   seriesLine,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import { sceneSeparatorText, type PublishSettings } from "./settings";
 import { getBookIdentifier } from "./templates";
 
@@ -151,7 +151,7 @@ function markdownPart(part: BookPart, world: World, settings: PublishSettings, v
       return `## ${getMessages().epub.tableOfContents}\n\n${part.titles.map((title) => `- ${title}`).join("\n")}`;
     case "chapter": {
       const watermark = (settings.epub.watermark ?? "").trim();
-      const elements = [`# ${part.title}`, markdownDocument(normalizeMentionSpacing(part.chapter.content), ctx)];
+      const elements = [`# ${part.title}`, markdownDocument(bookDocument(part.chapter.content), ctx)];
       if (watermark) elements.push(`*${escapeMarkdown(watermark)}*`);
       return elements.filter((e) => !isBlank(e)).join(blankLine);
     }
@@ -184,7 +184,7 @@ export function markdownGlossary(world: World, settings: PublishSettings, entiti
     if (meta) elements.push(`*${meta}*`);
     if (!isBlank(entity.summary)) elements.push(entity.summary.trim());
     if (entity.content) {
-      const description = markdownDocument(normalizeMentionSpacing(entity.content), descriptionCtx);
+      const description = markdownDocument(bookDocument(entity.content), descriptionCtx);
       if (!isBlank(description)) elements.push(description);
     }
     const fields = shownCustomFields(entity, settings);

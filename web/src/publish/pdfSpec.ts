@@ -3,7 +3,7 @@
 // blocks of plain, bold and italic runs.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import {
   getPdfSettings,
   normalizePublishFont,
@@ -245,7 +245,7 @@ function partBlocks(part: BookPart, world: World, settings: PublishSettings, app
     case "chapter": {
       const out: Block[] = [{ style: "heading1", spans: [{ text: part.title }], pageBreakBefore: settings.chapterStartsOnNewPage }];
       const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
-      for (const node of normalizeMentionSpacing(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
+      for (const node of bookDocument(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
       return out;
     }
     case "glossary":
