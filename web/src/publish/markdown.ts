@@ -46,13 +46,23 @@ export function glossaryAnchor(entity: Entity): string {
     .replace(/\s+/g, "-");
 }
 
+const delimiters: Readonly<Record<string, string>> = { bold: "**", italic: "*", strike: "~~" };
+
+/**
+ * The text between the delimiters, its white space at either end outside
+ * them: a delimiter next to white space on its inner side marks nothing, and
+ * a reader would see the asterisks ("**bold **").
+ */
+function delimited(text: string, delimiter: string): string {
+  const [, lead, inner, trail] = /^(\s*)([\s\S]*?)(\s*)$/.exec(text) as RegExpExecArray;
+  return inner === "" ? text : `${lead}${delimiter}${inner}${delimiter}${trail}`;
+}
+
 export function markdownText(text: string, marks: readonly DocMark[] | undefined): string {
   let out = escapeMarkdown(text);
   for (const mark of marks ?? []) {
-    if (mark.type === "bold") out = `**${out}**`;
-    else if (mark.type === "italic") out = `*${out}*`;
-    else if (mark.type === "strike") out = `~~${out}~~`;
-    else if (mark.type === "code") out = `\`${text}\``;
+    if (mark.type === "code") out = `\`${text}\``;
+    else if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
   }
   return out;
 }
@@ -138,6 +148,17 @@ function markdownTitlePage(world: World): string {
   return elements.join(blankLine);
 }
 
+/**
+ * Each line in italics, trimmed, for the asterisk to mark it; a blank line
+ * stays blank, so that the text's paragraphs stay apart.
+ */
+function italicLines(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => (line.trim() === "" ? "" : `*${line.trim()}*`))
+    .join("\n");
+}
+
 /** The text of one part of the book's outline; null for a part Markdown does not hold. */
 function markdownPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: MarkdownContext): string | null {
   switch (part.kind) {
@@ -146,7 +167,7 @@ function markdownPart(part: BookPart, world: World, settings: PublishSettings, v
     case "rightsPage":
       return rightsPageText(world, settings, version, now);
     case "dedication":
-      return `*${(dedicationText(world, settings, version, now) ?? "").replace(/\n/g, "*\n*")}*`;
+      return italicLines(dedicationText(world, settings, version, now) ?? "");
     case "contents":
       return `## ${getMessages().epub.tableOfContents}\n\n${part.titles.map((title) => `- ${title}`).join("\n")}`;
     case "chapter": {
