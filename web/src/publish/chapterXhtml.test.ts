@@ -62,11 +62,11 @@ describe("chapter XHTML", () => {
         '<h2 id="h-1">Sobre <a epub:type="noteref" href="#note-ana-c3">a moça</a></h2>',
         '<p><a epub:type="noteref" href="#note-ana-c3">Ana Lima</a>, e <a epub:type="noteref" href="#note-rio-c3">Rio</a>.<a epub:type="noteref" href="#note-ana-c3">Ana</a></p>',
         "</div>",
-        '<aside epub:type="footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio .</p></aside>',
+        '<aside epub:type="footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio.</p></aside>',
         '<aside epub:type="footnote" id="note-rio-c3"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
       ].join("\n"),
     );
-    expect(subheadings).toEqual([{ anchor: "h-1", title: "Sobre  a moça" }]);
+    expect(subheadings).toEqual([{ anchor: "h-1", title: "Sobre a moça" }]);
   });
 
   it.each([
@@ -107,7 +107,7 @@ describe("chapter XHTML", () => {
     const content = doc(h(1, text("Um")), h(2, text("Dois")), h(3, text("a"), text("b", ["bold"])), h(undefined), h(1));
     const two = xhtml(content);
     expect(two.xhtml).toContain('<h2 id="h-1">Um</h2>\n<h3>Dois</h3>\n<h2 id="h-2">a<strong>b</strong></h2>\n<h2 id="h-3"></h2>\n<h2 id="h-4"></h2>');
-    expect(two.subheadings.map((s) => `${s.anchor}=${s.title}`)).toEqual(["h-1=Um", "h-2=a b", "h-3=", "h-4="]);
+    expect(two.subheadings.map((s) => `${s.anchor}=${s.title}`)).toEqual(["h-1=Um", "h-2=ab", "h-3=", "h-4="]);
     for (const tocDepth of [1, undefined] as const) {
       const one = xhtml(content, { tocDepth });
       expect([one.subheadings, one.xhtml.includes(" id=")]).toEqual([[], false]);

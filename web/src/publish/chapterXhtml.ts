@@ -3,10 +3,10 @@
 // descriptions in the glossary go through the same conversion without notes.
 
 import { getMessages } from "../i18n";
-import { collapseWhitespace, docPlainText, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../store/doc";
+import { collapseWhitespace, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../store/doc";
 import type { Chapter, Entity, World } from "../store/records";
 import type { EpubSubheading } from "./epubTypes";
-import { bookDocument } from "./outline";
+import { bookDocument, bookPlainText } from "./outline";
 import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "./settings";
 
 export interface MentionNote {
@@ -143,7 +143,7 @@ function headingToXhtml(node: DocNode, ctx: XhtmlContext): string {
   const tag = node.attrs?.level === 2 ? "h3" : "h2";
   if (tag === "h3" || !ctx.headings) return `<${tag}>${content}</${tag}>`;
   const anchor = `h-${ctx.headings.length + 1}`;
-  ctx.headings.push({ anchor, title: docPlainText(node, ctx.resolve).trim() });
+  ctx.headings.push({ anchor, title: bookPlainText(node, ctx.resolve).trim() });
   return `<h2 id="${anchor}">${content}</h2>`;
 }
 
@@ -189,7 +189,7 @@ export function docToXhtml(document: DocNode, world: World, footnoteState?: Foot
  */
 export function noteBodyText(entity: Entity, world: World, allowDescription: boolean, resolve: NameResolver = entityNameResolver(world)): string {
   let source = "";
-  if (allowDescription && entity.content) source = docPlainText(entity.content, resolve).trim();
+  if (allowDescription && entity.content) source = bookPlainText(bookDocument(entity.content), resolve).trim();
   if (!source) source = entity.summary ?? "";
   return escapeXhtml(collapseWhitespace(source));
 }

@@ -5,7 +5,7 @@
 // once, in the table below.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import { normalizeMentionSpacing, type DocNode, type NameResolver } from "../store/doc";
 import type { Chapter, Entity, World } from "../store/records";
 import { getIncludedChapters, type ExportFormat, type PublishSettings } from "./settings";
 import { getGlossaryEntities } from "./summary";
@@ -126,4 +126,25 @@ function withCodeAsParagraphs(node: DocNode): DocNode {
  */
 export function bookDocument(document: DocNode): DocNode {
   return normalizeMentionSpacing(withCodeAsParagraphs(document));
+}
+
+const inlineTypes: ReadonlySet<string> = new Set(["text", "entityMention", "hardBreak"]);
+
+/**
+ * The plain text of a document as a reader of the book sees it: the runs and
+ * mentions of a block one after another as they stand (a mention as its
+ * label, else its entity's name), a line break as a space, and one space
+ * between blocks. A word split into runs by a mark stays one word, and no
+ * space comes between a mention and the punctuation after it.
+ */
+export function bookPlainText(node: DocNode, resolve: NameResolver): string {
+  if (node.type === "entityMention") {
+    const label = node.attrs?.label;
+    const id = node.attrs?.entityId;
+    return typeof label === "string" && label !== "" ? label : resolve(id === undefined || id === null ? "" : String(id));
+  }
+  if (node.type === "hardBreak") return " ";
+  let out = node.text ?? "";
+  for (const child of node.content ?? []) out += (inlineTypes.has(child.type) ? "" : " ") + bookPlainText(child, resolve);
+  return out;
 }
