@@ -74,10 +74,12 @@ export function escapeDocxText(text: string): string {
   return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 
+/** A run of the text; each line feed in it a line break, which a word processor does not make of the character. */
 export function docxRun(text: string, props: RunProperties = {}): string {
   const flags = (props.bold ? "<w:b/>" : "") + (props.italic ? "<w:i/>" : "") + (props.strike ? "<w:strike/>" : "");
   const rPr = flags ? `<w:rPr>${flags}</w:rPr>` : "";
-  return `<w:r>${rPr}<w:t xml:space="preserve">${escapeDocxText(text)}</w:t></w:r>`;
+  const lines = escapeDocxText(text).split("\n").map((line) => `<w:t xml:space="preserve">${line}</w:t>`);
+  return `<w:r>${rPr}${lines.join("<w:br/>")}</w:r>`;
 }
 
 export function docxParagraph(runs: readonly string[], styleId?: DocxStyleId, alignment?: "center"): string {
@@ -159,12 +161,12 @@ export function docxGlossary(world: World, settings: PublishSettings, entities: 
 }
 
 /** Non-blank pieces between runs of two or more line feeds, trimmed, one paragraph each. */
-function textParagraphs(text: string): string[] {
+function textParagraphs(text: string, props: RunProperties = {}, alignment?: "center"): string[] {
   return text
     .split(/\n{2,}/)
     .map((piece) => piece.trim())
     .filter((piece) => piece !== "")
-    .map((piece) => docxTextParagraph(piece));
+    .map((piece) => docxParagraph([docxRun(piece, props)], undefined, alignment));
 }
 
 function docxTitlePage(world: World): string[] {
@@ -188,10 +190,8 @@ function docxPart(part: BookPart, world: World, settings: PublishSettings, versi
       return docxTitlePage(world);
     case "rightsPage":
       return [docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now))];
-    case "dedication": {
-      const text = dedicationText(world, settings, version, now) ?? "";
-      return [docxPageBreak(), docxParagraph([docxRun(text, { italic: true })], undefined, "center")];
-    }
+    case "dedication":
+      return [docxPageBreak(), ...textParagraphs(dedicationText(world, settings, version, now) ?? "", { italic: true }, "center")];
     case "chapter": {
       const out = settings.chapterStartsOnNewPage ? [docxPageBreak()] : [];
       out.push(docxTextParagraph(part.title, "Heading1"));
@@ -200,10 +200,8 @@ function docxPart(part: BookPart, world: World, settings: PublishSettings, versi
     }
     case "glossary":
       return docxGlossary(world, settings, part.entities);
-    case "aboutAuthor": {
-      const text = aboutAuthorText(world, settings, version, now) ?? "";
-      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), docxTextParagraph(text)];
-    }
+    case "aboutAuthor":
+      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), ...textParagraphs(aboutAuthorText(world, settings, version, now) ?? "")];
     case "worldMap":
     case "contents":
     case "connectionMap":
