@@ -89,13 +89,18 @@ export function mentionEntityId(node: DocNode): string {
 
 const markTags: Record<string, string> = { bold: "strong", italic: "em", strike: "s", code: "code" };
 
-export function markedTextToXhtml(text: string, marks: readonly DocMark[] | undefined): string {
-  let out = escapeXhtml(text);
+/** Markup wrapped in the elements of its marks, in the marks' order. */
+function withMarks(markup: string, marks: readonly DocMark[] | undefined): string {
+  let out = markup;
   for (const mark of marks ?? []) {
     const tag = Object.hasOwn(markTags, mark.type) ? markTags[mark.type] : undefined;
     if (tag) out = `<${tag}>${out}</${tag}>`;
   }
   return out;
+}
+
+export function markedTextToXhtml(text: string, marks: readonly DocMark[] | undefined): string {
+  return withMarks(escapeXhtml(text), marks);
 }
 
 function mentionToXhtml(node: DocNode, ctx: XhtmlContext): string {
@@ -124,7 +129,8 @@ export function inlineToXhtml(node: DocNode, ctx: XhtmlContext): string {
     case "hardBreak":
       return "<br/>";
     case "entityMention":
-      return mentionToXhtml(node, ctx);
+      // A mention in bold or italic text carries the marks too.
+      return withMarks(mentionToXhtml(node, ctx), node.marks);
     default:
       return inlineChildren(node, ctx);
   }

@@ -95,19 +95,23 @@ export function docxPageBreak(): string {
   return '<w:p><w:r><w:br w:type="page"/></w:r></w:p>';
 }
 
+/** Bold, italic and strike as a text's or a mention's marks say. */
+function runProperties(node: DocNode): RunProperties {
+  const marks = new Set((node.marks ?? []).map((m) => m.type));
+  return { bold: marks.has("bold"), italic: marks.has("italic"), strike: marks.has("strike") };
+}
+
 /** The runs of an inline node (of every inline node below any other node). */
 export function docxInline(node: DocNode, ctx: DocxContext): string[] {
   switch (node.type) {
-    case "text": {
-      const marks = new Set((node.marks ?? []).map((m) => m.type));
-      return [docxRun(node.text ?? "", { bold: marks.has("bold"), italic: marks.has("italic"), strike: marks.has("strike") })];
-    }
+    case "text":
+      return [docxRun(node.text ?? "", runProperties(node))];
     case "hardBreak":
       return ["<w:r><w:br/></w:r>"];
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      return [docxRun(label ?? entity?.name ?? getMessages().common.removedEntity)];
+      return [docxRun(label ?? entity?.name ?? getMessages().common.removedEntity, runProperties(node))];
     }
     default:
       return (node.content ?? []).flatMap((child) => docxInline(child, ctx));

@@ -67,6 +67,13 @@ export function markdownText(text: string, marks: readonly DocMark[] | undefined
   return out;
 }
 
+/** A mention's text (or its link) in the delimiters of its bold, italic and strike marks. */
+function mentionMarks(text: string, node: DocNode): string {
+  let out = text;
+  for (const mark of node.marks ?? []) if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
+  return out;
+}
+
 export function markdownInline(node: DocNode, ctx: MarkdownContext): string {
   switch (node.type) {
     case "text":
@@ -76,10 +83,10 @@ export function markdownInline(node: DocNode, ctx: MarkdownContext): string {
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      if (!entity) return escapeMarkdown(label ?? getMessages().common.removedEntity);
+      if (!entity) return mentionMarks(escapeMarkdown(label ?? getMessages().common.removedEntity), node);
       const text = escapeMarkdown(label ?? entity.name);
-      if (ctx.settings.mentionsLinkToGlossary && ctx.glossary.has(entity.id)) return `[${text}](#${glossaryAnchor(entity)})`;
-      return text;
+      if (ctx.settings.mentionsLinkToGlossary && ctx.glossary.has(entity.id)) return mentionMarks(`[${text}](#${glossaryAnchor(entity)})`, node);
+      return mentionMarks(text, node);
     }
     default:
       return (node.content ?? []).map((child) => markdownInline(child, ctx)).join("");

@@ -104,4 +104,28 @@ describe("the book's outline", () => {
     expect(markdown).toContain("> O diário dizia:  \n>   \n> fim & \\<nada\\>\n\nDepois.");
     expect(markdown).toContain("## Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
   });
+
+  it("keeps the bold and italic of a mention in emphasised text in every format", () => {
+    const emphasised = (id: string | null, ...types: string[]): DocNode => ({ type: "entityMention", attrs: { entityId: id, label: null }, marks: types.map((type) => ({ type })) });
+    const marked = buildWorld({
+      categories: bookCategories,
+      entities: [{ id: "e1", name: "Ana" }],
+      chapters: [{ id: "c1", title: "Um", content: doc(para(text("Viu ", ["italic"]), emphasised("e1", "italic"), text(" e ", ["italic"]), emphasised("gone", "bold"), text("."))) }],
+    });
+    const settings = { ...defaultPublishSettings(), mentions: "none" as const, backMatter: { glossary: false, aboutAuthor: false } };
+    const chapter = buildEpubSections(marked, settings, "1.9.0").find((s) => s.title === "Um")?.xhtml;
+    expect(chapter).toContain("<p><em>Viu </em><em>Ana</em><em> e </em><strong><span>(entidade removida)</span></strong>.</p>");
+    const notes = buildEpubSections(marked, { ...settings, mentions: "hybrid" }, "1.9.0").find((s) => s.title === "Um")?.xhtml;
+    expect(notes).toContain('<em><a epub:type="noteref" href="#note-e1-c1">Ana</a></em>');
+    expect(buildPdfSpec(marked, settings, "1.9.0").blocks.at(-1)?.spans).toEqual([
+      { text: "Viu Ana e ", italic: true },
+      { text: "(entidade removida)", bold: true },
+      { text: "." },
+    ]);
+    expect(buildDocxDocument(marked, settings, "1.9.0")).toContain(
+      '<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">Ana</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> e </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">(entidade removida)</w:t></w:r>',
+    );
+    expect(buildMarkdown(marked, settings, "1.9.0")).toContain("*Viu* *Ana* *e* **(entidade removida)**.");
+    expect(buildMarkdown(marked, { ...settings, backMatter: { glossary: true, aboutAuthor: false } }, "1.9.0")).toContain("*Viu* *[Ana](#ana)* *e*");
+  });
 });

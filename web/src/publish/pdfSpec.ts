@@ -102,12 +102,17 @@ interface ChapterState {
   suppressIndent: boolean;
 }
 
-export function textSpan(node: DocNode): Span {
-  const span: Span = { text: node.text ?? "" };
+/** A span of the text, bold and italic as the node's marks say. */
+function markedSpan(text: string, node: DocNode): Span {
+  const span: Span = { text };
   const marks = (node.marks ?? []).map((m) => m.type);
   if (marks.includes("bold")) span.bold = true;
   if (marks.includes("italic")) span.italic = true;
   return span;
+}
+
+export function textSpan(node: DocNode): Span {
+  return markedSpan(node.text ?? "", node);
 }
 
 export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
@@ -119,7 +124,7 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      return [{ text: label ?? entity?.name ?? ctx.removedEntity }];
+      return [markedSpan(label ?? entity?.name ?? ctx.removedEntity, node)];
     }
     default:
       return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
