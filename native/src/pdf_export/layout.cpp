@@ -41,6 +41,7 @@ struct Piece {
   bool bold;
   bool italic;
   bool glued;
+  float size;  // the size it is measured at
 };
 
 struct BlockWords {
@@ -79,9 +80,54 @@ void split_span(const FontSet& fonts, const Span& span, const StyleTypography& s
     if (i == start) break;
     const bool glued = start == 0 && !at_break && !words.pieces.empty();
     const float width = text_width(fonts, clean.substr(start, i - start), em, bold, italic);
-    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued});
+    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued, em});
   }
   at_break = clean.back() == ' ';
+}
+
+// Cuts the word made of the pieces [k, end) after its last character that
+// fits in `room`, and at least after its first: what follows becomes a word of
+// its own (the caller starts a line with it). False when there is nothing to
+// cut, a word of one character.
+bool cut_word(const FontSet& fonts, BlockWords& words, std::size_t k, std::size_t end, float room) {
+  std::vector<Piece>& pieces = words.pieces;
+  float x = 0;
+  for (std::size_t g = k; g < end; ++g) {
+    const Piece p = pieces[g];
+    if (x + p.width <= room) {
+      x += p.width;
+      continue;
+    }
+    const std::string_view t = words.of(p);
+    std::size_t cut = 0;
+    while (cut < t.size()) {
+      std::size_t next = cut;
+      next_utf8(t, next);
+      const float w = text_width(fonts, t.substr(cut, next - cut), p.size, p.bold, p.italic);
+      if (x + w > room && !(g == k && cut == 0)) break;
+      x += w;
+      cut = next;
+    }
+    if (cut == 0) {  // the piece starts the rest
+      pieces[g].glued = false;
+      return true;
+    }
+    if (cut == t.size()) {  // the first character alone is too wide
+      if (g + 1 == end) return false;
+      pieces[g + 1].glued = false;
+      return true;
+    }
+    Piece rest = p;
+    rest.begin = p.begin + cut;
+    rest.glued = false;
+    rest.width = text_width(fonts, words.of(rest), p.size, p.bold, p.italic);
+    Piece& head = pieces[g];
+    head.end = p.begin + cut;
+    head.width = text_width(fonts, words.of(head), p.size, p.bold, p.italic);
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(g + 1), rest);
+    return true;
+  }
+  return false;
 }
 
 LayoutLine make_line(const BlockWords& words, std::size_t begin, std::size_t end) {
@@ -173,6 +219,7 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
         words.text += upper;
         p.end = words.text.size();
         p.width = text_width(fonts, upper, size, p.bold, p.italic);
+        p.size = size;
       }
     }
   }
@@ -181,23 +228,41 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   const float capped_width = full_width - cap_shift;
   auto break_width = [&](std::size_t line) { return drop_cap && line < kDropCapLines ? capped_width : full_width; };
 
-  // Greedy breaking, a whole word at a time: no line starts inside a word.
+  // Greedy breaking, a whole word at a time: no line starts inside a word,
+  // except a word wider than a whole line, which is cut where the line ends
+  // (a long address), so that none of it runs off the page.
   std::vector<std::size_t> starts;
   starts.reserve(text_size / 48 + 1);
   starts.push_back(0);
   float x = first_indent;
   bool line_has_word = false;
-  for (std::size_t k = 0; k < pieces.size();) {
-    const std::size_t end = words.word_end(k);
+  bool cut_before = false;  // the word before was cut: this one, its rest, starts a line
+  auto word_width = [&](std::size_t k, std::size_t end) {
     float width = pieces[k].width;
     for (std::size_t g = k + 1; g < end; ++g) width += pieces[g].width;
+    return width;
+  };
+  for (std::size_t k = 0; k < pieces.size();) {
+    std::size_t end = words.word_end(k);
+    float width = word_width(k, end);
     const float space_width = pieces[k].space_width;
-    if (line_has_word && x + space_width + width > break_width(starts.size() - 1)) {
+    if (line_has_word && (cut_before || x + space_width + width > break_width(starts.size() - 1))) {
       starts.push_back(k);
-      x = width;
+      x = 0;
+      line_has_word = false;
+    }
+    cut_before = false;
+    if (line_has_word) {
+      x += space_width + width;
     } else {
-      const float space_before = line_has_word ? space_width : 0.0f;
-      x += space_before + width;
+      // (A line with no room at all, inside margins wider than the page, is not cut into letters.)
+      const float room = break_width(starts.size() - 1) - x;
+      if (width > room && room > 0 && cut_word(fonts, words, k, end, room)) {
+        end = words.word_end(k);
+        width = word_width(k, end);
+        cut_before = true;
+      }
+      x += width;
       line_has_word = true;
     }
     k = end;

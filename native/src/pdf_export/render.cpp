@@ -3,11 +3,36 @@
 #include <algorithm>
 #include <string>
 
+#include "pdf_export/unicode.hpp"
+
 namespace kestrelon::pdf {
 
 namespace {
 constexpr float kFolioScale = 0.8f;  // page number and running head, of sizePt
+
+// A running head wider than the text area, cut after its last whole word that
+// fits with an ellipsis (or, without one, its last letter that does), so that
+// it stays between the margins.
+std::string fitted_head(const FontSet& fonts, std::string head, float size, float width) {
+  if (text_width(fonts, head, size, false, true) <= width) return head;
+  const std::string_view ellipsis = "\u2026";
+  const float room = width - text_width(fonts, ellipsis, size, false, true);
+  std::size_t fits = 0;  // bytes of the longest prefix that fits
+  std::size_t word_end = 0;  // and of the longest one that ends a word
+  float x = 0;
+  for (std::size_t i = 0; i < head.size();) {
+    std::size_t next = i;
+    next_utf8(head, next);
+    if (head[i] == ' ' && i > 0 && head[i - 1] != ' ') word_end = i;
+    x += text_width(fonts, std::string_view(head).substr(i, next - i), size, false, true);
+    if (x > room) break;
+    fits = next;
+    i = next;
+  }
+  head.resize(word_end > 0 ? word_end : fits);
+  return head += ellipsis;
 }
+}  // namespace
 
 PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec, const FontSet& fonts, float W,
                         float H, float T) {
@@ -55,7 +80,7 @@ PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec,
       ops.push_back(TextOp::show_text(std::move(number)));
     }
     if (!spec.running_head.empty() && !page.opens_chapter) {
-      std::string head = sanitize_for_font(fonts, spec.running_head, false, true);
+      std::string head = fitted_head(fonts, sanitize_for_font(fonts, spec.running_head, false, true), s, A);
       const float w = text_width(fonts, head, s, false, true);
       ops.push_back(TextOp::set_matrix(L + (A - w) * 0.5f, (H - T * 0.5f) - s));
       ops.push_back(TextOp::set_word_spacing(0));

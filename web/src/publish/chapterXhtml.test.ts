@@ -36,7 +36,7 @@ describe("chapter XHTML", () => {
       '<div class="chapter-body">\n<p>1 &lt; 2 &amp; 3 &gt; "x" \'y\'</p>\n</div>',
     ],
     [
-      "lists, quotes and rules; code blocks vanish; ordered lists restart at 1",
+      "lists, quotes and rules; a code block as a paragraph; ordered lists restart at 1",
       doc(
         { type: "orderedList", attrs: { start: 5 }, content: [node("listItem", para(text("a")), para(text("b")))] },
         node("bulletList", node("listItem", para(text("c")))),
@@ -44,7 +44,7 @@ describe("chapter XHTML", () => {
         { type: "horizontalRule" },
         { type: "codeBlock", content: [text("code")] },
       ),
-      '<div class="chapter-body">\n<ol><li><p>a</p><p>b</p></li></ol>\n<ul><li><p>c</p></li></ul>\n<blockquote><p>q</p></blockquote>\n<p class="scene-break">\u2767</p>\n\n</div>',
+      '<div class="chapter-body">\n<ol><li><p>a</p><p>b</p></li></ol>\n<ul><li><p>c</p></li></ul>\n<blockquote><p>q</p></blockquote>\n<p class="scene-break">\u2767</p>\n<p>code</p>\n</div>',
     ],
   ])("%s", (_, content, expected) => {
     expect(xhtml(content, { mentions: "none" }).xhtml).toBe(expected);
@@ -62,11 +62,11 @@ describe("chapter XHTML", () => {
         '<h2 id="h-1">Sobre <a epub:type="noteref" href="#note-ana-c3">a moça</a></h2>',
         '<p><a epub:type="noteref" href="#note-ana-c3">Ana Lima</a>, e <a epub:type="noteref" href="#note-rio-c3">Rio</a>.<a epub:type="noteref" href="#note-ana-c3">Ana</a></p>',
         "</div>",
-        '<aside epub:type="footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio .</p></aside>',
+        '<aside epub:type="footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio.</p></aside>',
         '<aside epub:type="footnote" id="note-rio-c3"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
       ].join("\n"),
     );
-    expect(subheadings).toEqual([{ anchor: "h-1", title: "Sobre  a moça" }]);
+    expect(subheadings).toEqual([{ anchor: "h-1", title: "Sobre a moça" }]);
   });
 
   it.each([
@@ -107,7 +107,7 @@ describe("chapter XHTML", () => {
     const content = doc(h(1, text("Um")), h(2, text("Dois")), h(3, text("a"), text("b", ["bold"])), h(undefined), h(1));
     const two = xhtml(content);
     expect(two.xhtml).toContain('<h2 id="h-1">Um</h2>\n<h3>Dois</h3>\n<h2 id="h-2">a<strong>b</strong></h2>\n<h2 id="h-3"></h2>\n<h2 id="h-4"></h2>');
-    expect(two.subheadings.map((s) => `${s.anchor}=${s.title}`)).toEqual(["h-1=Um", "h-2=a b", "h-3=", "h-4="]);
+    expect(two.subheadings.map((s) => `${s.anchor}=${s.title}`)).toEqual(["h-1=Um", "h-2=ab", "h-3=", "h-4="]);
     for (const tocDepth of [1, undefined] as const) {
       const one = xhtml(content, { tocDepth });
       expect([one.subheadings, one.xhtml.includes(" id=")]).toEqual([[], false]);

@@ -3,9 +3,10 @@
 // descriptions in the glossary go through the same conversion without notes.
 
 import { getMessages } from "../i18n";
-import { collapseWhitespace, docPlainText, entityNameResolver, normalizeMentionSpacing, type DocMark, type DocNode, type NameResolver } from "../store/doc";
+import { collapseWhitespace, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../store/doc";
 import type { Chapter, Entity, World } from "../store/records";
 import type { EpubSubheading } from "./epubTypes";
+import { bookDocument, bookPlainText } from "./outline";
 import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "./settings";
 
 export interface MentionNote {
@@ -88,13 +89,18 @@ export function mentionEntityId(node: DocNode): string {
 
 const markTags: Record<string, string> = { bold: "strong", italic: "em", strike: "s", code: "code" };
 
-export function markedTextToXhtml(text: string, marks: readonly DocMark[] | undefined): string {
-  let out = escapeXhtml(text);
+/** Markup wrapped in the elements of its marks, in the marks' order. */
+function withMarks(markup: string, marks: readonly DocMark[] | undefined): string {
+  let out = markup;
   for (const mark of marks ?? []) {
     const tag = Object.hasOwn(markTags, mark.type) ? markTags[mark.type] : undefined;
     if (tag) out = `<${tag}>${out}</${tag}>`;
   }
   return out;
+}
+
+export function markedTextToXhtml(text: string, marks: readonly DocMark[] | undefined): string {
+  return withMarks(escapeXhtml(text), marks);
 }
 
 function mentionToXhtml(node: DocNode, ctx: XhtmlContext): string {
@@ -123,7 +129,8 @@ export function inlineToXhtml(node: DocNode, ctx: XhtmlContext): string {
     case "hardBreak":
       return "<br/>";
     case "entityMention":
-      return mentionToXhtml(node, ctx);
+      // A mention in bold or italic text carries the marks too.
+      return withMarks(mentionToXhtml(node, ctx), node.marks);
     default:
       return inlineChildren(node, ctx);
   }
@@ -142,7 +149,7 @@ function headingToXhtml(node: DocNode, ctx: XhtmlContext): string {
   const tag = node.attrs?.level === 2 ? "h3" : "h2";
   if (tag === "h3" || !ctx.headings) return `<${tag}>${content}</${tag}>`;
   const anchor = `h-${ctx.headings.length + 1}`;
-  ctx.headings.push({ anchor, title: docPlainText(node, ctx.resolve).trim() });
+  ctx.headings.push({ anchor, title: bookPlainText(node, ctx.resolve).trim() });
   return `<h2 id="${anchor}">${content}</h2>`;
 }
 
@@ -188,7 +195,7 @@ export function docToXhtml(document: DocNode, world: World, footnoteState?: Foot
  */
 export function noteBodyText(entity: Entity, world: World, allowDescription: boolean, resolve: NameResolver = entityNameResolver(world)): string {
   let source = "";
-  if (allowDescription && entity.content) source = docPlainText(entity.content, resolve).trim();
+  if (allowDescription && entity.content) source = bookPlainText(bookDocument(entity.content), resolve).trim();
   if (!source) source = entity.summary ?? "";
   return escapeXhtml(collapseWhitespace(source));
 }
@@ -214,7 +221,7 @@ export function buildChapterXhtml(world: World, settings: PublishSettings, chapt
       ? undefined
       : { preset: settings.mentions, chapterIndex: index, seenInChapter: new Set(), footnotes: [] };
   const headings: EpubSubheading[] | undefined = settings.tocDepth === 2 ? [] : undefined;
-  const body = docToXhtml(normalizeMentionSpacing(chapter.content), world, state, {
+  const body = docToXhtml(bookDocument(chapter.content), world, state, {
     sceneSeparator: sceneSeparatorText(settings),
     headings,
   });

@@ -10,7 +10,8 @@ afterEach(() => i18nStore.getState().setLocale("pt"));
 const head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>';
 const tail = "<w:sectPr/></w:body></w:document>";
 const pb = '<w:p><w:r><w:br w:type="page"/></w:r></w:p>';
-const r = (t: string, rPr = "") => `<w:r>${rPr}<w:t xml:space="preserve">${t}</w:t></w:r>`;
+const t = (text: string) => `<w:t xml:space="preserve">${text}</w:t>`;
+const r = (text: string, rPr = "") => `<w:r>${rPr}${t(text)}</w:r>`;
 const p = (runs: string, pPr = "") => `<w:p>${pPr}${runs}</w:p>`;
 const style = (id: string) => `<w:pPr><w:pStyle w:val="${id}"/></w:pPr>`;
 const center = '<w:pPr><w:jc w:val="center"/></w:pPr>';
@@ -56,7 +57,7 @@ describe("DOCX document", () => {
 
   it("writes title page, rights, dedication, chapters, glossary and about the author", () => {
     const s = settingsWith({
-      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, rightsPageText: "A {titulo}\nlinha\n\n\nB", dedicationText: " Para " },
+      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, rightsPageText: "A {titulo}\nlinha\n\n\nB", dedicationText: " Para\nti\n\n\nE mais " },
       backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: "Um\n\nDois" },
       chapterStartsOnNewPage: false,
     });
@@ -66,8 +67,8 @@ describe("DOCX document", () => {
         p(r("Sub"), '<w:pPr><w:pStyle w:val="Subtitle"/><w:jc w:val="center"/></w:pPr>') +
         p(r("Eva"), center) +
         p(r("Rui — tradutor", "<w:rPr><w:i/></w:rPr>"), center) +
-        pb + p(r("A Saga\nlinha")) + p(r("B")) +
-        pb + p(r("Para", "<w:rPr><w:i/></w:rPr>"), center) +
+        pb + p(`<w:r>${t("A Saga")}<w:br/>${t("linha")}</w:r>`) + p(r("B")) +
+        pb + p(`<w:r><w:rPr><w:i/></w:rPr>${t("Para")}<w:br/>${t("ti")}</w:r>`, center) + p(r("E mais", "<w:rPr><w:i/></w:rPr>"), center) +
         p(r("(sem título)"), style("Heading1")) + p(r("Ana") + r(".")) +
         p(r("  "), style("Heading1")) +
         pb + p(r("Glossário de entidades"), style("Heading1")) +
@@ -75,7 +76,7 @@ describe("DOCX document", () => {
         p(r("Personagem · A", "<w:rPr><w:i/></w:rPr>")) +
         p(r("Guia")) +
         p(r("L: ", "<w:rPr><w:b/></w:rPr>") + r("v"), style("ListParagraph")) +
-        pb + p(r("Eva"), style("Heading1")) + p(r("Um\n\nDois")) +
+        pb + p(r("Eva"), style("Heading1")) + p(r("Um")) + p(r("Dois")) +
         tail,
     );
   });

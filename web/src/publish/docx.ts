@@ -3,7 +3,7 @@
 // book's outline, each part as paragraphs.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { dropNonXmlChars, mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import { sceneSeparatorText, type PublishSettings } from "./settings";
 
 export interface ZipEntry {
@@ -74,10 +74,12 @@ export function escapeDocxText(text: string): string {
   return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 
+/** A run of the text; each line feed in it a line break, which a word processor does not make of the character. */
 export function docxRun(text: string, props: RunProperties = {}): string {
   const flags = (props.bold ? "<w:b/>" : "") + (props.italic ? "<w:i/>" : "") + (props.strike ? "<w:strike/>" : "");
   const rPr = flags ? `<w:rPr>${flags}</w:rPr>` : "";
-  return `<w:r>${rPr}<w:t xml:space="preserve">${escapeDocxText(text)}</w:t></w:r>`;
+  const lines = escapeDocxText(text).split("\n").map((line) => `<w:t xml:space="preserve">${line}</w:t>`);
+  return `<w:r>${rPr}${lines.join("<w:br/>")}</w:r>`;
 }
 
 export function docxParagraph(runs: readonly string[], styleId?: DocxStyleId, alignment?: "center"): string {
@@ -93,19 +95,23 @@ export function docxPageBreak(): string {
   return '<w:p><w:r><w:br w:type="page"/></w:r></w:p>';
 }
 
+/** Bold, italic and strike as a text's or a mention's marks say. */
+function runProperties(node: DocNode): RunProperties {
+  const marks = new Set((node.marks ?? []).map((m) => m.type));
+  return { bold: marks.has("bold"), italic: marks.has("italic"), strike: marks.has("strike") };
+}
+
 /** The runs of an inline node (of every inline node below any other node). */
 export function docxInline(node: DocNode, ctx: DocxContext): string[] {
   switch (node.type) {
-    case "text": {
-      const marks = new Set((node.marks ?? []).map((m) => m.type));
-      return [docxRun(node.text ?? "", { bold: marks.has("bold"), italic: marks.has("italic"), strike: marks.has("strike") })];
-    }
+    case "text":
+      return [docxRun(node.text ?? "", runProperties(node))];
     case "hardBreak":
       return ["<w:r><w:br/></w:r>"];
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      return [docxRun(label ?? entity?.name ?? getMessages().common.removedEntity)];
+      return [docxRun(label ?? entity?.name ?? getMessages().common.removedEntity, runProperties(node))];
     }
     default:
       return (node.content ?? []).flatMap((child) => docxInline(child, ctx));
@@ -159,12 +165,12 @@ export function docxGlossary(world: World, settings: PublishSettings, entities: 
 }
 
 /** Non-blank pieces between runs of two or more line feeds, trimmed, one paragraph each. */
-function textParagraphs(text: string): string[] {
+function textParagraphs(text: string, props: RunProperties = {}, alignment?: "center"): string[] {
   return text
     .split(/\n{2,}/)
     .map((piece) => piece.trim())
     .filter((piece) => piece !== "")
-    .map((piece) => docxTextParagraph(piece));
+    .map((piece) => docxParagraph([docxRun(piece, props)], undefined, alignment));
 }
 
 function docxTitlePage(world: World): string[] {
@@ -188,22 +194,18 @@ function docxPart(part: BookPart, world: World, settings: PublishSettings, versi
       return docxTitlePage(world);
     case "rightsPage":
       return [docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now))];
-    case "dedication": {
-      const text = dedicationText(world, settings, version, now) ?? "";
-      return [docxPageBreak(), docxParagraph([docxRun(text, { italic: true })], undefined, "center")];
-    }
+    case "dedication":
+      return [docxPageBreak(), ...textParagraphs(dedicationText(world, settings, version, now) ?? "", { italic: true }, "center")];
     case "chapter": {
       const out = settings.chapterStartsOnNewPage ? [docxPageBreak()] : [];
       out.push(docxTextParagraph(part.title, "Heading1"));
-      for (const block of normalizeMentionSpacing(part.chapter.content).content ?? []) out.push(...docxBlock(block, ctx));
+      for (const block of bookDocument(part.chapter.content).content ?? []) out.push(...docxBlock(block, ctx));
       return out;
     }
     case "glossary":
       return docxGlossary(world, settings, part.entities);
-    case "aboutAuthor": {
-      const text = aboutAuthorText(world, settings, version, now) ?? "";
-      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), docxTextParagraph(text)];
-    }
+    case "aboutAuthor":
+      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), ...textParagraphs(aboutAuthorText(world, settings, version, now) ?? "")];
     case "worldMap":
     case "contents":
     case "connectionMap":

@@ -3,9 +3,10 @@
 // the author. Every text from the world or the settings is escaped.
 
 import { getMessages } from "../i18n";
-import { docPlainText, entityNameResolver, normalizeMentionSpacing } from "../store/doc";
+import { docPlainText, entityNameResolver } from "../store/doc";
 import type { ContributorRole, Entity, RightsId, World } from "../store/records";
 import { docToXhtml, escapeXhtml, escapeXhtmlAttribute, idPart } from "./chapterXhtml";
+import { bookDocument } from "./outline";
 import type { PublishSettings } from "./settings";
 import { getGlossaryEntities } from "./summary";
 import { fillTemplate, getTemplateVariables } from "./templates";
@@ -200,7 +201,7 @@ function glossaryEntryToXhtml(entity: Entity, world: World, settings: PublishSet
   if (meta) lines.push(`<p class="glossary-meta">${escapeXhtml(meta)}</p>`);
   if (!blank(entity.summary)) lines.push(`<p class="glossary-summary">${escapeXhtml(entity.summary.trim())}</p>`);
   if (entity.content && docPlainText(entity.content, entityNameResolver(world)).trim() !== "") {
-    const description = docToXhtml(normalizeMentionSpacing(entity.content), world);
+    const description = docToXhtml(bookDocument(entity.content), world);
     if (description) lines.push(description);
   }
   const fields = glossaryFieldsToXhtml(entity, settings);

@@ -287,9 +287,14 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(textOut).toContain("Depois.");
   });
 
-  it("writes a DOCX whose parts the word processor opens", async () => {
+  it("writes a DOCX whose parts the word processor opens, line breaks and paragraphs of the user's texts kept", async () => {
     const world = book();
-    world.publish = settingsWith({ format: "docx" });
+    const s = settingsWith();
+    world.publish = settingsWith({
+      format: "docx",
+      frontMatter: { ...s.frontMatter, dedication: true, dedicationText: "Para Ana\ncom amor\n\nE mais" },
+      backMatter: { ...s.backMatter, aboutAuthor: true, aboutAuthorText: "Vive no mar.\n\nEscreve." },
+    });
     open(world);
     host.saveAnswers.push("/out/Saga.docx");
     expect(await exportBook()).toBe("docx");
@@ -308,6 +313,8 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
       for (const words of ["A Saga de Ana", "Rui — tradutor", "Partida", "Ana parte; ç ã —", "Glossário de entidades", "Idade: 30"]) {
         expect(textOut).toContain(words);
       }
+      const lines = textOut.split(/[\n\f]/);
+      for (const line of ["Para Ana", "com amor", "E mais", "Vive no mar.", "Escreve."]) expect(lines).toContain(line);
     }
   }, 400_000);
 

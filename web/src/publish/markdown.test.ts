@@ -45,6 +45,7 @@ describe("Markdown blocks", () => {
     ["escapes the eight characters and leaves # at the start", [para(text("#x \\ ` * _ [ ] < > - + . ! | ~ ( )"))], "#x \\\\ \\` \\* \\_ \\[ \\] \\< \\> - + . ! | ~ ( )"],
     ["code is written unescaped between backticks, later marks wrap it", [para({ type: "text", text: "a*b", marks: [{ type: "bold" }, { type: "code" }, { type: "italic" }] })], "*`a*b`*"],
     ["bold then italic gives three asterisks; strike; link and underline ignored", [para(text("x", ["bold", "italic"]), text("y", ["strike", "link", "underline"]))], "***x***~~y~~"],
+    ["white space at the ends of a marked run stands outside its delimiters", [para(text("Negrito ", ["bold"]), text("x"), text(" itálico\u00a0", ["italic"]), text("y"), text("  ", ["bold", "strike"]), text(" riscado ", ["strike", "bold"]))], "**Negrito** x *itálico*\u00a0y   **~~riscado~~** "],
     ["headings", [{ type: "heading", attrs: { level: 1 }, content: [text("a")] }, { type: "heading", attrs: { level: 2 }, content: [text("b")] }, { type: "heading", attrs: { level: 3 }, content: [text("c")] }], "## a\n\n### b\n\n## c"],
     ["empty paragraphs vanish at the top level, not in a quote", [para(), node("blockquote", para(text("a")), para())], "> a\n> \n> "],
     ["hard breaks in quotes and list items", [node("blockquote", para(text("a"), { type: "hardBreak" }, text("b"))), node("bulletList", item(para(text("c"), { type: "hardBreak" }, text("d"))))], "> a  \n> b\n\n- c  \n  d"],
@@ -81,7 +82,7 @@ describe("Markdown blocks", () => {
 describe("Markdown book", () => {
   it("writes every part in order, joined by thematic breaks, with one final line feed", () => {
     const s = settingsWith({
-      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}\nE todos" },
+      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}\nE todos\n \n\n  de nós" },
       backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: " Mora em {titulo}. " },
       glossary: { excludedCategoryIds: ["cat-e"], hidePrivateFields: true },
       epub: { ...settingsWith().epub, watermark: " Rita_B " },
@@ -91,7 +92,7 @@ describe("Markdown book", () => {
       [
         "# Saga\n\n## O começo\n\n*0*\n\nEva\n\nRui — ilustrador\n\n*Selo*\n\n\n\n> Linha um\n> Linha dois",
         "© 2025  Eva \n\nTodos os direitos reservados. Nenhuma parte desta obra pode ser reproduzida sem autorização do autor.\n\nEdição digital — gerada com o Kestrelon 1.9.0.\n\nISBN  978 \n\nSelo: Selo\n\nEsta é uma obra de ficção. Nomes, personagens, lugares e acontecimentos são produto da imaginação do autor.",
-        "*Para  Eva *\n*E todos*",
+        "*Para  Eva*\n*E todos*\n\n\n*de nós*",
         "## Sumário\n\n- (sem título)\n- Dois",
         "# (sem título)\n\n[São Paulo](#sao-paulo),Fora(entidade removida)\n\n*Rita\\_B*",
         "# Dois\n\n\\*a\\*\\_b\\_\n\n*Rita\\_B*",

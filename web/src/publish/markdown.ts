@@ -2,7 +2,7 @@
 // each part in Markdown.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocMark, type DocNode } from "../store/doc";
+import type { DocMark, DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   seriesLine,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import { sceneSeparatorText, type PublishSettings } from "./settings";
 import { getBookIdentifier } from "./templates";
 
@@ -46,14 +46,31 @@ export function glossaryAnchor(entity: Entity): string {
     .replace(/\s+/g, "-");
 }
 
+const delimiters: Readonly<Record<string, string>> = { bold: "**", italic: "*", strike: "~~" };
+
+/**
+ * The text between the delimiters, its white space at either end outside
+ * them: a delimiter next to white space on its inner side marks nothing, and
+ * a reader would see the asterisks ("**bold **").
+ */
+function delimited(text: string, delimiter: string): string {
+  const [, lead, inner, trail] = /^(\s*)([\s\S]*?)(\s*)$/.exec(text) as RegExpExecArray;
+  return inner === "" ? text : `${lead}${delimiter}${inner}${delimiter}${trail}`;
+}
+
 export function markdownText(text: string, marks: readonly DocMark[] | undefined): string {
   let out = escapeMarkdown(text);
   for (const mark of marks ?? []) {
-    if (mark.type === "bold") out = `**${out}**`;
-    else if (mark.type === "italic") out = `*${out}*`;
-    else if (mark.type === "strike") out = `~~${out}~~`;
-    else if (mark.type === "code") out = `\`${text}\``;
+    if (mark.type === "code") out = `\`${text}\``;
+    else if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
   }
+  return out;
+}
+
+/** A mention's text (or its link) in the delimiters of its bold, italic and strike marks. */
+function mentionMarks(text: string, node: DocNode): string {
+  let out = text;
+  for (const mark of node.marks ?? []) if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
   return out;
 }
 
@@ -66,10 +83,10 @@ export function markdownInline(node: DocNode, ctx: MarkdownContext): string {
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      if (!entity) return escapeMarkdown(label ?? getMessages().common.removedEntity);
+      if (!entity) return mentionMarks(escapeMarkdown(label ?? getMessages().common.removedEntity), node);
       const text = escapeMarkdown(label ?? entity.name);
-      if (ctx.settings.mentionsLinkToGlossary && ctx.glossary.has(entity.id)) return `[${text}](#${glossaryAnchor(entity)})`;
-      return text;
+      if (ctx.settings.mentionsLinkToGlossary && ctx.glossary.has(entity.id)) return mentionMarks(`[${text}](#${glossaryAnchor(entity)})`, node);
+      return mentionMarks(text, node);
     }
     default:
       return (node.content ?? []).map((child) => markdownInline(child, ctx)).join("");
@@ -138,6 +155,17 @@ function markdownTitlePage(world: World): string {
   return elements.join(blankLine);
 }
 
+/**
+ * Each line in italics, trimmed, for the asterisk to mark it; a blank line
+ * stays blank, so that the text's paragraphs stay apart.
+ */
+function italicLines(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => (line.trim() === "" ? "" : `*${line.trim()}*`))
+    .join("\n");
+}
+
 /** The text of one part of the book's outline; null for a part Markdown does not hold. */
 function markdownPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: MarkdownContext): string | null {
   switch (part.kind) {
@@ -146,12 +174,12 @@ function markdownPart(part: BookPart, world: World, settings: PublishSettings, v
     case "rightsPage":
       return rightsPageText(world, settings, version, now);
     case "dedication":
-      return `*${(dedicationText(world, settings, version, now) ?? "").replace(/\n/g, "*\n*")}*`;
+      return italicLines(dedicationText(world, settings, version, now) ?? "");
     case "contents":
       return `## ${getMessages().epub.tableOfContents}\n\n${part.titles.map((title) => `- ${title}`).join("\n")}`;
     case "chapter": {
       const watermark = (settings.epub.watermark ?? "").trim();
-      const elements = [`# ${part.title}`, markdownDocument(normalizeMentionSpacing(part.chapter.content), ctx)];
+      const elements = [`# ${part.title}`, markdownDocument(bookDocument(part.chapter.content), ctx)];
       if (watermark) elements.push(`*${escapeMarkdown(watermark)}*`);
       return elements.filter((e) => !isBlank(e)).join(blankLine);
     }
@@ -184,7 +212,7 @@ export function markdownGlossary(world: World, settings: PublishSettings, entiti
     if (meta) elements.push(`*${meta}*`);
     if (!isBlank(entity.summary)) elements.push(entity.summary.trim());
     if (entity.content) {
-      const description = markdownDocument(normalizeMentionSpacing(entity.content), descriptionCtx);
+      const description = markdownDocument(bookDocument(entity.content), descriptionCtx);
       if (!isBlank(description)) elements.push(description);
     }
     const fields = shownCustomFields(entity, settings);

@@ -1,8 +1,13 @@
 import { describe, expect, it } from "vitest";
+import { buildDocxDocument } from "./docx";
+import { buildEpubSections } from "./epubSections";
+import { buildMarkdown } from "./markdown";
 import { bookOutline, type BookPart } from "./outline";
+import { buildPdfSpec } from "./pdfSpec";
 import { defaultPublishSettings, type ExportFormat, type PublishSettings } from "./settings";
 import { bookCategories, doc, mention, para, text } from "./testing";
 import { buildWorld } from "../testing/world";
+import type { DocNode } from "../store/doc";
 
 const world = buildWorld({
   categories: bookCategories,
@@ -77,5 +82,50 @@ describe("the book's outline", () => {
     expect(kinds(bookOutline("markdown", world, { ...allOn(), tocDepth: undefined }))).not.toContain("contents");
     const contents = bookOutline("markdown", world, allOn()).find((p) => p.kind === "contents");
     expect(contents).toEqual({ kind: "contents", titles: ["(sem título)", "Dois"] });
+  });
+
+  it("prints a code block's lines in every format, in chapters and glossary descriptions alike", () => {
+    const code: DocNode = { type: "codeBlock", attrs: { language: null }, content: [text("O diário dizia:\n\nfim & <nada>")] };
+    const coded = buildWorld({
+      categories: bookCategories,
+      entities: [{ id: "e1", name: "Ana", content: doc(code) }],
+      chapters: [{ id: "c1", title: "Um", content: doc(para(text("Antes "), mention("e1"), text(".")), { type: "blockquote", content: [code] }, para(text("Depois."))) }],
+    });
+    const settings = { ...defaultPublishSettings(), mentions: "none" as const };
+    const epub = buildEpubSections(coded, settings, "1.9.0").map((s) => s.xhtml);
+    expect(epub.find((x) => x.includes("chapter-body"))).toContain("<blockquote><p>O diário dizia:<br/><br/>fim &amp; &lt;nada&gt;</p></blockquote>\n<p>Depois.</p>");
+    expect(epub.find((x) => x.includes("glossary"))).toContain("<p>O diário dizia:<br/><br/>fim &amp; &lt;nada&gt;</p>");
+    const pdf = buildPdfSpec(coded, settings, "1.9.0").blocks.map((b) => b.spans.map((s) => s.text).join(""));
+    expect(pdf).toContain("O diário dizia:  fim & <nada>");
+    expect(buildDocxDocument(coded, settings, "1.9.0")).toContain(
+      '<w:pStyle w:val="Quote"/></w:pPr><w:r><w:t xml:space="preserve">O diário dizia:</w:t></w:r><w:r><w:br/></w:r><w:r><w:br/></w:r><w:r><w:t xml:space="preserve">fim &amp; &lt;nada&gt;</w:t></w:r>',
+    );
+    const markdown = buildMarkdown(coded, settings, "1.9.0");
+    expect(markdown).toContain("> O diário dizia:  \n>   \n> fim & \\<nada\\>\n\nDepois.");
+    expect(markdown).toContain("## Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
+  });
+
+  it("keeps the bold and italic of a mention in emphasised text in every format", () => {
+    const emphasised = (id: string | null, ...types: string[]): DocNode => ({ type: "entityMention", attrs: { entityId: id, label: null }, marks: types.map((type) => ({ type })) });
+    const marked = buildWorld({
+      categories: bookCategories,
+      entities: [{ id: "e1", name: "Ana" }],
+      chapters: [{ id: "c1", title: "Um", content: doc(para(text("Viu ", ["italic"]), emphasised("e1", "italic"), text(" e ", ["italic"]), emphasised("gone", "bold"), text("."))) }],
+    });
+    const settings = { ...defaultPublishSettings(), mentions: "none" as const, backMatter: { glossary: false, aboutAuthor: false } };
+    const chapter = buildEpubSections(marked, settings, "1.9.0").find((s) => s.title === "Um")?.xhtml;
+    expect(chapter).toContain("<p><em>Viu </em><em>Ana</em><em> e </em><strong><span>(entidade removida)</span></strong>.</p>");
+    const notes = buildEpubSections(marked, { ...settings, mentions: "hybrid" }, "1.9.0").find((s) => s.title === "Um")?.xhtml;
+    expect(notes).toContain('<em><a epub:type="noteref" href="#note-e1-c1">Ana</a></em>');
+    expect(buildPdfSpec(marked, settings, "1.9.0").blocks.at(-1)?.spans).toEqual([
+      { text: "Viu Ana e ", italic: true },
+      { text: "(entidade removida)", bold: true },
+      { text: "." },
+    ]);
+    expect(buildDocxDocument(marked, settings, "1.9.0")).toContain(
+      '<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">Ana</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve"> e </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">(entidade removida)</w:t></w:r>',
+    );
+    expect(buildMarkdown(marked, settings, "1.9.0")).toContain("*Viu* *Ana* *e* **(entidade removida)**.");
+    expect(buildMarkdown(marked, { ...settings, backMatter: { glossary: true, aboutAuthor: false } }, "1.9.0")).toContain("*Viu* *[Ana](#ana)* *e*");
   });
 });

@@ -5,6 +5,7 @@
 // once, in the table below.
 
 import { getMessages } from "../i18n";
+import { normalizeMentionSpacing, type DocNode, type NameResolver } from "../store/doc";
 import type { Chapter, Entity, World } from "../store/records";
 import { getIncludedChapters, type ExportFormat, type PublishSettings } from "./settings";
 import { getGlossaryEntities } from "./summary";
@@ -98,4 +99,52 @@ export function bookOutline(format: ExportFormat, world: World, settings: Publis
   }
   if (!onlyGlossary && backMatter.aboutAuthor && written(backMatter.aboutAuthorText)) parts.push({ kind: "aboutAuthor" });
   return parts;
+}
+
+/** A code block as a paragraph of its text, each of its line feeds a line break. */
+function codeBlockParagraph(node: DocNode): DocNode {
+  const content: DocNode[] = [];
+  for (const child of node.content ?? []) {
+    (child.text ?? "").split("\n").forEach((line, i) => {
+      if (i > 0) content.push({ type: "hardBreak" });
+      if (line !== "") content.push({ type: "text", text: line });
+    });
+  }
+  return content.length ? { type: "paragraph", content } : { type: "paragraph" };
+}
+
+function withCodeAsParagraphs(node: DocNode): DocNode {
+  if (node.type === "codeBlock") return codeBlockParagraph(node);
+  if (!node.content?.some((child) => child.type === "codeBlock" || child.content)) return node;
+  return { ...node, content: node.content.map(withCodeAsParagraphs) };
+}
+
+/**
+ * A chapter's or an entity's document as every book prints it: no space left
+ * between a mention and the punctuation after it, and each code block a
+ * paragraph of its lines, so that what the author typed there is in the book.
+ */
+export function bookDocument(document: DocNode): DocNode {
+  return normalizeMentionSpacing(withCodeAsParagraphs(document));
+}
+
+const inlineTypes: ReadonlySet<string> = new Set(["text", "entityMention", "hardBreak"]);
+
+/**
+ * The plain text of a document as a reader of the book sees it: the runs and
+ * mentions of a block one after another as they stand (a mention as its
+ * label, else its entity's name), a line break as a space, and one space
+ * between blocks. A word split into runs by a mark stays one word, and no
+ * space comes between a mention and the punctuation after it.
+ */
+export function bookPlainText(node: DocNode, resolve: NameResolver): string {
+  if (node.type === "entityMention") {
+    const label = node.attrs?.label;
+    const id = node.attrs?.entityId;
+    return typeof label === "string" && label !== "" ? label : resolve(id === undefined || id === null ? "" : String(id));
+  }
+  if (node.type === "hardBreak") return " ";
+  let out = node.text ?? "";
+  for (const child of node.content ?? []) out += (inlineTypes.has(child.type) ? "" : " ") + bookPlainText(child, resolve);
+  return out;
 }

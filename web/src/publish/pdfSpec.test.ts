@@ -37,7 +37,7 @@ describe("PDF chapter blocks", () => {
     ["a scene break suppresses the next indent only", [para(text("a")), { type: "horizontalRule" }, para(text("b")), para(text("c"))], ["body a dropCap", "separator \u2767 ", "body b ", "body c indent"]],
     ["heading levels 1, 2, 3", [1, 2, 3].map((level) => ({ type: "heading", attrs: { level }, content: [text(String(level))] })), ["heading2 1 ", "heading3 2 ", "heading2 3 "]],
     ["list items without numbers; an empty item has no spans; nested lists run together", [node("orderedList", node("listItem", para(text("a"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y"))))))], ["listItem a ", "listItem  ", "listItem xy "]],
-    ["bold and italic marks only; code blocks print nothing", [para(text("a", ["bold", "underline"]), text("b", ["italic", "strike", "code"])), { type: "codeBlock", content: [text("code")] }], ["body a*b|b*i dropCap"]],
+    ["bold and italic marks only; a code block prints as a paragraph", [para(text("a", ["bold", "underline"]), text("b", ["italic", "strike", "code"])), { type: "codeBlock", content: [text("code")] }], ["body a*b|b*i dropCap", "body code indent"]],
     ["a mention and the punctuation after it share one span", [para(text("Viu "), mention("ana"), text(" , e"), text("la", ["bold"]))], ["body Viu Ana, e|la*b dropCap"]],
     ["mentions: label, name, removed; hard break as a space", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia Ana(entidade removida) dropCap"]],
   ])("%s", (_, content, expected) => {

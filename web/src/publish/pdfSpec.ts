@@ -3,7 +3,7 @@
 // blocks of plain, bold and italic runs.
 
 import { getMessages } from "../i18n";
-import { normalizeMentionSpacing, type DocNode } from "../store/doc";
+import type { DocNode } from "../store/doc";
 import type { Entity, World } from "../store/records";
 import { mentionEntityId, mentionLabel } from "./chapterXhtml";
 import {
@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, type BookPart } from "./outline";
 import {
   getPdfSettings,
   normalizePublishFont,
@@ -102,12 +102,17 @@ interface ChapterState {
   suppressIndent: boolean;
 }
 
-export function textSpan(node: DocNode): Span {
-  const span: Span = { text: node.text ?? "" };
+/** A span of the text, bold and italic as the node's marks say. */
+function markedSpan(text: string, node: DocNode): Span {
+  const span: Span = { text };
   const marks = (node.marks ?? []).map((m) => m.type);
   if (marks.includes("bold")) span.bold = true;
   if (marks.includes("italic")) span.italic = true;
   return span;
+}
+
+export function textSpan(node: DocNode): Span {
+  return markedSpan(node.text ?? "", node);
 }
 
 export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
@@ -119,7 +124,7 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      return [{ text: label ?? entity?.name ?? ctx.removedEntity }];
+      return [markedSpan(label ?? entity?.name ?? ctx.removedEntity, node)];
     }
     default:
       return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
@@ -245,7 +250,7 @@ function partBlocks(part: BookPart, world: World, settings: PublishSettings, app
     case "chapter": {
       const out: Block[] = [{ style: "heading1", spans: [{ text: part.title }], pageBreakBefore: settings.chapterStartsOnNewPage }];
       const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
-      for (const node of normalizeMentionSpacing(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
+      for (const node of bookDocument(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
       return out;
     }
     case "glossary":

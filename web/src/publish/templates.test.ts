@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables } from "./templates";
-import { doc, march7, para, settingsWith, text } from "./testing";
+import { doc, march7, mention, para, settingsWith, text } from "./testing";
 import { buildWorld } from "../testing/world";
 import { splitCharacters, wideCharacters } from "../testing/text";
 
@@ -70,6 +70,14 @@ describe("synopsis proposal", () => {
     ["white space collapsed", ["A\n\n b.\tC."], "A b. C."],
   ])("%s", (_, chapters, expected) => {
     expect(synopsis(...chapters)).toBe(expected);
+  });
+
+  it("reads marked runs, mentions and their punctuation as the chapter shows them", () => {
+    const world = buildWorld({
+      entities: [{ id: "ana", name: "Ana" }],
+      chapters: [{ id: "c", content: doc(para(text("A "), text("pala", ["bold"]), text("vra de "), mention("ana"), text(" ."), { type: "hardBreak" }, text("Fim.")), para(text("Dois."))) }],
+    });
+    expect(generateSynopsis(world, settingsWith())).toBe("A palavra de Ana. Fim. Dois.");
   });
 
   it("stops at the first sentence that would pass 600 characters", () => {

@@ -1,10 +1,11 @@
 // The variables of the user's text templates, their substitution, the book
 // identifier, default export file names and the proposed synopsis.
 
-import { collapseWhitespace, docPlainText, entityNameResolver, localDateKey } from "../store/doc";
+import { collapseWhitespace, entityNameResolver, localDateKey } from "../store/doc";
 import { sanitizeFileName } from "../store/fileName";
 import { cutText } from "../store/text";
 import type { World } from "../store/records";
+import { bookDocument, bookPlainText } from "./outline";
 import { getIncludedChapters, type ExportFormat, type PublishSettings } from "./settings";
 
 export interface TemplateVariables {
@@ -81,7 +82,7 @@ export function generateSynopsis(world: World, settings: PublishSettings): strin
   const resolve = entityNameResolver(world);
   const joined = getIncludedChapters(world, settings)
     .slice(0, 3)
-    .map((c) => collapseWhitespace(docPlainText(c.content, resolve)))
+    .map((c) => collapseWhitespace(bookPlainText(bookDocument(c.content), resolve)))
     .filter((t) => t !== "")
     .join(" ");
   if (!joined) return "";

@@ -109,6 +109,34 @@ describe("cover renderer", () => {
   });
 });
 
+describe("pictures the user imports", () => {
+  it("are stored on white where they are transparent, the world map and the cover background alike", async () => {
+    const corners = await page.evaluate(async () => {
+      const { imageImport, host } = window.kestrelon;
+      const picture = Object.assign(document.createElement("canvas"), { width: 40, height: 64 });
+      const ctx = picture.getContext("2d");
+      ctx.fillStyle = "#cc0000";
+      ctx.fillRect(15, 25, 10, 14);
+      const blob = await new Promise((resolve) => picture.toBlob(resolve, "image/png"));
+      host.files.set("/map.png", new Uint8Array(await blob.arrayBuffer()));
+      const corner = async (url) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const read = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height }).getContext("2d");
+        read.drawImage(image, 0, 0);
+        return [Array.from(read.getImageData(1, 1, 1, 1).data), Array.from(read.getImageData(image.width / 2, image.height / 2, 1, 1).data)];
+      };
+      host.openAnswers.push("/map.png", "/map.png");
+      return [await corner(await imageImport.importWorldMapImage()), await corner(await imageImport.importCoverImage())];
+    });
+    for (const [[r, g, b], [mr, mg, mb]] of corners) {
+      assert.ok(r > 240 && g > 240 && b > 240, `${r},${g},${b} is white`);
+      assert.ok(mr > 150 && mg < 60 && mb < 60, `${mr},${mg},${mb} is red`);
+    }
+  });
+});
+
 describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, () => {
   it("carries the rendered cover, the page's font files and the connection map, and passes epubcheck", async () => {
     const bytes = await page.evaluate(

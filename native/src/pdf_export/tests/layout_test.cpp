@@ -110,7 +110,9 @@ TEST_F(BlockLayoutTest, GreedyBreaking) {
       {"aaaa bbbb cccc", 84, {"aaaa bbbb cccc"}},    // exactly full: the last word stays
       {"aaaa bbbb cccc", 83, {"aaaa bbbb", "cccc"}},  // one point less: it moves
       {"aaaa  \t bbbb\n", 200, {"aaaa bbbb"}},        // runs of whitespace are one break
-      {"abcdefghij x", 30, {"abcdefghij", "x"}},      // a word wider than the line stands alone
+      {"abcdefghij x", 30, {"abcde", "fghij", "x"}},  // a word wider than a line is cut where the line ends
+      {"aa abcdefghijk", 30, {"aa", "abcde", "fghij", "k"}},  // moved to a line of its own first
+      {"abcdefghij", 3, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},  // at least one letter a line
       {"aaaa bbbb cccc dddd", 100, {"aaaa bbbb cccc", "dddd"}},
   };
   for (const Case& c : cases) {
@@ -119,9 +121,20 @@ TEST_F(BlockLayoutTest, GreedyBreaking) {
     for (const LayoutLine& line : l.lines) got.push_back(line_text(line));
     EXPECT_EQ(got, c.lines) << c.text << " in " << c.area;
   }
-  BlockLayout wide = layout_block(body("abcdefghij"), spec, courier, 30);
-  EXPECT_FLOAT_EQ(wide.lines[0].natural_width, 60.0f);
-  EXPECT_GT(wide.lines[0].natural_width, wide.lines[0].available_width);
+  // Every line of a cut word fits, across the word's spans and beside a drop cap.
+  Block url;
+  url.spans = {{"see ", false, false}, {"http://a.example/", false, false}, {"bcdefghijklmnopqrstu", true, false}, {"vwxyz.", false, false}};
+  url.drop_cap = true;
+  const BlockLayout cut = layout_block(url, spec, courier, 80);
+  std::vector<std::string> got;
+  for (const LayoutLine& line : cut.lines) {
+    EXPECT_LE(line.natural_width, line.available_width) << line_text(line);
+    got.push_back(line_text(line));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"ee", "http://a", ".example", "/bcdefghijklm", "nopqrstuvwxyz", "."}));
+  ASSERT_EQ(cut.lines[3].runs.size(), 2u);  // the pieces keep their variants
+  EXPECT_TRUE(cut.lines[3].runs[1].bold);
+  EXPECT_FALSE(cut.lines[4].runs[1].bold);
   EXPECT_TRUE(layout_block(body("  \t "), spec, courier, 100).lines.empty());
   EXPECT_TRUE(layout_block(Block{}, spec, courier, 100).lines.empty());
 }
@@ -243,9 +256,9 @@ TEST_F(BlockLayoutTest, SmallCaps) {
 // Pagination on a page whose text area is 28.35 pt wide, so that every
 // Courier word of four letters takes a line of its own, and holds `capacity`
 // lines of 12 pt.
-PdfSpec column_spec(int capacity) {
+PdfSpec column_spec(int capacity, float width_mm = 20) {
   PdfSpec s = courier_spec(1.2f);
-  s.page = PageSpec{20, 10 + (capacity * 12.0f + 6.0f) / kPointsPerMm, 5, 5, 5, 5};
+  s.page = PageSpec{width_mm, 10 + (capacity * 12.0f + 6.0f) / kPointsPerMm, 5, 5, 5, 5};
   return s;
 }
 
@@ -295,7 +308,8 @@ TEST_F(PaginationTest, KeepingLinesTogether) {
 
 TEST_F(PaginationTest, DropCapBlocksKeepTheirLetterOnThePage) {
   // Two lines fit below the text, but the letter needs three: the block moves.
-  PdfSpec spec = column_spec(5);
+  // (The column holds a word of four letters beside the letter, 53 pt wide.)
+  PdfSpec spec = column_spec(5, 10 + 53 / kPointsPerMm);
   spec.blocks.push_back(lines_block(3));
   Block b = lines_block(2);
   b.drop_cap = true;

@@ -144,6 +144,35 @@ TEST_F(RenderTest, MirroredMarginsPageNumbersAndRunningHeads) {
   EXPECT_NEAR(r[1].second.x - s[1].second.x, 5 * kPointsPerMm + (8.896f - 4.448f) / 2, 1e-3);
 }
 
+// A running head wider than the text area is cut after a whole word, with an
+// ellipsis, and stays between the margins; one that fits is drawn whole.
+TEST_F(RenderTest, LongRunningHeadStaysInsideTheMargins) {
+  const float area = W - (20 + 15) * kPointsPerMm;
+  const auto head = [&](const std::string& title) {
+    spec.running_head = title;
+    for (auto& [text, state] : shown(render(page_with({line("x", 5, 100, TextAlign::Left)}), 2))) {
+      if (text == "x") continue;
+      EXPECT_GE(state.x, 20 * kPointsPerMm - 1e-3f) << text;
+      EXPECT_LE(state.x + text_width(helvetica, text, state.size, false, true), 20 * kPointsPerMm + area + 1e-3f) << text;
+      return text;
+    }
+    return std::string();
+  };
+  std::string title;
+  for (int i = 0; i < 12; ++i) title += "Palavra" + std::to_string(i) + " ";
+  title += "Fim";
+  const std::string cut = head(title);
+  ASSERT_GT(cut.size(), 20u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026");
+  EXPECT_EQ(title.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0) << cut;
+  EXPECT_NE(cut[cut.size() - 4], ' ');
+  EXPECT_EQ(title[cut.size() - 3], ' ') << "cut after a whole word: " << cut;
+  // One word longer than the line is cut inside it.
+  const std::string word = head(std::string(120, 'm'));
+  EXPECT_EQ(word, std::string(word.size() - 3, 'm') + "\u2026");
+  EXPECT_EQ(head("Saga"), "Saga");
+}
+
 TEST_F(RenderTest, BareAndChapterPages) {
   spec.page_numbers = true;
   spec.running_head = "Cabe\u039Ca";  // Greek capital mu: not in the italic font

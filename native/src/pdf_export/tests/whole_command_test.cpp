@@ -184,5 +184,37 @@ TEST(WholeCommandOutput, EmptyBookIsOneBlankPage) {
   EXPECT_EQ(text.output.find_first_not_of(" \n\f"), std::string::npos) << text.output;
 }
 
+// A word wider than the text area, a long address or a long compound, is cut
+// at the end of the line: all of it is on the page, where a reader finds it.
+TEST(WholeCommandOutput, LongWordsStayOnThePage) {
+  if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string url = "https://www.exemplo.com.br/caminho/para/um/recurso/extremamente/comprido?consulta=valor";
+  const std::string word = "Pneumoultramicroscopicossilicovulcanoconiótico";
+  for (const char* family : {"serif", "sans", "mono"}) {
+    const PdfSpec spec = testing::spec_from(std::string(R"({"title":"t","page":[148,210,18,18,18,14],"family":")") + family +
+                                            R"(","sizePt":11,"lineHeight":1.4,"blocks":[{"style":"body","spans":[)" +
+                                            R"({"text":"Veja )" + url + R"( e "},{"text":")" + word + word + R"(","italic":true},)" +
+                                            R"({"text":" no fim."}]}]})");
+    TempDir dir;
+    testing::write_file(dir.file("t.pdf"), build_pdf(spec));
+    auto text = run_command("pdftotext -nopgbrk '" + dir.file("t.pdf").string() + "' - 2>&1");
+    ASSERT_EQ(text.status, 0) << text.output;
+    // pdftotext parts the lines its own way: the text is compared without its white space.
+    std::string joined;
+    for (char c : text.output)
+      if (c != '\n' && c != ' ') joined += c;
+    EXPECT_NE(joined.find("Veja" + url + "e" + word + word + "nofim."), std::string::npos) << family << ": " << text.output;
+    // Every word pdftotext finds ends inside the page's right margin (148 mm less 14 mm).
+    auto boxes = run_command("pdftotext -bbox '" + dir.file("t.pdf").string() + "' - 2>&1");
+    std::regex x_max(R"re(xMax="([0-9.]+)")re");
+    int words = 0;
+    for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), x_max); it != std::sregex_iterator(); ++it) {
+      ++words;
+      EXPECT_LE(std::stof((*it)[1].str()), (148 - 14) * kPointsPerMm + 0.5f) << family;
+    }
+    EXPECT_GT(words, 5);
+  }
+}
+
 }  // namespace
 }  // namespace kestrelon::pdf

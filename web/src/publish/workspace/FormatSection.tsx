@@ -2,10 +2,11 @@
 // EPUB options, and a small interior page that shows the typography.
 
 import { useMessages } from "../../i18n";
-import { docPlainText, entityNameResolver } from "../../store/doc";
+import { entityNameResolver } from "../../store/doc";
 import { cutText } from "../../store/text";
 import type { PublishSettings, World } from "../../store/records";
 import { isEmbeddableFont } from "../exportFonts";
+import { bookDocument, bookPlainText } from "../outline";
 import {
   defaultPublishSettings,
   exportFormats,
@@ -32,7 +33,7 @@ export const excerptLength = 260;
 export function interiorExcerpt(world: World, settings: PublishSettings): string {
   const first = getIncludedChapters(world, settings)[0];
   if (!first) return "";
-  return cutText(docPlainText(first.content, entityNameResolver(world)).replace(/\s+/gu, " ").trim(), excerptLength);
+  return cutText(bookPlainText(bookDocument(first.content), entityNameResolver(world)).replace(/\s+/gu, " ").trim(), excerptLength);
 }
 
 export function lineHeightLabel(value: number, locale: string): string {

@@ -96,6 +96,11 @@ describe("the format form", () => {
       ],
     });
     expect(interiorExcerpt(world, settingsWith())).toBe(`Uma noite (deleted entity) ${"x".repeat(260 - 27)}`);
+    const marked = buildWorld({
+      entities: [{ id: "ana", name: "Ana" }],
+      chapters: [{ id: "c1", content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "pala", marks: [{ type: "italic" }] }, { type: "text", text: "vra de " }, { type: "entityMention", attrs: { entityId: "ana", label: null } }, { type: "text", text: " ." }] }] } }],
+    });
+    expect(interiorExcerpt(marked, settingsWith())).toBe("palavra de Ana.");
     show({ ...world, publish: settingsWith({ excludedChapterIds: ["c1"] }) });
     expect([q(".publish-interior-title").textContent, q(".publish-interior-body").textContent]).toEqual([
       "(untitled)",

@@ -45,12 +45,16 @@ async function importImage(draw: Draw): Promise<string | null> {
   }
 }
 
+/** A canvas of that size, white: a JPEG has no transparency, and what a picture leaves transparent would turn black. */
 function canvasOf(width: number, height: number) {
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
   const ctx = canvas.getContext("2d");
-  return ctx ? { canvas, ctx } : null;
+  if (!ctx) return null;
+  ctx.fillStyle = "#ffffff";
+  ctx.fillRect(0, 0, width, height);
+  return { canvas, ctx };
 }
 
 /** A cover background of 1600 × 2560, the centred crop of the picked image. */

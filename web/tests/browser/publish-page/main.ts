@@ -4,6 +4,7 @@
 
 import "../../../src/styles/fonts.css";
 import * as publish from "../../../src/publish";
+import * as imageImport from "../../../src/publish/workspace/imageImport";
 import { i18nStore } from "../../../src/i18n";
 import { kestrelStore } from "../../../src/store";
 import { setHost } from "../../../src/host";
@@ -11,7 +12,7 @@ import { createFakeHost, type FakeHost } from "../../../src/host/fake";
 
 declare global {
   interface Window {
-    kestrelon: { publish: typeof publish; kestrelStore: typeof kestrelStore; i18nStore: typeof i18nStore; host: FakeHost };
+    kestrelon: { publish: typeof publish; imageImport: typeof imageImport; kestrelStore: typeof kestrelStore; i18nStore: typeof i18nStore; host: FakeHost };
     /** Set by the test: runs a host command through the command-line driver. */
     runHostCommand?: (command: string, args: Record<string, unknown>) => Promise<unknown>;
   }
@@ -26,5 +27,5 @@ for (const command of ["export_epub", "build_pdf", "build_zip"]) {
     return window.runHostCommand(command, JSON.parse(JSON.stringify(args, (_k, v) => (ArrayBuffer.isView(v) ? Array.from(v as Uint8Array) : v))));
   });
 }
-window.kestrelon = { publish, kestrelStore, i18nStore, host };
+window.kestrelon = { publish, imageImport, kestrelStore, i18nStore, host };
 document.title = "ready";
