@@ -2,6 +2,8 @@
 
 #include <fnmatch.h>
 
+#include "plugins/common.hpp"
+
 namespace kshell {
 
 std::string bytes_to_json(const std::uint8_t* data, std::size_t size) {
@@ -93,7 +95,7 @@ std::string mend_lone_surrogates(std::string_view json_text) {
 std::optional<Message> parse_message(std::string_view text) {
   auto fixed = mended(text);
   if (fixed) text = *fixed;
-  json msg = json::parse(text.begin(), text.end(), nullptr, false);
+  json msg = detail::parse_json_text(text);
   if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) return std::nullopt;
   Message m;
   m.command = msg["cmd"].get<std::string>();
@@ -128,7 +130,7 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 json parse_json(std::string_view text) {
   auto fixed = mended(text);
   if (fixed) text = *fixed;
-  return json::parse(text.begin(), text.end(), nullptr, false);
+  return detail::parse_json_text(text);
 }
 
 bool is_size(const json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }

@@ -124,26 +124,29 @@ std::optional<std::string> resolve(const std::string& path, bool follow_last) {
       if (missing > 0) --missing;
       continue;
     }
-    std::string candidate = done + "/" + part;
+    // The candidate is built in place: a copy per component would make a
+    // path of many components cost the square of its length.
+    const std::size_t parent = done.size();
+    done += '/';
+    done += part;
     struct stat st {};
-    if (missing > 0 || ::lstat(candidate.c_str(), &st) != 0) {
+    if (missing > 0 || ::lstat(done.c_str(), &st) != 0) {
       // Nothing below a missing entry can be a link: it is taken as it is.
       ++missing;
-      done = std::move(candidate);
       continue;
     }
     if (S_ISLNK(st.st_mode) && (follow_last || !todo.empty())) {
       if (++links > kMaxLinks) return std::nullopt;
       std::error_code ec;
-      std::string target = std::filesystem::read_symlink(candidate, ec).string();
+      std::string target = std::filesystem::read_symlink(done, ec).string();
       if (ec || target.empty() || target.find('\0') != std::string::npos) return std::nullopt;
+      done.resize(parent);
       if (target[0] == '/') done.clear();
       std::vector<std::string> expansion;
       for (auto piece : split_components(target)) expansion.emplace_back(piece);
       for (auto it = expansion.rbegin(); it != expansion.rend(); ++it) todo.push_back(std::move(*it));
       continue;
     }
-    done = std::move(candidate);
   }
   return done.empty() ? std::string("/") : done;
 }

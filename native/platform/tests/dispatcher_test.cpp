@@ -35,6 +35,9 @@ class EchoPlugin : public kshell::Plugin {
   std::vector<Seen> seen;
 };
 
+// Arrays in arrays, `depth` of them.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : app(dir.path()), dispatcher(app, [this](kshell::App&, kshell::Invoke& call) {
@@ -131,6 +134,10 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceAsTheGateDecides) {
        R"(["main","other"])", {}},
       {"built-in: the caller's size", R"({"cmd":"plugin:window|inner_size"})", "main", kOwnPage,
        R"({"width":800,"height":600})", {}},
+      {"nested as deep as the shell reads", R"({"cmd":"plugin:rec|echo","args":{"a":)" + nested(510) + "}}", "main",
+       kOwnPage, R"({"a":)" + nested(510) + "}", {}},
+      {"nested deeper: copying or writing it would overflow the stack", R"({"cmd":"plugin:rec|echo","args":{"a":)" +
+       nested(100000) + "}}", "main", kOwnPage, {}, "malformed call"},
   };
   for (const auto& c : cases) {
     auto answer = send(c.text, c.window, c.page);
@@ -198,9 +205,10 @@ TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
       {"a plugin's own refusal", "plugin:path|join", R"({"paths":7})", "main", kOwnPage,
        "invalid args `paths` for command `join`: invalid type: integer `7`, expected a sequence"},
       {"unknown command", "Own", "{}", "main", kOwnPage, "Command Own not found"},
+      {"nested too deep", "plugin:rec|echo", R"({"a":)" + nested(100000) + "}", "main", kOwnPage, "malformed call"},
   };
   for (const auto& c : cases) {
-    auto by_message = send(json{{"cmd", c.command}, {"args", json::parse(c.args)}}.dump(), c.window, c.page);
+    auto by_message = send(R"({"cmd":)" + json(c.command).dump() + R"(,"args":)" + c.args + "}", c.window, c.page);
     auto by_body = std::make_shared<Answer>();
     dispatcher.on_request(c.command, c.args, kshell::Caller{c.window, c.page}, by_body);
     // The payload road's body, read where it lies.

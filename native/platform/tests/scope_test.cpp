@@ -10,6 +10,20 @@ using kshell::glob_match;
 using kshell::normalize_absolute;
 using kshell::UrlScope;
 
+namespace {
+// The bytes this thread allocates while `counting` is on.
+thread_local bool counting = false;
+thread_local std::size_t allocated = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) allocated += size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 TEST(Scope, NormalizesLexically) {
   struct Case {
     const char* in;
@@ -159,6 +173,25 @@ TEST(Scope, LinksAreFollowedBeforeTheDecision) {
   EXPECT_EQ(kshell::resolve_links(data + "/chain/deep"), outside + "/deep");
   EXPECT_EQ(kshell::resolve_links_but_last(data + "/chain"), data + "/chain");
   EXPECT_EQ(kshell::resolve_links(data + "/loop1"), std::nullopt);
+}
+
+// A page may send a path of a million components. Deciding on it takes work
+// in proportion to its length: the square of it, a path of 2 MB, held the
+// window for more than a minute. The work is told by the bytes allocated.
+TEST(Scope, APathOfManyComponentsCostsItsLength) {
+  TempDir dir;
+  const std::string data = dir.str("data");
+  fs::create_directories(data);
+  FsScope scope({data, data + "/**"}, {data + "/secret/**"});
+  std::string path = data;
+  for (int i = 0; i < 20000; ++i) path += "/a";  // 40 kB, none of it there yet
+  counting = true;
+  allocated = 0;
+  const auto permitted = scope.permit(path);
+  counting = false;
+  EXPECT_EQ(permitted, path);
+  // About 500 bytes for each byte of the path; the square took 30,000.
+  EXPECT_LT(allocated, 1000 * path.size());
 }
 
 // The allowed and refused folders themselves may be reached through links

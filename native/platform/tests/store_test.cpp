@@ -99,6 +99,14 @@ TEST_F(StoreFixture, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_EQ(read_all(prefs().string() + ".damaged"), damaged);
   EXPECT_EQ(read_all(prefs().string() + ".damaged-1"), "[1,2]");
 
+  // So is JSON nested too deep to be used: answering with it would overflow the stack.
+  const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  write_all(prefs(), deep);
+  auto deeper = kshell::plugins::store();
+  json rid4 = call(*deeper, app, "load", {{"path", "preferences.json"}})->json_value();
+  EXPECT_EQ(call(*deeper, app, "get", {{"rid", rid4}, {"key", "a"}})->json_value(), json::array({nullptr, false}));
+  EXPECT_EQ(read_all(prefs().string() + ".damaged-2"), deep);
+
   // A byte-order mark is no damage.
   write_all(prefs(), "\xEF\xBB\xBF{\"a\":1}");
   auto third = kshell::plugins::store();

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -423,6 +426,21 @@ TEST_F(UpdaterFixture, NothingNewerMeansNull) {
   EXPECT_EQ(run("check")->value, "null");
   offer("1.9.0-rc.1", key.sign(release));
   EXPECT_EQ(run("check")->value, "null");
+}
+
+// Each check runs on a thread of its own. A finished thread that nobody
+// joins keeps its stack mapped: a page checking again and again piled up
+// 8 MB of address space a check.
+TEST_F(UpdaterFixture, ChecksLeaveNoFinishedThreadsBehind) {
+  server.set(manifest_path(), {204, ""});
+  auto mappings = [] {
+    std::ifstream maps("/proc/self/maps");
+    return std::count(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>(), '\n');
+  };
+  EXPECT_EQ(run("check")->value, "null");
+  const auto before = mappings();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(run("check")->value, "null");
+  EXPECT_LT(mappings() - before, 20) << "a stack and its guard page stay for every thread not joined";
 }
 
 TEST_F(UpdaterFixture, PlatformTablesAndFailures) {

@@ -67,14 +67,18 @@ void deflate_into(Bytes& out, std::span<const std::uint8_t> data, int level) {
   if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw ZipError(ZipError::Kind::Io, "could not start the compressor");
   const std::size_t start = out.size();
-  out.resize(start + deflateBound(&zs, static_cast<uLong>(std::min<std::size_t>(data.size(), kMax32))) + 64);
+  // Room for the whole entry as a rule, and more only as this entry's own
+  // output grows: growing by a share of everything written before made a
+  // container of many small entries cost the square of their number.
+  const std::size_t bound = deflateBound(&zs, static_cast<uLong>(std::min<std::size_t>(data.size(), kMax32))) + 64;
+  out.resize(start + std::max<std::size_t>(bound, 1024));
   std::size_t in_at = 0, out_at = start;
   int rc = Z_OK;
   do {
     const std::size_t in_left = data.size() - in_at;
     zs.next_in = const_cast<Bytef*>(data.data() + in_at);
     zs.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, 1u << 30));
-    if (out.size() - out_at < 1024) out.resize(out.size() + std::max<std::size_t>(out.size() / 4, 1 << 16));
+    if (out.size() - out_at < 1024) out.resize(out.size() + std::max<std::size_t>((out.size() - start) / 4, 1 << 16));
     zs.next_out = out.data() + out_at;
     zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - out_at, 1u << 30));
     const uInt given_in = zs.avail_in, given_out = zs.avail_out;

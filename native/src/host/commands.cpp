@@ -89,7 +89,10 @@ CommandAnswer take_pending_file(PendingFile* pending) {
     std::lock_guard lock(pending->mutex);
     path.swap(pending->path);
   }
-  return CommandAnswer::value(path ? nlohmann::json(*path).dump() : "null");
+  // A name need not be UTF-8 on Linux: its stray bytes reach the page as
+  // U+FFFD, as the dialogs' paths do.
+  return CommandAnswer::value(
+      path ? nlohmann::json(*path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "null");
 }
 
 template <class F>

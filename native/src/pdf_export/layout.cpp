@@ -320,7 +320,12 @@ void Paginator::add(const Block& block) {
   if (move && !page_.lines.empty()) new_page();
 
   const bool heading1 = block.style == BlockStyle::Heading1;
-  page_.lines.reserve(page_.lines.size() + std::min<std::size_t>(n, 64));
+  // Room for the block's lines, growing the page's list by at least its own
+  // length: room for exactly these lines would copy every line on the page
+  // for every block, which on a page of thousands of lines (type set tiny)
+  // costs the square of their number.
+  const std::size_t wanted = page_.lines.size() + std::min<std::size_t>(n, 64);
+  if (wanted > page_.lines.capacity()) page_.lines.reserve(std::max(wanted, 2 * page_.lines.capacity()));
   std::size_t first_page = 0;
   float first_top = 0;
   for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,37 @@
 
 namespace kshell::detail {
 
+namespace {
+
+// Builds the tree as the library's own parser does, and stops at the first
+// array or object that would nest too deep.
+class NestingBoundDom : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  explicit NestingBoundDom(json& root) : json_sax_dom_parser(root, false) {}
+  bool start_object(std::size_t n) { return ++depth_ <= kMaxJsonNesting && json_sax_dom_parser::start_object(n); }
+  bool start_array(std::size_t n) { return ++depth_ <= kMaxJsonNesting && json_sax_dom_parser::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+
+ private:
+  std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+json parse_json_text(std::string_view text) {
+  json root;
+  NestingBoundDom dom(root);
+  if (!json::sax_parse(text.begin(), text.end(), &dom) || dom.is_errored()) return json(json::value_t::discarded);
+  return root;
+}
+
 void invalid_arg(const std::string& op, const std::string& key, const std::string& message) {
   throw PluginError("invalid args `" + key + "` for command `" + op + "`: " + message);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Argument reading and answering shared by the plugins.
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "kshell/kshell.hpp"
 
@@ -13,6 +15,17 @@ class PluginError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// How deep arrays and objects may nest in a JSON text the shell takes from
+// the page or from a file: far beyond any of the page's values, and far below
+// what the recursive parts of the JSON library (copies, serialising) can
+// take on the main thread's stack.
+inline constexpr std::size_t kMaxJsonNesting = 512;
+
+// The JSON text parsed as json::parse(text, nullptr, false) parses it (a
+// discarded value when it is no JSON), and discarded as well when its arrays
+// and objects nest deeper than kMaxJsonNesting.
+json parse_json_text(std::string_view text);
 
 // "invalid args `key` for command `op`: message".
 [[noreturn]] void invalid_arg(const std::string& op, const std::string& key, const std::string& message);

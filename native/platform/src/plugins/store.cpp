@@ -30,9 +30,10 @@ std::string scoped(App& app, const std::string& path) {
 }
 
 // Fills the store from its file: a missing file gives an empty store, a file
-// that is not a JSON object is kept aside under a new name and the store
-// starts empty. Any other failure (the file cannot be read, the backup cannot
-// be made) is an error and leaves the store as it was.
+// that is not a JSON object (or nests too deep to be read) is kept aside
+// under a new name and the store starts empty. Any other failure (the file
+// cannot be read, the backup cannot be made) is an error and leaves the
+// store as it was.
 void read_store_file(App& app, Store& store) {
   const std::string real = scoped(app, store.path);
   std::string text;
@@ -42,7 +43,7 @@ void read_store_file(App& app, Store& store) {
     return;
   }
   if (err) throw PluginError(detail::os_failure("failed to load store at path: ", store.path, err));
-  json parsed = json::parse(detail::drop_bom(text), nullptr, false);
+  json parsed = detail::parse_json_text(detail::drop_bom(text));
   if (parsed.is_object()) {
     store.data = std::move(parsed);
     return;

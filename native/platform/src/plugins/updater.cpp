@@ -243,8 +243,8 @@ class UpdaterPlugin final : public Plugin {
   void stop() {
     state_->cancel = true;
     std::lock_guard lock(workers_mutex_);
-    for (auto& t : workers_)
-      if (t.joinable()) t.join();
+    for (auto& w : workers_)
+      if (w.thread.joinable()) w.thread.join();
     workers_.clear();
   }
 
@@ -256,9 +256,22 @@ class UpdaterPlugin final : public Plugin {
     app.post([r = std::move(responder)] {});
   }
 
+  // A finished worker is joined when the next one starts: until it is, its
+  // thread keeps its stack, and a page that checks again and again would
+  // pile them up.
   void start(std::function<void()> work) {
     std::lock_guard lock(workers_mutex_);
-    workers_.emplace_back(std::move(work));
+    std::erase_if(workers_, [](Worker& w) {
+      if (!w.finished->load()) return false;
+      w.thread.join();
+      return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([work = std::move(work), finished] {
+                                work();
+                                finished->store(true);
+                              }),
+                              finished});
   }
 
   static std::string agent(const App& app) {
@@ -368,8 +381,12 @@ class UpdaterPlugin final : public Plugin {
 
   std::filesystem::path target_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
   std::mutex workers_mutex_;
-  std::vector<std::thread> workers_;
+  std::vector<Worker> workers_;
 };
 
 }  // namespace

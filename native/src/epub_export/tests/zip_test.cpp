@@ -144,6 +144,23 @@ TEST(ZipWriter, StoredEntriesKeepTheirBytes) {
   EXPECT_EQ(text_of(Bytes(out.begin() + 38, out.begin() + 58)), "application/epub+zip");
 }
 
+// A small entry takes room for itself only, however much the archive holds
+// already: taking a quarter of the archive for each made a book of 100,000
+// short sections (2.4 MB of arguments) take ten seconds.
+TEST(ZipWriter, ASmallEntryAfterALargeOneTakesRoomForItselfOnly) {
+  Bytes out;
+  zip::Writer w(out);
+  zip::EntryOptions stored;
+  stored.method = zip::kMethodStored;
+  w.add("large", std::string(4 << 20, 'x'), stored);
+  out.reserve(out.size() + 4096);
+  const std::size_t room = out.capacity();
+  w.add("small", std::string_view("a few words"), zip::EntryOptions{});
+  EXPECT_EQ(out.capacity(), room);
+  w.finish();
+  EXPECT_EQ(text_of(zip::Reader(out).read(1)), "a few words");
+}
+
 TEST(ZipWriter, TooLargeEntryNeedsTheLargeFileOption) {
   // An untouched anonymous mapping costs no memory.
   const std::size_t size = zip::kMax32 + 1;

@@ -34,6 +34,13 @@ TEST(Commands, TakePendingFileOnce) {
 
   kestrelon::PendingFile empty;
   EXPECT_EQ(call("take_pending_file", json::object(), &empty).text, "null");
+
+  // A name in another encoding than UTF-8 (Latin-1 "é" here): its stray byte becomes U+FFFD.
+  kestrelon::PendingFile latin;
+  kestrelon::store_pending_file(latin, {"kestrelon", "/w/Mundo\xE9.kestrel"});
+  auto mended = call("take_pending_file", json::object(), &latin);
+  EXPECT_TRUE(mended.ok) << mended.text;
+  EXPECT_EQ(mended.text, "\"/w/Mundo\xEF\xBF\xBD.kestrel\"");
 }
 
 TEST(Commands, CanSelfUpdate) {

@@ -3,6 +3,20 @@
 
 #include "test_support.hpp"
 
+namespace {
+// The bytes this thread allocates while `counting` is on.
+thread_local bool counting = false;
+thread_local std::size_t allocated = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) allocated += size;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace kestrelon::pdf {
 namespace {
 
@@ -379,6 +393,21 @@ TEST_F(PaginationTest, BreaksFlagsAndSpaces) {
   auto empty = layout_pages(spec, courier, text_area(spec.page));
   ASSERT_EQ(empty.size(), 1u);
   EXPECT_TRUE(empty[0].bare);
+}
+
+// Type a millionth of a point high puts a whole book on one page. Setting
+// it takes work in proportion to its lines: making room for each block's
+// lines anew copied all the page's lines before them, and 160,000 paragraphs
+// took half a minute. The work is told by the bytes allocated.
+TEST_F(PaginationTest, APageOfManyLinesCostsItsLines) {
+  PdfSpec spec = courier_spec(1e-6f);
+  spec.blocks.assign(5000, body("a"));
+  counting = true;
+  allocated = 0;
+  const auto pages = layout_pages(spec, courier, text_area(spec.page));
+  counting = false;
+  EXPECT_EQ(lines_per_page(pages), (std::vector<std::size_t>{5000}));
+  EXPECT_LT(allocated, 5000u * 1000);
 }
 
 TEST_F(PaginationTest, MarginsLargerThanThePage) {
