@@ -5,7 +5,15 @@ import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
 import { createFakeHost } from "../host/fake";
 import { buildWorld } from "../testing/world";
-import { parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+import type { DocNode } from "./doc";
+import { maxDocDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+
+/** A text inside quotes, `levels` nodes deep. */
+const nested = (levels: number): DocNode => {
+  let node: DocNode = { type: "text", text: "fundo" };
+  for (let i = 1; i < levels; i++) node = { type: "blockquote", content: [node] };
+  return node;
+};
 
 const s = () => kestrelStore.getState();
 
@@ -87,6 +95,7 @@ describe.each(readers)("%s", (_name, read) => {
     ["a paragraph holding null", (w) => w.chapters[0].content.content!.push(null as never), "chapters"],
     ["a text node whose text is a number", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: 5 as never }] }), "chapters"],
     ["marks that are a text", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: "a", marks: "bold" as never }] }), "chapters"],
+    ["a document nested past the depth the interface can walk", (w) => w.chapters[0].content.content!.push(nested(maxDocDepth)), "chapters"],
     ["a tag without a name", (w) => w.tags.push({ id: "t-1" } as never), "tags"],
     ["a synopsis that is a number", (w) => (w.description = 5 as never), "description"],
     ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), "metadata"],
@@ -101,6 +110,7 @@ describe.each(readers)("%s", (_name, read) => {
 
   it("takes records with their optional members absent, relations to missing entries and unknown keys", async () => {
     const text = damaged((w) => {
+      w.chapters[0].content.content!.push(nested(maxDocDepth - 1));
       const e = w.entities[0] as Partial<Damaged["entities"][0]>;
       delete e.aliases;
       delete e.summary;

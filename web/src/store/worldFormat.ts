@@ -185,18 +185,31 @@ const recordOf =
   (v) =>
     isObject(v) && Object.keys(fields).every((key) => fields[key](Object.hasOwn(v, key) ? v[key] : undefined));
 
-/** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind. Walked without recursion. */
+/**
+ * How deep a document's nodes may nest. The editor and the book builders walk
+ * documents by recursion, which a document nested some thousands deep (never
+ * typed, only made) overflows; lists and quotes typed in each other stay far
+ * below this.
+ */
+export const maxDocDepth = 1000;
+
+/** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind, at most `maxDocDepth` deep. Walked without recursion. */
 export function isDocNode(value: unknown): boolean {
   const pending: unknown[] = [value];
+  const depths: number[] = [1];
   while (pending.length > 0) {
     const node = pending.pop();
-    if (!isObject(node) || typeof node.type !== "string") return false;
+    const depth = depths.pop() as number;
+    if (!isObject(node) || typeof node.type !== "string" || depth > maxDocDepth) return false;
     if (node.text !== undefined && typeof node.text !== "string") return false;
     if (node.attrs !== undefined && !isObject(node.attrs)) return false;
     if (node.marks !== undefined && !listOf(recordOf({ type: isText, attrs: optional(isObject) }))(node.marks)) return false;
     if (node.content !== undefined) {
       if (!Array.isArray(node.content)) return false;
-      for (const child of node.content) pending.push(child);
+      for (const child of node.content) {
+        pending.push(child);
+        depths.push(depth + 1);
+      }
     }
   }
   return true;
