@@ -6,7 +6,7 @@ import { freshPage, openWorld, worldFileText as fileText } from "../testing/page
 import { createFakeHost } from "../host/fake";
 import { buildWorld } from "../testing/world";
 import type { DocNode } from "./doc";
-import { maxDocDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
 
 /** A text inside quotes, `levels` nodes deep. */
 const nested = (levels: number): DocNode => {
@@ -106,6 +106,14 @@ describe.each(readers)("%s", (_name, read) => {
     ["an excerpt that is null", (w) => (w.sharedExcerpts = [null as never]), "sharedExcerpts"],
   ])("refuses %s", async (_, damage, member) => {
     expect((await refusal(read, damaged(damage))).problem).toEqual({ kind: "member", member });
+  });
+
+  it("refuses a member nested deeper than any document, whose indented text would be too large to write", async () => {
+    const levels = maxJsonDepth;
+    const deep = damaged(() => {}).replace('"kestrel":{', `"kestrel":{"extra":${"[".repeat(levels)}${"]".repeat(levels)},`);
+    expect((await refusal(read, deep)).problem).toEqual({ kind: "notJson" });
+    const within = damaged(() => {}).replace('"kestrel":{', `"kestrel":{"extra":${"[".repeat(levels - 1)}${"]".repeat(levels - 1)},`);
+    expect((await read(within)).kestrel.name).toBe("Saga");
   });
 
   it("takes records with their optional members absent, relations to missing entries and unknown keys", async () => {

@@ -145,6 +145,9 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  */
 export function checkWorld(value: unknown): World {
   if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
+  // The world file is written indented, two spaces a level: a value nested
+  // far deeper than any document would make a file too large to be written.
+  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   for (const member of ["categories", "entities", "chapters", "tags"] as const) {
     if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
@@ -192,6 +195,36 @@ const recordOf =
  * below this.
  */
 export const maxDocDepth = 1000;
+
+/** How deep the JSON of a world may nest: a document at its deepest (each node an object in a list), and the levels around it. */
+export const maxJsonDepth = 2 * maxDocDepth + 32;
+
+/** Whether no object or list in the value lies more than `limit` levels deep. Walked without recursion. */
+function nestsWithin(value: unknown, limit: number): boolean {
+  const pending: unknown[] = [value];
+  const depths: number[] = [1];
+  while (pending.length > 0) {
+    const item = pending.pop();
+    const depth = depths.pop() as number;
+    if (depth > limit) return false;
+    if (Array.isArray(item)) {
+      for (const child of item) {
+        if (typeof child !== "object" || child === null) continue;
+        pending.push(child);
+        depths.push(depth + 1);
+      }
+    } else {
+      const record = item as Record<string, unknown>;
+      for (const key in record) {
+        const child = record[key];
+        if (typeof child !== "object" || child === null) continue;
+        pending.push(child);
+        depths.push(depth + 1);
+      }
+    }
+  }
+  return true;
+}
 
 /** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind, at most `maxDocDepth` deep. Walked without recursion. */
 export function isDocNode(value: unknown): boolean {
