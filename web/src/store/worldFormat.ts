@@ -285,6 +285,16 @@ const optionalChecks = {
   sharedExcerpts: listOf(recordOf({ id: isText, text: isText, kind: isText, shareCount: isNumber })),
 } satisfies Partial<Record<WorldMember, Check>>;
 
+/**
+ * The app version a file names, as the warning about a newer file quotes it:
+ * white space run together, at most 20 characters, so that a file cannot
+ * write its own text into the program's message.
+ */
+export function quotedAppVersion(version: string): string {
+  const text = version.replace(/\s+/g, " ").trim();
+  return text.length > 20 ? `${cutText(text, 19)}…` : text;
+}
+
 /** A found version as the error box quotes it: a number or a short text as written, anything else as JSON, at most 20 characters. */
 function versionText(version: unknown): string {
   const text = typeof version === "string" ? `"${version}"` : typeof version === "number" ? String(version) : JSON.stringify(version);
