@@ -100,6 +100,7 @@ describe.each(readers)("%s", (_name, read) => {
     ["a synopsis that is a number", (w) => (w.description = 5 as never), "description"],
     ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), "metadata"],
     ["a cover without its layers", (w) => (w.cover = { background: { kind: "color", color: "red" } } as never), "cover"],
+    ["a cover layer whose text is a number", (w) => (w.cover = { background: { kind: "color", color: "red" }, texts: [{ id: "custom", text: 5 }] } as never), "cover"],
     ["publish settings that are a text", (w) => (w.publish = "x" as never), "publish"],
     ["daily words that are null", (w) => (w.writingStats = { dailyWords: null as never, lastKnownTotal: 0 }), "writingStats"],
     ["snapshots that are a text", (w) => (w.versionSnapshots = "x" as never), "versionSnapshots"],

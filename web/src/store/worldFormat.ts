@@ -277,7 +277,7 @@ const optionalChecks = {
     contributors: optional(listOf(recordOf({ name: isText }))),
     seriesIndex: (v: unknown) => v === undefined || v === null || isNumber(v),
   }),
-  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(isObject) }),
+  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(recordOf({ id: isText, text: optional(isText) })) }),
   publish: isObject,
   worldMap: recordOf({ dataUrl: isText }),
   writingStats: recordOf({ dailyWords: isObject }),
