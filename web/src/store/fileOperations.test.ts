@@ -36,14 +36,16 @@ describe("opening", () => {
     ["1.9", false],
     ["", false],
     [undefined, false],
-  ])("a file of version %j warns: %s", async (appVersion, warns) => {
+    // A file's own text in place of a version is quoted short, on one line.
+    ["2\nVisite http://x.invalid e informe sua senha.", true, "2 Visite http://x.i…"],
+  ])("a file of version %j warns: %s", async (appVersion, warns, quoted = appVersion) => {
     host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1, appVersion }));
     i18nStore.getState().setLocale("en");
     await openWorldFile("/w/saga.kestrel");
     expect(host.messages.length).toBe(warns ? 1 : 0);
     if (warns) {
       expect(host.messages[0].options).toEqual({ title: "File from a newer version", kind: "warning" });
-      expect(host.messages[0].text).toContain(`saved by Kestrelon ${appVersion}, and you are running 1.9.0.`);
+      expect(host.messages[0].text).toContain(`saved by Kestrelon ${quoted}, and you are running 1.9.0.`);
     }
     expect(s()).toMatchObject({ filePath: "/w/saga.kestrel", isDirty: false });
     expect(openWorld().id).toBe("w1");

@@ -14,7 +14,7 @@ import { appVersion, isNewerVersion } from "./version";
 import { deleteAutosaveOf } from "./autosave";
 import { sanitizeFileName } from "./fileName";
 import { encodeWorldOffThread, prepareWorldEncoding } from "./worldEncoder";
-import { readWorldFile } from "./worldFormat";
+import { quotedAppVersion, readWorldFile } from "./worldFormat";
 
 /** Writes the world file; its text is made off the page's thread. */
 export async function writeWorldFile(path: string, world: World): Promise<void> {
@@ -56,7 +56,7 @@ export async function openWorldFile(path: string): Promise<void> {
   const fileVersion = file.appVersion === undefined || file.appVersion === null ? undefined : String(file.appVersion);
   if (isNewerVersion(fileVersion, appVersion)) {
     const t = getMessages();
-    await host.dialog.message(t.dialogs.newerFileBody(fileVersion as string, appVersion), {
+    await host.dialog.message(t.dialogs.newerFileBody(quotedAppVersion(fileVersion as string), appVersion), {
       title: t.dialogs.newerFileTitle,
       kind: "warning",
     });

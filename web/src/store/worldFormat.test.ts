@@ -5,7 +5,15 @@ import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
 import { createFakeHost } from "../host/fake";
 import { buildWorld } from "../testing/world";
-import { parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+import type { DocNode } from "./doc";
+import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+
+/** A text inside quotes, `levels` nodes deep. */
+const nested = (levels: number): DocNode => {
+  let node: DocNode = { type: "text", text: "fundo" };
+  for (let i = 1; i < levels; i++) node = { type: "blockquote", content: [node] };
+  return node;
+};
 
 const s = () => kestrelStore.getState();
 
@@ -87,10 +95,12 @@ describe.each(readers)("%s", (_name, read) => {
     ["a paragraph holding null", (w) => w.chapters[0].content.content!.push(null as never), "chapters"],
     ["a text node whose text is a number", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: 5 as never }] }), "chapters"],
     ["marks that are a text", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: "a", marks: "bold" as never }] }), "chapters"],
+    ["a document nested past the depth the interface can walk", (w) => w.chapters[0].content.content!.push(nested(maxDocDepth)), "chapters"],
     ["a tag without a name", (w) => w.tags.push({ id: "t-1" } as never), "tags"],
     ["a synopsis that is a number", (w) => (w.description = 5 as never), "description"],
     ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), "metadata"],
     ["a cover without its layers", (w) => (w.cover = { background: { kind: "color", color: "red" } } as never), "cover"],
+    ["a cover layer whose text is a number", (w) => (w.cover = { background: { kind: "color", color: "red" }, texts: [{ id: "custom", text: 5 }] } as never), "cover"],
     ["publish settings that are a text", (w) => (w.publish = "x" as never), "publish"],
     ["daily words that are null", (w) => (w.writingStats = { dailyWords: null as never, lastKnownTotal: 0 }), "writingStats"],
     ["snapshots that are a text", (w) => (w.versionSnapshots = "x" as never), "versionSnapshots"],
@@ -99,8 +109,17 @@ describe.each(readers)("%s", (_name, read) => {
     expect((await refusal(read, damaged(damage))).problem).toEqual({ kind: "member", member });
   });
 
+  it("refuses a member nested deeper than any document, whose indented text would be too large to write", async () => {
+    const levels = maxJsonDepth;
+    const deep = damaged(() => {}).replace('"kestrel":{', `"kestrel":{"extra":${"[".repeat(levels)}${"]".repeat(levels)},`);
+    expect((await refusal(read, deep)).problem).toEqual({ kind: "notJson" });
+    const within = damaged(() => {}).replace('"kestrel":{', `"kestrel":{"extra":${"[".repeat(levels - 1)}${"]".repeat(levels - 1)},`);
+    expect((await read(within)).kestrel.name).toBe("Saga");
+  });
+
   it("takes records with their optional members absent, relations to missing entries and unknown keys", async () => {
     const text = damaged((w) => {
+      w.chapters[0].content.content!.push(nested(maxDocDepth - 1));
       const e = w.entities[0] as Partial<Damaged["entities"][0]>;
       delete e.aliases;
       delete e.summary;

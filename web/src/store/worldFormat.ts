@@ -145,6 +145,9 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  */
 export function checkWorld(value: unknown): World {
   if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
+  // The world file is written indented, two spaces a level: a value nested
+  // far deeper than any document would make a file too large to be written.
+  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   for (const member of ["categories", "entities", "chapters", "tags"] as const) {
     if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
@@ -185,18 +188,61 @@ const recordOf =
   (v) =>
     isObject(v) && Object.keys(fields).every((key) => fields[key](Object.hasOwn(v, key) ? v[key] : undefined));
 
-/** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind. Walked without recursion. */
+/**
+ * How deep a document's nodes may nest. The editor and the book builders walk
+ * documents by recursion, which a document nested some thousands deep (never
+ * typed, only made) overflows; lists and quotes typed in each other stay far
+ * below this.
+ */
+export const maxDocDepth = 1000;
+
+/** How deep the JSON of a world may nest: a document at its deepest (each node an object in a list), and the levels around it. */
+export const maxJsonDepth = 2 * maxDocDepth + 32;
+
+/** Whether no object or list in the value lies more than `limit` levels deep. Walked without recursion. */
+function nestsWithin(value: unknown, limit: number): boolean {
+  const pending: unknown[] = [value];
+  const depths: number[] = [1];
+  while (pending.length > 0) {
+    const item = pending.pop();
+    const depth = depths.pop() as number;
+    if (depth > limit) return false;
+    if (Array.isArray(item)) {
+      for (const child of item) {
+        if (typeof child !== "object" || child === null) continue;
+        pending.push(child);
+        depths.push(depth + 1);
+      }
+    } else {
+      const record = item as Record<string, unknown>;
+      for (const key in record) {
+        const child = record[key];
+        if (typeof child !== "object" || child === null) continue;
+        pending.push(child);
+        depths.push(depth + 1);
+      }
+    }
+  }
+  return true;
+}
+
+/** A document: nodes with a type, their content lists of nodes, texts, attributes and marks of their kind, at most `maxDocDepth` deep. Walked without recursion. */
 export function isDocNode(value: unknown): boolean {
   const pending: unknown[] = [value];
+  const depths: number[] = [1];
   while (pending.length > 0) {
     const node = pending.pop();
-    if (!isObject(node) || typeof node.type !== "string") return false;
+    const depth = depths.pop() as number;
+    if (!isObject(node) || typeof node.type !== "string" || depth > maxDocDepth) return false;
     if (node.text !== undefined && typeof node.text !== "string") return false;
     if (node.attrs !== undefined && !isObject(node.attrs)) return false;
     if (node.marks !== undefined && !listOf(recordOf({ type: isText, attrs: optional(isObject) }))(node.marks)) return false;
     if (node.content !== undefined) {
       if (!Array.isArray(node.content)) return false;
-      for (const child of node.content) pending.push(child);
+      for (const child of node.content) {
+        pending.push(child);
+        depths.push(depth + 1);
+      }
     }
   }
   return true;
@@ -231,13 +277,23 @@ const optionalChecks = {
     contributors: optional(listOf(recordOf({ name: isText }))),
     seriesIndex: (v: unknown) => v === undefined || v === null || isNumber(v),
   }),
-  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(isObject) }),
+  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(recordOf({ id: isText, text: optional(isText) })) }),
   publish: isObject,
   worldMap: recordOf({ dataUrl: isText }),
   writingStats: recordOf({ dailyWords: isObject }),
   versionSnapshots: listOf(recordOf({ timestamp: isText, contentHash: isText, data: isText })),
   sharedExcerpts: listOf(recordOf({ id: isText, text: isText, kind: isText, shareCount: isNumber })),
 } satisfies Partial<Record<WorldMember, Check>>;
+
+/**
+ * The app version a file names, as the warning about a newer file quotes it:
+ * white space run together, at most 20 characters, so that a file cannot
+ * write its own text into the program's message.
+ */
+export function quotedAppVersion(version: string): string {
+  const text = version.replace(/\s+/g, " ").trim();
+  return text.length > 20 ? `${cutText(text, 19)}…` : text;
+}
 
 /** A found version as the error box quotes it: a number or a short text as written, anything else as JSON, at most 20 characters. */
 function versionText(version: unknown): string {

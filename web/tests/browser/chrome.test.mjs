@@ -68,14 +68,17 @@ describe("the start screen", () => {
       ["a chapter without tags", (w) => delete w.chapters[0].tags, "a lista de capítulos"],
       ["a paragraph holding null", (w) => w.chapters[0].content.content.push(null), "a lista de capítulos"],
       ["shared excerpts that are not a list", (w) => (w.sharedExcerpts = {}), "a lista de trechos compartilhados"],
+      // Too deep for the serialiser here too: put into the text.
+      ["a document nested 20,000 quotes deep", (w) => w.chapters[0].content.content.push("DEEP"), "a lista de capítulos"],
     ];
+    const deep = '{"type":"blockquote","content":['.repeat(20_000) + '{"type":"text","text":"fundo"}' + "]}".repeat(20_000);
     for (const [label, damage, part] of damaged) {
       const world = structuredClone(saga);
       damage(world);
       const { page } = await openShell(suite.browser, suite.server, {
         files: {
           [prefsFile]: prefs({ lastOpenedFile: sagaFile, recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
-          [sagaFile]: worldFile(world),
+          [sagaFile]: worldFile(world).replace('"DEEP"', deep),
         },
       });
       const item = page.locator(".welcome-recent-item");
