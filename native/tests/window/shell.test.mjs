@@ -103,12 +103,15 @@ test("a new world made after a file was open comes back from its copy after the 
     await app.exec("document.querySelector('.project-menu-button').click(); return null");
     await app.exec("document.querySelector('.project-menu-dropdown button').click(); return null");
     await app.waitFor("return document.querySelector('.welcome-form input') !== null");
-    await app.exec(`
+    // The name is typed into the field until it holds it from one look to the
+    // next (the screen may still be drawn anew as it comes up), then sent.
+    await app.waitFor(`
       const input = document.querySelector('.welcome-form input');
+      if (input.value === 'Mundo Novo') return true;
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'Mundo Novo');
       input.dispatchEvent(new Event('input', { bubbles: true }));
-      document.querySelector('.welcome-form button').click();
-      return null`);
+      return false`);
+    await app.exec("document.querySelector('.welcome-form button').click(); return null");
     await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.firstChild?.textContent === 'Mundo Novo'");
     // A chapter, written on the real keyboard, until the 30-second tick has copied it.
     const win = await waitWindow(pid);
@@ -117,6 +120,10 @@ test("a new world made after a file was open comes back from its copy after the 
     await app.exec("document.querySelector('.ProseMirror').focus(); return null");
     type(win.id, "Palavras que ninguem salvou");
     await until(() => JSON.stringify(copied()?.chapters ?? []).includes("Palavras que ninguem salvou"), "the recovery copy of the new world", waitLimitMs);
+    // With its copy written, the file open before is no longer the one to reopen.
+    const preferences = () => JSON.parse(readFileSync(join(dirs.appData, "preferences.json"), "utf8"));
+    await until(() => !("lastOpenedFile" in preferences()), "the last opened file to be forgotten");
+    assert.deepEqual(preferences().recentFiles, [file], "it stays among the recent files");
 
     process.kill(pid, "SIGKILL");
     assert.ok(await waitGone(pid));

@@ -118,6 +118,17 @@ describe("the start-up file sequence", () => {
     expect(await listRecentFiles()).toEqual([last]);
   });
 
+  it("reopens the file open before a new world that ended before its first copy, not an older copy of that file", async () => {
+    const { saved } = await lastFileAndCopy(world("Saga"), savedAt); // a copy written before the last save
+    await runStartupFileSequence();
+    expect(createWorldNamed("Nova")).toBe(true);
+    s().closeKestrel(); // the program ends within the new world's first 30 seconds
+
+    await runStartupFileSequence();
+    expect(openWorld().id).toBe(saved.id);
+    expect(s()).toMatchObject({ filePath: last, isDirty: false });
+  });
+
   it.each([
     ["the same time", savedAt],
     ["an earlier time", "2024-04-30T10:00:00.000Z"],

@@ -4,6 +4,7 @@
 
 import { getHost } from "../host";
 import { kestrelStore } from "./kestrelStore";
+import { forgetLastOpenedFile, getLastOpenedFile } from "./preferences";
 import type { World } from "./records";
 import { checkWorld, isObject } from "./worldFormat";
 import { encodeWorldOffThread } from "./worldEncoder";
@@ -43,6 +44,17 @@ export async function writeAutosave(): Promise<void> {
   const { bytes } = await encodeWorldOffThread({ world, form: "autosave" });
   if (seen !== deletions) return;
   await getHost().fs.writeFile(path, bytes);
+  // A world without a file lives only in this copy: the next start must
+  // bring it back rather than reopen the file open before it (a new world
+  // made after it, say), whose first copy would then write over this one.
+  const now = kestrelStore.getState();
+  if (now.filePath === null && now.kestrel?.id === world.id) {
+    try {
+      if ((await getLastOpenedFile()) !== null) await forgetLastOpenedFile();
+    } catch (error) {
+      console.warn("Não foi possível atualizar os arquivos recentes:", error);
+    }
+  }
 }
 
 /**

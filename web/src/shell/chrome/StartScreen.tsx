@@ -4,10 +4,9 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { getMessages, useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { fileDisplayName, forgetLastOpenedFile, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
+import { fileDisplayName, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
 import { openWorldFile, openWorldWithPicker } from "../../store/fileOperations";
 import { showError } from "../../ui/dialogs";
-import { bestEffort } from "../../ui/bestEffort";
 import { countUsage } from "../usage";
 
 export interface RecentEntry {
@@ -23,18 +22,11 @@ export async function loadRecentEntries(): Promise<RecentEntry[]> {
   );
 }
 
-/**
- * Creates a world under the trimmed name and counts it; a blank name does
- * nothing. True when created. The file open before is no longer the last
- * opened one: should the program end before the new world is saved, the
- * next start brings the new world back from its recovery copy instead of
- * reopening that file (whose next autosave would write over the copy).
- */
+/** Creates a world under the trimmed name and counts it; a blank name does nothing. True when created. */
 export function createWorldNamed(name: string): boolean {
   const trimmed = name.trim();
   if (trimmed === "") return false;
   kestrelStore.getState().newKestrel(trimmed);
-  void bestEffort("Não foi possível atualizar os arquivos recentes:", forgetLastOpenedFile());
   countUsage("kestrelsCreated");
   return true;
 }
