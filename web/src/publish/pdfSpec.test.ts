@@ -39,7 +39,7 @@ describe("PDF chapter blocks", () => {
     ["list items open with their numbers or bullets; an empty item has its marker; nested lists and quotes give blocks of their own", [node("orderedList", node("listItem", para(text("a", ["bold"])), para(text("a2"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y")))))), node("blockquote", para(text("q")), node("blockquote", para(text("r")), para(text("s"))))], ["listItem 1. |a*b ", "listItem a2 ", "listItem 2.  ", "listItem 3. • x ", "listItem • y ", "quote q ", "quote r ", "quote s "]],
     ["bold and italic marks only; a code block prints as a paragraph", [para(text("a", ["bold", "underline"]), text("b", ["italic", "strike", "code"])), { type: "codeBlock", content: [text("code")] }], ["body a*b|b*i dropCap", "body code indent"]],
     ["a mention and the punctuation after it share one span", [para(text("Viu "), mention("ana"), text(" , e"), text("la", ["bold"]))], ["body Viu Ana, e|la*b dropCap"]],
-    ["mentions: label, name, removed; hard break as a space", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia Ana(entidade removida) dropCap"]],
+    ["mentions: label, name, removed; hard break as a line feed", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia\nAna(entidade removida) dropCap"]],
   ])("%s", (_, content, expected) => {
     expect(chapterBlocks(doc(...(content as DocNode[]))).map(short)).toEqual(expected);
   });

@@ -120,7 +120,8 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
     case "text":
       return [textSpan(node)];
     case "hardBreak":
-      return [{ text: " " }];
+      // The typesetter breaks the line at a line feed.
+      return [{ text: "\n" }];
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
