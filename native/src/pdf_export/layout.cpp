@@ -42,11 +42,13 @@ struct Piece {
   bool italic;
   bool glued;
   float size;  // the size it is measured at
+  int breaks_before = 0;  // line feeds before it: it starts a line, after an empty line for each feed but the first
 };
 
 struct BlockWords {
   std::string text;  // the cleaned spans, one after another
   std::vector<Piece> pieces;
+  int pending_breaks = 0;  // line feeds met since the last piece
   std::string_view of(const Piece& p) const { return std::string_view(text).substr(p.begin, p.end - p.begin); }
   // The end of the word that starts at piece k.
   std::size_t word_end(std::size_t k) const {
@@ -60,15 +62,13 @@ std::size_t count_spaces(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
 }
 
-// Cleans the span's text in its variant and cuts it into pieces at white
-// space. `at_break` says whether white space stands before the span's text
-// (the block's start, or a span that ended in white space); it is updated.
-void split_span(const FontSet& fonts, const Span& span, const StyleTypography& style, float em, BlockWords& words,
+// Cleans a text of a span in its variant and cuts it into pieces at white
+// space. `at_break` says whether white space stands before the text (the
+// block's start, or a text that ended in white space); it is updated.
+void split_text(const FontSet& fonts, std::string_view text, bool bold, bool italic, float em, BlockWords& words,
                 bool& at_break) {
-  const bool bold = style.bold || span.bold;
-  const bool italic = style.italic || span.italic;
   const std::size_t base = words.text.size();
-  words.text += sanitize_for_font(fonts, span.text, bold, italic);  // all white space is a space now
+  words.text += sanitize_for_font(fonts, text, bold, italic);  // all white space is a space now
   const std::string_view clean = std::string_view(words.text).substr(base);
   if (clean.empty()) return;
   const float space_width = text_width(fonts, " ", em, bold, italic);
@@ -80,9 +80,29 @@ void split_span(const FontSet& fonts, const Span& span, const StyleTypography& s
     if (i == start) break;
     const bool glued = start == 0 && !at_break && !words.pieces.empty();
     const float width = text_width(fonts, clean.substr(start, i - start), em, bold, italic);
-    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued, em});
+    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued, em, words.pending_breaks});
+    words.pending_breaks = 0;
   }
   at_break = clean.back() == ' ';
+}
+
+// A span's text, whose line feeds are line breaks (a line break in the
+// chapter, a line of a dedication): the word after one starts a new line.
+// Line feeds before the block's first word or after its last one add nothing.
+void split_span(const FontSet& fonts, const Span& span, const StyleTypography& style, float em, BlockWords& words,
+                bool& at_break) {
+  const bool bold = style.bold || span.bold;
+  const bool italic = style.italic || span.italic;
+  const std::string_view text = span.text;
+  for (std::size_t from = 0;;) {
+    const std::size_t feed = text.find('\n', from);
+    split_text(fonts, text.substr(from, feed == std::string_view::npos ? std::string_view::npos : feed - from), bold, italic, em,
+               words, at_break);
+    if (feed == std::string_view::npos) break;
+    if (!words.pieces.empty()) ++words.pending_breaks;
+    at_break = true;
+    from = feed + 1;
+  }
 }
 
 // Cuts the word made of the pieces [k, end) after its last character that
@@ -120,6 +140,7 @@ bool cut_word(const FontSet& fonts, BlockWords& words, std::size_t k, std::size_
     Piece rest = p;
     rest.begin = p.begin + cut;
     rest.glued = false;
+    rest.breaks_before = 0;
     rest.width = text_width(fonts, words.of(rest), p.size, p.bold, p.italic);
     Piece& head = pieces[g];
     head.end = p.begin + cut;
@@ -237,6 +258,7 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   float x = first_indent;
   bool line_has_word = false;
   bool cut_before = false;  // the word before was cut: this one, its rest, starts a line
+  std::vector<bool> broken;  // by line: it ends at a line break
   auto word_width = [&](std::size_t k, std::size_t end) {
     float width = pieces[k].width;
     for (std::size_t g = k + 1; g < end; ++g) width += pieces[g].width;
@@ -246,7 +268,14 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
     std::size_t end = words.word_end(k);
     float width = word_width(k, end);
     const float space_width = pieces[k].space_width;
-    if (line_has_word && (cut_before || x + space_width + width > break_width(starts.size() - 1))) {
+    if (line_has_word && pieces[k].breaks_before > 0) {
+      // A line break: the line ends here, and each further one leaves an empty line.
+      broken.resize(starts.size(), false);
+      broken.back() = true;
+      for (int b = 0; b < pieces[k].breaks_before; ++b) starts.push_back(k);
+      x = 0;
+      line_has_word = false;
+    } else if (line_has_word && (cut_before || x + space_width + width > break_width(starts.size() - 1))) {
       starts.push_back(k);
       x = 0;
       line_has_word = false;
@@ -275,7 +304,8 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
     line.x = left_indent + (i == 0 ? first_indent : 0.0f) + (drop_cap && i < kDropCapLines ? cap_shift : 0.0f);
     line.available_width = area_width - line.x;
     line.size = i == 0 ? first_line_size : em;
-    line.is_last = i == n - 1;
+    // A line that a line break ends is set like a block's last line: not justified.
+    line.is_last = i == n - 1 || (i < broken.size() && broken[i]);
     line.align = style.align;
     out.lines.push_back(std::move(line));
   }

@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookDocument, bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, listMarker, type BookPart } from "./outline";
 import { sceneSeparatorText, type PublishSettings } from "./settings";
 
 export interface ZipEntry {
@@ -118,16 +118,21 @@ export function docxInline(node: DocNode, ctx: DocxContext): string[] {
   }
 }
 
-const isContainer = (node: DocNode) => node.type === "bulletList" || node.type === "orderedList" || node.type === "blockquote";
-
 /**
  * One paragraph of the style per block below a list item or a quotation;
- * a nested list or quotation gives one paragraph per block of its own.
+ * a nested list or quotation gives one paragraph per block of its own. The
+ * first paragraph of a list item opens with its bullet or number, as the
+ * package has no numbering of its own.
  */
-function styledChildParagraphs(node: DocNode, style: DocxStyleId, ctx: DocxContext): string[] {
-  if (!isContainer(node)) return [docxParagraph(docxInline(node, ctx), style)];
-  const blocks = node.type === "blockquote" ? (node.content ?? []) : (node.content ?? []).flatMap((item) => item.content ?? []);
-  return blocks.flatMap((child) => styledChildParagraphs(child, style, ctx));
+function styledChildParagraphs(node: DocNode, style: DocxStyleId, ctx: DocxContext, marker = ""): string[] {
+  if (node.type === "bulletList" || node.type === "orderedList") {
+    return (node.content ?? []).flatMap((item, i) =>
+      (item.content ?? []).flatMap((child, j) => styledChildParagraphs(child, style, ctx, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i))),
+    );
+  }
+  if (node.type === "blockquote") return (node.content ?? []).flatMap((child, k) => styledChildParagraphs(child, style, ctx, k === 0 ? marker : ""));
+  const runs = docxInline(node, ctx);
+  return [docxParagraph(marker ? [docxRun(marker), ...runs] : runs, style)];
 }
 
 export function docxBlock(node: DocNode, ctx: DocxContext): string[] {

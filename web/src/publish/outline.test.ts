@@ -96,7 +96,7 @@ describe("the book's outline", () => {
     expect(epub.find((x) => x.includes("chapter-body"))).toContain("<blockquote><p>O diário dizia:<br/><br/>fim &amp; &lt;nada&gt;</p></blockquote>\n<p>Depois.</p>");
     expect(epub.find((x) => x.includes("glossary"))).toContain("<p>O diário dizia:<br/><br/>fim &amp; &lt;nada&gt;</p>");
     const pdf = buildPdfSpec(coded, settings, "1.9.0").blocks.map((b) => b.spans.map((s) => s.text).join(""));
-    expect(pdf).toContain("O diário dizia:  fim & <nada>");
+    expect(pdf).toContain("O diário dizia:\n\nfim & <nada>");
     expect(buildDocxDocument(coded, settings, "1.9.0")).toContain(
       '<w:pStyle w:val="Quote"/></w:pPr><w:r><w:t xml:space="preserve">O diário dizia:</w:t></w:r><w:r><w:br/></w:r><w:r><w:br/></w:r><w:r><w:t xml:space="preserve">fim &amp; &lt;nada&gt;</w:t></w:r>',
     );

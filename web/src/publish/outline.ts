@@ -148,3 +148,11 @@ export function bookPlainText(node: DocNode, resolve: NameResolver): string {
   for (const child of node.content ?? []) out += (inlineTypes.has(child.type) ? "" : " ") + bookPlainText(child, resolve);
   return out;
 }
+
+/**
+ * The bullet, or the number counted from 1, that opens the item at `index` of
+ * a list where a format writes it as text (PDF, DOCX).
+ */
+export function listMarker(list: DocNode, index: number): string {
+  return list.type === "orderedList" ? `${index + 1}. ` : "\u2022 ";
+}

@@ -36,10 +36,10 @@ describe("PDF chapter blocks", () => {
     ["headings and quotes come first and keep the opening", [{ type: "heading", attrs: { level: 1 }, content: [text("h")] }, node("blockquote", para(text("q")), para()), para(text("a"))], ["heading2 h ", "quote q ", "quote  ", "body a dropCap"]],
     ["a scene break suppresses the next indent only", [para(text("a")), { type: "horizontalRule" }, para(text("b")), para(text("c"))], ["body a dropCap", "separator \u2767 ", "body b ", "body c indent"]],
     ["heading levels 1, 2, 3", [1, 2, 3].map((level) => ({ type: "heading", attrs: { level }, content: [text(String(level))] })), ["heading2 1 ", "heading3 2 ", "heading2 3 "]],
-    ["list items without numbers; an empty item has no spans; nested lists run together", [node("orderedList", node("listItem", para(text("a"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y"))))))], ["listItem a ", "listItem  ", "listItem xy "]],
+    ["list items open with their numbers or bullets; an empty item has its marker; nested lists and quotes give blocks of their own", [node("orderedList", node("listItem", para(text("a", ["bold"])), para(text("a2"))), node("listItem", para()), node("listItem", node("bulletList", node("listItem", para(text("x"))), node("listItem", para(text("y")))))), node("blockquote", para(text("q")), node("blockquote", para(text("r")), para(text("s"))))], ["listItem 1. |a*b ", "listItem a2 ", "listItem 2.  ", "listItem 3. • x ", "listItem • y ", "quote q ", "quote r ", "quote s "]],
     ["bold and italic marks only; a code block prints as a paragraph", [para(text("a", ["bold", "underline"]), text("b", ["italic", "strike", "code"])), { type: "codeBlock", content: [text("code")] }], ["body a*b|b*i dropCap", "body code indent"]],
     ["a mention and the punctuation after it share one span", [para(text("Viu "), mention("ana"), text(" , e"), text("la", ["bold"]))], ["body Viu Ana, e|la*b dropCap"]],
-    ["mentions: label, name, removed; hard break as a space", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia Ana(entidade removida) dropCap"]],
+    ["mentions: label, name, removed; hard break as a line feed", [para(mention("ana", "a guia"), { type: "hardBreak" }, mention("ana"), mention("gone"))], ["body a guia\nAna(entidade removida) dropCap"]],
   ])("%s", (_, content, expected) => {
     expect(chapterBlocks(doc(...(content as DocNode[]))).map(short)).toEqual(expected);
   });
@@ -148,14 +148,16 @@ describe("the PdfSpec of a book", () => {
     expect(pdfFamilyForFont(font)).toBe(family);
   });
 
-  it.skipIf(!hasDriver)("is typeset by build_pdf, no space printed between a mention and its comma", async () => {
-    const w = buildWorld({ categories: bookCategories, entities, chapters: [{ id: "c", title: "Um", content: doc(para(text("Primeiro.")), para(mention("ana"), text(", que partiu."))) }] });
+  it.skipIf(!hasDriver)("is typeset by build_pdf, no space printed between a mention and its comma, lists with their numbers", async () => {
+    const list = { type: "orderedList", content: [node("listItem", para(text("Cedo"))), node("listItem", para(text("Tarde")))] };
+    const w = buildWorld({ categories: bookCategories, entities, chapters: [{ id: "c", title: "Um", content: doc(para(text("Primeiro.")), para(mention("ana"), text(", que partiu.")), list) }] });
     const bytes = (await runHostCommand("build_pdf", { spec: buildPdfSpec(w, settingsWith(), "1.9.0", march7) })) as number[];
     expect(String.fromCharCode(...bytes.slice(0, 5))).toBe("%PDF-");
     const dir = tempDir("pdf");
     fs.writeFileSync(path.join(dir, "book.pdf"), Buffer.from(bytes));
     const printed = spawnSync("pdftotext", [path.join(dir, "book.pdf"), "-"], { encoding: "utf8" }).stdout;
     expect(printed).toContain("Ana, que partiu.");
+    expect(printed).toContain("1. Cedo\n2. Tarde");
     expect(printed).toContain("Glossário de entidades");
   });
 });

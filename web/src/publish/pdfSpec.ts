@@ -15,7 +15,7 @@ import {
   rightsPageText,
   shownCustomFields,
 } from "./epubMatter";
-import { bookDocument, bookOutline, type BookPart } from "./outline";
+import { bookDocument, bookOutline, listMarker, type BookPart } from "./outline";
 import {
   getPdfSettings,
   normalizePublishFont,
@@ -120,7 +120,8 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
     case "text":
       return [textSpan(node)];
     case "hardBreak":
-      return [{ text: " " }];
+      // The typesetter breaks the line at a line feed.
+      return [{ text: "\n" }];
     case "entityMention": {
       const label = mentionLabel(node);
       const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
@@ -146,6 +147,31 @@ export function nodeSpans(node: DocNode, ctx: PdfContext): Span[] {
   return out;
 }
 
+/** Spans that open with a marker, joined to a plain first span. */
+function withMarker(marker: string, spans: Span[]): Span[] {
+  const [first, ...rest] = spans;
+  if (first && !first.bold && !first.italic) return [{ ...first, text: marker + first.text }, ...rest];
+  return [{ text: marker }, ...spans];
+}
+
+/**
+ * One block of the style for every block below a list or a quotation, those of
+ * the lists and quotations nested in it included (whose texts would otherwise
+ * run together); the first block of a list item opens with its marker.
+ */
+function containerBlocks(node: DocNode, style: BlockStyle, ctx: PdfContext, out: Block[], marker = ""): void {
+  if (node.type === "bulletList" || node.type === "orderedList") {
+    (node.content ?? []).forEach((item, i) =>
+      (item.content ?? []).forEach((child, j) => containerBlocks(child, style, ctx, out, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i))),
+    );
+  } else if (node.type === "blockquote") {
+    (node.content ?? []).forEach((child, k) => containerBlocks(child, style, ctx, out, k === 0 ? marker : ""));
+  } else {
+    const spans = nodeSpans(node, ctx);
+    out.push({ style, spans: marker ? withMarker(marker, spans) : spans });
+  }
+}
+
 export function nodeToPdfBlocks(node: DocNode, ctx: PdfContext, state: ChapterState, out: Block[]): void {
   const children = node.content ?? [];
   switch (node.type) {
@@ -169,12 +195,10 @@ export function nodeToPdfBlocks(node: DocNode, ctx: PdfContext, state: ChapterSt
       return;
     case "bulletList":
     case "orderedList":
-      for (const item of children) {
-        for (const child of item.content ?? []) out.push({ style: "listItem", spans: nodeSpans(child, ctx) });
-      }
+      containerBlocks(node, "listItem", ctx, out);
       return;
     case "blockquote":
-      for (const child of children) out.push({ style: "quote", spans: nodeSpans(child, ctx) });
+      containerBlocks(node, "quote", ctx, out);
       return;
     case "horizontalRule":
       state.suppressIndent = true;

@@ -153,6 +153,45 @@ TEST_F(BlockLayoutTest, GreedyBreaking) {
   EXPECT_TRUE(layout_block(Block{}, spec, courier, 100).lines.empty());
 }
 
+// A line feed in a span's text is a line break: the line before it is set
+// like a last line (not justified), and each further one leaves an empty line.
+TEST_F(BlockLayoutTest, LineFeedsBreakLines) {
+  const PdfSpec spec = courier_spec();  // 6 pt a character and a space
+  struct Case {
+    std::vector<Span> spans;
+    std::vector<std::string> lines;
+    std::vector<bool> last;
+  };
+  const Case cases[] = {
+      {{{"Tudo passa,\ntudo fica", false, false}}, {"Tudo passa,", "tudo fica"}, {true, true}},
+      {{{"um\n\n\ndois", false, false}}, {"um", "", "", "dois"}, {true, false, false, true}},
+      {{{"\n um dois \n", false, false}}, {"um dois"}, {true}},  // at the block's ends: nothing
+      {{{"Fim", true, false}, {"\n", false, false}, {"e", false, true}, {"nada", false, false}}, {"Fim", "enada"}, {true, true}},
+      {{{"aaaa bbbb cccc dddd\nee", false, false}}, {"aaaa bbbb", "cccc dddd", "ee"}, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    Block b;
+    b.spans = c.spans;
+    const BlockLayout l = layout_block(b, spec, courier, 80);
+    std::vector<std::string> got;
+    std::vector<bool> last;
+    for (const LayoutLine& line : l.lines) {
+      got.push_back(line_text(line));
+      last.push_back(line.is_last);
+    }
+    EXPECT_EQ(got, c.lines) << c.lines.front();
+    EXPECT_EQ(last, c.last) << c.lines.front();
+  }
+  // Beside a drop cap, the lines after a break are still set aside of the letter.
+  Block cap = body("Era\numa vez");
+  cap.drop_cap = true;
+  const BlockLayout d = layout_block(cap, spec, courier, 200);
+  ASSERT_EQ(d.lines.size(), 2u);
+  EXPECT_EQ(line_text(d.lines[0]), "ra");
+  EXPECT_EQ(line_text(d.lines[1]), "uma vez");
+  EXPECT_FLOAT_EQ(d.lines[1].x, d.lines[0].x);
+}
+
 TEST_F(BlockLayoutTest, IndentsStylesAndSpaces) {
   const PdfSpec spec = courier_spec(1.5f);
   // listItem: 1.5 em on every line, no bullet.

@@ -155,6 +155,7 @@ TEST(WholeCommandOutput, TextAsPdftotextReadsIt) {
       {R"([{"text":"word "},{"text":"next","bold":true}])", "word next"},
       {R"([{"text":"("},{"text":"nota","italic":true},{"text":")."}])", "(nota)."},
       {R"([{"text":"Sim","bold":true},{"text":", disse"}])", "Sim, disse"},
+      {R"([{"text":"Tudo passa,\ntudo fica"}])", "Tudo passa,"},  // a line feed breaks the line
   };
   for (const char* family : {"serif", "sans", "mono"}) {
     for (const Case& c : cases) {
