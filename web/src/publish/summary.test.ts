@@ -41,6 +41,12 @@ describe("glossary entities", () => {
     expect(getGlossaryEntities(world, s).map((e) => e.id)).not.toContain("place");
     expect(glossaryCountsByCategory(world, s)).toEqual({ "cat-p": 4, "cat-l": 1 });
   });
+
+  it("count a category whose id is a name objects already have", () => {
+    const odd = { ...world, entities: world.entities.map((e) => ({ ...e, categoryId: e.categoryId === "cat-l" ? "__proto__" : "constructor" })) };
+    const counts = glossaryCountsByCategory(odd, settingsWith());
+    expect([counts["__proto__"], counts["constructor"], counts["cat-p"]]).toEqual([1, 4, undefined]);
+  });
 });
 
 describe("publication summary", () => {

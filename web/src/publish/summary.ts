@@ -68,7 +68,8 @@ export function getGlossaryEntities(world: World, settings: PublishSettings): En
 /** Glossary entities per category id, as if no category were excluded. */
 export function glossaryCountsByCategory(world: World, settings: PublishSettings): Record<string, number> {
   const ids = mentionedInIncludedChapters(world, settings);
-  const counts: Record<string, number> = {};
+  // Without a prototype: a category id is any text a file holds, "__proto__" included.
+  const counts: Record<string, number> = Object.create(null);
   for (const e of world.entities) {
     if (ids.has(e.id)) counts[e.categoryId] = (counts[e.categoryId] ?? 0) + 1;
   }

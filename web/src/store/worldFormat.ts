@@ -145,9 +145,6 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  */
 export function checkWorld(value: unknown): World {
   if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
-  // The world file is written indented, two spaces a level: a value nested
-  // far deeper than any document would make a file too large to be written.
-  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   for (const member of ["categories", "entities", "chapters", "tags"] as const) {
     if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
@@ -167,6 +164,9 @@ export function checkWorld(value: unknown): World {
   for (const [member, check] of Object.entries(optionalChecks) as [keyof typeof optionalChecks, Check][]) {
     if (value[member] !== undefined && !check(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} ilegível`);
   }
+  // The world file is written indented, two spaces a level: a value nested
+  // far deeper than any document would make a file too large to be written.
+  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   return value as unknown as World;
 }
 

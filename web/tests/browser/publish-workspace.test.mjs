@@ -12,6 +12,7 @@ import path from "node:path";
 import { browserSuite, readability } from "./harness.mjs";
 import { driver, runHostCommand } from "./native-driver.mjs";
 import { oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { buildWorld } from "./world.mjs";
 
 const sagaFile = "/home/user/Saga.kestrel";
 const epubFile = "/home/user/Livros/Saga.epub";
@@ -65,8 +66,9 @@ describe("publish workspace", () => {
     await page.close();
   });
 
-  it("shows every section of a world whose publish settings were edited by hand, missing groups read as their defaults", async () => {
-    const world = { ...oneChapterWorld("Saga"), publish: { format: "markdown", mentions: 5, chapterOrder: "x", presets: "x", epub: { embedFonts: true } } };
+  it("shows every section of a world edited by hand: missing groups of its publish settings read as their defaults, any text an id", async () => {
+    const world = buildWorld({ name: "Saga", categories: [{ name: "Personagem", id: "__proto__" }], entities: ["Ana"], chapters: [{ paragraphs: ["Era [[Ana]]"] }] });
+    world.publish = { format: "markdown", mentions: 5, chapterOrder: "x", presets: "x", epub: { embedFonts: true } };
     const { page, consoleErrors } = await openPublish(world);
     const rail = page.locator("nav.publish-rail");
     for (const section of ["Capa", "Conteúdo", "Formato", "Metadados"]) {
