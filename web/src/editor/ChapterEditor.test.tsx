@@ -79,6 +79,16 @@ describe("chapter editor", () => {
     expect(editor.getText()).toBe("yxabc");
   });
 
+  it("keeps the text of a document holding what it cannot show, given at first or restored", () => {
+    const stored = doc(para(text("Antes da imagem.")), { type: "image", attrs: { src: "x.png" } }, para(text("Fim"), text("")));
+    const { editor, onChange, rerender } = mount({ content: stored });
+    expect(editor.getText({ blockSeparator: "|" })).toBe("Antes da imagem.|Fim");
+    act(() => void editor.commands.insertContentAt(editor.state.doc.content.size - 1, "!"));
+    expect(onChange.mock.lastCall![0]).toEqual(doc(para(text("Antes da imagem.")), para(text("Fim!"))));
+    rerender({ content: doc(para({ type: "text", marks: [{ type: "highlight" }], text: "Versão antiga" })) });
+    expect(editor.getText()).toBe("Versão antiga");
+  });
+
   it("adds a trailing paragraph on the first transaction and reports it", () => {
     const heading = { type: "heading", attrs: { level: 1 }, content: [text("Título")] };
     const { editor, onChange } = mount({ content: doc(heading) });

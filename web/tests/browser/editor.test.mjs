@@ -390,6 +390,24 @@ describe("the toolbar and links", () => {
   });
 });
 
+describe("a chapter holding what the editor has not", () => {
+  it("shows its text and keeps it when typed in and saved", async () => {
+    await openChapter({
+      content: {
+        type: "doc",
+        content: [
+          paragraph(textNode("Antes da imagem.")),
+          { type: "image", attrs: { src: "mapa.png" } },
+          paragraph({ type: "text", marks: [{ type: "highlight" }], text: "Fim" }, { type: "text", text: "" }),
+        ],
+      },
+    });
+    assert.equal(await editorText(), "Antes da imagem.\n\nFim");
+    await page.keyboard.type("!");
+    assert.deepEqual((await savedChapter()).content, [paragraph(textNode("Antes da imagem.")), paragraph(textNode("Fim!"))]);
+  });
+});
+
 describe("picking a chapter", () => {
   it("shows it from its top, whatever the panel's scroll in the chapter before", async () => {
     const long = (word) => Array.from({ length: 120 }, (_, i) => `${word} ${i}.`);
