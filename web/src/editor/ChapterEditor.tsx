@@ -15,6 +15,7 @@ import { shortcutCommand } from "../ui/shortcuts";
 import { DrawnBlocks } from "./drawnBlocks";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
+import { tablesAsRows } from "./pastedHtml";
 import { readableDoc } from "./readableDoc";
 import { selectionName, selectionPassage } from "./selectionText";
 import "./editor.css";
@@ -196,6 +197,7 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
       // Runs before the kit's own link handler, which would open a window.
       handleClick: (view: EditorView, _pos: number, event: globalThis.MouseEvent) => openLink(view, event),
       handleDOMEvents: { click: holdLink, auxclick: holdLink },
+      transformPastedHTML: tablesAsRows,
     },
   }));
   const editor = useEditor({
