@@ -158,3 +158,35 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
     await stop(app);
   }
 });
+
+test("a passage copied from the chapter keeps its mentions' names in a plain text field, and its mentions in the editor", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  const mention = (id, label = null) => ({ type: "entityMention", attrs: { entityId: id, label } });
+  const paragraph = { type: "paragraph", content: [{ type: "text", text: "Viu " }, mention(ana.id), { type: "text", text: " e " }, mention(ivo.id, "o rei"), { type: "text", text: " no cais." }] };
+  const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [paragraph] } }] };
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
+  const app = await openChapter(dirs, file, { firstStart: true });
+  try {
+    execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
+    await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
+    keys("ctrl+a", "ctrl+c");
+    await app.exec("const f = document.querySelector('.chapter-title-input'); f.focus(); f.select(); return null");
+    keys("ctrl+v");
+    await app.waitFor("return document.querySelector('.chapter-title-input').value !== 'Capítulo 1'");
+    assert.equal(await app.exec("return document.querySelector('.chapter-title-input').value"), "Viu Ana Lima e o rei no cais.");
+
+    await app.exec("document.querySelector('.chapter-editor .ProseMirror').editor.commands.focus('end'); return null");
+    keys("Return", "ctrl+v");
+    await app.waitFor("return document.querySelectorAll('.chapter-editor .entity-mention').length === 4");
+    assert.deepEqual(await chips(app), [
+      ["Ana Lima", ana.id],
+      ["o rei", ivo.id],
+      ["Ana Lima", ana.id],
+      ["o rei", ivo.id],
+    ]);
+    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"), "Viu Ana Lima e o rei no cais.\n\nViu Ana Lima e o rei no cais.");
+  } finally {
+    await stop(app);
+  }
+});

@@ -79,6 +79,27 @@ describe("chapter editor", () => {
     expect(editor.getText()).toBe("yxabc");
   });
 
+  it("keeps the text of a document holding what it cannot show, given at first or restored", () => {
+    const stored = doc(para(text("Antes da imagem.")), { type: "image", attrs: { src: "x.png" } }, para(text("Fim"), text("")));
+    const { editor, onChange, rerender } = mount({ content: stored });
+    expect(editor.getText({ blockSeparator: "|" })).toBe("Antes da imagem.|Fim");
+    act(() => void editor.commands.insertContentAt(editor.state.doc.content.size - 1, "!"));
+    expect(onChange.mock.lastCall![0]).toEqual(doc(para(text("Antes da imagem.")), para(text("Fim!"))));
+    rerender({ content: doc(para({ type: "text", marks: [{ type: "highlight" }], text: "Versão antiga" })) });
+    expect(editor.getText()).toBe("Versão antiga");
+  });
+
+  it.each([
+    ["a web page's table", "<table><tr><th>Nome</th><th>Idade</th></tr><tr><td>Ana <b>Lima</b></td><td>30</td></tr></table><p>Depois</p>", ["Nome Idade", "Ana Lima 30", "Depois"]],
+    ["a word processor's table", '<table><tbody><tr><td><p>Nome</p></td><td><p>Idade</p><p>anos</p></td></tr></tbody></table>', ["Nome", "Idade", "anos"]],
+    ["a table in a cell, with a caption", "<table><caption>Elenco</caption><tr><td>Ana</td><td><table><tr><td>a</td><td>b</td></tr></table></td></tr></table>", ["Elenco", "Ana", "a b"]],
+  ])("takes %s pasted as lines, its cells apart", (_, html, lines) => {
+    const { editor, onChange } = mount({ content: doc(para()) });
+    act(() => void editor.view.pasteHTML(html, new Event("paste") as ClipboardEvent));
+    const blocks = onChange.mock.lastCall![0].content!.map((b) => (b.content ?? []).map((n) => n.text).join(""));
+    expect(blocks.filter((b) => b !== "")).toEqual(lines);
+  });
+
   it("adds a trailing paragraph on the first transaction and reports it", () => {
     const heading = { type: "heading", attrs: { level: 1 }, content: [text("Título")] };
     const { editor, onChange } = mount({ content: doc(heading) });

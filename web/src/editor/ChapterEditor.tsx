@@ -3,6 +3,7 @@
 // writes to the world itself.
 
 import { memo, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
+import { getSchema } from "@tiptap/core";
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
 import type { EditorView } from "@tiptap/pm/view";
@@ -14,6 +15,8 @@ import { shortcutCommand } from "../ui/shortcuts";
 import { DrawnBlocks } from "./drawnBlocks";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
+import { tablesAsRows } from "./pastedHtml";
+import { readableDoc } from "./readableDoc";
 import { selectionName, selectionPassage } from "./selectionText";
 import "./editor.css";
 
@@ -32,6 +35,9 @@ export const highlightMs = 2600;
 const highlightRetries = 30;
 
 const extensions = [StarterKit, EntityMention, DrawnBlocks];
+let schema: ReturnType<typeof getSchema> | undefined;
+/** The document given, as the editor can show it (see readableDoc.ts). */
+const shown = (doc: DocNode) => readableDoc((schema ??= getSchema(extensions)), doc);
 
 /** Ctrl or Cmd with Shift and E. */
 export function isCreateEntityKey(event: KeyboardEvent): boolean {
@@ -171,7 +177,7 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
 
   const [options] = useState(() => ({
     extensions,
-    content,
+    content: shown(content),
     shouldRerenderOnTransaction: false,
     immediatelyRender: true,
     onBeforeCreate: ({ editor }: { editor: Editor }) => keepNodeViews(editor),
@@ -191,6 +197,7 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
       // Runs before the kit's own link handler, which would open a window.
       handleClick: (view: EditorView, _pos: number, event: globalThis.MouseEvent) => openLink(view, event),
       handleDOMEvents: { click: holdLink, auxclick: holdLink },
+      transformPastedHTML: tablesAsRows,
     },
   }));
   const editor = useEditor({
@@ -220,7 +227,7 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
   // A document the host replaced from outside (a restored version) shows at once.
   useLayoutEffect(() => {
     if (content === applied.current || editor.isDestroyed) return;
-    editor.commands.setContent(content, { emitUpdate: false });
+    editor.commands.setContent(shown(content), { emitUpdate: false });
     applied.current = content;
   }, [content, editor]);
 

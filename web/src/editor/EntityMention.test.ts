@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
-import { doc, mention, para, text } from "../testing/page";
-import type { DocNode } from "../store";
+import { doc, freshPage, mention, para, text } from "../testing/page";
+import { kestrelStore, type DocNode } from "../store";
+import { buildWorld } from "../testing/world";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
 import { insertMention } from "./mentionSuggestion";
@@ -20,12 +21,21 @@ function editorWith(content: string | DocNode): Editor {
 const mentionsOf = (d: DocNode): unknown[] =>
   (d.content ?? []).flatMap((n) => (n.type === "entityMention" ? [n.attrs] : mentionsOf(n)));
 
+/** A world holding the entity "e1", Rei Ivo. */
+function worldWithReiIvo() {
+  freshPage();
+  kestrelStore.getState().setKestrel(buildWorld({ entities: [{ name: "Rei Ivo", id: "e1" }] }), null);
+}
+
 describe("mention node in HTML", () => {
+  beforeEach(worldWithReiIvo);
+
   it.each([
-    ["id and label", mention("e1", "o rei"), '<span data-entity-id="e1" data-label="o rei" data-entity-mention=""></span>'],
-    ["id without label", mention("e1"), '<span data-entity-id="e1" data-entity-mention=""></span>'],
-    ["an empty label is not written", mention("e1", ""), '<span data-entity-id="e1" data-entity-mention=""></span>'],
-    ["no id", mention(null, "x"), '<span data-label="x" data-entity-mention=""></span>'],
+    ["id and label, showing the label", mention("e1", "o rei"), '<span data-entity-id="e1" data-label="o rei" data-entity-mention="">o rei</span>'],
+    ["id without label, showing the name", mention("e1"), '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>'],
+    ["an empty label is not written", mention("e1", ""), '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>'],
+    ["no id", mention(null, "x"), '<span data-label="x" data-entity-mention="">x</span>'],
+    ["a removed entity, showing the removed text", mention("e2"), '<span data-entity-id="e2" data-entity-mention="">entidade removida</span>'],
   ])("writes %s", (_, node, html) => {
     expect(editorWith(doc(para(text("a "), node))).getHTML()).toBe(`<p>a ${html}</p>`);
   });
@@ -45,14 +55,14 @@ describe("mention node in HTML", () => {
     expect(mentionsOf(editorWith(html).getJSON() as DocNode)).toEqual(attrs);
   });
 
-  it("gives nothing to the plain text", () => {
-    const editor = editorWith(doc(para(text("o "), mention("e1", "rei"), text(" chegou"))));
-    expect(editor.getText()).toBe("o  chegou");
+  it("gives the plain text what it shows", () => {
+    const editor = editorWith(doc(para(text("o "), mention("e1", "rei"), text(" e "), mention("e1"), text(" chegou"))));
+    expect(editor.getText()).toBe("o rei e Rei Ivo chegou");
     // What a copy puts on the clipboard as plain text.
     editor.commands.selectAll();
     const { state, view } = editor;
     const copied = view.someProp("clipboardTextSerializer", (f) => f(state.selection.content(), view));
-    expect(copied).toBe("o  chegou");
+    expect(copied).toBe("o rei e Rei Ivo chegou");
   });
 });
 

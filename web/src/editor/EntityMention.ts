@@ -5,7 +5,7 @@
 import { Node, mergeAttributes } from "@tiptap/core";
 import { Suggestion, type SuggestionOptions } from "@tiptap/suggestion";
 import { mentionSpacePlugin } from "./mentionSpace";
-import { MentionView } from "./MentionView";
+import { MentionView, mentionText } from "./MentionView";
 import { mentionSuggestion, type MentionChoice } from "./mentionSuggestion";
 
 export interface EntityMentionOptions {
@@ -44,12 +44,14 @@ export const EntityMention = Node.create<EntityMentionOptions>({
     return [{ tag: "span[data-entity-mention]" }];
   },
 
-  renderHTML({ HTMLAttributes }) {
-    return ["span", mergeAttributes(HTMLAttributes, { "data-entity-mention": "" })];
+  // A copy holds the text the mention shows, so that another program given
+  // the copy shows it too; the editors read the mention from its attributes.
+  renderHTML({ node, HTMLAttributes }) {
+    return ["span", mergeAttributes(HTMLAttributes, { "data-entity-mention": "" }), mentionText(node.attrs)];
   },
 
-  renderText() {
-    return "";
+  renderText({ node }) {
+    return mentionText(node.attrs);
   },
 
   addNodeView() {

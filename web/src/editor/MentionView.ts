@@ -17,6 +17,14 @@ export function mentionLabel(label: unknown): string | null {
   return typeof label === "string" && label !== "" ? label : null;
 }
 
+/** The text a mention shows now: its label, else its entity's name, else the removed-entity text. */
+export function mentionText(attrs: Record<string, unknown>): string {
+  const label = mentionLabel(attrs.label);
+  if (label !== null) return label;
+  const entity = byId(kestrelStore.getState().kestrel?.entities, typeof attrs.entityId === "string" ? attrs.entityId : null);
+  return entity ? entity.name : i18nStore.getState().t.editor.mentionRemoved;
+}
+
 interface Shown {
   entity: Entity | undefined;
   category: Category | undefined;

@@ -390,6 +390,41 @@ describe("the toolbar and links", () => {
   });
 });
 
+describe("pasting", () => {
+  it("takes a web page's table as lines, one a row, its cells apart", async () => {
+    await openChapter({ paragraphs: ["Elenco:"] });
+    await page.keyboard.press("Enter");
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/html", '<meta charset="utf-8"><table><thead><tr><th>Nome</th><th>Idade</th></tr></thead><tbody><tr><td><a href="https://example.org/ana">Ana</a> Lima</td><td>30</td></tr></tbody></table>');
+      data.setData("text/plain", "Nome\tIdade\nAna Lima\t30");
+      document.querySelector(".ProseMirror").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.locator(".ProseMirror", { hasText: "Idade" }).waitFor();
+    const lines = (await savedChapter()).content.map((b) => (b.content ?? []).map((n) => n.text).join(""));
+    assert.deepEqual(lines.filter((l) => l !== ""), ["Elenco:", "Nome Idade", "Ana Lima 30"]);
+    assert.equal(await page.locator(".ProseMirror a").getAttribute("href"), "https://example.org/ana");
+  });
+});
+
+describe("a chapter holding what the editor has not", () => {
+  it("shows its text and keeps it when typed in and saved", async () => {
+    await openChapter({
+      content: {
+        type: "doc",
+        content: [
+          paragraph(textNode("Antes da imagem.")),
+          { type: "image", attrs: { src: "mapa.png" } },
+          paragraph({ type: "text", marks: [{ type: "highlight" }], text: "Fim" }, { type: "text", text: "" }),
+        ],
+      },
+    });
+    assert.equal(await editorText(), "Antes da imagem.\n\nFim");
+    await page.keyboard.type("!");
+    assert.deepEqual((await savedChapter()).content, [paragraph(textNode("Antes da imagem.")), paragraph(textNode("Fim!"))]);
+  });
+});
+
 describe("picking a chapter", () => {
   it("shows it from its top, whatever the panel's scroll in the chapter before", async () => {
     const long = (word) => Array.from({ length: 120 }, (_, i) => `${word} ${i}.`);
