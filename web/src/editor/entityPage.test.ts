@@ -62,6 +62,15 @@ describe("relationships", () => {
     expect(relationTargetMatches(others, "  ")).toEqual([]);
     expect(relationTargetMatches(others, "ZE\u0301").map((e) => e.name)).toEqual(["Zé"]);
   });
+
+  it.each([
+    ["a name with accents for a search without", "conceicao", ["Conceição"]],
+    ["the accents typed first", "sao", ["Sao Paulo", "São Jorge da Mata"]],
+    ["a search with accents finds a name without", "são paulo", ["Sao Paulo"]],
+  ])("offers %s", (_, query, expected) => {
+    const others = ["Conceição", "São Jorge da Mata", "Sao Paulo"].map((n) => add(n));
+    expect(relationTargetMatches(others, query).map((e) => e.name)).toEqual(expected);
+  });
 });
 
 describe("custom fields", () => {

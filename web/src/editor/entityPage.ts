@@ -3,20 +3,17 @@
 // the relation composer.
 
 import { getMessages } from "../i18n";
-import { foldText, kestrelStore, newId, type CustomField, type Entity } from "../store";
+import { foldedText, itemsHolding, kestrelStore, newId, type CustomField, type Entity } from "../store";
 
 export const maxRelationTargets = 6;
 
-/** The other entries whose name holds the trimmed query (compared as `foldText` does), in the world's order; at most six. */
+/**
+ * The other entries whose name holds the trimmed query (without regard to
+ * case or accents, those with the accents as typed first: `itemsHolding`), in
+ * the world's order; at most six.
+ */
 export function relationTargetMatches(others: readonly Entity[], query: string): Entity[] {
-  const q = foldText(query.trim());
-  if (q === "") return [];
-  const out: Entity[] = [];
-  for (const e of others) {
-    if (out.length === maxRelationTargets) break;
-    if (foldText(e.name).includes(q)) out.push(e);
-  }
-  return out;
+  return itemsHolding(others, (e) => [foldedText(e.name)], query.trim(), maxRelationTargets);
 }
 
 const current = (id: string) => kestrelStore.getState().kestrel?.entities.find((e) => e.id === id);

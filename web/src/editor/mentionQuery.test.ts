@@ -47,6 +47,8 @@ describe("mentionCandidates", () => {
     entity("Cafe\u0301 Lume", ["ΟΔΟΣ"]),
   ];
   const all = world.map((e) => e.name);
+  const portuguese = [entity("Árvore-Mãe", ["a Mãe"]), entity("Conceição"), entity("Açaí"), entity("São Jorge da Mata"), entity("Arvoredo Seco"), entity("Acai")];
+  const accented = [...Array.from({ length: 8 }, (_, i) => entity(`Será ${i}`)), entity("Sera")];
   const many = Array.from({ length: 12 }, (_, i) => entity(`Casa ${i}`));
 
   it.each([
@@ -57,8 +59,15 @@ describe("mentionCandidates", () => {
     ["two words as one substring", world, "na li", ["Ana Lima"]],
     ["words apart do not match", world, "ana lima x", []],
     ["the search is trimmed", world, "  lis ", ["Lisboa"]],
-    ["accents count", world, "avi", []],
-    ["accents count (2)", world, "ávi", ["Ávila"]],
+    ["accents need not be typed", world, "avi", ["Ávila"]],
+    ["the accents typed first, then stored order", world, "ávi", ["Ávila"]],
+    ["a search without accents ranks a name without them first", portuguese, "arvore", ["Arvoredo Seco", "Árvore-Mãe"]],
+    ["a search with accents ranks a name with them first", portuguese, "árvore", ["Árvore-Mãe", "Arvoredo Seco"]],
+    ["a cedilla and a tilde", portuguese, "conceicao", ["Conceição"]],
+    ["an alias without accents", portuguese, "mae", ["Árvore-Mãe"]],
+    ["several words", portuguese, "sao jorge", ["São Jorge da Mata"]],
+    ["accents in the search find a name without them", portuguese, "açaí", ["Açaí", "Acai"]],
+    ["the first 8, those with the accents typed first", accented, "sera", [...accented.slice(8), ...accented.slice(0, 7)].map((e) => e.name)],
     ["a composed search finds a decomposed name", world, "CAFÉ", ["Cafe\u0301 Lume"]],
     ["a decomposed search finds a composed name", world, "a\u0301vila", ["Ávila"]],
     ["case folds beyond ASCII", world, "οδος", ["Cafe\u0301 Lume"]],

@@ -1,7 +1,7 @@
 // What the `[[` menu makes of the typed text: an optional label before "::"
 // and the search, and the entities the search finds.
 
-import { foldText, type Entity } from "../store";
+import { foldedText, itemsHolding, type Entity, type FoldedText } from "../store";
 
 export interface ParsedMentionQuery {
   /** The text to show in place of the entity's name, or null. */
@@ -23,12 +23,12 @@ export const maxCandidates = 8;
 
 // Names and aliases in folded form, built once per list of entities (the store
 // keeps the list's identity while the entities do not change).
-const foldedLists = new WeakMap<readonly Entity[], string[][]>();
+const foldedLists = new WeakMap<readonly Entity[], FoldedText[][]>();
 
-function folded(entities: readonly Entity[]): string[][] {
+function folded(entities: readonly Entity[]): FoldedText[][] {
   let list = foldedLists.get(entities);
   if (!list) {
-    list = entities.map((e) => [foldText(e.name), ...e.aliases.map(foldText)]);
+    list = entities.map((e) => [foldedText(e.name), ...e.aliases.map(foldedText)]);
     foldedLists.set(entities, list);
   }
   return list;
@@ -36,17 +36,13 @@ function folded(entities: readonly Entity[]): string[][] {
 
 /**
  * The entities whose name or an alias contains the search (trimmed, compared
- * in one normal form and without regard to case), in stored order, at most
- * `maxCandidates`. A blank search
- * lets every entity through.
+ * without regard to case or accents), those that hold it with the accents as
+ * typed first, each group in stored order, at most `maxCandidates`. A blank
+ * search lets every entity through.
  */
 export function mentionCandidates(entities: readonly Entity[], search: string): Entity[] {
-  const q = foldText(search.trim());
+  const q = search.trim();
   if (q === "") return entities.slice(0, maxCandidates);
   const names = folded(entities);
-  const out: Entity[] = [];
-  for (let i = 0; i < entities.length && out.length < maxCandidates; i++) {
-    if (names[i].some((n) => n.includes(q))) out.push(entities[i]);
-  }
-  return out;
+  return itemsHolding(entities, (_, i) => names[i], q, maxCandidates);
 }

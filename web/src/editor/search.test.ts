@@ -130,13 +130,31 @@ describe("searching a world", () => {
     expect(ids(searchWorld(index, "dois").contents)).toEqual([]);
   });
 
-  it("ignores case but not accents", () => {
-    const index = buildSearchIndex(world({ entities: [{ name: "João" }, { name: "joão" }] }));
+  it("ignores case and accents, ranking the accents typed first", () => {
+    const index = buildSearchIndex(world({ entities: [{ name: "João" }, { name: "joão" }, { name: "Joao" }] }));
     const found = searchWorld(index, "joao").titles;
-    expect(ids(found)).toEqual([entityId("João"), entityId("joão")]);
-    // One error: only "jo" is highlighted, never the whole name.
-    expect(found.map((r) => resultRanges(r))).toEqual([[[0, 1]], [[0, 1]]]);
-    expect(resultRanges(searchWorld(index, "JOÃO").titles[0])).toEqual([[0, 3]]);
+    expect(ids(found)).toEqual([entityId("Joao"), entityId("João"), entityId("joão")]);
+    // The whole name is highlighted, the accented letter included.
+    expect(found.map((r) => resultRanges(r))).toEqual([[[0, 3]], [[0, 3]], [[0, 3]]]);
+    expect(ids(searchWorld(index, "JOÃO").titles)).toEqual([entityId("João"), entityId("joão"), entityId("Joao")]);
+  });
+
+  it.each([
+    ["a text with accents for a query without", "Bebeu açaí na Conceição.", "acai", "açaí"],
+    ["a text without accents for a query with", "Bebeu acai na Conceicao.", "conceição", "Conceicao"],
+    ["a cedilla and a tilde", "Bebeu açaí na Conceição.", "CONCEICAO", "Conceição"],
+    ["a decomposed text", "a a\u0301rvore", "arvore", "árvore"],
+  ])("finds %s in the search page's texts", (_, paragraph, query, shown) => {
+    const found = searchWorld(buildSearchIndex(world({ chapters: [{ title: "Um", paragraphs: [paragraph] }] })), query).contents;
+    expect(ids(found)).toEqual([chapterId("Um")]);
+    expect(lits(found)).toEqual([[shown]]);
+  });
+
+  it("puts a chapter with the accents typed before one with other accents, and both before a near one", () => {
+    const spec = { chapters: [{ title: "A", paragraphs: ["a familia"] }, { title: "B", paragraphs: ["a família"] }, { title: "C", paragraphs: ["a familha"] }] };
+    const index = buildSearchIndex(world(spec));
+    expect(ids(searchWorld(index, "família").contents)).toEqual([chapterId("B"), chapterId("A"), chapterId("C")]);
+    expect(ids(searchWorld(index, "familia").contents)).toEqual([chapterId("A"), chapterId("B"), chapterId("C")]);
   });
 
   it("finds one-letter queries in tags only", () => {

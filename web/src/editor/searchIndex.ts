@@ -4,7 +4,7 @@
 // code where no worker can.
 
 import Fuse, { type IFuseOptions } from "fuse.js";
-import { foldText } from "../store/text";
+import { foldAccents, foldText } from "../store/text";
 
 /** The searched text of each record of the three collections, in record order. */
 export interface SearchTexts {
@@ -28,10 +28,10 @@ export interface SearchAnswer {
   tags: SearchHit[];
 }
 
-// Each text is given to Fuse in its folded form (`foldText`), which has the
-// length of the NFC text the records hold, so the match ranges fall on the
-// text shown. Fuse's own lower-casing is off: the query is folded the same
-// way. Where an occurrence stands does not count. The score is asked for so
+// Each text is given to Fuse in its folded form without accents
+// (`foldAccents`), which has the length of the NFC text the records hold, so
+// the match ranges fall on the text shown. Fuse's own lower-casing is off: the
+// query is folded the same way. Where an occurrence stands does not count. The score is asked for so
 // that the results of the collection's parts can be put back in Fuse's order.
 const searchOptions = {
   includeMatches: true,
@@ -63,6 +63,8 @@ export const partLength = 64 * 1024;
 
 interface Part {
   offset: number;
+  /** The NFC texts, which say whether an occurrence has the accents typed. */
+  texts: readonly string[];
   folded: string[];
   fuse: Fuse<{ text: string }>;
 }
@@ -75,31 +77,39 @@ class Collection {
       let end = start;
       let length = 0;
       while (end < texts.length && (end === start || length + texts[end].length <= partLength)) length += texts[end++].length;
-      const folded = texts.slice(start, end).map(foldText);
-      this.parts.push({ offset: start, folded, fuse: new Fuse(folded.map((text) => ({ text })), options) });
+      const own = texts.slice(start, end);
+      const folded = own.map(foldAccents);
+      this.parts.push({ offset: start, texts: own, folded, fuse: new Fuse(folded.map((text) => ({ text })), options) });
       start = end;
     }
   }
 
   /**
-   * Results that hold the folded query exactly before those that only come
-   * near it, each group in Fuse's order. Yields after each part.
+   * Results that hold the query with the accents typed, then those that hold
+   * it with others, then those that only come near it, each group in Fuse's
+   * order. `loose` is the query as `foldAccents` gives it, `exact` as
+   * `foldText` does. Yields after each part.
    */
-  *search(folded: string): Generator<void, SearchHit[]> {
+  *search(loose: string, exact: string): Generator<void, SearchHit[]> {
     const found: Scored[] = [];
     for (const part of this.parts) {
-      for (const r of part.fuse.search(folded))
+      for (const r of part.fuse.search(loose))
         found.push({ refIndex: part.offset + r.refIndex, score: r.score ?? 0, ranges: (r.matches?.[0]?.indices ?? []).map(([s, e]) => [s, e] as const) });
       yield;
     }
     found.sort(fuseOrder);
-    const exact: SearchHit[] = [];
+    const same: SearchHit[] = [];
+    const other: SearchHit[] = [];
     const near: SearchHit[] = [];
-    for (const { refIndex, ranges } of found) (this.foldedText(refIndex).includes(folded) ? exact : near).push({ refIndex, ranges });
-    return exact.concat(near);
+    for (const { refIndex, ranges } of found) {
+      const { part, at } = this.record(refIndex);
+      const tier = holds(part.texts[at], part.folded[at], loose, exact);
+      (tier === "same" ? same : tier === "other" ? other : near).push({ refIndex, ranges });
+    }
+    return same.concat(other, near);
   }
 
-  private foldedText(refIndex: number): string {
+  private record(refIndex: number): { part: Part; at: number } {
     let lo = 0;
     let hi = this.parts.length - 1;
     while (lo < hi) {
@@ -108,8 +118,21 @@ class Collection {
       else hi = mid - 1;
     }
     const part = this.parts[lo];
-    return part.folded[refIndex - part.offset];
+    return { part, at: refIndex - part.offset };
   }
+}
+
+/**
+ * Whether a text (NFC, and as `foldAccents` gives it) holds the query with
+ * the accents typed, with other accents, or not at all. The two forms have
+ * the same offsets, so each occurrence without accents is looked at again in
+ * the text itself.
+ */
+function holds(text: string, loose: string, looseQuery: string, exactQuery: string): "same" | "other" | "none" {
+  let at = loose.indexOf(looseQuery);
+  if (at < 0) return "none";
+  for (; at >= 0; at = loose.indexOf(looseQuery, at + 1)) if (foldText(text.slice(at, at + looseQuery.length)) === exactQuery) return "same";
+  return "other";
 }
 
 /** The three collections of one version of a world. */
@@ -127,10 +150,11 @@ export class TextIndex {
 
   /** The search of one (trimmed) query, in steps: it yields between parts of a collection. */
   *search(query: string): Generator<void, SearchAnswer> {
-    const q = foldText(query);
-    const titles = yield* this.titles.search(q);
-    const contents = yield* this.contents.search(q);
-    const tags = yield* this.tags.search(q);
+    const exact = foldText(query);
+    const loose = foldAccents(query);
+    const titles = yield* this.titles.search(loose, exact);
+    const contents = yield* this.contents.search(loose, exact);
+    const tags = yield* this.tags.search(loose, exact);
     return { titles, contents, tags };
   }
 

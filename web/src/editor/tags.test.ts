@@ -18,8 +18,20 @@ describe("tag suggestions", () => {
     ["only tags the item has", "magia", ["t0"], []],
     ["names are not trimmed", "ag6 ", [], ["t7"]],
     ["one normal form: a composed query finds a decomposed name", "TRAGÉ", [], ["t1"]],
+    ["a name with accents for a query without", "tragedia", [], ["t1"]],
   ])("%s", (_, query, selected, expected) => {
     expect(tagSuggestions(tags, query, selected).map((t) => t.id)).toEqual(expected);
+  });
+
+  it("offers the tag with the accents typed first, and a typed name still makes its own tag", () => {
+    const familyTags: Tag[] = ["família", "Familia Real", "famílias"].map((name, i) => ({ id: `f${i}`, name }));
+    expect(tagSuggestions(familyTags, "familia", []).map((t) => t.name)).toEqual(["Familia Real", "família", "famílias"]);
+    expect(tagSuggestions(familyTags, "FAMÍLIA", []).map((t) => t.name)).toEqual(["família", "famílias", "Familia Real"]);
+    const ana = add("Ana");
+    addEntityTag(ana.id, "família");
+    addEntityTag(ana.id, "Familia");
+    // Only case makes two names the same tag; the suggestion is what finds the other.
+    expect(openWorld().tags.map((t) => t.name)).toEqual(["família", "Familia"]);
   });
 
   it("adds an existing tag whatever its case, once, and a new one at the end", () => {

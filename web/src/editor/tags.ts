@@ -1,20 +1,18 @@
 // Tag rules shared by the tag chooser and its hosts.
 
-import { foldText, kestrelStore, type Tag } from "../store";
+import { foldedText, itemsHolding, kestrelStore, type Tag } from "../store";
 
 export const maxTagSuggestions = 6;
 
-/** The world's tags whose name holds the trimmed query (compared as `foldText` does), leaving out the item's own; at most six. */
+/**
+ * The world's tags whose name holds the trimmed query (without regard to case
+ * or accents, those with the accents as typed first: `itemsHolding`), leaving
+ * out the item's own; at most six.
+ */
 export function tagSuggestions(tags: readonly Tag[], query: string, selectedTagIds: readonly string[]): Tag[] {
-  const q = foldText(query.trim());
-  if (q === "") return [];
   const selected = new Set(selectedTagIds);
-  const out: Tag[] = [];
-  for (const tag of tags) {
-    if (out.length === maxTagSuggestions) break;
-    if (!selected.has(tag.id) && foldText(tag.name).includes(q)) out.push(tag);
-  }
-  return out;
+  const offered = selected.size === 0 ? tags : tags.filter((tag) => !selected.has(tag.id));
+  return itemsHolding(offered, (tag) => [foldedText(tag.name)], query.trim(), maxTagSuggestions);
 }
 
 /**

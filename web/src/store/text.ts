@@ -23,6 +23,62 @@ export function foldText(text: string): string {
   return lower.replace(/ς/g, "σ");
 }
 
+// Each character outside ASCII as its letter without accents, worked out once.
+const baseLetters = new Map<string, string>();
+
+function baseLetter(ch: string): string {
+  let base = baseLetters.get(ch);
+  if (base === undefined) {
+    const stripped = ch.normalize("NFD").replace(/\p{M}+/gu, "");
+    base = stripped !== "" && stripped.length === ch.length ? stripped : ch;
+    baseLetters.set(ch, base);
+  }
+  return base;
+}
+
+/**
+ * `foldText` without accents: "Árvore-Mãe" as "arvore-mae", "Conceição" as
+ * "conceicao". A character whose letter without accents would not take its
+ * place one for one (a Hangul syllable, a combining mark that no letter
+ * takes in) stays as it is, so the result has `foldText`'s length and its
+ * offsets are the NFC text's.
+ */
+export function foldAccents(text: string): string {
+  return withoutAccents(foldText(text));
+}
+
+const withoutAccents = (folded: string) => folded.replace(/[^\u0000-\u007f]/gu, baseLetter);
+
+/** A text in the two forms it is compared in: with its accents and without. */
+export interface FoldedText {
+  exact: string;
+  loose: string;
+}
+
+export function foldedText(text: string): FoldedText {
+  const exact = foldText(text);
+  return { exact, loose: withoutAccents(exact) };
+}
+
+/**
+ * The first `max` of the items one of whose texts holds the query: compared
+ * without regard to case or accents, so "arvore" finds "Árvore-Mãe"; the
+ * items where it stands with the accents as typed come first, each group in
+ * the items' order. An empty query finds nothing.
+ */
+export function itemsHolding<T>(items: readonly T[], textsOf: (item: T, index: number) => readonly FoldedText[], query: string, max: number): T[] {
+  const q = foldedText(query);
+  if (q.loose === "" || max <= 0) return [];
+  const same: T[] = [];
+  const other: T[] = [];
+  for (let i = 0; i < items.length && same.length < max; i++) {
+    const texts = textsOf(items[i], i);
+    if (texts.some((t) => t.exact.includes(q.exact))) same.push(items[i]);
+    else if (other.length < max && texts.some((t) => t.loose.includes(q.loose))) other.push(items[i]);
+  }
+  return same.concat(other).slice(0, max);
+}
+
 let segmenter: Intl.Segmenter | undefined;
 const graphemeSegmenter = () => (segmenter ??= new Intl.Segmenter(undefined, { granularity: "grapheme" }));
 
