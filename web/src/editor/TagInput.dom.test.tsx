@@ -58,6 +58,38 @@ describe("the tag chooser", () => {
     expect([onAdd.mock.calls.length, field.value]).toEqual([1, ""]);
   });
 
+  it("moves through the suggestions with Down and Up, and Enter picks the highlighted one", () => {
+    for (const name of ["protagonista", "protagonismo"]) kestrelStore.getState().ensureTag(name);
+    const { view, field, onAdd } = mount();
+    const highlighted = () => [...view.container.querySelectorAll(".tag-suggestion-item.highlighted")].map((e) => e.textContent);
+    const key = (k: string) => fireEvent.keyDown(field, { key: k });
+    // Each case: the keys after typing "protag", the highlighted suggestion, what Enter adds.
+    const cases: [string[], string[], string][] = [
+      [[], [], "protag"],
+      [["ArrowDown"], ["protagonista"], "protagonista"],
+      [["ArrowDown", "ArrowDown"], ["protagonismo"], "protagonismo"],
+      [["ArrowDown", "ArrowDown", "ArrowDown"], ["protagonismo"], "protagonismo"],
+      [["ArrowDown", "ArrowUp"], [], "protag"],
+      [["ArrowDown", "ArrowDown", "ArrowUp"], ["protagonista"], "protagonista"],
+    ];
+    for (const [keys, shown, added] of cases) {
+      onAdd.mockClear();
+      fireEvent.focus(field);
+      fireEvent.change(field, { target: { value: "protag" } });
+      for (const k of keys) key(k);
+      expect(highlighted()).toEqual(shown);
+      const option = view.container.querySelector("[role=option][aria-selected=true]");
+      expect(field.getAttribute("aria-activedescendant")).toBe(option?.id ?? null);
+      key("Enter");
+      expect([onAdd.mock.calls, field.value]).toEqual([[[added]], ""]);
+    }
+    // Typing again forgets the highlighted one.
+    fireEvent.change(field, { target: { value: "protag" } });
+    key("ArrowDown");
+    fireEvent.change(field, { target: { value: "protago" } });
+    expect(highlighted()).toEqual([]);
+  });
+
   it("shows the item's tags as chips in its order, skipping ids without a tag", () => {
     const [magia, , guerra] = kestrelStore.getState().kestrel!.tags;
     const { view, onRemove } = mount([guerra.id, "gone", magia.id]);
