@@ -7,7 +7,7 @@ import { kestrelStore, type DocNode } from "../store";
 import { buildWorld } from "../testing/world";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
-import { insertMention } from "./mentionSuggestion";
+import { insertMention, mentionPluginKey } from "./mentionSuggestion";
 
 const editors: Editor[] = [];
 afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
@@ -120,5 +120,38 @@ describe("a picked mention's own space", () => {
       editor.commands.setTextSelection(at);
     };
     expect(pickThenType(".", away)).toEqual([text("Viu "), mention("e1"), text(" .")]);
+  });
+});
+
+describe("where [[ opens the menu", () => {
+  beforeEach(worldWithReiIvo);
+
+  // Each case: the paragraph's text up to the caret, and the query the menu
+  // opens with (null: no menu).
+  it.each([
+    ["[[Kael", "Kael"],
+    ["disse [[Kael", "Kael"],
+    ["disse\u00a0[[Kael", "Kael"],
+    ['"[[Kael', "Kael"],
+    ["“[[Kael", "Kael"],
+    ["‘[[Kael", "Kael"],
+    ["«[[Kael", "Kael"],
+    ["„[[Kael", "Kael"],
+    ["([[Kael", "Kael"],
+    ["[[[Kael", "Kael"],
+    ["—[[Kael", "Kael"],
+    ["- [[Kael", "Kael"],
+    ["¿[[Kael", "Kael"],
+    ["disse “[[Kael Ivo", "Kael Ivo"],
+    ["a [[b “[[Kael", "Kael"],
+    ["palavra[[Kael", null],
+    ["1[[Kael", null],
+    ["fim.[[Kael", null],
+    ["x[[a “b", null],
+  ])("%s", (typed, query) => {
+    const editor = editorWith(doc(para()));
+    editor.commands.insertContent(typed);
+    const state = mentionPluginKey.getState(editor.state) as { active: boolean; query: string | null };
+    expect(state.active ? state.query : null).toBe(query);
   });
 });

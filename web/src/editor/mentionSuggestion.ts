@@ -4,7 +4,7 @@
 import { ReactRenderer } from "@tiptap/react";
 import type { Editor, Range } from "@tiptap/core";
 import { PluginKey } from "@tiptap/pm/state";
-import type { SuggestionOptions, SuggestionProps } from "@tiptap/suggestion";
+import { findSuggestionMatch, type SuggestionMatch, type SuggestionOptions, type SuggestionProps, type Trigger } from "@tiptap/suggestion";
 import { getMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { MentionMenu, type MentionMenuHandle, type MentionMenuProps } from "./MentionMenu";
@@ -36,6 +36,32 @@ export function insertMention(editor: Editor, range: Range, choice: MentionChoic
       return true;
     })
     .run();
+}
+
+/**
+ * What a mention's "[[" may follow: the start of a text, white space, or
+ * punctuation that opens a phrase (a quotation mark, a bracket, a dash), so
+ * that dialogue can begin with a name: "“[[Kael", "—[[Kael", "([[Kael".
+ */
+const opensMention = /^(?:|\s|\p{Ps}|\p{Pi}|\p{Pd}|["'¡¿])$/u;
+
+/**
+ * The trigger before the caret: the utility's own match, taken from the last
+ * "[[" in it that stands where a mention may start.
+ */
+export function findMentionTrigger(config: Trigger): SuggestionMatch {
+  const match = findSuggestionMatch({ ...config, allowedPrefixes: null });
+  const before = config.$position.nodeBefore;
+  if (!match || !before?.isText || before.text === undefined) return null;
+  const { char } = config;
+  const textFrom = config.$position.pos - before.text.length;
+  for (let at = match.text.lastIndexOf(char); at >= 0; at = at === 0 ? -1 : match.text.lastIndexOf(char, at - 1)) {
+    const from = match.range.from + at;
+    const i = from - textFrom;
+    if (opensMention.test(before.text.slice(Math.max(0, i - 1), i)))
+      return { range: { from, to: match.range.to }, query: match.text.slice(at + char.length), text: match.text.slice(at) };
+  }
+  return null;
 }
 
 function menuProps(props: SuggestionProps<unknown, MentionChoice>): MentionMenuProps {
@@ -89,6 +115,7 @@ export const mentionSuggestion: Omit<SuggestionOptions<unknown, MentionChoice>, 
   pluginKey: mentionPluginKey,
   char: "[[",
   allowSpaces: true,
+  findSuggestionMatch: findMentionTrigger,
   command: ({ editor, range, props }) => insertMention(editor, range, props),
   render: renderMenu,
 };
