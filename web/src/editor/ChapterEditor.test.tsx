@@ -34,6 +34,44 @@ function mount(props: Partial<ChapterEditorProps> & { content: DocNode }) {
   return { view, editor, onChange, rerender };
 }
 
+/** Types the text key by key at the caret, as the browser hands keys to the editor (input rules included). */
+function typeKeys(editor: Editor, typed: string) {
+  for (const ch of typed) {
+    const { from, to } = editor.state.selection;
+    const view = editor.view;
+    act(() => {
+      const insert = () => view.state.tr.insertText(ch, from, to);
+      if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch, insert))) view.dispatch(insert());
+    });
+  }
+}
+
+/** The kinds of a document's blocks, lists with their items' text. */
+const blocks = (d: DocNode): string[] => (d.content ?? []).map((b) => (b.content?.some((c) => c.text === undefined) ? `${b.type}(${blocks(b).join(",")})` : `${b.type}:${(b.content ?? []).map((c) => c.text).join("")}`));
+
+describe("lists typed at the start of a paragraph", () => {
+  // Each case: what is typed in an empty chapter, and the blocks it gives.
+  it.each([
+    ["a hyphen and a space stay text: dialogue", "- Vamos, disse Ana.", ["paragraph:- Vamos, disse Ana."]],
+    ["a hyphen after spaces too", "  - Vamos", ["paragraph:  - Vamos"]],
+    ["an asterisk starts a bulleted list", "* um", ["bulletList(listItem(paragraph:um))"]],
+    ["a plus sign starts a bulleted list", "+ um", ["bulletList(listItem(paragraph:um))"]],
+    ["a number starts a numbered list", "1. um", ["orderedList(listItem(paragraph:um))"]],
+  ])("%s", (_, typed, expected) => {
+    const { editor } = mount({ content: doc(para()) });
+    act(() => void editor.commands.focus("start"));
+    typeKeys(editor, typed);
+    expect(blocks(editor.getJSON() as DocNode).filter((b) => b !== "paragraph:")).toEqual(expected);
+  });
+
+  it("keeps the toolbar's bulleted list, also for a line that starts with a hyphen", () => {
+    const { view, editor } = mount({ content: doc(para(text("- Vamos"))) });
+    act(() => void editor.commands.setTextSelection(3));
+    act(() => void [...view.container.querySelectorAll("button")].find((b) => b.textContent?.includes("Lista"))!.click());
+    expect(blocks(editor.getJSON() as DocNode)[0]).toBe("bulletList(listItem(paragraph:- Vamos))");
+  });
+});
+
 const buttons = (root: HTMLElement) => [...root.querySelectorAll("button")].map((b) => b.textContent!.trim());
 
 describe("chapter editor", () => {

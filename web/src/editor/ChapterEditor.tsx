@@ -12,6 +12,7 @@ import { useMessages } from "../i18n";
 import { entityNameResolver, kestrelStore, navigationStore, type DocNode } from "../store";
 import { getHost } from "../host";
 import { shortcutCommand } from "../ui/shortcuts";
+import { ChapterBulletList } from "./bulletList";
 import { DrawnBlocks } from "./drawnBlocks";
 import { EntityMention } from "./EntityMention";
 import { docToJson } from "./docJson";
@@ -34,7 +35,7 @@ export const highlightMs = 2600;
 /** Frames to wait for a mention to be drawn before giving up. */
 const highlightRetries = 30;
 
-const extensions = [StarterKit, EntityMention, DrawnBlocks];
+const extensions = [StarterKit.configure({ bulletList: false }), ChapterBulletList, EntityMention, DrawnBlocks];
 let schema: ReturnType<typeof getSchema> | undefined;
 /** The document given, as the editor can show it (see readableDoc.ts). */
 const shown = (doc: DocNode) => readableDoc((schema ??= getSchema(extensions)), doc);
