@@ -40,7 +40,7 @@ describe("the recovery copy", () => {
     const written = host.fileText(autosaveFile) as string;
     expect(written.startsWith('{"schemaVersion":1,"kestrel":{"id":')).toBe(true);
     expect(written).not.toMatch(/\n|": /);
-    expect(JSON.parse(written).kestrel.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 2 });
+    expect(JSON.parse(written).kestrel.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 2, wordBaseline: { words: 2, lastKnownTotal: 2 } });
     expect(s()).toMatchObject({ isDirty: true, filePath: null });
     expect(await readAutosave()).toEqual(openWorld());
   });

@@ -9,6 +9,7 @@ import {
   newId,
   normalizeMentionSpacing,
   nowIso,
+  worldPieceCount,
   worldWordCount,
   type DocNode,
 } from "./doc";
@@ -57,11 +58,30 @@ describe("plain text and word counts", () => {
     ["a labelled mention", doc(para(mention("e1", "o rei"))), 2, 2],
     ["an unlabelled mention", doc(para(mention("e1"))), 0, 2],
     ["a mention of a deleted entity", doc(para(mention("gone"))), 0, 2],
-    ["punctuation standing alone", doc(para(text("sim , não"))), 3, 3],
+    ["punctuation standing alone is no word", doc(para(text("sim , não — … 42 % ?!"))), 3, 3],
     ["white space of every kind", doc(para(text("a\u00a0b\u2003c\u3000d\ufeffe"))), 5, 5],
   ])("%s", (_, d, plain, named) => {
     expect(docWordCount(d)).toBe(plain);
     expect(docWordCount(d, names)).toBe(named);
+  });
+
+  // Each case: a paragraph, its words, and the pieces earlier versions counted.
+  it.each<[string, DocNode[], number, number]>([
+    ["dialogue with dashes and mentions", [text("— "), mention("e1", "Iara"), text(", espera! — gritou "), mention("e1", "Ana"), text(".")], 4, 8],
+    ["a mention and the punctuation after it", [mention("e1"), text("!")], 2, 3],
+    ["a mention and a word's ending after it", [text("o livro de "), mention("e1", "Ana"), text("'s")], 4, 5],
+    ["a mention, a space, then punctuation", [mention("e1", "Ana"), text(" .")], 1, 2],
+    ["a mention of a name without letters, then letters", [mention("e1", "—"), text("s")], 1, 2],
+    ["digits are words, symbols are not", [text("em 1984, às 7h — 🙂 ** #")], 4, 8],
+    ["words of other scripts", [text("Ὀδυσσεύς 東京 ٣")], 3, 3],
+  ])("%s", (_, inline, words, pieces) => {
+    const d = doc(para(...inline));
+    expect(docWordCount(d, names)).toBe(words);
+    expect(worldPieceCount(worldWith([d], [{ id: "e1", name: "Ana Clara" }]))).toBe(pieces);
+  });
+
+  it("counts the word after a mention that reads as nothing", () => {
+    expect(docWordCount(doc(para(mention("e1"), text("x"))))).toBe(1);
   });
 
   it("puts one space before every child", () => {

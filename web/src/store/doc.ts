@@ -72,7 +72,7 @@ export function entityNameResolver(world: World): NameResolver {
     return i === undefined ? removed : entities[i].name;
   };
   resolvers.set(world.entities, { removed, resolve });
-  namedCounts.set(resolve, new WeakMap());
+  keptResolvers.add(resolve);
   return resolve;
 }
 
@@ -85,8 +85,7 @@ function mentionId(node: DocNode): string {
 
 function appendPlainText(node: DocNode, resolve: NameResolver, out: string[]): void {
   if (node.type === "entityMention") {
-    const label = node.attrs?.label;
-    out.push(typeof label === "string" && label !== "" ? label : resolve(mentionId(node)));
+    out.push(mentionText(node, resolve));
     return;
   }
   if (node.text !== undefined) out.push(node.text);
@@ -108,55 +107,110 @@ export function docPlainText(node: DocNode, resolve: NameResolver = noNames): st
   return out.join("");
 }
 
+/** Whether a piece of text between white space is a word: it holds a letter or a digit. */
+const isWord = (piece: string) => /[\p{L}\p{N}]/u.test(piece);
+
+/** The words of a text: its pieces between white space that hold a letter or a digit. */
 export function countWords(text: string): number {
+  let n = 0;
+  wordRun.lastIndex = 0;
+  for (let m = wordRun.exec(text); m; m = wordRun.exec(text)) if (isWord(m[0])) n++;
+  return n;
+}
+
+/** The pieces of a text between white space, words or not: how earlier versions counted. */
+function countPieces(text: string): number {
   let n = 0;
   wordRun.lastIndex = 0;
   while (wordRun.exec(text)) n++;
   return n;
 }
 
+const lastPiece = /\S+$/;
+const firstPiece = /^\S+/;
+
 /**
- * The number of words of `docPlainText`. Every child there is preceded by a
- * space, so no word spans two nodes: the words of each node's own text are
- * counted where they stand, without building the whole text.
+ * A way of counting a document's words, with what it has worked out.
+ * Documents are never changed in place, and the editor keeps the objects of
+ * blocks an edit did not touch: the count of a subtree is kept with the
+ * object, so recounting a long chapter after one keystroke costs only the
+ * edited block. A subtree without mentions keeps one count; one with
+ * mentions depends on the names, so its count is kept per resolver, for the
+ * resolvers made above (their names never change).
  */
-export function docWordCount(node: DocNode, resolve: NameResolver = noNames): number {
-  return countNode(node, resolve).words;
+interface WordRule {
+  text(text: string): number;
+  /**
+   * What a text that follows a mention takes off the two counts: the piece
+   * that touches the mention (its punctuation, "Ana" + "'s") is one word with it.
+   */
+  joined(mention: string, text: string): number;
+  plain: WeakMap<DocNode, number>;
+  named: WeakMap<NameResolver, WeakMap<DocNode, number>>;
+  /** Chapter counts, valid while the document, the entity list and the removed-entity text are the same. */
+  chapters: WeakMap<DocNode, { entities: World["entities"]; removed: string; count: number }>;
 }
 
-// Documents are never changed in place, and the editor keeps the objects of
-// blocks an edit did not touch: the count of a subtree is kept with the
-// object, so recounting a long chapter after one keystroke costs only the
-// edited block. A subtree without mentions keeps one count; one with mentions
-// depends on the names, so its count is kept per resolver, for the resolvers
-// made above (their names never change).
-const plainCounts = new WeakMap<DocNode, number>();
-const namedCounts = new WeakMap<NameResolver, WeakMap<DocNode, number>>();
+const newRule = (text: WordRule["text"], joined: WordRule["joined"]): WordRule => ({
+  text,
+  joined,
+  plain: new WeakMap(),
+  named: new WeakMap(),
+  chapters: new WeakMap(),
+});
 
-function countNode(node: DocNode, resolve: NameResolver): { words: number; mentions: boolean } {
-  const known = plainCounts.get(node);
+/** Words: pieces that hold a letter or a digit; what follows a mention without a space is part of its last word. */
+const wordRule = newRule(countWords, (mention, text) => {
+  const a = lastPiece.exec(mention)?.[0];
+  const b = firstPiece.exec(text)?.[0];
+  return a !== undefined && b !== undefined && isWord(a) && isWord(b) ? 1 : 0;
+});
+
+/** Every piece between white space, as earlier versions counted and recorded. */
+const pieceRule = newRule(countPieces, () => 0);
+
+/** The resolvers whose counts are kept (those `entityNameResolver` made). */
+const keptResolvers = new WeakSet<NameResolver>();
+
+function mentionText(node: DocNode, resolve: NameResolver): string {
+  const label = node.attrs?.label;
+  return typeof label === "string" && label !== "" ? label : resolve(mentionId(node));
+}
+
+/**
+ * The number of words of `docPlainText`: its pieces between white space that
+ * hold a letter or a digit, a mention and the text that follows it without a
+ * space being one word ("[[Iara]]," is one). Every child there is preceded by
+ * a space, so no other word spans two nodes: the words of each node's own
+ * text are counted where they stand, without building the whole text.
+ */
+export function docWordCount(node: DocNode, resolve: NameResolver = noNames): number {
+  return countNode(wordRule, node, resolve).words;
+}
+
+function countNode(rule: WordRule, node: DocNode, resolve: NameResolver): { words: number; mentions: boolean } {
+  const known = rule.plain.get(node);
   if (known !== undefined) return { words: known, mentions: false };
-  const named = namedCounts.get(resolve);
+  let named = rule.named.get(resolve);
   const knownNamed = named?.get(node);
   if (knownNamed !== undefined) return { words: knownNamed, mentions: true };
-  if (node.type === "entityMention") {
-    const label = node.attrs?.label;
-    return {
-      words: countWords(typeof label === "string" && label !== "" ? label : resolve(mentionId(node))),
-      mentions: true,
-    };
-  }
-  let words = node.text !== undefined ? countWords(node.text) : 0;
+  if (node.type === "entityMention") return { words: rule.text(mentionText(node, resolve)), mentions: true };
+  let words = node.text !== undefined ? rule.text(node.text) : 0;
   let mentions = false;
   if (node.content)
-    for (const child of node.content) {
-      const r = countNode(child, resolve);
+    node.content.forEach((child, i) => {
+      const r = countNode(rule, child, resolve);
       words += r.words;
       mentions ||= r.mentions;
-    }
+      const before = i > 0 ? node.content![i - 1] : undefined;
+      if (before?.type === "entityMention" && child.type === "text" && child.text) words -= rule.joined(mentionText(before, resolve), child.text);
+    });
   if (typeof node === "object" && node !== null) {
-    if (!mentions) plainCounts.set(node, words);
-    else named?.set(node, words);
+    if (!mentions) rule.plain.set(node, words);
+    else if (keptResolvers.has(resolve)) {
+      if (!named) rule.named.set(resolve, (named = new WeakMap()));
+      named.set(node, words);
+    }
   }
   return { words, mentions };
 }
@@ -164,27 +218,39 @@ function countNode(node: DocNode, resolve: NameResolver): { words: number; menti
 // Records are never changed in place, so a chapter's count stays valid while
 // its document, the world's entity list and the removed-entity text are the
 // same objects: each save and autosave then recounts only edited chapters.
-const chapterCounts = new WeakMap<DocNode, { entities: World["entities"]; removed: string; count: number }>();
-
-/** Words of every chapter, mentions counted as their entities' names. */
-export function worldWordCount(world: World): number {
+function countWorld(rule: WordRule, world: World): number {
   const removed = getMessages().common.removedEntity;
   let resolve: NameResolver | undefined;
   let total = 0;
   for (const chapter of world.chapters) {
-    const known = chapterCounts.get(chapter.content);
+    const known = rule.chapters.get(chapter.content);
     if (known && known.entities === world.entities && known.removed === removed) {
       total += known.count;
       continue;
     }
     resolve ??= entityNameResolver(world);
-    const count = docWordCount(chapter.content, resolve);
+    const count = countNode(rule, chapter.content, resolve).words;
     if (typeof chapter.content === "object" && chapter.content !== null) {
-      chapterCounts.set(chapter.content, { entities: world.entities, removed, count });
+      rule.chapters.set(chapter.content, { entities: world.entities, removed, count });
     }
     total += count;
   }
   return total;
+}
+
+/** Words of every chapter (`docWordCount`), mentions counted as their entities' names. */
+export function worldWordCount(world: World): number {
+  return countWorld(wordRule, world);
+}
+
+/**
+ * The world's chapters counted as earlier versions counted them: every piece
+ * between white space, a dash or a comma after a mention included. The
+ * writing record keeps this count too, so that a world saved here and opened
+ * by an earlier version records no words that nobody wrote.
+ */
+export function worldPieceCount(world: World): number {
+  return countWorld(pieceRule, world);
 }
 
 // White space left after a mention, when punctuation follows it.

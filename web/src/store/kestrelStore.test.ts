@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emptyDoc, worldWordCount } from "./doc";
+import { emptyDoc, worldPieceCount, worldWordCount } from "./doc";
 import { applyWritingProgress, createWorld, kestrelStore, type KestrelState } from "./kestrelStore";
-import type { World } from "./records";
+import type { World, WritingStats } from "./records";
 import { doc, freshPage, mention, openWorld, para, text } from "../testing/page";
 import { buildWorld } from "../testing/world";
 
@@ -152,19 +152,19 @@ const rows: Row[] = [
     "recordWritingProgress sets the baseline first",
     (s) => s.recordWritingProgress(),
     { stamp: false, dirty: true },
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4 }),
+    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 } }),
   ],
   [
     "setMonthlyGoal",
     (s) => s.setMonthlyGoal(50000),
     edits,
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, monthlyGoal: 50000 }),
+    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 }, monthlyGoal: 50000 }),
   ],
   [
     "setMonthlyGoal with null",
     (s) => { s.setMonthlyGoal(10); s.setMonthlyGoal(null); },
     edits,
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4 }),
+    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 } }),
   ],
   ["recordVersionSnapshot", (s) => s.recordVersionSnapshot(), { stamp: false, dirty: true }, (w) => expect(w.versionSnapshots).toHaveLength(1)],
   [
@@ -294,7 +294,7 @@ describe("writing progress", () => {
     s.recordWritingProgress();
     s.updateChapter(c.id, { content: words(75) });
     s.recordWritingProgress();
-    expect(openWorld().writingStats).toEqual({ dailyWords: { "2025-03-05": -25 }, lastKnownTotal: 75 });
+    expect(openWorld().writingStats).toEqual({ dailyWords: { "2025-03-05": -25 }, lastKnownTotal: 75, wordBaseline: { words: 75, lastKnownTotal: 75 } });
   });
 
   it("counts a rename of a mentioned entity like typed words, and keeps other days and the goal", () => {
@@ -307,7 +307,27 @@ describe("writing progress", () => {
     expect(applyWritingProgress(renamed, new Date(2025, 2, 5)).writingStats).toEqual({
       dailyWords: { "2025-03-01": 7, "2025-03-05": 2 },
       lastKnownTotal: 3,
+      wordBaseline: { words: 3, lastKnownTotal: 3 },
       monthlyGoal: 9,
     });
+  });
+
+  // A chapter of dialogue: 4 words, 8 pieces as earlier versions counted.
+  const dialogue = "— [[Iara]], espera! — gritou [[Ana]].";
+  const longer = `${dialogue} — Não! — disse.`; // 6 words, 12 pieces
+  // Each case: the record before, the chapter now, the day's words after, and the record's counts after.
+  it.each<[string, WritingStats, string, number | undefined, number, number]>([
+    ["a file from an earlier version, nothing written since", { dailyWords: {}, lastKnownTotal: 8 }, dialogue, undefined, 4, 8],
+    ["a file from an earlier version, words written since", { dailyWords: {}, lastKnownTotal: 4 }, dialogue, 4, 4, 8],
+    ["recorded here, nothing written since", { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } }, dialogue, undefined, 4, 8],
+    ["recorded here, dialogue written since", { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } }, longer, 2, 6, 12],
+    ["recorded here, then by an earlier version", { dailyWords: {}, lastKnownTotal: 10, wordBaseline: { words: 4, lastKnownTotal: 8 } }, longer, 2, 6, 12],
+    ["a record whose counts are no numbers", { dailyWords: {}, lastKnownTotal: "x" as never, wordBaseline: "y" as never }, dialogue, undefined, 4, 8],
+  ])("credits no words nobody wrote: %s", (_, before, paragraph, credited, words, pieces) => {
+    const w: World = { ...buildWorld({ entities: ["Iara", "Ana"], chapters: [{ title: "", paragraphs: [paragraph] }] }), writingStats: before };
+    const after = applyWritingProgress(w, new Date(2025, 2, 5)).writingStats!;
+    expect(after).toEqual({ dailyWords: credited === undefined ? {} : { "2025-03-05": credited }, lastKnownTotal: pieces, wordBaseline: { words, lastKnownTotal: pieces } });
+    // An earlier version compares its count, every piece, with the record's total: it finds nothing new.
+    expect(worldPieceCount(w)).toBe(after.lastKnownTotal);
   });
 });

@@ -3,7 +3,7 @@
 // stamp its `updatedAt` and mark it unsaved.
 
 import { create } from "zustand";
-import { emptyDoc, localDateKey, newId, nowIso, worldWordCount } from "./doc";
+import { emptyDoc, localDateKey, newId, nowIso, worldPieceCount, worldWordCount } from "./doc";
 import { foldText } from "./text";
 import {
   defaultCategories,
@@ -75,19 +75,39 @@ export function createWorld(name: string): World {
   };
 }
 
+/** A first writing record: the world's words now as the baseline, no day credited. */
+export function newWritingStats(world: World): WritingStats {
+  const lastKnownTotal = worldPieceCount(world);
+  return { dailyWords: {}, lastKnownTotal, wordBaseline: { words: worldWordCount(world), lastKnownTotal } };
+}
+
+const isCount = (n: unknown): n is number => typeof n === "number" && Number.isFinite(n);
+
 /**
  * Records the words added since the last recording on today's local date.
- * The first recording only sets the baseline. The same world when the count
- * has not changed.
+ * The first recording only sets the baseline. The same world when nothing
+ * has changed.
+ *
+ * Earlier versions counted every piece between white space as a word, a
+ * dash or a comma after a mention included, and kept that count alone. The
+ * record keeps both counts: the words added are the change of the words
+ * since the last recording; when an earlier version recorded since (or the
+ * file comes from one), the change of the pieces since its recording, as it
+ * would have counted them. So opening a world from an earlier version, or
+ * going back to one, never credits a day with words nobody wrote or took.
  */
 export function applyWritingProgress(world: World, now: Date = new Date()): World {
-  const total = worldWordCount(world);
   const stats = world.writingStats;
-  if (!stats) return { ...world, writingStats: { dailyWords: {}, lastKnownTotal: total } };
-  if (total === stats.lastKnownTotal) return world;
+  if (!stats) return { ...world, writingStats: newWritingStats(world) };
+  const words = worldWordCount(world);
+  const pieces = worldPieceCount(world);
+  const baseline = stats.wordBaseline;
+  const paired = isCount(baseline?.words) && baseline.lastKnownTotal === stats.lastKnownTotal;
+  if (paired && words === baseline.words && pieces === stats.lastKnownTotal) return world;
+  const added = paired ? words - baseline.words : pieces - stats.lastKnownTotal;
   const key = localDateKey(now);
-  const dailyWords = { ...stats.dailyWords, [key]: (stats.dailyWords[key] ?? 0) + total - stats.lastKnownTotal };
-  return { ...world, writingStats: { ...stats, lastKnownTotal: total, dailyWords } };
+  const dailyWords = added === 0 || !isCount(added) ? stats.dailyWords : { ...stats.dailyWords, [key]: (stats.dailyWords[key] ?? 0) + added };
+  return { ...world, writingStats: { ...stats, lastKnownTotal: pieces, wordBaseline: { words, lastKnownTotal: pieces }, dailyWords } };
 }
 
 const without = <T extends { id: string }>(list: T[], id: string) => list.filter((r) => r.id !== id);
@@ -209,7 +229,7 @@ export const kestrelStore = create<KestrelState>()((set, get) => {
     recordWritingProgress: () => derive((w) => applyWritingProgress(w)),
     setMonthlyGoal: (goal) =>
       edit((w) => {
-        const stats: WritingStats = w.writingStats ?? { dailyWords: {}, lastKnownTotal: worldWordCount(w) };
+        const stats: WritingStats = w.writingStats ?? newWritingStats(w);
         return { ...w, writingStats: overlay(stats, { monthlyGoal: goal ?? undefined }) };
       }),
     recordVersionSnapshot: (snapshot) =>

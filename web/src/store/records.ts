@@ -85,8 +85,23 @@ export interface BookMetadata {
 export interface WritingStats {
   /** Words added per local day (`localDateKey`); may be negative. */
   dailyWords: Record<string, number>;
+  /**
+   * The world's count at the last recording as earlier versions count and
+   * compare it (`worldPieceCount`: every piece between white space).
+   */
   lastKnownTotal: number;
+  /**
+   * The world's words (`worldWordCount`) at the last recording, beside the
+   * `lastKnownTotal` recorded with them. Absent in files from earlier
+   * versions; another total there means an earlier version recorded since.
+   */
+  wordBaseline?: WordBaseline;
   monthlyGoal?: number;
+}
+
+export interface WordBaseline {
+  words: number;
+  lastKnownTotal: number;
 }
 
 export interface WorldMap {
