@@ -47,6 +47,18 @@ describe("the search worker", () => {
     assert.ok(caravana.contents.length > 30 && caravana.titles.length > 5 && caravana.tags.length > 0);
   });
 
+  it("finds a text with accents for a query typed without them", async () => {
+    const w = buildWorld({ chapters: [{ title: "Açaí", paragraphs: ["Bebeu açaí na Conceição."] }], entities: ["Conceição"] });
+    const { inWorker, out } = await page.evaluate(({ w, queries }) => window.search.compare(w, queries), { w, queries: ["acai", "conceicao"] });
+    assert.equal(inWorker, true);
+    const found = out.map(({ worker }) => [worker.titles.map((h) => h.refIndex), worker.contents.map((h) => h.ranges)]);
+    // Titles: the chapter's, then the entry's; the one content, highlighted on the accented word.
+    assert.deepEqual(found, [
+      [[0], [[[6, 9]]]],
+      [[1], [[[14, 22]]]],
+    ]);
+  });
+
   it("gives only the newest query's answer, on the newest world", async () => {
     const w = world(30, 3000);
     const changed = { ...w, chapters: w.chapters.map((c, i) => (i === 3 ? { ...c, title: "Caravana nova" } : c)) };
