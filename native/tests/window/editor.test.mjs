@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
@@ -39,7 +39,7 @@ const world = {
 
 /** Real key presses and typing, sent to whichever window has the focus. */
 const keys = (...combos) => execFileSync("xdotool", ["key", "--clearmodifiers", "--delay", "60", ...combos]);
-const type = (text) => execFileSync("xdotool", ["type", "--delay", "40", text]);
+const type = (text) => execFileSync("xdotool", ["type", "--delay", "40", "--", text]);
 
 async function stop(app) {
   const pid = app?.pid();
@@ -186,6 +186,48 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
       ["o rei", ivo.id],
     ]);
     assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"), "Viu Ana Lima e o rei no cais.\n\nViu Ana Lima e o rei no cais.");
+  } finally {
+    await stop(app);
+  }
+});
+
+test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation mark finds a name typed without accents", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  const mae = entity("Árvore-Mãe");
+  const seco = entity("Arvoredo Seco");
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, entities: [mae, seco] } }, null, 2));
+  // In the Portuguese interface, the consent question answered and the tour seen.
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true }));
+  const app = await openChapter(dirs, file, { firstStart: false });
+  try {
+    execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
+    await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
+    // Quotation marks as a Brazilian keyboard types them.
+    type('- "[[arvore');
+    await app.waitFor("return document.querySelectorAll('.mention-popup .mention-item').length === 3");
+    assert.deepEqual(await app.exec("return [...document.querySelectorAll('.mention-popup .mention-item-name')].map((n) => n.textContent)"), ["Arvoredo Seco · Personagem", "Árvore-Mãe · Personagem"]);
+    keys("Down", "Return");
+    await app.waitFor("return document.querySelector('.mention-popup') === null");
+    type('"');
+    type(", disse.");
+    keys("Return");
+    type("- Vamos.");
+    await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim().endsWith('Vamos.')");
+    // The hyphens and the quotation marks are no words.
+    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"), '- "Árvore-Mãe ", disse.\n\n- Vamos.');
+    await app.waitFor("return document.querySelector('.status-bar')?.textContent === '3 palavras'");
+    keys("ctrl+s");
+    await app.waitFor("return document.querySelector('.dirty-dot') === null");
+    const saved = JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content;
+    assert.deepEqual(
+      saved.content.filter((b) => b.content).map((b) => [b.type, b.content.map((n) => n.text ?? n.attrs.entityId)]),
+      [
+        ["paragraph", ['- "', mae.id, ' ", disse.']],
+        ["paragraph", ["- Vamos."]],
+      ],
+    );
   } finally {
     await stop(app);
   }
