@@ -61,6 +61,7 @@ struct PdfSpec {
   std::string running_head;
   bool page_numbers = false;
   std::vector<Block> blocks;
+  std::string language;  // the book's language tag, such as "pt-BR"; none when empty (read from the object form only)
   bool operator==(const PdfSpec&) const = default;
 };
 

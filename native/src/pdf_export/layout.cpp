@@ -48,6 +48,9 @@ struct Piece {
 struct BlockWords {
   std::string text;  // the cleaned spans, one after another
   std::vector<Piece> pieces;
+  // The byte ranges of `text`, in order, that hold small capitals standing
+  // for lower-case letters.
+  std::vector<std::pair<std::size_t, std::size_t>> small_capitals;
   int pending_breaks = 0;  // line feeds met since the last piece
   std::string_view of(const Piece& p) const { return std::string_view(text).substr(p.begin, p.end - p.begin); }
   // The end of the word that starts at piece k.
@@ -151,20 +154,45 @@ bool cut_word(const FontSet& fonts, BlockWords& words, std::size_t k, std::size_
   return false;
 }
 
-LayoutLine make_line(const BlockWords& words, std::size_t begin, std::size_t end) {
+LayoutLine make_line(const FontSet& fonts, const BlockWords& words, std::size_t begin, std::size_t end) {
   LayoutLine line;
+  auto run_for = [&](bool bold, bool italic, bool small_capitals) -> LineRun& {
+    if (line.runs.empty() || line.runs.back().bold != bold || line.runs.back().italic != italic ||
+        line.runs.back().small_capitals != small_capitals)
+      line.runs.push_back(LineRun{{}, 0.0f, bold, italic, small_capitals});
+    return line.runs.back();
+  };
+  const auto& ranges = words.small_capitals;
   for (std::size_t k = begin; k < end; ++k) {
     const Piece& p = words.pieces[k];
     const bool spaced = k > begin && !p.glued;
     const float space_before = spaced ? p.space_width : 0.0f;
-    if (line.runs.empty() || line.runs.back().bold != p.bold || line.runs.back().italic != p.italic) {
-      line.runs.push_back(LineRun{{}, 0.0f, p.bold, p.italic});
-    }
-    LineRun& run = line.runs.back();
-    if (spaced) run.text += ' ';
-    run.text += words.of(p);
-    run.width += space_before + p.width;
     line.natural_width += p.width + space_before;
+    // The first range of small capitals that ends inside the piece or after it.
+    auto capitals = std::partition_point(ranges.begin(), ranges.end(), [&](const auto& r) { return r.second <= p.begin; });
+    if (capitals == ranges.end() || capitals->first >= p.end) {  // as written throughout
+      LineRun& run = run_for(p.bold, p.italic, false);
+      if (spaced) run.text += ' ';
+      run.text += words.of(p);
+      run.width += space_before + p.width;
+      continue;
+    }
+    // The piece changes between small capitals and the letters as written.
+    for (std::size_t at = p.begin; at < p.end;) {
+      while (capitals != ranges.end() && capitals->second <= at) ++capitals;
+      const bool in_capitals = capitals != ranges.end() && capitals->first <= at;
+      std::size_t to = p.end;
+      if (capitals != ranges.end()) to = std::min(to, in_capitals ? capitals->second : capitals->first);
+      const std::string_view part = std::string_view(words.text).substr(at, to - at);
+      LineRun& run = run_for(p.bold, p.italic, in_capitals);
+      if (spaced && at == p.begin) {
+        run.text += ' ';
+        run.width += space_before;
+      }
+      run.text += part;
+      run.width += text_width(fonts, part, p.size, p.bold, p.italic);
+      at = to;
+    }
   }
   return line;
 }
@@ -207,6 +235,7 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   if (pieces.empty()) return out;
 
   float cap_shift = 0;
+  std::string lead;
   // A block whose only word is a single letter keeps it as text: taking it for
   // a drop cap would leave no line to place the letter with.
   std::size_t first_len = 0;
@@ -215,10 +244,13 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   if (drop_cap) {
     Piece& first = pieces[0];
     std::string letter(words.of(first).substr(0, first_len));
+    lead = letter;
     first.begin += first_len;
     if (first.begin == first.end) {
+      const bool word_goes_on = pieces[1].glued;
       pieces.erase(pieces.begin());
       pieces[0].glued = false;  // what followed the letter starts the word now
+      if (!word_goes_on) lead += ' ';
     } else {
       first.width = text_width(fonts, words.of(first), em, first.bold, first.italic);
     }
@@ -229,17 +261,36 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   }
 
   if (block.small_caps) {
+    // Lower-case letters become capitals at the smaller size; capitals and
+    // letters without a capital that reads back as them stay as written.
     const float size = kSmallCapsScale * em;
     std::size_t k = 0;
     for (int word = 0; word < 3 && k < pieces.size(); ++word) {
       for (const std::size_t end = words.word_end(k); k < end; ++k) {
         Piece& p = pieces[k];
-        // Upper-casing can reach letters the font lacks (µ becomes Greek Mu).
-        const std::string upper = sanitize_for_font(fonts, to_upper(words.of(p)), p.bold, p.italic);
-        p.begin = words.text.size();
-        words.text += upper;
+        const std::size_t begin = words.text.size();
+        const std::string_view written = words.of(p);
+        std::string set;
+        set.reserve(written.size());
+        const FontMetrics& metrics = fonts.variants[variant_index(p.bold, p.italic)];
+        for (std::size_t i = 0; i < written.size();) {
+          const std::size_t at = i;
+          const char32_t c = next_utf8(written, i);
+          const char32_t capital = small_capital(c);
+          if (capital != 0 && metrics.covers(capital)) {
+            const std::size_t from = begin + set.size();
+            append_utf8(set, capital);
+            auto& ranges = words.small_capitals;
+            if (!ranges.empty() && ranges.back().second == from) ranges.back().second = begin + set.size();
+            else ranges.emplace_back(from, begin + set.size());
+          } else {
+            set += written.substr(at, i - at);
+          }
+        }
+        words.text += set;
+        p.begin = begin;
         p.end = words.text.size();
-        p.width = text_width(fonts, upper, size, p.bold, p.italic);
+        p.width = text_width(fonts, set, size, p.bold, p.italic);
         p.size = size;
       }
     }
@@ -300,13 +351,14 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   const std::size_t n = starts.size();
   out.lines.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    LayoutLine line = make_line(words, starts[i], i + 1 < n ? starts[i + 1] : pieces.size());
+    LayoutLine line = make_line(fonts, words, starts[i], i + 1 < n ? starts[i + 1] : pieces.size());
     line.x = left_indent + (i == 0 ? first_indent : 0.0f) + (drop_cap && i < kDropCapLines ? cap_shift : 0.0f);
     line.available_width = area_width - line.x;
     line.size = i == 0 ? first_line_size : em;
     // A line that a line break ends is set like a block's last line: not justified.
     line.is_last = i == n - 1 || (i < broken.size() && broken[i]);
     line.align = style.align;
+    if (i == 0) line.lead = std::move(lead);
     out.lines.push_back(std::move(line));
   }
   return out;

@@ -33,6 +33,7 @@ struct LineRun {
   float width = 0;
   bool bold = false;
   bool italic = false;
+  bool small_capitals = false;  // capitals that stand for the lower-case letters the author wrote
 };
 
 struct LayoutLine {
@@ -44,6 +45,10 @@ struct LayoutLine {
   bool is_last = false;
   TextAlign align = TextAlign::Left;
   float y = 0;  // top of the line; the baseline lies `size` below
+  // Text that is read, not painted, just before the line: the letter that a
+  // drop capital took from the line's first word (and a space when the letter
+  // was the whole word), so that the word reads whole where it stands.
+  std::string lead;
 };
 
 struct PlacedText {

@@ -51,7 +51,7 @@ Bytes typeset(const PdfSpec& spec, std::size_t expected_size, Next&& next) {
   const float H = spec.page.height_mm * kPointsPerMm;
   const float T = spec.page.margin_top_mm * kPointsPerMm;
   try {
-    PdfWriter writer(spec.title, spec.author, expected_size);
+    PdfWriter writer(spec.title, spec.author, spec.language, expected_size);
     Paginator paginator(spec, fonts, area, [&](LayoutPage&& page, std::size_t index) {
       writer.add_page(page_operations(std::move(page), index, spec, fonts, W, H, T));
     });

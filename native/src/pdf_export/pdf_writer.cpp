@@ -51,6 +51,62 @@ void append_literal(std::string& out, std::string_view bytes) {
 
 void append_number(std::string& out, float x) { out += pdf_number(x); }
 
+// The resource name of a font read one way: /F1../F14 as shown, /C.. and /D..
+// for the other readings.
+void append_font_name(std::string& out, StandardFont font, FontReading reading) {
+  static constexpr char kPrefix[kFontReadingCount] = {'F', 'C', 'D'};
+  out += '/';
+  out += kPrefix[static_cast<std::size_t>(reading)];
+  out += std::to_string(static_cast<int>(font) + 1);
+}
+
+// A ToUnicode character map of one-byte codes: `ranges` of codes read as
+// consecutive characters from the one given, `chars` codes read as one each.
+struct CodeRange {
+  unsigned first, last;
+  char32_t to;
+};
+std::string to_unicode_cmap(const std::vector<CodeRange>& ranges, const std::vector<std::pair<unsigned, char32_t>>& chars) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  char buf[32];
+  if (!ranges.empty()) {
+    out += std::to_string(ranges.size()) + " beginbfrange\n";
+    for (const CodeRange& r : ranges) {
+      std::snprintf(buf, sizeof buf, "<%02X> <%02X> <%04X>\n", r.first, r.last, static_cast<unsigned>(r.to));
+      out += buf;
+    }
+    out += "endbfrange\n";
+  }
+  for (std::size_t from = 0; from < chars.size(); from += 100) {  // at most 100 to a block
+    const std::size_t n = std::min<std::size_t>(100, chars.size() - from);
+    out += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t i = from; i < from + n; ++i) {
+      std::snprintf(buf, sizeof buf, "<%02X> <%04X>\n", chars[i].first, static_cast<unsigned>(chars[i].second));
+      out += buf;
+    }
+    out += "endbfchar\n";
+  }
+  out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+  return out;
+}
+
+// The capitals of WinAnsiEncoding read as their lower-case letters.
+std::string lower_case_cmap() {
+  return to_unicode_cmap({{0x41, 0x5A, U'a'}, {0xC0, 0xD6, U'\u00E0'}, {0xD8, 0xDE, U'\u00F8'}},
+                         {{0x8A, U'\u0161'}, {0x8C, U'\u0153'}, {0x8E, U'\u017E'}, {0x9F, U'\u00FF'}});
+}
+
+// Every code that a text can show read as a space.
+std::string space_cmap() {
+  std::vector<std::pair<unsigned, char32_t>> chars;
+  for (unsigned code = 0x20; code <= 0xFF; ++code) chars.emplace_back(code, U' ');
+  return to_unicode_cmap({}, chars);
+}
+
 // A literal string of the text in WinAnsiEncoding, as append_literal of
 // encode_win_ansi would give, without the copy between them.
 void append_shown_text(std::string& out, std::string_view utf8) {
@@ -81,8 +137,7 @@ void append_content(std::string& out, const PdfPage& page) {
         out += " Tw\n";
         break;
       case TextOp::Kind::SetFont:
-        out += "/F";
-        out += std::to_string(static_cast<int>(op.font) + 1);
+        append_font_name(out, op.font, op.reading);
         out += ' ';
         append_number(out, op.a);
         out += " Tf\n";
@@ -91,6 +146,7 @@ void append_content(std::string& out, const PdfPage& page) {
         append_shown_text(out, op.text);
         out += " Tj\n";
         break;
+      case TextOp::Kind::SetInvisible: out += op.a != 0 ? "3 Tr\n" : "0 Tr\n"; break;
     }
   }
 }
@@ -155,12 +211,15 @@ std::string pdf_text_string(std::string_view utf8) {
   return out;
 }
 
-PdfWriter::PdfWriter(std::string_view title, std::string_view author, std::size_t expected_size) {
+PdfWriter::PdfWriter(std::string_view title, std::string_view author, std::string_view language,
+                     std::size_t expected_size) {
   out_.reserve(std::max<std::size_t>(expected_size, 4096));
   append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   catalog_ = begin_object();
   pages_ = catalog_ + 1;
-  append("<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R >>");
+  append("<< /Type /Catalog /Pages " + std::to_string(pages_) + " 0 R");
+  if (!language.empty()) append(" /Lang " + pdf_text_string(language));
+  append(" >>");
   end_object();
   reserve_id();  // the page tree, written once the pages are numbered
   info_ = begin_object();
@@ -190,7 +249,8 @@ std::size_t PdfWriter::reserve_id() {
 
 void PdfWriter::add_page(const PdfPage& page) {
   for (const TextOp& op : page.ops)
-    if (op.kind == TextOp::Kind::SetFont) used_[static_cast<std::size_t>(op.font)] = true;
+    if (op.kind == TextOp::Kind::SetFont)
+      used_[static_cast<std::size_t>(op.reading)][static_cast<std::size_t>(op.font)] = true;
   content_.clear();
   append_content(content_, page);
 
@@ -214,20 +274,42 @@ void PdfWriter::add_page(const PdfPage& page) {
 }
 
 Bytes PdfWriter::finish() {
-  std::array<std::size_t, kStandardFontCount> font_ids{};
-  for (int f = 0; f < kStandardFontCount; ++f) {
-    if (!used_[static_cast<std::size_t>(f)]) continue;
-    font_ids[static_cast<std::size_t>(f)] = begin_object();
-    append("<< /Type /Font /Subtype /Type1 /BaseFont /");
-    append(kFontNames[static_cast<std::size_t>(f)]);
-    append(" /Encoding /WinAnsiEncoding >>");
+  // The character maps of the readings other than as shown, where in use.
+  std::array<std::size_t, kFontReadingCount> cmap_ids{};
+  for (int r = 1; r < kFontReadingCount; ++r) {
+    const auto& used = used_[static_cast<std::size_t>(r)];
+    if (std::find(used.begin(), used.end(), true) == used.end()) continue;
+    const std::string cmap = static_cast<FontReading>(r) == FontReading::LowerCase ? lower_case_cmap() : space_cmap();
+    cmap_ids[static_cast<std::size_t>(r)] = begin_object();
+    append("<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n");
+    append(cmap);
+    append("\nendstream");
     end_object();
+  }
+  std::array<std::array<std::size_t, kStandardFontCount>, kFontReadingCount> font_ids{};
+  for (int r = 0; r < kFontReadingCount; ++r) {
+    for (int f = 0; f < kStandardFontCount; ++f) {
+      if (!used_[static_cast<std::size_t>(r)][static_cast<std::size_t>(f)]) continue;
+      font_ids[static_cast<std::size_t>(r)][static_cast<std::size_t>(f)] = begin_object();
+      append("<< /Type /Font /Subtype /Type1 /BaseFont /");
+      append(kFontNames[static_cast<std::size_t>(f)]);
+      append(" /Encoding /WinAnsiEncoding");
+      if (r > 0) append(" /ToUnicode " + std::to_string(cmap_ids[static_cast<std::size_t>(r)]) + " 0 R");
+      append(" >>");
+      end_object();
+    }
   }
   begin_object(resources_);
   append("<< /Font <<");
-  for (int f = 0; f < kStandardFontCount; ++f) {
-    if (!used_[static_cast<std::size_t>(f)]) continue;
-    append(" /F" + std::to_string(f + 1) + ' ' + std::to_string(font_ids[static_cast<std::size_t>(f)]) + " 0 R");
+  std::string name;
+  for (int r = 0; r < kFontReadingCount; ++r) {
+    for (int f = 0; f < kStandardFontCount; ++f) {
+      const std::size_t id = font_ids[static_cast<std::size_t>(r)][static_cast<std::size_t>(f)];
+      if (id == 0) continue;
+      name = " ";
+      append_font_name(name, static_cast<StandardFont>(f), static_cast<FontReading>(r));
+      append(name + ' ' + std::to_string(id) + " 0 R");
+    }
   }
   append(" >> >>");
   end_object();
@@ -255,7 +337,7 @@ Bytes PdfWriter::finish() {
 }
 
 Bytes write_pdf(const PdfDocument& doc) {
-  PdfWriter writer(doc.title, doc.author);
+  PdfWriter writer(doc.title, doc.author, doc.language);
   for (const PdfPage& page : doc.pages) writer.add_page(page);
   return writer.finish();
 }

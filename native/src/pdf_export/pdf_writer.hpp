@@ -35,15 +35,25 @@ inline constexpr int kStandardFontCount = 14;
 
 std::string_view standard_font_name(StandardFont font);
 
+// How a text extractor reads what a font shows. The glyphs drawn are the
+// same; a copy, a search or a reader's voice gets:
+enum class FontReading : std::uint8_t {
+  AsShown,    // the characters shown
+  LowerCase,  // capitals as the lower-case letters they stand for (small capitals)
+  Space,      // a space: a drop capital, whose letter is read where its word goes on
+};
+inline constexpr int kFontReadingCount = 3;
+
 // Millimetres to points for the page boxes.
 inline constexpr float kWriterPointsPerMm = 2.834646f;
 
 struct TextOp {
-  enum class Kind : std::uint8_t { BeginText, EndText, SetMatrix, SetWordSpacing, SetFont, ShowText };
+  enum class Kind : std::uint8_t { BeginText, EndText, SetMatrix, SetWordSpacing, SetFont, ShowText, SetInvisible };
   Kind kind = Kind::BeginText;
-  float a = 0;  // matrix x, word spacing, font size
+  float a = 0;  // matrix x, word spacing, font size; for SetInvisible 1 (text read, not painted) or 0
   float b = 0;  // matrix y
   StandardFont font = StandardFont::TimesRoman;
+  FontReading reading = FontReading::AsShown;
   std::string text;  // shown text, UTF-8
 
   static TextOp make(Kind kind, float a = 0, float b = 0, StandardFont font = StandardFont::TimesRoman) {
@@ -58,7 +68,12 @@ struct TextOp {
   static TextOp end_text() { return make(Kind::EndText); }
   static TextOp set_matrix(float x, float y) { return make(Kind::SetMatrix, x, y); }
   static TextOp set_word_spacing(float w) { return make(Kind::SetWordSpacing, w); }
-  static TextOp set_font(StandardFont f, float size) { return make(Kind::SetFont, size, 0, f); }
+  static TextOp set_font(StandardFont f, float size, FontReading reading = FontReading::AsShown) {
+    TextOp op = make(Kind::SetFont, size, 0, f);
+    op.reading = reading;
+    return op;
+  }
+  static TextOp set_invisible(bool invisible) { return make(Kind::SetInvisible, invisible ? 1.0f : 0.0f); }
   static TextOp show_text(std::string t) {
     TextOp op = make(Kind::ShowText);
     op.text = std::move(t);
@@ -75,6 +90,7 @@ struct PdfPage {
 struct PdfDocument {
   std::string title;
   std::string author;
+  std::string language;  // a language tag such as "pt-BR"; none when empty
   std::vector<PdfPage> pages;
 };
 
@@ -89,8 +105,11 @@ class NumberOutOfRange : public std::runtime_error {
 // give the same bytes. Throws NumberOutOfRange.
 class PdfWriter {
  public:
-  // `expected_size` is a guess of the document's size in bytes, to reserve.
-  PdfWriter(std::string_view title, std::string_view author, std::size_t expected_size = 0);
+  // `language`, a language tag, names the document's language (none when
+  // empty); `expected_size` is a guess of the document's size in bytes, to
+  // reserve.
+  PdfWriter(std::string_view title, std::string_view author, std::string_view language = {},
+            std::size_t expected_size = 0);
   void add_page(const PdfPage& page);
   // Writes the fonts in use, the page tree and the cross-reference table.
   Bytes finish();
@@ -108,7 +127,7 @@ class PdfWriter {
   Bytes out_;
   std::vector<std::size_t> offsets_;  // of objects 1, 2, ...
   std::vector<std::size_t> page_ids_;
-  std::array<bool, kStandardFontCount> used_{};
+  std::array<std::array<bool, kStandardFontCount>, kFontReadingCount> used_{};  // by reading, by font
   std::size_t catalog_ = 0, pages_ = 0, info_ = 0, resources_ = 0;
   std::string content_;  // one page's content stream
 };

@@ -41,7 +41,7 @@ PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec,
   out.width_mm = ps.width_mm;
   out.height_mm = ps.height_mm;
   auto& ops = out.ops;
-  ops.reserve(2 + page.lines.size() * 5 + page.texts.size() * 4 + 8);
+  ops.reserve(2 + page.lines.size() * 5 + page.texts.size() * 10 + 8);
 
   const float L = (index % 2 == 0 ? ps.margin_inner_mm : ps.margin_outer_mm) * kPointsPerMm;
   const float A = W - (ps.margin_inner_mm + ps.margin_outer_mm) * kPointsPerMm;
@@ -53,20 +53,33 @@ PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec,
     const float offset = line.align == TextAlign::Center ? std::max(slack, 0.0f) * 0.5f : 0.0f;
     const float x = (line.x + L) + offset;
     const float y = ((H - T) - line.y) - line.size;
+    if (!line.lead.empty() && !line.runs.empty()) {
+      // Read, not painted, and ending where the line begins: the word reads whole.
+      const LineRun& first = line.runs.front();
+      const float w = text_width(fonts, line.lead, line.size, first.bold, first.italic);
+      ops.push_back(TextOp::set_matrix(x - w, y));
+      ops.push_back(TextOp::set_word_spacing(0));
+      ops.push_back(TextOp::set_font(standard_font(spec.family, first.bold, first.italic), line.size));
+      ops.push_back(TextOp::set_invisible(true));
+      ops.push_back(TextOp::show_text(std::move(line.lead)));
+      ops.push_back(TextOp::set_invisible(false));
+    }
     ops.push_back(TextOp::set_matrix(x, y));
     std::size_t spaces = 0;
     for (const LineRun& run : line.runs) spaces += static_cast<std::size_t>(std::count(run.text.begin(), run.text.end(), ' '));
     const bool justified = line.align == TextAlign::Justify && !line.is_last && spaces > 0 && slack > 0;
     ops.push_back(TextOp::set_word_spacing(justified ? slack / static_cast<float>(spaces) : 0.0f));
     for (LineRun& run : line.runs) {
-      ops.push_back(TextOp::set_font(standard_font(spec.family, run.bold, run.italic), line.size));
+      ops.push_back(TextOp::set_font(standard_font(spec.family, run.bold, run.italic), line.size,
+                                     run.small_capitals ? FontReading::LowerCase : FontReading::AsShown));
       ops.push_back(TextOp::show_text(std::move(run.text)));
     }
   }
+  // The drop capitals, read as spaces: their letters are read in their lines' leads.
   for (PlacedText& text : page.texts) {
     ops.push_back(TextOp::set_matrix(text.x + L, (H - T) - text.y));
     ops.push_back(TextOp::set_word_spacing(0));
-    ops.push_back(TextOp::set_font(regular, text.size));
+    ops.push_back(TextOp::set_font(regular, text.size, FontReading::Space));
     ops.push_back(TextOp::show_text(std::move(text.text)));
   }
   if (!page.bare) {

@@ -45,6 +45,10 @@ void read_into(const nlohmann::json& v, PdfSpec& out) {
                      field("lineHeight", out.line_height),
                      field("runningHead", out.running_head, Presence::Default),
                      field("pageNumbers", out.page_numbers, Presence::Default), field("blocks", out.blocks)});
+  // The book's language, a key of the object form only: the record in array
+  // form keeps its nine fields.
+  if (v.is_object())
+    if (const auto it = v.find("language"); it != v.end()) json::read_into(*it, out.language);
 }
 
 PdfSpec parse_pdf_spec(const nlohmann::json& value) { return json::read_value<PdfSpec>(value); }

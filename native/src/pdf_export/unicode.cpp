@@ -52,56 +52,16 @@ std::string to_nfc(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Simple upper-case mapping; 0 when the character has none.
-char32_t upper_of(char32_t c) {
+char32_t small_capital(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 0x20;
-  if (c < 0x80) return 0;
-  if (c == 0xB5) return 0x039C;  // micro sign -> Greek capital mu
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-  if (c == 0xFF) return 0x0178;
-  if (c >= 0x0100 && c <= 0x017F) {
-    if (c == 0x0131) return 'I';  // dotless i
-    if (c == 0x017F) return 'S';  // long s
-    if (c == 0x0138 || c == 0x0149) return 0;
-    // Pairs start on even code points, except U+0139..U+0148 and U+0179..U+017E.
-    bool odd_pairs = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
-    bool lower = odd_pairs ? (c % 2 == 0) : (c % 2 == 1);
-    return lower ? c - 1 : 0;
+  if ((c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE)) return c - 0x20;
+  switch (c) {
+    case 0xFF: return 0x0178;    // ÿ
+    case 0x0161: return 0x0160;  // š
+    case 0x0153: return 0x0152;  // œ
+    case 0x017E: return 0x017D;  // ž
+    default: return 0;
   }
-  if (c == 0x0192) return 0x0191;  // florin
-  if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return c - 0x20;  // Greek
-  if (c == 0x03C2) return 0x03A3;                                   // final sigma
-  if (c == 0x03AC) return 0x0386;
-  if (c >= 0x03AD && c <= 0x03AF) return c - 0x25;
-  if (c == 0x03CC) return 0x038C;
-  if (c == 0x03CD || c == 0x03CE) return c - 0x3F;
-  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;  // Cyrillic
-  if (c >= 0x0450 && c <= 0x045F) return c - 0x50;
-  return 0;
-}
-
-}  // namespace
-
-std::string to_upper(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = next_utf8(text, i);
-    if (c == 0xDF) {  // sharp s
-      out += "SS";
-      continue;
-    }
-    if (c == 0x0149) {  // n preceded by apostrophe
-      append_utf8(out, 0x02BC);
-      out += 'N';
-      continue;
-    }
-    char32_t u = upper_of(c);
-    append_utf8(out, u ? u : c);
-  }
-  return out;
 }
 
 }  // namespace kestrelon::pdf

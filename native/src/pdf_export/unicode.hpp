@@ -14,8 +14,9 @@ bool is_nfc(std::string_view text);
 // The text in Normalization Form C: a letter followed by combining marks
 // becomes the precomposed letter where Unicode has one ("e\u0301" → "é").
 std::string to_nfc(std::string_view text);
-// Full upper-case mapping (ß becomes SS) of the letters of the Latin, Greek and
-// Cyrillic scripts; other characters are kept.
-std::string to_upper(std::string_view text);
+// The capital of WinAnsiEncoding that sets the lower-case letter `c` in small
+// capitals and that a reader of the PDF can read back as `c` (é gives É);
+// 0 for any other character (capitals, ß, µ, letters outside the encoding).
+char32_t small_capital(char32_t c);
 
 }  // namespace kestrelon::pdf

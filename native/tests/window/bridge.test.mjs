@@ -14,7 +14,7 @@ const adapterScript = () => pageModules([["host", "native.ts"], ["store", "world
 
 // The body of a page script: runs `body` with the adapter (A), the bridge (K),
 // hosts on each road of large payloads and a helper that answers a refusal's
-// value, and resolves with its value.
+// value (the host's text of the adapter's HostError), and resolves with its value.
 const pageRun = (app) => async (body) => {
   const r = await app.execAsync(
     `const done = arguments[arguments.length - 1];
@@ -22,7 +22,7 @@ const pageRun = (app) => async (body) => {
      const hosts = { body: A.createNativeHost(K, A.fetchRoad, null), ...(P && { payload: A.createNativeHost(K, A.fetchRoad, P) }) };
      const body = async (command, args) => A.bodyAnswer(await A.fetchRoad(...Object.values(A.bodyRequest(command, args))));
      const payload = (command, args) => P(...Object.values(A.bodyParts(command, args)));
-     const refusal = (p) => p.then(() => "(fulfilled)", (e) => e);
+     const refusal = (p) => p.then(() => "(fulfilled)", (e) => (e?.name === "HostError" ? e.text : e));
      (async () => { ${body} })().then((v) => done({ ok: true, v }), (e) => done({ ok: false, v: String(e && e.stack || e) }));`,
   );
   assert.ok(r.ok, r.v);
@@ -84,7 +84,7 @@ async function carriesAsTheyAre(run, road) {
   });
   const readAsJson = await run(`
     const host = hosts.${road}, out = [];
-    const settled = (p) => p.then((value) => ({ value }), (e) => ({ error: e instanceof SyntaxError ? "SyntaxError" : e }));
+    const settled = (p) => p.then((value) => ({ value }), (e) => ({ error: e instanceof SyntaxError ? "SyntaxError" : e?.name === "HostError" ? e.text : e }));
     for (const path of ${JSON.stringify([...jsonFiles, join(folder, "no-such.json")])})
       out.push([await settled(host.fs.readJsonFile(path)), await settled(host.fs.readTextFile(path).then((t) => JSON.parse(t.replace(/^\\uFEFF/, ""))))]);
     return out;`);

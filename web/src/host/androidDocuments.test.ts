@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { isDocumentAccessLostError, pickDocumentWithBridge } from "./androidDocuments";
+import { HostError } from "./hostError";
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -13,7 +14,10 @@ describe("Android's document bridge", () => {
     ["Permission Denial: reading", false],
     ["No such file", false],
   ])("%j is lost document access: %s", (text, expected) => {
-    expect(isDocumentAccessLostError(text)).toBe(expected);
+    expect(isDocumentAccessLostError(new HostError("plugin:fs|read_text_file", text))).toBe(expected);
+    // Only the host says so: the same words from anywhere else are not its refusal.
+    expect(isDocumentAccessLostError(text)).toBe(false);
+    expect(isDocumentAccessLostError(new Error(text))).toBe(false);
   });
 
   function fakeBridge(openDocument: () => void) {

@@ -3,6 +3,8 @@
 // global object `KestrelonDocuments`, which answers through the page-global
 // callback `__kestrelonDocumentPicked`.
 
+import { HostError } from "./hostError";
+
 export function isAndroid(): boolean {
   return typeof navigator !== "undefined" && (navigator.userAgent ?? "").toLowerCase().includes("android");
 }
@@ -53,7 +55,9 @@ export function pickDocumentWithBridge(): Promise<string | null> {
   });
 }
 
-/** Android's withdrawn access to a picked document. */
-export function isDocumentAccessLostError(text: string): boolean {
+/** A refusal of the host that says Android withdrew the access to a picked document. */
+export function isDocumentAccessLostError(error: unknown): boolean {
+  if (!(error instanceof HostError)) return false;
+  const { text } = error;
   return text.includes("ACTION_OPEN_DOCUMENT") || (text.includes("Permission Denial") && text.includes("opening provider"));
 }

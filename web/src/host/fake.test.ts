@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createFakeHost, type FakeHost } from "./fake";
+import { HostError } from "./hostError";
 
 type Listen = (host: FakeHost, handler: () => void) => Promise<() => void>;
 
@@ -22,5 +23,16 @@ describe("the fake host's listeners", () => {
     second();
     await fire(host);
     expect(calls).toBe(1);
+  });
+});
+
+describe("the fake host's refusals", () => {
+  it("reject as the native adapter's do: a HostError with the shell's command and the text", async () => {
+    const host = createFakeHost({ commands: { build_pdf: () => Promise.reject("página sem dimensão") } });
+    host.failures.set("fs.writeFile", "disk full");
+    await expect(host.fs.writeFile("/a", Uint8Array.of(1))).rejects.toEqual(new HostError("plugin:fs|write_file", "disk full"));
+    await expect(host.fs.readTextFile("/none")).rejects.toBeInstanceOf(HostError);
+    await expect(host.invoke("build_pdf")).rejects.toEqual(new HostError("build_pdf", "página sem dimensão"));
+    await expect(host.invoke("unknown")).rejects.toEqual(new HostError("unknown", "Command unknown not found"));
   });
 });

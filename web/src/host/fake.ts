@@ -2,7 +2,9 @@
 // pages. The built page never loads it: inside the product `getHost()`
 // answers the native adapter or fails.
 
+import { asHostError, HostError } from "./hostError";
 import { parseJsonText } from "./jsonText";
+import { pluginCommands, type PluginOperation } from "./native";
 import type {
   Bytes,
   CloseRequest,
@@ -32,7 +34,7 @@ export interface FakeHost extends Host {
   destroyed: boolean;
   commands: Map<string, (args: Record<string, unknown>) => unknown>;
   invocations: { command: string; args: Record<string, unknown> }[];
-  /** Makes the next operations of one kind fail with the text. */
+  /** Makes the next operations of one kind (as "fs.writeFile") fail with the text, as a HostError. */
   failures: Map<string, string>;
   /** A file's content read as UTF-8 text, however it was written; undefined when there is none. */
   fileText(path: string): string | undefined;
@@ -57,17 +59,20 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
   const closeHandlers = new Set<(event: CloseRequest) => void | Promise<void>>();
   const commands = new Map(Object.entries(options.commands ?? {}));
 
-  const fail = (op: string) => {
+  // Refusals as the native adapter gives them: the shell's command and the text.
+  const refusal = (op: PluginOperation, text: string) => new HostError(pluginCommands[op], text);
+  const fail = (op: PluginOperation) => {
     const text = host.failures.get(op);
     if (text !== undefined) {
       host.failures.delete(op);
-      throw text;
+      throw refusal(op, text);
     }
   };
   const parentOf = (path: string) => path.replace(/\/[^/]*$/, "") || "/";
   const asText = (v: string | Bytes) => (typeof v === "string" ? v : new TextDecoder().decode(v));
   const asBytes = (v: string | Bytes) => (typeof v === "string" ? new TextEncoder().encode(v) : v);
-  const missing = (path: string) => `failed to open file at path: ${path} with error: No such file or directory (os error 2)`;
+  const missing = (op: PluginOperation, path: string) =>
+    refusal(op, `failed to open file at path: ${path} with error: No such file or directory (os error 2)`);
 
   const storeHandle = (name: string): StoreHandle => {
     const path = name.startsWith("/") ? name : joinPath(appData, name);
@@ -128,11 +133,17 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     invoke: async <T>(command: string, args: Record<string, unknown> = {}) => {
       host.invocations.push({ command, args });
       const fn = commands.get(command);
-      if (fn) return (await fn(args)) as T;
+      if (fn) {
+        try {
+          return (await fn(args)) as T;
+        } catch (reason) {
+          throw asHostError(command, reason);
+        }
+      }
       if (command === "take_pending_file") return null as T;
       if (command === "can_self_update") return false as T;
       if (command === "set_spell_language") return [] as T;
-      throw `Command ${command} not found`;
+      throw new HostError(command, `Command ${command} not found`);
     },
     listen: async <T>(event: string, handler: (payload: T) => void) => {
       const set = listeners.get(event) ?? new Set();
@@ -153,7 +164,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       },
       mkdir: async (path, opts) => {
         fail("fs.mkdir");
-        if (!opts?.recursive && !folders.has(parentOf(path))) throw missing(path);
+        if (!opts?.recursive && !folders.has(parentOf(path))) throw missing("fs.mkdir", path);
         let p = path;
         while (p && p !== "/" && !folders.has(p)) {
           folders.add(p);
@@ -163,14 +174,14 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       readTextFile: async (path) => {
         fail("fs.readTextFile");
         const v = files.get(path);
-        if (v === undefined) throw missing(path);
+        if (v === undefined) throw missing("fs.readTextFile", path);
         return asText(v).replace(/^\uFEFF/, "");
       },
       readJsonFile: async (path) => parseJsonText(await host.fs.readTextFile(path)),
       readFile: async (path) => {
         fail("fs.readFile");
         const v = files.get(path);
-        if (v === undefined) throw missing(path);
+        if (v === undefined) throw missing("fs.readFile", path);
         return asBytes(v);
       },
       writeTextFile: async (path, text) => {
@@ -183,7 +194,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       },
       remove: async (path) => {
         fail("fs.remove");
-        if (!files.delete(path) && !folders.delete(path)) throw missing(path);
+        if (!files.delete(path) && !folders.delete(path)) throw missing("fs.remove", path);
       },
     },
     dialog: {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createFakeHost } from "./fake";
-import { getHost, hasHost, HostMissingError, setHost } from "./index";
+import { errorText, getHost, hasHost, HostError, HostMissingError, setHost } from "./index";
 
 afterEach(() => {
   setHost(undefined);
@@ -29,5 +29,13 @@ describe("getHost", () => {
     setHost(fake);
     expect(hasHost()).toBe(true);
     expect(getHost()).toBe(fake);
+  });
+});
+
+describe("errorText", () => {
+  it("shows a refusal as the host's text alone, and other errors with their name", () => {
+    expect(errorText(new HostError("plugin:fs|write_file", "disk full"))).toBe("disk full");
+    expect(errorText(new TypeError("Load failed"))).toBe("TypeError: Load failed");
+    expect(errorText("plain")).toBe("plain");
   });
 });

@@ -7,10 +7,12 @@
 // while it saves nowhere. Tests and the browser-test pages install the
 // in-memory fake (`./fake`) with `setHost` first.
 
+import { HostError } from "./hostError";
 import { createNativeHost, nativeBridge } from "./native";
 import type { Host } from "./types";
 
 export type * from "./types";
+export { HostError } from "./hostError";
 export { bytesFromJson, bytesToJson, hostCommands, hostEvents } from "./native";
 
 /** What `getHost()` throws when the page runs outside the native window and nobody installed a host. */
@@ -45,6 +47,7 @@ export function setHost(host: Host | undefined): void {
 
 /** The error text of a rejected host call or a thrown error, as the error box shows it. */
 export function errorText(error: unknown): string {
+  if (error instanceof HostError) return error.text;
   if (typeof error === "string") return error;
   if (error instanceof Error) return `${error.name}: ${error.message}`;
   return String(error);

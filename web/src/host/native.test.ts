@@ -1,6 +1,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
+import { HostError } from "./hostError";
 import { bodyRequest, createNativeHost, hostCommands, hostEvents, pluginCommands, type BodyRoad, type NativeBridge, type PayloadRoad } from "./native";
 import type { Host } from "./types";
 
@@ -146,7 +147,7 @@ describe("the native adapter", () => {
     // A text wanted as JSON is parsed on the far side of the road.
     expect(await host.fs.readJsonFile("/a")).toEqual({ parsed: "texto" });
     expect(await host.fs.readFile("/a")).toEqual(Uint8Array.of(9));
-    await expect(host.fs.writeFile("/b", data)).rejects.toBe("forbidden path: /b");
+    await expect(host.fs.writeFile("/b", data)).rejects.toEqual(new HostError("plugin:fs|write_file", "forbidden path: /b"));
     expect(carried).toEqual([
       { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1 },
       { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1, json: true },
@@ -206,14 +207,15 @@ describe("the native adapter", () => {
     expect(await (await createNativeHost(empty).store.load("p.json")).get("k")).toBeUndefined();
   });
 
-  it("rejects with the shell's error text on either road", async () => {
+  it("rejects with the command and the shell's error text on either road", async () => {
     const { host } = recordingBridge({
       "plugin:fs|read_text_file": new Error("forbidden path: /etc/passwd"),
       "plugin:fs|exists": new Error("forbidden path: /etc"),
     });
-    await expect(host().fs.readTextFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
-    await expect(host().fs.readJsonFile("/etc/passwd")).rejects.toBe("forbidden path: /etc/passwd");
-    await expect(host().fs.exists("/etc")).rejects.toBe("forbidden path: /etc");
+    const refused = new HostError("plugin:fs|read_text_file", "forbidden path: /etc/passwd");
+    await expect(host().fs.readTextFile("/etc/passwd")).rejects.toEqual(refused);
+    await expect(host().fs.readJsonFile("/etc/passwd")).rejects.toEqual(refused);
+    await expect(host().fs.exists("/etc")).rejects.toEqual(new HostError("plugin:fs|exists", "forbidden path: /etc"));
   });
 
   it("reads a file's text as JSON on the body road, less a byte-order mark, and refuses a text that is not JSON with a SyntaxError", async () => {
@@ -245,7 +247,7 @@ describe("the native adapter", () => {
     const install = createNativeHost(bridge).updater.downloadAndInstall((d, t) => seen.push([d, t]));
     await Promise.resolve();
     await emit(hostEvents["updater.progress"], { downloaded: 10, total: null });
-    await expect(install).rejects.toBe("signature");
+    await expect(install).rejects.toEqual(new HostError("plugin:updater|download_and_install", "signature"));
     expect(seen).toEqual([[10, null]]);
     expect(listeners.size).toBe(0);
   });

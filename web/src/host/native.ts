@@ -13,8 +13,9 @@
 // shell's web extension runs in the page's process, it gives the page
 // `window.__KESTRELON_PAYLOAD__`, which hands the body to the host in shared
 // memory; without it the body goes as a request to the page's own scheme. A
-// refused call rejects with the host's text on every road.
+// refused call rejects with a HostError holding the host's text on every road.
 
+import { asHostError } from "./hostError";
 import { parseJsonText } from "./jsonText";
 import operations from "./nativeOperations.json";
 import type { Bytes, Host, StoreHandle, Unlisten } from "./types";
@@ -190,13 +191,17 @@ export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoa
     return bridge.invoke(command, withByteArrays(args)).then(parsed);
   };
   const send = (command: string, args: unknown, json = false) =>
-    carry(command, args, json).finally(() => {
-      // The first answered call is marked for the start-up benchmark.
-      if (!answered) {
-        answered = true;
-        performance.mark("kestrelon:first-host-answer");
-      }
-    });
+    carry(command, args, json)
+      .catch((reason: unknown) => {
+        throw asHostError(command, reason);
+      })
+      .finally(() => {
+        // The first answered call is marked for the start-up benchmark.
+        if (!answered) {
+          answered = true;
+          performance.mark("kestrelon:first-host-answer");
+        }
+      });
   const call = <T>(op: PluginOperation, args: Record<string, unknown> = {}) =>
     send(pluginCommands[op], args) as Promise<T>;
 

@@ -55,10 +55,11 @@ export interface StoreHandle {
   reload(): Promise<void>;
 }
 
+/** Every operation rejects with a `HostError` (`./hostError`) when the host refuses it. */
 export interface Host {
   /** True when the page runs inside the native window. */
   readonly inside: boolean;
-  /** One of the host's own commands. Rejects with the command's error text. */
+  /** One of the host's own commands. Rejects with a `HostError` holding the command's error text. */
   invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
   /** Listens for a host event; the answer removes the listener. */
   listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten>;

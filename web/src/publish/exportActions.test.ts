@@ -325,7 +325,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     world.publish = settingsWith({ format: "pdf" });
     open({ ...world });
     host.saveAnswers.push("/out/x.pdf");
-    await expect(exportBook()).rejects.toMatch(/^invalid args `spec` for command `build_pdf`: /);
+    await expect(exportBook()).rejects.toMatchObject({ command: "build_pdf", text: expect.stringMatching(/^invalid args `spec` for command `build_pdf`: /) });
     expect(host.files.has("/out/x.pdf")).toBe(false);
   });
 });

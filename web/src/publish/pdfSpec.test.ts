@@ -77,7 +77,7 @@ describe("the PdfSpec of a book", () => {
       pdf: { pageSize: "a5", pageNumbers: false, runningHead: false },
     });
     const spec = buildPdfSpec(world, s, "1.9.0", march7);
-    expect(Object.keys(spec)).toEqual(["title", "author", "page", "family", "sizePt", "lineHeight", "runningHead", "pageNumbers", "blocks"]);
+    expect(Object.keys(spec)).toEqual(["title", "author", "page", "family", "sizePt", "lineHeight", "runningHead", "pageNumbers", "blocks", "language"]);
     expect({ ...spec, blocks: spec.blocks.map(short) }).toEqual({
       title: "Saga",
       author: " Eva ",
@@ -87,6 +87,7 @@ describe("the PdfSpec of a book", () => {
       lineHeight: 1.45,
       runningHead: "",
       pageNumbers: false,
+      language: "pt-BR",
       blocks: [
         "title Saga bare",
         "subtitle Sub bare",
@@ -129,6 +130,14 @@ describe("the PdfSpec of a book", () => {
     expect([spec.page, spec.pageNumbers, spec.runningHead, spec.family]).toEqual([pdfPageSizes.trade, true, "Saga", "serif"]);
     const odd = buildPdfSpec(world, { ...bare, pdf: { pageSize: "letter" as never, pageNumbers: true, runningHead: true } }, "1", march7);
     expect(odd.page).toEqual(pdfPageSizes.trade);
+  });
+
+  it("names the book's language, or the interface's when the book has none", () => {
+    const named = (language: string | undefined) => buildPdfSpec(buildWorld({ metadata: { language } }), bare, "1", march7).language;
+    expect(named(" en-GB ")).toBe("en-GB");
+    expect(named("  ")).toBe("pt-BR");
+    i18nStore.getState().setLocale("en");
+    expect(named(undefined)).toBe("en-US");
   });
 
   it("titles about the author with the message when there is no author", () => {

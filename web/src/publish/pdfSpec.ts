@@ -73,6 +73,8 @@ export interface PdfSpec {
   runningHead: string;
   pageNumbers: boolean;
   blocks: Block[];
+  /** The book's language tag, which the PDF names for readers and read-aloud voices. */
+  language: string;
 }
 
 const page = (w: number, h: number, top: number, bottom: number, inner: number, outer: number): PageSpec =>
@@ -315,5 +317,7 @@ export function buildPdfSpec(
     runningHead: pdf.runningHead ? world.name : "",
     pageNumbers: pdf.pageNumbers,
     blocks,
+    // A book without a language is in the interface's, whose words its fixed pages are written in.
+    language: md.language?.trim() || getMessages().intlLocale,
   };
 }

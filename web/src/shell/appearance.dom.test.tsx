@@ -6,6 +6,7 @@ import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
 import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
 import { deferred, settle } from "../testing/page";
 import { prefsFile, putPreferences } from "./testing";
 
@@ -63,14 +64,14 @@ describe("the theme", () => {
     act(() => hooks.theme!.toggleTheme());
     await act(settle);
     expect(theme()).toBe("light");
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível salvar o tema:", "read-only");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível salvar o tema:", new HostError("plugin:store|save", "read-only"));
   });
 
   it("leaves the attribute alone when the read fails", async () => {
     host.failures.set("store.get", "broken");
     const hooks = mountHooks();
     await act(settle);
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível carregar a preferência de tema:", "broken");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível carregar a preferência de tema:", new HostError("plugin:store|get", "broken"));
     expect(theme()).toBeNull();
     expect(hooks.theme?.preference).toBe("light");
   });

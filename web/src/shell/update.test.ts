@@ -3,6 +3,8 @@ import type { AddressInfo } from "node:net";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { freshPage } from "../testing/page";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
+import { pluginCommands } from "../host/native";
 import { prefsFile, putPreferences } from "./testing";
 import {
   checkForUpdateNotice,
@@ -150,9 +152,9 @@ describe("the manifest check", () => {
     await expect(check("1.9.0", now + updateCheckInterval)).resolves.toMatchObject({ version: "1.10.1" });
   });
 
-  it.each(["store.get", "store.save"])("rejects when the preferences fail (%s)", async (op) => {
+  it.each(["store.get", "store.save"] as const)("rejects when the preferences fail (%s)", async (op) => {
     host.failures.set(op, "the preferences are unreadable");
-    await expect(check()).rejects.toBe("the preferences are unreadable");
+    await expect(check()).rejects.toEqual(new HostError(pluginCommands[op], "the preferences are unreadable"));
   });
 });
 

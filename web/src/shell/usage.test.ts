@@ -4,6 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { freshPage } from "../testing/page";
 import { dummyUsageToken, usageBackend, type UsageBackend } from "../host/buildSettings";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
 import {
   bumpUsageCounter,
   detectPlatform,
@@ -139,7 +140,7 @@ describe("a usage report", () => {
   it("rejects before any request when the preferences cannot be read", async () => {
     putPreferences(host, { analyticsConsent: true });
     host.failures.set("store.get", "store broken");
-    await expect(sendUsageSnapshot(0, "1.9.0", backend)).rejects.toBe("store broken");
+    await expect(sendUsageSnapshot(0, "1.9.0", backend)).rejects.toEqual(new HostError("plugin:store|get", "store broken"));
     expect(received).toEqual([]);
   });
 
@@ -169,7 +170,7 @@ describe("the counters", () => {
 
   it("reject a bump the store refuses, and go on with the next", async () => {
     host.failures.set("store.get", "store broken");
-    await expect(bumpUsageCounter("cardsShared")).rejects.toBe("store broken");
+    await expect(bumpUsageCounter("cardsShared")).rejects.toEqual(new HostError("plugin:store|get", "store broken"));
     await bumpUsageCounter("cardsShared");
     expect(stored().analyticsCounters).toEqual(counts({ cardsShared: 1 }));
   });

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
 import {
   deleteAutosave,
   isNewerAutosave,
@@ -106,7 +107,7 @@ describe("the timer", () => {
     s().renameKestrel("de novo");
     host.failures.set("fs.writeFile", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(console.error).toHaveBeenCalledWith("Falha ao salvar automaticamente:", "disk full");
+    expect(console.error).toHaveBeenCalledWith("Falha ao salvar automaticamente:", new HostError("plugin:fs|write_file", "disk full"));
     await vi.advanceTimersByTimeAsync(30_000);
     expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("de novo");
     stop();
@@ -134,7 +135,7 @@ describe("discarding unsaved changes", () => {
   it("keeps the copy when opening the chosen file fails", async () => {
     await dirtyWorldWithCopy();
     host.openAnswers.push("/w/missing.kestrel");
-    await expect(replaceDiscardingChanges(openWorldWithPicker)).rejects.toMatch(/No such file/);
+    await expect(replaceDiscardingChanges(openWorldWithPicker)).rejects.toMatchObject({ command: "plugin:fs|read_text_file", text: expect.stringMatching(/No such file/) });
     expect(host.files.has(autosaveFile)).toBe(true);
   });
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
 import { i18nStore } from "../i18n";
 import { writeAutosave } from "./autosave";
 import { kestrelStore } from "./kestrelStore";
@@ -66,7 +67,7 @@ describe("opening", () => {
     host.failures.set("store.get", "store unreadable");
     await expect(openWorldFile("/w/saga.kestrel")).resolves.toBeUndefined();
     expect(openWorld().id).toBe("w1");
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível atualizar os arquivos recentes:", "store unreadable");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível atualizar os arquivos recentes:", new HostError("plugin:store|get", "store unreadable"));
   });
 
   it("through the picker: a chosen path opens, a cancel or a list does nothing", async () => {
@@ -145,7 +146,7 @@ describe("saving", () => {
     host.failures.set("fs.writeFile", "permission denied");
     host.saveAnswers.push("/w/other.kestrel");
     expect(await saveWorld()).toBe(true);
-    expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", "permission denied");
+    expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", new HostError("plugin:fs|write_file", "permission denied"));
     expect(s().filePath).toBe("/w/other.kestrel");
   });
 
@@ -163,7 +164,7 @@ describe("saving", () => {
     dirtyWorld();
     host.failures.set("fs.writeFile", "disk full");
     host.saveAnswers.push("/w/a.kestrel");
-    await expect(saveWorldAs()).rejects.toBe("disk full");
+    await expect(saveWorldAs()).rejects.toEqual(new HostError("plugin:fs|write_file", "disk full"));
     expect(s()).toMatchObject({ isDirty: true, filePath: null });
   });
 

@@ -4,6 +4,7 @@ import { kestrelStore } from "./kestrelStore";
 import type { World } from "./records";
 import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
 import { createFakeHost } from "../host/fake";
+import { HostError } from "../host";
 import { buildWorld } from "../testing/world";
 import type { DocNode } from "./doc";
 import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
@@ -158,7 +159,7 @@ describe("readWorldFile", () => {
   it("rejects with the host's own error when the file cannot be read", async () => {
     const host = createFakeHost();
     host.failures.set("fs.readTextFile", "forbidden path: /w/a.kestrel");
-    await expect(readWorldFile(host, "/w/a.kestrel")).rejects.toBe("forbidden path: /w/a.kestrel");
-    await expect(readWorldFile(host, "/w/none.kestrel")).rejects.toMatch(/^failed to open file at path: \/w\/none\.kestrel/);
+    await expect(readWorldFile(host, "/w/a.kestrel")).rejects.toEqual(new HostError("plugin:fs|read_text_file", "forbidden path: /w/a.kestrel"));
+    await expect(readWorldFile(host, "/w/none.kestrel")).rejects.toMatchObject({ command: "plugin:fs|read_text_file", text: expect.stringMatching(/^failed to open file at path: \/w\/none\.kestrel/) });
   });
 });

@@ -3,6 +3,7 @@ import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
 import { answerConfirm, askConfirm, confirmDialog, currentConfirmRequest, registerConfirmHost, showError } from "./dialogs";
 import type { FakeHost } from "../host/fake";
+import { HostError } from "../host";
 import { settle } from "../testing/page";
 
 let host: FakeHost;
@@ -65,12 +66,12 @@ describe("confirmDialog", () => {
 
 describe("showError", () => {
   it.each([
-    ["en", "Could not save", "disk full", "Could not save: disk full", "Error"],
+    ["en", "Could not save", new HostError("plugin:fs|write_file", "disk full"), "Could not save: disk full", "Error"],
     ["pt", "Não foi possível salvar", new TypeError("x is null"), "Não foi possível salvar: TypeError: x is null", "Erro"],
     [
       "pt",
       "Não foi possível abrir o arquivo",
-      "Permission Denial: ACTION_OPEN_DOCUMENT revoked",
+      new HostError("plugin:fs|read_text_file", "Permission Denial: ACTION_OPEN_DOCUMENT revoked"),
       "Não foi possível abrir o arquivo: o Android retirou o acesso a este arquivo quando o app foi fechado. Use Abrir e escolha o arquivo de novo — ele continua inteiro, e nada do que você escreveu se perdeu.",
       "Erro",
     ],

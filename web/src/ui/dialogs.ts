@@ -100,6 +100,6 @@ export async function showError(prefix: string, error: unknown): Promise<void> {
   console.error(prefix, error);
   const t = getMessages();
   let detail = isExplainedError(error) ? error.explain(t) : errorText(error);
-  if (isDocumentAccessLostError(detail)) detail = t.errors.androidAccessLost;
+  if (isDocumentAccessLostError(error)) detail = t.errors.androidAccessLost;
   await getHost().dialog.message(`${prefix}: ${detail}`, { title: t.errors.title, kind: "error" });
 }

@@ -109,6 +109,7 @@ TEST_F(BlockLayoutTest, SpanBoundaries) {
   const BlockLayout c = layout_block(cap, spec, courier, 400);
   ASSERT_TRUE(c.drop_cap.has_value());
   EXPECT_EQ(c.drop_cap->text, "E");
+  EXPECT_EQ(c.lines.at(0).lead, "E");  // the word goes on in the next span
   EXPECT_EQ(line_text(c.lines.at(0)), "RA UMA VEZ");
   EXPECT_TRUE(c.lines[0].runs[0].italic);
 }
@@ -256,12 +257,16 @@ TEST_F(BlockLayoutTest, DropCap) {
   EXPECT_EQ(line_text(l.lines[0]), "ra uma vez");
   EXPECT_EQ(line_text(l.lines[2]), "dia rua luz");
   EXPECT_EQ(line_text(l.lines[3]), "paz fim ano mes");
+  // The first line is read with the letter before it; no other line is.
+  EXPECT_EQ(l.lines[0].lead, "E");
+  for (std::size_t i = 1; i < l.lines.size(); ++i) EXPECT_EQ(l.lines[i].lead, "") << i;
 
   Block one = body("E a noite");
   one.drop_cap = true;
   BlockLayout o = layout_block(one, spec, courier, 100);
   EXPECT_EQ(o.drop_cap->text, "E");
   EXPECT_EQ(line_text(o.lines.at(0)), "a noite");
+  EXPECT_EQ(o.lines[0].lead, "E ");  // the letter was a word
 
   // A block whose only word is the letter keeps it as text.
   Block alone = body(" E ");
@@ -292,10 +297,27 @@ TEST_F(BlockLayoutTest, SmallCaps) {
   two.small_caps = true;
   EXPECT_EQ(line_text(layout_block(two, spec, times, 400).lines[0]), "NO PRINCÍPIO");
 
-  // Upper-casing can reach letters the font lacks: they are cleaned again.
-  Block micro = body("µm straße ÿ");
-  micro.small_caps = true;
-  EXPECT_EQ(line_text(layout_block(micro, spec, times, 400).lines[0]), "?M STRASSE Ÿ");
+  // Lower-case letters are set as capitals that read back as them, in runs of
+  // their own; capitals, other signs and letters without such a capital (ß,
+  // µ) stay as written.
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, bool>> runs;  // text, small capitals
+  };
+  const Case cases[] = {
+      {"Era OK, Ok. x", {{"E", false}, {"RA", true}, {" OK, O", false}, {"K", true}, {". x", false}}},
+      {"µm straße ÿ", {{"µ", false}, {"M STRA", true}, {"ß", false}, {"E \u0178", true}}},
+      {"école œuvre šž", {{"\u00C9COLE \u0152UVRE \u0160\u017D", true}}},
+      {"1984 (ano)", {{"1984 (", false}, {"ANO", true}, {")", false}}},
+  };
+  for (const Case& c : cases) {
+    Block cased = body(c.text);
+    cased.small_caps = true;
+    const BlockLayout laid = layout_block(cased, spec, times, 400);
+    std::vector<std::pair<std::string, bool>> runs;
+    for (const LineRun& r : laid.lines.at(0).runs) runs.emplace_back(r.text, r.small_capitals);
+    EXPECT_EQ(runs, c.runs) << c.text;
+  }
 
   // The second line is set at em.
   Block many = body("aa bb cc dd ee ff gg hh");

@@ -50,6 +50,8 @@ struct RenderTest : ::testing::Test {
 struct Shown {
   float x, y, word_spacing, size;
   StandardFont font;
+  FontReading reading;
+  bool invisible;
 };
 std::vector<std::pair<std::string, Shown>> shown(const PdfPage& page) {
   std::vector<std::pair<std::string, Shown>> out;
@@ -57,7 +59,8 @@ std::vector<std::pair<std::string, Shown>> shown(const PdfPage& page) {
   for (const TextOp& op : page.ops) {
     if (op.kind == Kind::SetMatrix) state.x = op.a, state.y = op.b;
     if (op.kind == Kind::SetWordSpacing) state.word_spacing = op.a;
-    if (op.kind == Kind::SetFont) state.size = op.a, state.font = op.font;
+    if (op.kind == Kind::SetFont) state.size = op.a, state.font = op.font, state.reading = op.reading;
+    if (op.kind == Kind::SetInvisible) state.invisible = op.a != 0;
     if (op.kind == Kind::ShowText) out.emplace_back(op.text, state);
   }
   return out;
@@ -84,10 +87,42 @@ TEST_F(RenderTest, OperationOrderAndWordSpacingOnEveryLine) {
   EXPECT_EQ(s[2].second.word_spacing, 0.0f);  // last line of its block
   EXPECT_EQ(s[3].first, "E");
   EXPECT_EQ(s[3].second.font, StandardFont::Helvetica);
+  EXPECT_EQ(s[3].second.reading, FontReading::Space);  // a drop capital is read in its line's lead
+  EXPECT_EQ(s[0].second.reading, FontReading::AsShown);
   EXPECT_EQ(s[3].second.size, 44.0f);
   EXPECT_EQ(s[3].second.word_spacing, 0.0f);
   EXPECT_NEAR(s[3].second.x, 20 * kPointsPerMm, 1e-4);
   EXPECT_NEAR(s[3].second.y, (H - T) - 40, 1e-4);
+}
+
+// A line's lead is shown unpainted, in the variant of the line's first run,
+// ending where the line begins; small capitals are read as lower-case letters.
+TEST_F(RenderTest, LeadsAndSmallCapitals) {
+  LayoutLine a = line("RA", 20, 100, TextAlign::Justify);
+  a.runs[0].italic = true;
+  a.runs[0].small_capitals = true;
+  a.runs.push_back(LineRun{" uma vez", 30, false, false});
+  a.natural_width = 50;
+  a.x = 40;
+  a.lead = "E";
+  PdfPage out = render(page_with({a, line("x", 10, 100, TextAlign::Justify, true)}), 0);
+  auto s = shown(out);
+  ASSERT_EQ(s.size(), 4u);
+  const float x = 40 + 20 * kPointsPerMm;
+  EXPECT_EQ(s[0].first, "E");
+  EXPECT_TRUE(s[0].second.invisible);
+  EXPECT_EQ(s[0].second.font, StandardFont::HelveticaOblique);
+  EXPECT_EQ(s[0].second.reading, FontReading::AsShown);
+  EXPECT_EQ(s[0].second.word_spacing, 0.0f);
+  EXPECT_EQ(s[0].second.size, 10.0f);
+  EXPECT_NEAR(s[0].second.x + text_width(helvetica, "E", 10, false, true), x, 1e-4);
+  EXPECT_EQ(s[1].first, "RA");
+  EXPECT_FALSE(s[1].second.invisible);
+  EXPECT_EQ(s[1].second.reading, FontReading::LowerCase);
+  EXPECT_NEAR(s[1].second.x, x, 1e-4);
+  EXPECT_EQ(s[1].second.word_spacing, 25.0f);  // the lead takes no slack: 50 pt over two spaces
+  EXPECT_EQ(s[2].second.reading, FontReading::AsShown);
+  EXPECT_EQ(s[3].second.x, 20 * kPointsPerMm);  // the next line has no lead
 }
 
 TEST_F(RenderTest, AlignmentAndJustification) {

@@ -38,6 +38,7 @@ TEST(SpecReader, MessageTable) {
       {spec_with(R"("pageNumbers":null)"), "invalid type: null, expected a boolean"},
       {spec_with(R"("author":null)"), "invalid type: null, expected a string"},
       {spec_with(R"("runningHead":2.5)"), "invalid type: floating point `2.5`, expected a string"},
+      {spec_with(R"("language":null)"), "invalid type: null, expected a string"},
       {spec_with(R"("title":["a"])"), "invalid type: sequence, expected a string"},
       {spec_with(R"("family":"Serif")"), "unknown variant `Serif`, expected one of `serif`, `sans`, `mono`"},
       {spec_with(R"("family":{})"), "invalid value: map, expected map with a single key"},
@@ -101,6 +102,7 @@ TEST(SpecReader, ObjectFormWithDefaults) {
   EXPECT_EQ(s.title, "Livro");
   EXPECT_EQ(s.author, "");
   EXPECT_EQ(s.running_head, "");
+  EXPECT_EQ(s.language, "");
   EXPECT_FALSE(s.page_numbers);
   EXPECT_TRUE(s.blocks.empty());
   EXPECT_EQ(s.family, FontFamily::Mono);
@@ -108,6 +110,12 @@ TEST(SpecReader, ObjectFormWithDefaults) {
   EXPECT_EQ(s.line_height, 1.6f);
   EXPECT_EQ(s.page.margin_inner_mm, 20.0f);
   EXPECT_EQ(s.page.margin_outer_mm, 14.0f);
+}
+
+// The book's language is a key of the object form; the array form has none.
+TEST(SpecReader, Language) {
+  EXPECT_EQ(spec_from(spec_with(R"("language":"pt-BR")")).language, "pt-BR");
+  EXPECT_EQ(spec_from(R"(["T","A",[148,210,18,18,18,14],"sans",10,1.2,"h",true,[]])").language, "");
 }
 
 TEST(SpecReader, RepeatedKeyKeepsItsLastValue) {

@@ -88,19 +88,23 @@ TEST_P(WholeCommand, BookPassesThePdfTools) {
   std::getline(rows, row);
   std::getline(rows, row);  // header and rule
   const std::string prefix = family == "serif" ? "Times-" : family == "sans" ? "Helvetica" : "Courier";
-  int count = 0;
+  int count = 0, read_otherwise = 0;
   while (std::getline(rows, row)) {
     if (row.empty()) continue;
     ++count;
     std::istringstream cols(row);
-    std::string name, type1, type2, encoding, emb;
-    cols >> name >> type1 >> type2 >> encoding >> emb;
+    std::string name, type1, type2, encoding, emb, sub, uni;
+    cols >> name >> type1 >> type2 >> encoding >> emb >> sub >> uni;
     EXPECT_EQ(name.rfind(prefix, 0), 0u) << row;
     EXPECT_EQ(type1 + " " + type2, "Type 1") << row;
     EXPECT_EQ(encoding, "WinAnsi") << row;
     EXPECT_EQ(emb, "no") << row;
+    if (uni == "yes") ++read_otherwise;
   }
-  EXPECT_EQ(count, 3) << fonts_out.output;  // regular, bold and italic are used
+  // Regular, bold and italic as shown; the regular face again for the drop
+  // capital and for the small capitals, each with its character map.
+  EXPECT_EQ(count, 5) << fonts_out.output;
+  EXPECT_EQ(read_otherwise, 2) << fonts_out.output;
 
   auto text = run_command("pdftotext -layout " + p + " - 2>&1");
   ASSERT_EQ(text.status, 0) << text.output;
@@ -111,7 +115,7 @@ TEST_P(WholeCommand, BookPassesThePdfTools) {
     while (in >> w) words += w + " ";
   }
   std::size_t at = 0;
-  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "RA UMA VEZ", "um coração inquieto, que batia",
+  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "Era uma vez um coração inquieto, que batia",
                                "·", "depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo",
                                "palavra0 palavra1 palavra2", "palavra500 palavra501", "palavra899"}) {
     std::size_t found = words.find(expected, at);
@@ -167,6 +171,73 @@ TEST(WholeCommandOutput, TextAsPdftotextReadsIt) {
       auto text = run_command("pdftotext '" + dir.file("t.pdf").string() + "' - 2>&1");
       ASSERT_EQ(text.status, 0) << text.output;
       EXPECT_EQ(text.output.substr(0, text.output.find_first_of("\n\f")), c.text) << family << " " << c.spans;
+    }
+  }
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Chapters that open with a drop capital or small capitals read, in every
+// text extractor at hand, as the author wrote them: every word whole, in
+// order, in its letters' case.
+TEST(WholeCommandOutput, ChapterOpeningsReadAsWritten) {
+  if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string rest =
+      R"({"text":" of the story went on well past the margin of the letter, line after line, until it had )"
+      R"(filled more lines than the drop capital reaches beside."})";
+  struct Case {
+    const char* flags;
+    std::string spans;  // JSON
+  };
+  const Case cases[] = {
+      {R"("dropCap":true)", R"({"text":"It is a truth"},)" + rest},
+      {R"("dropCap":true)", R"({"text":"A man walked in"},)" + rest},  // the letter is the whole word
+      {R"("dropCap":true)", R"({"text":"E"},{"text":"ra","italic":true},{"text":" uma vez"},)" + rest},
+      {R"("dropCap":true)", R"({"text":"Sim","bold":true},{"text":", disse ela"},)" + rest},
+      {R"("dropCap":true)", R"({"text":"\u201COl\u00E1\u201D, disse"},)" + rest},
+      {R"("dropCap":true,"indent":true)", R"({"text":"\u00C9 verdade"},)" + rest},
+      {R"("smallCaps":true)", R"({"text":"No Rio OK, Ok \u00E9cole \u0153uvre stra\u00DFe"},)" + rest},
+      {R"("smallCaps":true)", R"({"text":"O "},{"text":"velho","italic":true},{"text":" mar \u00FF"},)" + rest},
+      {R"("dropCap":true,"smallCaps":true)", R"({"text":"Era uma vez"},)" + rest},
+      {R"("dropCap":true,"smallCaps":true)", R"({"text":"E a noite caiu"},)" + rest},
+  };
+  // One book of a chapter for each case, in each family.
+  std::string blocks;
+  for (const Case& c : cases) {
+    blocks += std::string(blocks.empty() ? "" : ",") +
+              R"({"style":"heading1","pageBreakBefore":true,"spans":[{"text":"Cap\u00EDtulo"}]},{"style":"body",)" +
+              c.flags + R"(,"spans":[)" + c.spans + R"(]},{"style":"body","indent":true,"spans":[{"text":"Fim."}]})";
+  }
+  const bool mutool = testing::have_tool("mutool");
+  for (const char* family : {"serif", "sans", "mono"}) {
+    const PdfSpec spec = testing::spec_from(std::string(R"({"title":"t","page":[148,210,18,18,18,14],"family":")") +
+                                            family + R"(","sizePt":11,"lineHeight":1.4,"blocks":[)" + blocks + "]}");
+    std::vector<std::string> expected;
+    for (const Block& b : spec.blocks) {
+      std::string text;
+      for (const Span& sp : b.spans) text += sp.text;
+      for (std::string& w : words_of(text)) expected.push_back(std::move(w));
+    }
+    TempDir dir;
+    const std::string path = "'" + dir.file("t.pdf").string() + "'";
+    testing::write_file(dir.file("t.pdf"), build_pdf(spec));
+    std::vector<std::pair<std::string, std::string>> readers = {{"pdftotext", "pdftotext " + path + " - 2>&1"},
+                                                                {"pdftotext -layout", "pdftotext -layout " + path + " - 2>&1"}};
+    if (mutool) readers.emplace_back("mutool", "mutool draw -q -F txt " + path + " 2>/dev/null");
+    for (const auto& [reader, command] : readers) {
+      auto text = run_command(command);
+      ASSERT_EQ(text.status, 0) << text.output;
+      const std::vector<std::string> got = words_of(text.output);
+      std::size_t same = 0;
+      while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+      EXPECT_EQ(got, expected) << reader << " in " << family << " differs from word " << same << ":\n"
+                               << text.output.substr(0, 4000);
     }
   }
 }

@@ -9,6 +9,15 @@ namespace {
 
 std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// A page of 148 × 210 mm showing what the operations show.
+PdfPage page_of(std::vector<TextOp> ops) {
+  PdfPage page;
+  page.width_mm = 148;
+  page.height_mm = 210;
+  page.ops = std::move(ops);
+  return page;
+}
+
 TEST(PdfWriter, NumbersArePlainDecimals) {
   const std::pair<float, const char*> cases[] = {
       {0.0f, "0"},          {-0.0f, "0"},       {12.0f, "12"},       {-3.5f, "-3.5"},
@@ -37,11 +46,9 @@ TEST(PdfWriter, DocumentStructure) {
   PdfDocument doc;
   doc.title = "T (1)";
   doc.author = "Zoë";
-  PdfPage page;
-  page.width_mm = 148;
-  page.height_mm = 210;
-  page.ops = {TextOp::begin_text(), TextOp::set_matrix(10.5f, 700), TextOp::set_word_spacing(0),
-              TextOp::set_font(StandardFont::TimesBold, 12), TextOp::show_text("(Olá) \\"), TextOp::end_text()};
+  const PdfPage page = page_of({TextOp::begin_text(), TextOp::set_matrix(10.5f, 700), TextOp::set_word_spacing(0),
+                                TextOp::set_font(StandardFont::TimesBold, 12), TextOp::show_text("(Olá) \\"),
+                                TextOp::end_text()});
   doc.pages = {page, page};
   const std::string pdf = as_text(write_pdf(doc));
   EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
@@ -54,6 +61,9 @@ TEST(PdfWriter, DocumentStructure) {
   // Only the fonts in use are declared; nothing is embedded.
   EXPECT_EQ(pdf.find("/BaseFont /Times-Roman"), std::string::npos);
   EXPECT_EQ(pdf.find("FontFile"), std::string::npos);
+  // No language named, no font read other than as shown.
+  EXPECT_NE(pdf.find("<< /Type /Catalog /Pages 2 0 R >>"), std::string::npos);
+  EXPECT_EQ(pdf.find("/ToUnicode"), std::string::npos);
   // The xref offsets point at the objects.
   const std::size_t xref = pdf.find("\nxref\n") + 1;
   const std::size_t first_entry = pdf.find('\n', pdf.find('\n', xref) + 1) + 1 + 20;  // skip entry 0
@@ -64,6 +74,39 @@ TEST(PdfWriter, DocumentStructure) {
     EXPECT_EQ(pdf.compare(offset, std::to_string(id).size() + 6, std::to_string(id) + " 0 obj"), 0) << id;
   }
   EXPECT_EQ(write_pdf(doc), write_pdf(doc));
+}
+
+// The language in the catalog; a face read another way is a font of its own
+// with its character map, written once for all the faces read that way.
+TEST(PdfWriter, LanguageAndFontReadings) {
+  PdfDocument doc;
+  doc.title = "T";
+  doc.language = "pt-BR";
+  doc.pages = {page_of({TextOp::begin_text(), TextOp::set_font(StandardFont::TimesRoman, 40, FontReading::Space),
+                        TextOp::show_text("E"), TextOp::set_font(StandardFont::TimesItalic, 10), TextOp::set_invisible(true),
+                        TextOp::show_text("E"), TextOp::set_invisible(false),
+                        TextOp::set_font(StandardFont::TimesItalic, 10, FontReading::LowerCase), TextOp::show_text("RA"),
+                        TextOp::set_font(StandardFont::TimesBold, 10, FontReading::LowerCase), TextOp::show_text("UMA"),
+                        TextOp::end_text()})};
+  const std::string pdf = as_text(write_pdf(doc));
+  for (const char* part : {"<< /Type /Catalog /Pages 2 0 R /Lang (pt-BR) >>", "/D1 40 Tf\n(E) Tj\n/F3 10 Tf\n3 Tr\n(E) Tj\n0 Tr\n/C3 10 Tf\n(RA) Tj\n/C2 10 Tf",
+                           "3 beginbfrange\n<41> <5A> <0061>\n<C0> <D6> <00E0>\n<D8> <DE> <00F8>\nendbfrange\n"
+                           "4 beginbfchar\n<8A> <0161>\n<8C> <0153>\n<8E> <017E>\n<9F> <00FF>\nendbfchar",
+                           "<20> <0020>\n", "<FF> <0020>\nendbfchar"})
+    EXPECT_NE(pdf.find(part), std::string::npos) << part;
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = pdf.find(what); at != std::string::npos; at = pdf.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("/ToUnicode"), 3u);  // Times-Roman read as a space, Times-Italic and Times-Bold as lower case
+  EXPECT_EQ(count("begincmap"), 2u);
+  EXPECT_EQ(count("/BaseFont /Times-Italic"), 2u);  // as shown and as lower case
+  const std::string fonts = pdf.substr(pdf.find("<< /Font <<"));
+  for (const char* name : {" /F3 ", " /C2 ", " /C3 ", " /D1 "}) EXPECT_NE(fonts.find(name), std::string::npos) << name;
+  // A language tag is a text string like any other.
+  doc.language = "Ação (x)";
+  EXPECT_NE(as_text(write_pdf(doc)).find("/Lang <FEFF"), std::string::npos);
 }
 
 TEST(BuildPdf, RefusesWhatCannotMakeAValidPdf) {

@@ -9,6 +9,7 @@ import { buildWorld } from "../../../testing/world";
 import { ConfirmDialogHost } from "../../../ui/ConfirmDialogHost";
 import { answerConfirm, currentConfirmRequest } from "../../../ui/dialogs";
 import type { FakeHost } from "../../../host/fake";
+import { HostError } from "../../../host";
 import { deferred, settle } from "../../../testing/page";
 import { putPreferences } from "../../testing";
 import { categoryColors } from "../categoryColors";
@@ -443,7 +444,7 @@ describe("collapsed sections", () => {
     const real = createPreferencesHandle();
     const { result } = renderHook(() => useCollapsedSections(real));
     await act(settle);
-    expect(warn).toHaveBeenCalledWith("Não foi possível carregar as seções recolhidas:", "locked");
+    expect(warn).toHaveBeenCalledWith("Não foi possível carregar as seções recolhidas:", new HostError("plugin:store|get", "locked"));
     expect([...result.current.collapsed]).toEqual([]);
     act(() => result.current.toggleSection("chapters"));
     await act(settle);
