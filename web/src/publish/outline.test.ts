@@ -102,7 +102,7 @@ describe("the book's outline", () => {
     );
     const markdown = buildMarkdown(coded, settings, "1.9.0");
     expect(markdown).toContain("> O diário dizia:  \n>   \n> fim & \\<nada\\>\n\nDepois.");
-    expect(markdown).toContain("## Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
+    expect(markdown).toContain("## <a id=\"ana\"></a>Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
   });
 
   it("keeps the bold and italic of a mention in emphasised text in every format", () => {
