@@ -188,12 +188,13 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(pages).toContain("<p>Para  Eva Luz</p>");
   });
 
-  it("writes an EPUB in which the DAISY checker finds no serious issue, every page in the book's language", async () => {
+  it("writes an EPUB in which the DAISY checker finds no issue, every page in the book's language, long words wrapped", async () => {
     const long = "https://exemplo.org/um/endereco/muito/longo/que/nao/cabe/na/linha/de/uma/tela/estreita/de/leitor";
     await exportWholeBook({ chapters: [...book().chapters, { id: "c3", title: "Longe", content: doc(para(text(`Veja ${long} e Pneumoultramicroscopicossilicovulcanoconiótico.`))) }] });
     const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
     expect(epubcheck(file)).toEqual([]);
-    expect(aceFindings(file).filter((f) => f.impact === "serious" || f.impact === "critical")).toEqual([]);
+    // Nothing at all, minor and moderate issues included (a note reference without its role is a minor one).
+    expect(aceFindings(file)).toEqual([]);
 
     const dir = tempDir("unpacked");
     spawnSync("unzip", ["-q", file, "-d", dir]);
