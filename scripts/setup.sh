@@ -40,6 +40,8 @@ fi
 # The page's packages, exactly as locked.
 stamp="$root/web/node_modules/.kestrelon-lock"
 if [ ! -f "$stamp" ] || ! cmp -s "$root/web/package-lock.json" "$stamp"; then
-  (cd "$root/web" && npm ci --no-audit --no-fund)
+  # The accessibility checker's packages would download a browser and
+  # Electron at install; the tests run it on Debian's chromium.
+  (cd "$root/web" && ELECTRON_SKIP_BINARY_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
   cp "$root/web/package-lock.json" "$stamp"
 fi

@@ -63,10 +63,39 @@ void ncx_points(std::string& out, const std::vector<NavEntry>& entries, int& n) 
   }
 }
 
+// The EPUB Accessibility metadata of the package, as the files say: the
+// pictures of the pages (each given a text alternative by its page) and the
+// cover make the book visual, the navigation document and the headings
+// give it its features.
+std::string accessibility_metadata(bool pictures, bool cover, const std::optional<std::string>& summary,
+                                   std::string_view summary_language) {
+  const auto meta = [](std::string_view property, std::string_view value) {
+    return "    <meta property=\"schema:" + std::string(property) + "\">" + std::string(value) + "</meta>\n";
+  };
+  std::string o = meta("accessMode", "textual");
+  if (pictures || cover) o += meta("accessMode", "visual");
+  o += meta("accessModeSufficient", pictures ? "textual,visual" : "textual");
+  for (std::string_view feature : {"tableOfContents", "readingOrder", "structuralNavigation"})
+    o += meta("accessibilityFeature", feature);
+  if (pictures) o += meta("accessibilityFeature", "alternativeText");
+  o += meta("accessibilityHazard", "none");
+  if (summary && !is_blank(*summary)) {
+    const std::string lang = summary_language.empty() ? "" : " xml:lang=\"" + escape_xml_attribute(summary_language) + "\"";
+    o += "    <meta property=\"schema:accessibilitySummary\"" + lang + ">" + escape_xml(*summary) + "</meta>\n";
+  }
+  return o;
+}
+
 std::string_view guide_type(ReferenceType r) { return r == ReferenceType::TableOfContents ? "toc" : "text"; }
 std::string_view landmark_type(ReferenceType r) { return r == ReferenceType::TableOfContents ? "toc" : "bodymatter"; }
 
 }  // namespace
+
+std::string language_attributes(std::string_view language) {
+  if (is_blank(language)) return "";
+  const std::string v = escape_xml_attribute(language);
+  return " lang=\"" + v + "\" xml:lang=\"" + v + "\"";
+}
 
 std::string file_id(std::string_view path) {
   std::string id = "id_";
@@ -164,7 +193,10 @@ void EpubBuilder::add_page(std::string_view path, std::string title, ReferenceTy
 std::string EpubBuilder::package_document(const Uuid& id, std::int64_t modified) const {
   std::string o;
   o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  o += "<package version=\"3.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"epub-id-1\">\n";
+  o += "<package version=\"3.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"epub-id-1\"";
+  if (!languages_.empty() && !is_blank(languages_.front()))
+    o += " xml:lang=\"" + escape_xml_attribute(languages_.front()) + "\"";
+  o += ">\n";
   o += "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">\n";
   o += "    <dc:identifier id=\"epub-id-1\">urn:uuid:" + format_uuid(id) + "</dc:identifier>\n";
   o += "    <dc:title>" + escape_xml(title_) + "</dc:title>\n";
@@ -181,9 +213,13 @@ std::string EpubBuilder::package_document(const Uuid& id, std::int64_t modified)
   for (const std::string& d : descriptions_) o += "    <dc:description>" + escape_xml(d) + "</dc:description>\n";
   for (const std::string& s : subjects_) o += "    <dc:subject>" + escape_xml(s) + "</dc:subject>\n";
   if (rights_) o += "    <dc:rights>" + escape_xml(*rights_) + "</dc:rights>\n";
-  bool has_cover = false;
-  for (const File& f : files_) has_cover = has_cover || f.cover;
+  bool has_cover = false, pictures = false;
+  for (const File& f : files_) {
+    has_cover = has_cover || f.cover;
+    pictures = pictures || (!f.cover && f.media_type.starts_with("image/"));
+  }
   if (has_cover) o += "    <meta name=\"cover\" content=\"cover-image\"/>\n";
+  o += accessibility_metadata(pictures, has_cover, accessibility_summary_, summary_language_);
   o += "  </metadata>\n";
 
   o += "<manifest>\n";
@@ -235,7 +271,8 @@ std::string EpubBuilder::nav_document() const {
   std::string o;
   o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   o += "<!DOCTYPE html>\n";
-  o += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n";
+  o += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"" +
+       language_attributes(languages_.empty() ? std::string_view{} : std::string_view(languages_.front())) + ">\n";
   o += "<head>\n";
   o += "<meta charset = \"utf-8\" />\n";
   o += "<meta name=\"generator\" content=\"" + escape_xml_attribute(kGenerator) + "\" />\n";
@@ -243,7 +280,7 @@ std::string EpubBuilder::nav_document() const {
   o += "<link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />\n";
   o += "</head>\n";
   o += "<body>\n";
-  o += "<nav epub:type = \"toc\" id=\"toc\">\n";
+  o += "<nav epub:type = \"toc\" id=\"toc\" role=\"doc-toc\" aria-labelledby=\"toc-title\">\n";
   o += "<h1 id=\"toc-title\">" + escape_xml(kNavigationTitle) + "</h1>\n";
   o += "<ol>\n";
   nav_items(o, nav_);

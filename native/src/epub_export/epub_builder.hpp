@@ -42,6 +42,11 @@ class EpubBuilder {
   void set_rights(std::string rights) { rights_ = std::move(rights); }
   void set_identifier(const Uuid& id) { identifier_ = id; }
   void set_publication_date(std::int64_t unix_seconds) { published_ = unix_seconds; }
+  // A description of the book's accessibility, in the given language.
+  void set_accessibility_summary(std::string text, std::string language) {
+    accessibility_summary_ = std::move(text);
+    summary_language_ = std::move(language);
+  }
 
   void add_cover_image(std::string_view path, std::span<const std::uint8_t> bytes, std::string_view media_type);
   void add_resource(std::string_view path, std::span<const std::uint8_t> bytes, std::string_view media_type);
@@ -73,6 +78,8 @@ class EpubBuilder {
   std::optional<std::string> rights_;
   std::optional<Uuid> identifier_;
   std::optional<std::int64_t> published_;
+  std::optional<std::string> accessibility_summary_;
+  std::string summary_language_;
   bool stylesheet_given_ = false;
   std::vector<File> files_;
   std::vector<NavEntry> nav_;
@@ -80,5 +87,9 @@ class EpubBuilder {
 
 // The id of a file in the package document.
 std::string file_id(std::string_view path);
+
+// The language attributes of a content document's root element (with a
+// leading space), or nothing without a language.
+std::string language_attributes(std::string_view language);
 
 }  // namespace kestrelon::epub

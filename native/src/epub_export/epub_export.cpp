@@ -42,7 +42,10 @@ void read_into(const nlohmann::json& v, EpubMetadata& out) {
 }
 
 void read_into(const nlohmann::json& v, EpubLabels& out) {
-  read_record(v, "EpubLabels", {field("tableOfContents", out.table_of_contents)});
+  read_record(v, "EpubLabels",
+              {field("tableOfContents", out.table_of_contents),
+               field("accessibilitySummary", out.accessibility_summary, Presence::Default),
+               field("summaryLanguage", out.summary_language, Presence::Default)});
 }
 
 void read_into(const nlohmann::json& v, EpubResource& out) {
@@ -68,9 +71,14 @@ std::vector<ZipEntry> read_zip_entries(const nlohmann::json& v) { return json::r
 namespace {
 
 constexpr std::string_view kStylesheetLink = "<link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\"/>";
-constexpr std::string_view kPageStart =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">\n";
+// The start of every page, in the book's language.
+std::string page_start(const std::optional<EpubMetadata>& metadata) {
+  const std::string_view language =
+      metadata && metadata->language ? std::string_view(*metadata->language) : std::string_view{};
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"" +
+         language_attributes(language) + ">\n";
+}
 
 std::string chapter_file(std::size_t n) { return "chapter_" + std::to_string(n) + ".xhtml"; }
 
@@ -144,11 +152,14 @@ Bytes export_epub(std::string title, std::vector<EpubChapter> chapters, std::opt
     }
     if (stylesheet) book.set_stylesheet(*stylesheet);
     const std::string_view link = stylesheet ? kStylesheetLink : std::string_view{};
+    const std::string start = page_start(metadata);
+    if (labels && labels->accessibility_summary)
+      book.set_accessibility_summary(*labels->accessibility_summary, labels->summary_language.value_or(""));
 
     const std::string toc_title = labels ? labels->table_of_contents : default_toc_title();
     const std::string t = escape_xml(toc_title);
     std::string page;
-    page += kPageStart;
+    page += start;
     page += "<head><title>" + t + "</title>" + std::string(link) + "</head>\n";
     page += "<body><h1>" + t + "</h1>\n";
     page += "<ul>\n" + toc_entries(chapters) + "</ul>\n";
@@ -160,8 +171,8 @@ Bytes export_epub(std::string title, std::vector<EpubChapter> chapters, std::opt
       const std::string file = chapter_file(i + 1);
       const std::string escaped = escape_xml(c.title);
       page.clear();
-      page.reserve(kPageStart.size() + 2 * escaped.size() + link.size() + c.xhtml.size() + 64);
-      page += kPageStart;
+      page.reserve(start.size() + 2 * escaped.size() + link.size() + c.xhtml.size() + 64);
+      page += start;
       page += "<head><title>" + escaped + "</title>" + std::string(link) + "</head>\n";
       page += "<body>";
       if (c.show_title) page += "<h1>" + escaped + "</h1>\n";

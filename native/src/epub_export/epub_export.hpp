@@ -46,6 +46,9 @@ struct EpubMetadata {
 
 struct EpubLabels {
   std::string table_of_contents;
+  // The package's accessibility summary and the language it is written in.
+  std::optional<std::string> accessibility_summary;
+  std::optional<std::string> summary_language;
 };
 
 struct EpubResource {

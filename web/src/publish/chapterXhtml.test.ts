@@ -59,11 +59,11 @@ describe("chapter XHTML", () => {
     expect(out).toBe(
       [
         '<div class="chapter-body">',
-        '<h2 id="h-1">Sobre <a epub:type="noteref" href="#note-ana-c3">a moça</a></h2>',
-        '<p><a epub:type="noteref" href="#note-ana-c3">Ana Lima</a>, e <a epub:type="noteref" href="#note-rio-c3">Rio</a>.<a epub:type="noteref" href="#note-ana-c3">Ana</a></p>',
+        '<h2 id="h-1">Sobre <a epub:type="noteref" role="doc-noteref" href="#note-ana-c3">a moça</a></h2>',
+        '<p><a epub:type="noteref" role="doc-noteref" href="#note-ana-c3">Ana Lima</a>, e <a epub:type="noteref" role="doc-noteref" href="#note-rio-c3">Rio</a>.<a epub:type="noteref" role="doc-noteref" href="#note-ana-c3">Ana</a></p>',
         "</div>",
-        '<aside epub:type="footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio.</p></aside>',
-        '<aside epub:type="footnote" id="note-rio-c3"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
+        '<aside epub:type="footnote" role="doc-footnote" id="note-ana-c3"><p><strong>Ana Lima</strong> \u2014 Nasceu em Rio.</p></aside>',
+        '<aside epub:type="footnote" role="doc-footnote" id="note-rio-c3"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
       ].join("\n"),
     );
     expect(subheadings).toEqual([{ anchor: "h-1", title: "Sobre a moça" }]);
@@ -86,9 +86,9 @@ describe("chapter XHTML", () => {
     expect(out).toBe(
       [
         '<div class="chapter-body">',
-        `<p><a epub:type="noteref" href="#${id}">Eva</a></p>`,
+        `<p><a epub:type="noteref" role="doc-noteref" href="#${id}">Eva</a></p>`,
         "</div>",
-        `<aside epub:type="footnote" id="${id}"><p><strong>Eva</strong></p></aside>`,
+        `<aside epub:type="footnote" role="doc-footnote" id="${id}"><p><strong>Eva</strong></p></aside>`,
       ].join("\n"),
     );
     expect([noteId("a-1", 0), idPart("_"), idPart("_5f_")]).toEqual(["note-a-1-c1", "_5f_", "_5f_5f_5f_"]);
@@ -118,7 +118,7 @@ describe("chapter XHTML", () => {
     const content = doc(para(mention("rio")));
     const base = settingsWith().epub;
     expect(xhtml(content, { epub: { ...base, watermark: " Rita & Co " } }).xhtml.split("\n").slice(-2)).toEqual([
-      '<aside epub:type="footnote" id="note-rio-c1"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
+      '<aside epub:type="footnote" role="doc-footnote" id="note-rio-c1"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
       '<p class="watermark">Rita &amp; Co</p>',
     ]);
     expect(xhtml(content, { epub: { ...base, watermark: "   " } }).xhtml).not.toContain("watermark");

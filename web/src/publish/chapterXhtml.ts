@@ -119,7 +119,7 @@ function mentionToXhtml(node: DocNode, ctx: XhtmlContext): string {
       firstRefChapterIndex: state.chapterIndex,
     });
   }
-  return `<a epub:type="noteref" href="#${escapeXhtmlAttribute(noteId(entity.id, state.chapterIndex))}">${text}</a>`;
+  return `<a epub:type="noteref" role="doc-noteref" href="#${escapeXhtmlAttribute(noteId(entity.id, state.chapterIndex))}">${text}</a>`;
 }
 
 export function inlineToXhtml(node: DocNode, ctx: XhtmlContext): string {
@@ -204,7 +204,7 @@ export function footnotesToXhtml(notes: readonly MentionNote[]): string {
   return notes
     .map(
       (n) =>
-        `<aside epub:type="footnote" id="${escapeXhtmlAttribute(noteId(n.entityId, n.firstRefChapterIndex))}"><p><strong>${escapeXhtml(n.entityName)}</strong>${n.bodyText === "" ? "" : ` \u2014 ${n.bodyText}`}</p></aside>`,
+        `<aside epub:type="footnote" role="doc-footnote" id="${escapeXhtmlAttribute(noteId(n.entityId, n.firstRefChapterIndex))}"><p><strong>${escapeXhtml(n.entityName)}</strong>${n.bodyText === "" ? "" : ` \u2014 ${n.bodyText}`}</p></aside>`,
     )
     .join("\n");
 }

@@ -41,6 +41,10 @@ export interface EpubMetadata {
 
 export interface EpubLabels {
   tableOfContents: string;
+  /** The package's accessibility summary. */
+  accessibilitySummary?: string;
+  /** The language the summary is written in. */
+  summaryLanguage?: string;
 }
 
 export interface EpubResource {

@@ -12,6 +12,7 @@ import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";
 import { provideConnectionMapRenderer } from "./connectionMap";
 import {
+  buildEpubLabels,
   buildEpubMetadata,
   dataUrlBytes,
   exportBook,
@@ -21,7 +22,7 @@ import {
   exportReviewedOnly,
 } from "./exportActions";
 import type { EpubChapter, EpubResource } from "./epubTypes";
-import { bookCategories, doc, epubcheck, hasDriver, mention, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "./testing";
+import { aceFindings, bookCategories, doc, epubcheck, hasDriver, mention, pagesWiderThan, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "./testing";
 import { buildWorld } from "../testing/world";
 
 const jpeg =
@@ -124,8 +125,9 @@ describe("export entry points", () => {
 // epubcheck and the word processor start a Java machine and an office suite:
 // on a busy machine each takes minutes, so these cases get long limits.
 describe.skipIf(!hasDriver)("the whole road through the native commands", { timeout: 300_000 }, () => {
-  it("writes an EPUB that epubcheck accepts, with map, fonts, connection map and the metadata", async () => {
-    const world = book();
+  /** Exports the book with every part on: pictures, fonts, notes, glossary. */
+  async function exportWholeBook(fields: Parameters<typeof buildWorld>[0] = {}): Promise<void> {
+    const world = book(fields);
     world.publish = settingsWith({
       frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}" },
       backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: "Vive no {titulo}." },
@@ -135,6 +137,10 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     provideConnectionMapRenderer(async () => Array.from(png));
     host.saveAnswers.push("/out/Saga.epub");
     expect(await exportBook()).toBe("epub");
+  }
+
+  it("writes an EPUB that epubcheck accepts, with map, fonts, connection map and the metadata", async () => {
+    await exportWholeBook();
 
     const [args] = call("export_epub");
     const resources = args.resources as EpubResource[];
@@ -148,7 +154,11 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     ]);
     expect(String.fromCharCode(...resources[1].bytes.slice(0, 4))).toBe("wOFF");
     expect((args.stylesheet as string).split("\n").at(-2)).toContain("!important");
-    expect(args.labels).toEqual({ tableOfContents: "Sumário" });
+    expect(args.labels).toEqual({
+      tableOfContents: "Sumário",
+      accessibilitySummary: "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. As imagens têm texto alternativo. Sem riscos conhecidos: nada pisca, toca som ou se move.",
+      summaryLanguage: "pt-BR",
+    });
     expect(args.coverPng).toBeNull();
     expect((args.chapters as EpubChapter[]).map((c) => c.title).at(-2)).toBe("Mapa de conexões");
     const id = kestrelStore.getState().kestrel?.metadata?.identifier;
@@ -174,8 +184,36 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(names.some((n) => n.endsWith("/lora-700i.woff"))).toBe(true);
     expect(names.some((n) => n.endsWith("/connectionmap.png"))).toBe(true);
     const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
-    expect(pages).toContain('<aside epub:type="footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>');
+    expect(pages).toContain('<aside epub:type="footnote" role="doc-footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>');
     expect(pages).toContain("<p>Para  Eva Luz</p>");
+  });
+
+  it("writes an EPUB in which the DAISY checker finds no issue, every page in the book's language, long words wrapped", async () => {
+    const long = "https://exemplo.org/um/endereco/muito/longo/que/nao/cabe/na/linha/de/uma/tela/estreita/de/leitor";
+    await exportWholeBook({ chapters: [...book().chapters, { id: "c3", title: "Longe", content: doc(para(text(`Veja ${long} e Pneumoultramicroscopicossilicovulcanoconiótico.`))) }] });
+    const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
+    expect(epubcheck(file)).toEqual([]);
+    // Nothing at all, minor and moderate issues included (a note reference without its role is a minor one).
+    expect(aceFindings(file)).toEqual([]);
+
+    const dir = tempDir("unpacked");
+    spawnSync("unzip", ["-q", file, "-d", dir]);
+    const pages = fs.readdirSync(path.join(dir, "OEBPS")).filter((n) => n.endsWith(".xhtml"));
+    for (const name of pages) expect(fs.readFileSync(path.join(dir, "OEBPS", name), "utf8"), name).toMatch(/^<html [^>]* lang="pt-BR" xml:lang="pt-BR">$/m);
+    const opf = fs.readFileSync(path.join(dir, "OEBPS/content.opf"), "utf8");
+    expect(opf).toMatch(/<package [^>]* xml:lang="pt-BR">/);
+    expect(opf.match(/<meta property="schema:[^"]*"[^>]*>[^<]*<\/meta>/g)).toEqual([
+      '<meta property="schema:accessMode">textual</meta>',
+      '<meta property="schema:accessMode">visual</meta>',
+      '<meta property="schema:accessModeSufficient">textual,visual</meta>',
+      '<meta property="schema:accessibilityFeature">tableOfContents</meta>',
+      '<meta property="schema:accessibilityFeature">readingOrder</meta>',
+      '<meta property="schema:accessibilityFeature">structuralNavigation</meta>',
+      '<meta property="schema:accessibilityFeature">alternativeText</meta>',
+      '<meta property="schema:accessibilityHazard">none</meta>',
+      '<meta property="schema:accessibilitySummary" xml:lang="pt-BR">Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. As imagens têm texto alternativo. Sem riscos conhecidos: nada pisca, toca som ou se move.</meta>',
+    ]);
+    expect(await pagesWiderThan(path.join(dir, "OEBPS"), pages, 320)).toEqual([]);
   });
 
   it("keeps the EPUB valid on odd input: a blank chapter title, a crafted entity id, an entry without a summary", async () => {
@@ -381,6 +419,16 @@ describe("markdown and reviewed-only exports", () => {
 });
 
 describe("EPUB metadata and data URLs", () => {
+  it.each([
+    ["en-GB", true, "en-GB", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. The pictures have alternative text. No known hazards: nothing flashes, plays sound or moves."],
+    [" pt ", false, "pt", "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. Sem riscos conhecidos: nada pisca, toca som ou se move."],
+    ["fr", false, "en-US", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves."],
+    [undefined, false, "en-US", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves."],
+  ])("writes the accessibility summary of a book in %j (pictures: %s) in %s, the contents title in the interface's language", (language, pictures, summaryLanguage, summary) => {
+    i18nStore.getState().setLocale("en");
+    expect(buildEpubLabels(buildWorld({ metadata: { language } }), pictures)).toEqual({ tableOfContents: "Contents", accessibilitySummary: summary, summaryLanguage });
+  });
+
   it("sends nulls and empty lists for a world without metadata, and the interface language", () => {
     i18nStore.getState().setLocale("en");
     expect(buildEpubMetadata(buildWorld())).toEqual({

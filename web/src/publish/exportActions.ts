@@ -2,7 +2,7 @@
 // the host pack it where the format needs packing and writes the bytes to
 // the chosen path. They catch nothing: every failure reaches the caller.
 
-import { getMessages } from "../i18n";
+import { getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
 import { newId } from "../store/doc";
 import { kestrelStore } from "../store/kestrelStore";
 import type { RightsId, World } from "../store/records";
@@ -13,7 +13,7 @@ import { renderCoverPng } from "./coverRenderer";
 import { buildDocxEntries } from "./docx";
 import { connectionMapResourceName, worldMapResourceName } from "./epubMatter";
 import { buildEpubSections, buildGlossaryOnlySections } from "./epubSections";
-import type { EpubMetadata, EpubResource } from "./epubTypes";
+import type { EpubLabels, EpubMetadata, EpubResource } from "./epubTypes";
 import { getFontFiles, isEmbeddableFont, loadFontResources } from "./exportFonts";
 import { buildGlossaryMarkdown, buildMarkdown } from "./markdown";
 import { buildPdfSpec } from "./pdfSpec";
@@ -105,6 +105,23 @@ export function buildEpubMetadata(world: World): EpubMetadata {
   return record;
 }
 
+/**
+ * The fixed words the host writes into the EPUB: the contents title in the
+ * interface language, like every fixed page; the accessibility summary in
+ * the book's language when the page speaks it (else the interface's), with
+ * the language it is in. `pictures`: the pages show pictures.
+ */
+export function buildEpubLabels(world: World, pictures: boolean, t: MessageTable = getMessages()): EpubLabels {
+  const language = (world.metadata?.language ?? "").trim();
+  const primary = language.split(/[-_]/)[0].toLowerCase();
+  const book = isLanguage(primary) ? messageTables[primary] : t;
+  return {
+    tableOfContents: t.epub.tableOfContents,
+    accessibilitySummary: book.epub.accessibilitySummary(pictures),
+    summaryLanguage: isLanguage(primary) ? language : t.intlLocale,
+  };
+}
+
 export async function exportEpub(override: Partial<PublishSettings> = {}, options: ExportOptions = {}): Promise<boolean> {
   const store = kestrelStore.getState();
   if (!store.kestrel) return false;
@@ -145,7 +162,7 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
     chapters,
     metadata,
     coverPng,
-    labels: { tableOfContents: t.epub.tableOfContents },
+    labels: buildEpubLabels(world, resources.some((r) => r.mime.startsWith("image/")), t),
     stylesheet: buildEpubStylesheet(settings, embedFonts ? getFontFiles(font) : []),
     resources,
   });

@@ -42,7 +42,7 @@ const item = (...content: DocNode[]) => node("listItem", ...content);
 
 describe("Markdown blocks", () => {
   it.each([
-    ["escapes the eight characters and leaves # at the start", [para(text("#x \\ ` * _ [ ] < > - + . ! | ~ ( )"))], "#x \\\\ \\` \\* \\_ \\[ \\] \\< \\> - + . ! | ~ ( )"],
+    ["escapes the eight characters, and the bar and tilde, and leaves # at the start", [para(text("#x \\ ` * _ [ ] < > - + . ! | ~ ( )"))], "#x \\\\ \\` \\* \\_ \\[ \\] \\< \\> - + . ! \\| \\~ ( )"],
     ["code is written unescaped between backticks, later marks wrap it", [para({ type: "text", text: "a*b", marks: [{ type: "bold" }, { type: "code" }, { type: "italic" }] })], "*`a*b`*"],
     ["bold then italic gives three asterisks; strike; link and underline ignored", [para(text("x", ["bold", "italic"]), text("y", ["strike", "link", "underline"]))], "***x***~~y~~"],
     ["white space at the ends of a marked run stands outside its delimiters", [para(text("Negrito ", ["bold"]), text("x"), text(" itálico\u00a0", ["italic"]), text("y"), text("  ", ["bold", "strike"]), text(" riscado ", ["strike", "bold"]))], "**Negrito** x *itálico*\u00a0y   **~~riscado~~** "],
@@ -58,7 +58,7 @@ describe("Markdown blocks", () => {
 
   it("links mentions of glossary entities only, and writes deleted ones as the removed text", () => {
     const content = doc(para(mention("sp"), text(" e "), mention("dr", "a *doutora*"), text(" "), mention("gone")));
-    expect(markdownDocument(content, ctx())).toBe("[São Paulo](#sao-paulo) e a \\*doutora\\* (entidade removida)");
+    expect(markdownDocument(content, ctx())).toBe("[São Paulo](#são-paulo) e a \\*doutora\\* (entidade removida)");
     const off = ctx({ settings: settingsWith({ mentionsLinkToGlossary: false }) });
     expect(markdownDocument(content, off)).toBe("São Paulo e a \\*doutora\\* (entidade removida)");
     i18nStore.getState().setLocale("en");
@@ -66,10 +66,10 @@ describe("Markdown blocks", () => {
   });
 
   it.each([
-    ["São Paulo", "sao-paulo"],
-    ["Dr. Ágata Reis", "dr-agata-reis"],
-    ["Львів", ""],
-    [" a - b\u00a0c ", "a---b-c"],
+    ["São Paulo", "são-paulo"],
+    ["Dr. Ágata Reis", "dr-ágata-reis"],
+    ["Львів", "львів"],
+    [" a - b\u00a0c ", "a---bc"],
   ])("anchor of %j is %j", (name, anchor) => {
     expect(glossaryAnchor(buildWorld({ categories: bookCategories, entities: [{ id: "x", name }] }).entities[0])).toBe(anchor);
   });
@@ -94,9 +94,9 @@ describe("Markdown book", () => {
         "© 2025  Eva \n\nTodos os direitos reservados. Nenhuma parte desta obra pode ser reproduzida sem autorização do autor.\n\nEdição digital — gerada com o Kestrelon 1.9.0.\n\nISBN  978 \n\nSelo: Selo\n\nEsta é uma obra de ficção. Nomes, personagens, lugares e acontecimentos são produto da imaginação do autor.",
         "*Para  Eva*\n*E todos*\n\n\n*de nós*",
         "## Sumário\n\n- (sem título)\n- Dois",
-        "# (sem título)\n\n[São Paulo](#sao-paulo),Fora(entidade removida)\n\n*Rita\\_B*",
+        "# (sem título)\n\n[São Paulo](#são-paulo),Fora(entidade removida)\n\n*Rita\\_B*",
         "# Dois\n\n\\*a\\*\\_b\\_\n\n*Rita\\_B*",
-        "# Glossário de entidades\n\n## São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis",
+        "# Glossário de entidades\n\n## <a id=\"são-paulo\"></a>São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis",
         "# Eva\n\nMora em Saga.",
         "<!-- 978 -->",
       ].join("\n\n---\n\n") + "\n",

@@ -102,7 +102,7 @@ describe("the book's outline", () => {
     );
     const markdown = buildMarkdown(coded, settings, "1.9.0");
     expect(markdown).toContain("> O diário dizia:  \n>   \n> fim & \\<nada\\>\n\nDepois.");
-    expect(markdown).toContain("## Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
+    expect(markdown).toContain("## <a id=\"ana\"></a>Ana\n\n*Personagem*\n\nO diário dizia:  \n  \nfim & \\<nada\\>");
   });
 
   it("keeps the bold and italic of a mention in emphasised text in every format", () => {
@@ -116,7 +116,7 @@ describe("the book's outline", () => {
     const chapter = buildEpubSections(marked, settings, "1.9.0").find((s) => s.title === "Um")?.xhtml;
     expect(chapter).toContain("<p><em>Viu </em><em>Ana</em><em> e </em><strong><span>(entidade removida)</span></strong>.</p>");
     const notes = buildEpubSections(marked, { ...settings, mentions: "hybrid" }, "1.9.0").find((s) => s.title === "Um")?.xhtml;
-    expect(notes).toContain('<em><a epub:type="noteref" href="#note-e1-c1">Ana</a></em>');
+    expect(notes).toContain('<em><a epub:type="noteref" role="doc-noteref" href="#note-e1-c1">Ana</a></em>');
     expect(buildPdfSpec(marked, settings, "1.9.0").blocks.at(-1)?.spans).toEqual([
       { text: "Viu Ana e ", italic: true },
       { text: "(entidade removida)", bold: true },

@@ -13,7 +13,7 @@ describe("EPUB stylesheet", () => {
     const lines = css.split("\n");
     expect(lines).toHaveLength(28);
     expect(css.endsWith("\n")).toBe(false);
-    expect(lines[0]).toBe('body { font-family: "Lora", Georgia, "Times New Roman", serif; font-size: 11pt; line-height: 1.6; margin: 0 1em; }');
+    expect(lines[0]).toBe('body { font-family: "Lora", Georgia, "Times New Roman", serif; font-size: 11pt; line-height: 1.6; margin: 0 1em; overflow-wrap: break-word; word-wrap: break-word; }');
     expect(lines[1]).toBe("p { margin: 0; text-indent: 1.2em; text-align: justify; }");
     expect(lines[25]).toBe(".glossary-summary, .glossary-fields { text-indent: 0; }");
     expect(lines[26]).toBe("h1 { page-break-before: always; break-before: page; }");
@@ -52,6 +52,6 @@ describe("EPUB stylesheet", () => {
   it("styles an unknown font as Lora and writes numbers in their shortest form", () => {
     const css = buildEpubStylesheet({ ...base, typography: typo({ font: "Comic", sizePt: 10.5, lineHeight: 2 }) }, getFontFiles("Lora"));
     expect(css).toContain('font-family: "Lora"; src: url("lora-400.woff")');
-    expect(css).toContain('body { font-family: "Lora", Georgia, "Times New Roman", serif; font-size: 10.5pt; line-height: 2; margin: 0 1em; }');
+    expect(css).toContain('body { font-family: "Lora", Georgia, "Times New Roman", serif; font-size: 10.5pt; line-height: 2; margin: 0 1em; overflow-wrap: break-word; word-wrap: break-word; }');
   });
 });

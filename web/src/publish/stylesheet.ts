@@ -50,7 +50,8 @@ export function buildEpubStylesheet(settings: PublishSettings, fontFiles: readon
   const stack = getFontStack(family);
   const rules = [
     ...fontFaceRules(family, fontFiles),
-    `body { font-family: ${stack}; font-size: ${typography.sizePt}pt; line-height: ${typography.lineHeight}; margin: 0 1em; }`,
+    // A word or an address longer than the line breaks at its edge instead of running off the page.
+    `body { font-family: ${stack}; font-size: ${typography.sizePt}pt; line-height: ${typography.lineHeight}; margin: 0 1em; overflow-wrap: break-word; word-wrap: break-word; }`,
     ...fixedRules,
   ];
   if (settings.chapterStartsOnNewPage) rules.push("h1 { page-break-before: always; break-before: page; }");

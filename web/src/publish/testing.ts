@@ -90,3 +90,73 @@ export function epubcheck(file: string): string[] {
 export function unzipEntry(file: string, entry: string): string {
   return execFileSync("unzip", ["-p", file, entry], { encoding: "utf8", maxBuffer: 64 * 1024 * 1024 });
 }
+
+export interface AceFinding {
+  impact: string;
+  rule: string;
+  description: string;
+  page: string;
+}
+
+/**
+ * The DAISY accessibility checker's findings on an EPUB, run on Debian's
+ * chromium: every failed assertion of every page and of the package.
+ */
+export function aceFindings(file: string): AceFinding[] {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-ace-"));
+  try {
+    const ace = path.join(repo, "web/node_modules/.bin/ace-puppeteer");
+    const run = spawnSync(ace, ["--silent", "--force", "--outdir", out, file], {
+      encoding: "utf8",
+      env: { ...process.env, PUPPETEER_EXECUTABLE_PATH: process.env.PUPPETEER_EXECUTABLE_PATH ?? "/usr/bin/chromium" },
+    });
+    const reportFile = path.join(out, "report.json");
+    if (!fs.existsSync(reportFile)) throw new Error(`ace exited ${run.status}: ${run.stderr}${run.stdout}`);
+    const report = JSON.parse(fs.readFileSync(reportFile, "utf8")) as { assertions?: AceAssertion[] };
+    return (report.assertions ?? []).flatMap((page) =>
+      (page.assertions ?? []).map((a) => ({
+        impact: a["earl:test"]?.["earl:impact"] ?? "",
+        rule: a["earl:test"]?.["dct:title"] ?? "",
+        description: a["earl:result"]?.["dct:description"] ?? "",
+        page: page["earl:testSubject"]?.url ?? "",
+      })),
+    );
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+}
+
+interface AceAssertion {
+  "earl:testSubject"?: { url?: string };
+  "earl:test"?: { "earl:impact"?: string; "dct:title"?: string };
+  "earl:result"?: { "dct:description"?: string };
+  assertions?: AceAssertion[];
+}
+
+/**
+ * The pages of an unpacked EPUB that Debian's chromium, as narrow as a small
+ * phone, cannot show without scrolling sideways, with their widths.
+ */
+export async function pagesWiderThan(dir: string, pages: readonly string[], width: number): Promise<string[]> {
+  const { chromium } = await import("playwright-core");
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+    viewport: { width, height: 640 },
+  });
+  try {
+    const page = await context.newPage();
+    const wide: string[] = [];
+    for (const name of pages) {
+      await page.goto(`file://${path.join(dir, name)}`);
+      const scrolled = await page.evaluate(() => document.documentElement.scrollWidth);
+      if (scrolled > width) wide.push(`${name}: ${scrolled}px`);
+    }
+    return wide;
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}

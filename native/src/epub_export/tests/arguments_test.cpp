@@ -174,11 +174,16 @@ TEST(EpubArguments, LabelsAndResourcesReasons) {
   check("labels", read_labels,
         {{"{}", "missing field `tableOfContents`"},
          {"{\"tableOfContents\": null}", "invalid type: null, expected a string"},
-         {"[]", "invalid length 0, expected struct EpubLabels with 1 element"},
-         {"[\"a\", \"b\"]", "invalid length 2, expected fewer elements in array"},
+         {"[]", "invalid length 0, expected struct EpubLabels with 3 elements"},
+         {"[\"a\", \"b\", \"c\", \"d\"]", "invalid length 4, expected fewer elements in array"},
+         {"{\"tableOfContents\": \"a\", \"accessibilitySummary\": 1}", "invalid type: integer `1`, expected a string"},
          {"7", "invalid type: integer `7`, expected struct EpubLabels"},
          {"[\"Contents\"]", "(read)"}});
   EXPECT_EQ(read_labels(json::parse("[\"Contents\"]")).table_of_contents, "Contents");
+  const EpubLabels all = read_labels(json::parse(R"({"tableOfContents": "C", "accessibilitySummary": "S", "summaryLanguage": "en"})"));
+  EXPECT_EQ(all.accessibility_summary, "S");
+  EXPECT_EQ(all.summary_language, "en");
+  EXPECT_EQ(read_labels(json::parse(R"({"tableOfContents": "C"})")).accessibility_summary, std::nullopt);
   check("resources", read_resources,
         {{"{}", "invalid type: map, expected a sequence"},
          {"[{\"name\": \"a\", \"mime\": \"b\"}]", "missing field `bytes`"},

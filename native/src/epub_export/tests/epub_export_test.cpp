@@ -198,9 +198,64 @@ TEST(ExportEpub, MetadataReachesThePackageDocument) {
             "    <dc:subject>b</dc:subject>\n"
             "    <dc:rights>CC BY</dc:rights>\n"
             "    <meta name=\"cover\" content=\"cover-image\"/>\n"
+            "    <meta property=\"schema:accessMode\">textual</meta>\n"
+            "    <meta property=\"schema:accessMode\">visual</meta>\n"
+            "    <meta property=\"schema:accessModeSufficient\">textual</meta>\n"
+            "    <meta property=\"schema:accessibilityFeature\">tableOfContents</meta>\n"
+            "    <meta property=\"schema:accessibilityFeature\">readingOrder</meta>\n"
+            "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n"
+            "    <meta property=\"schema:accessibilityHazard\">none</meta>\n"
             "      <dc:publisher>Editora</dc:publisher>\n"
             "  </metadata>\n");
   EXPECT_THAT(opf, HasSubstr("<item media-type=\"image/png\" properties=\"cover-image\" id=\"cover-image\" href=\"cover.png\"/>\n"));
+}
+
+// What the package says of the book's accessibility follows its files: the
+// pictures of its pages and its cover; every page and the package carry the
+// book's language.
+TEST(ExportEpub, AccessibilityMetadataAndLanguage) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> language, summary, summary_language;
+    bool cover, picture;
+    std::vector<std::string> modes;
+  };
+  const std::vector<std::string> base = {"accessMode\">textual", "accessModeSufficient\">textual",
+                                         "accessibilityFeature\">tableOfContents",
+                                         "accessibilityFeature\">readingOrder",
+                                         "accessibilityFeature\">structuralNavigation", "accessibilityHazard\">none"};
+  const std::vector<std::string> pictures = {
+      "accessMode\">textual", "accessMode\">visual", "accessModeSufficient\">textual,visual",
+      "accessibilityFeature\">tableOfContents", "accessibilityFeature\">readingOrder",
+      "accessibilityFeature\">structuralNavigation", "accessibilityFeature\">alternativeText",
+      "accessibilityHazard\">none", "accessibilitySummary\" xml:lang=\"en\">Text &amp; &lt;pictures&gt;"};
+  for (const Case& c : {Case{"bare", {}, {}, {}, false, false, base},
+                        Case{"cover, pictures and a summary", "en", "Text & <pictures>", "en", true, true, pictures}}) {
+    Args a;
+    a.chapters = {{"Um", "<p>1</p>", true, true, {}}};
+    if (c.language) {
+      EpubMetadata m;
+      m.language = c.language;
+      a.metadata = m;
+    }
+    if (c.summary) a.labels = EpubLabels{"Contents", c.summary, c.summary_language};
+    if (c.cover) a.cover = Bytes{1};
+    if (c.picture) a.resources = std::vector<EpubResource>{{"worldmap.jpg", "image/jpeg", {4}}, {"a.woff", "font/woff", {5}}};
+    const Book b = export_book(a);
+    const std::string& opf = b["OEBPS/content.opf"];
+    std::vector<std::string> found;
+    const std::regex meta("<meta property=\"schema:([^<]*)</meta>");
+    for (auto it = std::sregex_iterator(opf.begin(), opf.end(), meta); it != std::sregex_iterator(); ++it)
+      found.push_back((*it)[1].str());
+    EXPECT_EQ(found, c.modes) << c.name;
+    const std::string lang = c.language ? " lang=\"" + *c.language + "\" xml:lang=\"" + *c.language + "\"" : "";
+    for (const char* page : {"OEBPS/toc.xhtml", "OEBPS/chapter_1.xhtml", "OEBPS/nav.xhtml"})
+      EXPECT_THAT(b[page], HasSubstr("xmlns:epub=\"http://www.idpf.org/2007/ops\"" + lang + ">\n")) << c.name << page;
+    EXPECT_THAT(opf, HasSubstr("unique-identifier=\"epub-id-1\"" +
+                               (c.language ? " xml:lang=\"" + *c.language + "\"" : std::string()) + ">\n"));
+    EXPECT_THAT(b["OEBPS/nav.xhtml"],
+                HasSubstr("<nav epub:type = \"toc\" id=\"toc\" role=\"doc-toc\" aria-labelledby=\"toc-title\">\n"));
+  }
 }
 
 TEST(ExportEpub, UnreadableIdentifierAndDateAreSkipped) {
@@ -222,7 +277,7 @@ TEST(ExportEpub, UnreadableIdentifierAndDateAreSkipped) {
 TEST(ExportEpub, LabelsStylesheetAndResources) {
   Args a;
   a.chapters = {{"Um", "<p>1</p>", true, true, {}}};
-  a.labels = EpubLabels{""};
+  a.labels = EpubLabels{"", {}, {}};
   a.stylesheet = "";
   a.resources = std::vector<EpubResource>{{"fonts/Lora.woff2", "font/woff2", {1, 2, 3}}, {"world map.jpg", "image/jpeg", {4}}};
   const Book b = export_book(a);
@@ -249,7 +304,7 @@ TEST(ExportEpub, LabelsStylesheetAndResources) {
 
 TEST(ExportEpub, EmptyChapterListAndNoLandmarks) {
   Args a;
-  a.labels = EpubLabels{""};
+  a.labels = EpubLabels{"", {}, {}};
   const Book b = export_book(a);
   EXPECT_THAT(b["OEBPS/toc.xhtml"], HasSubstr("<ul>\n</ul>\n</body>"));
   EXPECT_THAT(b["OEBPS/nav.xhtml"], HasSubstr("<nav epub:type = \"landmarks\">\n</nav>"));
@@ -288,7 +343,7 @@ TEST(ExportEpub, BlankSubheadingsLeaveNoEmptyList) {
   a.chapters = {{"Um", "<p/>", true, true, {{"", "h-1"}}},
                 {"Dois", "<p/>", true, true, {{" \t", "h-1"}, {"S", "h-2"}}},
                 {" ", "<p/>", true, true, {{"T", "h-1"}}}};
-  a.labels = EpubLabels{"\xC2\xA0"};
+  a.labels = EpubLabels{"\xC2\xA0", {}, {}};
   const Book b = export_book(a);
   const std::string& nav = b["OEBPS/nav.xhtml"];
   EXPECT_THAT(nav, HasSubstr("<li><a href=\"chapter_1.xhtml\">Um</a></li>\n"));
