@@ -10,15 +10,33 @@ import { cutText } from "./text";
 import { appVersion } from "./version";
 import type { World } from "./records";
 
+/**
+ * The version of the world file's format that this program writes. A change
+ * to the format that an older program could not read raises it by one and
+ * adds the step from the version before to `worldMigrations`.
+ */
+export const worldSchemaVersion = 1;
+
+/** A file's top-level object, of some version of the format before this one. */
+export type WorldFileObject = Record<string, unknown>;
+
+/**
+ * The steps that bring a file of an older version of the format to this one:
+ * `worldMigrations[v - 1]` takes the top-level object of a file of version v
+ * to version v + 1 (its `schemaVersion` included). A file is brought through
+ * every step from its own version on before it is checked as a world.
+ */
+export const worldMigrations: readonly ((file: WorldFileObject) => WorldFileObject)[] = [];
+
 export interface WorldFile {
-  schemaVersion: 1;
+  schemaVersion: typeof worldSchemaVersion;
   appVersion?: string;
   kestrel: World;
 }
 
 /** The world file's text: two-space indentation, no newline at the end. */
 export function serializeWorldFile(world: World): string {
-  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
+  const file: WorldFile = { schemaVersion: worldSchemaVersion, appVersion, kestrel: world };
   return JSON.stringify(file, null, 2);
 }
 
@@ -28,10 +46,10 @@ export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
 }
 
 /** The envelope's compact text up to the world. */
-export const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
+export const envelopeHead = JSON.stringify({ schemaVersion: worldSchemaVersion, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
 
 /** The recovery copy's compact text up to the world: its envelope has no `appVersion`. */
-export const autosaveHead = JSON.stringify({ schemaVersion: 1, kestrel: null }).slice(0, -"null}".length);
+export const autosaveHead = JSON.stringify({ schemaVersion: worldSchemaVersion, kestrel: null }).slice(0, -"null}".length);
 
 /** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
 export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
@@ -103,7 +121,11 @@ export class WorldFileError extends Error implements ExplainedError {
   }
 }
 
-/** Parses a world file; refuses a text that is not JSON, a `schemaVersion` other than the number 1 and a malformed world. */
+/**
+ * Parses a world file; brings a file of an older version of the format to
+ * this one; refuses a text that is not JSON, a `schemaVersion` that is not
+ * the number of a version this program reads, and a malformed world.
+ */
 export function parseWorldFile(text: string): WorldFile {
   let data: unknown;
   try {
@@ -135,13 +157,14 @@ const notJson = (error: unknown) =>
 /** The world file of a parsed JSON value; refuses it as `parseWorldFile` does. */
 function worldFileOf(data: unknown): WorldFile {
   const version = isObject(data) ? data.schemaVersion : undefined;
-  if (version !== 1) {
+  if (!(typeof version === "number" && Number.isInteger(version) && version >= 1 && version <= worldSchemaVersion)) {
     const message = `Versão de arquivo não suportada: ${String(version)}`;
     if (version === undefined || version === null) throw new WorldFileError({ kind: "noVersion" }, message);
     throw new WorldFileError({ kind: "version", found: versionText(version) }, message);
   }
-  const file = data as Record<string, unknown>;
-  return { ...file, schemaVersion: 1, kestrel: checkWorld(file.kestrel) } as WorldFile;
+  let file = data as WorldFileObject;
+  for (const migrate of worldMigrations.slice(version - 1)) file = migrate(file);
+  return { ...file, schemaVersion: worldSchemaVersion, kestrel: checkWorld(file.kestrel) } as WorldFile;
 }
 
 export const isObject = (v: unknown): v is Record<string, unknown> =>
