@@ -16,6 +16,7 @@ import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
 import { ConsentScreen } from "./ConsentScreen";
 import { useHostListener } from "./hooks/useHostListener";
+import { useRefusedFileDrops } from "./hooks/useRefusedFileDrops";
 import { useNavigationRequests } from "./hooks/useNavigationRequests";
 import { useStartup } from "./hooks/useStartup";
 import { useTour } from "./hooks/useTour";
@@ -113,6 +114,7 @@ export function App({ launch }: { launch: Launch }) {
   useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
   // Installed anew with the sound switch, so the save chime follows it.
   useShortcuts(commands, sound.enabled);
+  useRefusedFileDrops();
   const { consent, decide: decideConsent, change: changeConsent } = useUsageConsent(launch.consent);
   const updateNotice = useUpdateNotice(undefined, launch.update);
   const tour = useTour(world !== null);

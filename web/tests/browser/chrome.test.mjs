@@ -117,6 +117,55 @@ describe("the start screen", () => {
   });
 });
 
+describe("files dragged onto the window", () => {
+  /** Drags onto the element a drag of the given items (a file and its address, or a text), as the system would; answers what became of the events. */
+  const drag = (page, selector, items) =>
+    page.evaluate(
+      ({ selector, items }) => {
+        const target = document.querySelector(selector);
+        const box = target.getBoundingClientRect();
+        const at = { clientX: box.left + 4, clientY: box.top + box.height / 2 };
+        const transfer = () => {
+          const data = new DataTransfer();
+          if (items.file) data.items.add(new File(["{}"], items.file, { type: "application/json" }));
+          for (const [type, value] of Object.entries(items.data ?? {})) data.setData(type, value);
+          return data;
+        };
+        const send = (type) => {
+          const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer(), ...at });
+          target.dispatchEvent(event);
+          return { refused: event.defaultPrevented && event.dataTransfer.dropEffect === "none", handled: event.defaultPrevented };
+        };
+        return { over: send("dragover").refused, drop: send("drop").handled, address: location.href };
+      },
+      { selector, items },
+    );
+  const address = "file:///home/user/Saga.kestrel";
+  const aFile = { file: "Saga.kestrel", data: { "text/uri-list": address, "text/plain": address } };
+
+  it("neither opens nor shows a dropped file, on the chapter editor or elsewhere; a dropped text still goes into the chapter", async () => {
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
+    await page.locator(".chapter-row").first().click();
+    const editor = page.locator(".ProseMirror");
+    await editor.waitFor();
+    const before = await editor.textContent();
+    const url = page.url();
+    for (const selector of [".ProseMirror p", ".app-shell aside", ".top-bar"]) {
+      assert.deepEqual(await drag(page, selector, aFile), { over: true, drop: true, address: url }, selector);
+      // Only the address, as some file managers give it.
+      assert.equal((await drag(page, selector, { data: { "text/uri-list": address } })).drop, true, selector);
+    }
+    assert.equal(await editor.textContent(), before);
+    assert.equal(await page.locator(".dirty-dot").count(), 0);
+
+    // A text (or a web address) is no file: the editor takes it as before.
+    await drag(page, ".ProseMirror p", { data: { "text/plain": "Olá, ", "text/uri-list": "https://kestrelon.invalid/" } });
+    await page.waitForFunction((before) => document.querySelector(".ProseMirror").textContent !== before, before);
+    assert.match(await editor.textContent(), /Olá, /);
+    await page.close();
+  });
+});
+
 describe("the keyboard shortcuts", () => {
   it("Ctrl+S on a world never saved opens the save dialog with the default name and filter; saving clears the mark", async () => {
     const { page } = await openShell(suite.browser, suite.server, { ...fresh(), saveAnswers: [null, "/home/user/Norte.kestrel"] });
