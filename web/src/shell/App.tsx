@@ -10,7 +10,7 @@ import { loadChapterHistory, loadEntityHistory } from "../store/history";
 import { kestrelStore } from "../store/kestrelStore";
 import type { NavigationRequest } from "../store/navigationStore";
 import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
-import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
+import { useLocale, useSound, useSpellChecking, useSpellWords, useTheme } from "./appearance";
 import { ChapterPane } from "./ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
@@ -110,6 +110,7 @@ export function App({ launch }: { launch: Launch }) {
   });
   const startupSettled = useStartup(useCallback(() => launch.files, [launch]));
   useSpellChecking(locale, startupSettled);
+  useSpellWords();
   useHostListener(useCallback(() => getHost().window.onCloseRequested(closeFlow.request), [closeFlow]));
   useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
   // Installed anew with the sound switch, so the save chime follows it.
