@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "bridge_script.hpp"
+#include "context_menu.hpp"
 #include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
 #include "payload_road.hpp"
@@ -30,7 +31,10 @@ namespace fs = std::filesystem;
 namespace kshell {
 
 namespace {
-gboolean without_spelling_lists(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
+gboolean without_spelling_lists(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  detail::drop_spelling_list_items(menu);
+  return FALSE;
+}
 
 constexpr const char* kHandlerName = "kestrelon";
 constexpr const char* kCloseEvent = "kestrelon://close-requested";
@@ -594,32 +598,6 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
   webkit_web_view_load_uri(view_, page_url(cfg.url).c_str());
 }
 
-// The spelling items "Learn Spelling" and "Ignore Spelling" leave the menu
-// (with a separator they leave standing alone): the checker's personal word
-// list in this program holds the open world's names, which the page gives
-// it anew, so a word learnt there would not stay.
-gboolean without_spelling_lists(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-  std::vector<WebKitContextMenuItem*> gone;
-  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
-    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    auto action = webkit_context_menu_item_get_stock_action(item);
-    if (action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING || action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING)
-      gone.push_back(item);
-  }
-  if (gone.empty()) return FALSE;
-  for (auto* item : gone) webkit_context_menu_remove(menu, item);
-  bool after_separator = true;  // at the top, a separator stands alone too
-  gone.clear();
-  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
-    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    bool separator = webkit_context_menu_item_is_separator(item);
-    if (separator && (after_separator || !l->next)) gone.push_back(item);
-    after_separator = separator;
-  }
-  for (auto* item : gone) webkit_context_menu_remove(menu, item);
-  return FALSE;
-}
-
 gboolean WindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<WindowImpl*>(self);
   if (!w->page_alive_) return FALSE;  // nobody could answer: the program never vetoes an exit
@@ -947,3 +925,28 @@ void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
 }
 
 }  // namespace kshell
+
+namespace kshell::detail {
+
+void drop_spelling_list_items(WebKitContextMenu* menu) {
+  std::vector<WebKitContextMenuItem*> gone;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    auto action = webkit_context_menu_item_get_stock_action(item);
+    if (action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING || action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING)
+      gone.push_back(item);
+  }
+  if (gone.empty()) return;
+  for (auto* item : gone) webkit_context_menu_remove(menu, item);
+  bool after_separator = true;  // at the top, a separator stands alone too
+  gone.clear();
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    bool separator = webkit_context_menu_item_is_separator(item);
+    if (separator && (after_separator || !l->next)) gone.push_back(item);
+    after_separator = separator;
+  }
+  for (auto* item : gone) webkit_context_menu_remove(menu, item);
+}
+
+}  // namespace kshell::detail
