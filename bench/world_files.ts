@@ -6,7 +6,7 @@
 
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { serializeWorldFile } from "../web/src/store";
+import { serializeWorldFile, worldSchemaVersion } from "../web/src/store";
 import { appVersion } from "../web/src/store/version";
 import { generateWorld, largeWorld } from "./world_generate";
 
@@ -25,7 +25,7 @@ for (const count of counts.map(Number)) {
   const text = serializeWorldFile(world);
   const file = join(folder, `world-${count}.kestrel`);
   writeFileSync(file, text);
-  const envelope = { schemaVersion: 1, appVersion, kestrel: world };
+  const envelope = { schemaVersion: worldSchemaVersion, appVersion, kestrel: world };
   const stringify = median(() => JSON.stringify(envelope, null, 2));
   const parse = median(() => JSON.parse(text));
   console.log(JSON.stringify({ words: count, file, bytes: Buffer.byteLength(text), stringify, parse }));

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "bridge_script.hpp"
+#include "context_menu.hpp"
 #include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
 #include "payload_road.hpp"
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 namespace kshell {
 
 namespace {
+gboolean without_spelling_lists(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  detail::drop_spelling_list_items(menu);
+  return FALSE;
+}
 
 constexpr const char* kHandlerName = "kestrelon";
 constexpr const char* kCloseEvent = "kestrelon://close-requested";
@@ -395,6 +400,11 @@ class AppImpl : public App {
     spell_languages_ = languages;
     return apply_spell_checking();
   }
+  void set_spell_words(const std::vector<std::string>& words) override {
+    spell_words_.clear();
+    for (const auto& w : words) spell_words_ += w + "\n";
+    write_spell_words();
+  }
 
   // Shell side.
   [[noreturn]] void run(int argc, char** argv);
@@ -430,6 +440,26 @@ class AppImpl : public App {
   std::vector<std::string> args_;
   // The dictionaries asked for; applied to the web context once it exists.
   std::vector<std::string> spell_languages_;
+  // The words the checker takes as written, one a line.
+  std::string spell_words_;
+
+  // The folder enchant, WebKit's spell checker, keeps its personal word
+  // lists in: ours, so that the words of the open world stay out of the
+  // author's own lists (and theirs out of this program).
+  fs::path spelling_dir() const { return base_dir(BaseDir::Cache) / "spelling"; }
+
+  // Enchant reads a dictionary's personal word list, "<dictionary>.dic" in
+  // its folder, again whenever the file has changed: the words apply to the
+  // text checked from then on, with no new dictionary to load.
+  void write_spell_words() {
+    std::error_code ec;
+    fs::create_directories(spelling_dir(), ec);
+    for (const auto& language : spell_languages_) {
+      if (int err = detail::write_file_atomic(spelling_dir() / (language + ".dic"), spell_words_))
+        std::cerr << "kshell: cannot write the spelling words for " << language << ": " << detail::os_error_text(err)
+                  << "\n";
+    }
+  }
 
   std::vector<std::string> apply_spell_checking() {
     if (!web_context_) return {};
@@ -437,6 +467,7 @@ class AppImpl : public App {
       webkit_web_context_set_spell_checking_enabled(web_context_, FALSE);
       return {};
     }
+    write_spell_words();
     std::vector<const gchar*> names;
     for (auto& l : spell_languages_) names.push_back(l.c_str());
     names.push_back(nullptr);
@@ -555,6 +586,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
   // back to its parent after the page has seen them.
   g_signal_connect_after(view_, "key-press-event", G_CALLBACK(on_unhandled_key), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(without_spelling_lists), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -832,6 +864,8 @@ void paint_on_processor_without_gpu() {
 
 void AppImpl::run(int argc, char** argv) {
   paint_on_processor_without_gpu();
+  // Read when the spell checker first starts, after this.
+  g_setenv("ENCHANT_CONFIG_DIR", spelling_dir().c_str(), TRUE);
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);
@@ -891,3 +925,28 @@ void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
 }
 
 }  // namespace kshell
+
+namespace kshell::detail {
+
+void drop_spelling_list_items(WebKitContextMenu* menu) {
+  std::vector<WebKitContextMenuItem*> gone;
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    auto action = webkit_context_menu_item_get_stock_action(item);
+    if (action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING || action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING)
+      gone.push_back(item);
+  }
+  if (gone.empty()) return;
+  for (auto* item : gone) webkit_context_menu_remove(menu, item);
+  bool after_separator = true;  // at the top, a separator stands alone too
+  gone.clear();
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    bool separator = webkit_context_menu_item_is_separator(item);
+    if (separator && (after_separator || !l->next)) gone.push_back(item);
+    after_separator = separator;
+  }
+  for (auto* item : gone) webkit_context_menu_remove(menu, item);
+}
+
+}  // namespace kshell::detail

@@ -157,7 +157,9 @@ class FakeApp : public kshell::App {
     spell_languages = languages;
     return languages;
   }
+  void set_spell_words(const std::vector<std::string>& words) override { spell_words = words; }
   std::vector<std::string> spell_languages;
+  std::vector<std::string> spell_words;
   void set_args(std::vector<std::string> a) { args_ = std::move(a); }
   // Managed state, as the builder gives it to the real application.
   template <class T>

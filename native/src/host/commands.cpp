@@ -1,6 +1,10 @@
 #include "host/commands.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "epub_export/epub_export.hpp"
 #include "kshell/kshell.hpp"
@@ -108,11 +112,60 @@ CommandAnswer exporter(F&& f) {
 
 }  // namespace
 
-std::optional<std::string> spell_dictionary(const std::string& language) {
-  if (language == "pt") return "pt_BR";
-  if (language == "en") return "en_US";
-  return std::nullopt;
+std::vector<std::string> spell_dictionaries(const std::string& language, const std::vector<std::string>& locales) {
+  std::string fallback;
+  if (language == "pt") fallback = "pt_BR";
+  else if (language == "en") fallback = "en_US";
+  else return {};
+  std::vector<std::string> out;
+  for (const auto& locale : locales) {
+    // "en_GB.UTF-8", "en_GB@euro", "en-GB": the language and the region.
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    std::replace(name.begin(), name.end(), '-', '_');
+    auto bar = name.find('_');
+    if (bar == std::string::npos || name.substr(0, bar) != language) continue;
+    std::string region = name.substr(bar + 1);
+    if (region.size() != 2 || !std::all_of(region.begin(), region.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+      continue;
+    for (auto& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string dictionary = language + "_" + region;
+    if (std::find(out.begin(), out.end(), dictionary) == out.end()) out.push_back(dictionary);
+  }
+  if (std::find(out.begin(), out.end(), fallback) == out.end()) out.push_back(fallback);
+  return out;
 }
+
+std::vector<std::string> locales_of_environment() {
+  std::vector<std::string> out;
+  auto add = [&out](std::string_view list) {
+    while (!list.empty()) {
+      auto colon = list.find(':');
+      if (auto item = list.substr(0, colon); !item.empty()) out.emplace_back(item);
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  };
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name)) add(value);
+  return out;
+}
+
+namespace {
+
+// The longest word the spell checker is given, in bytes, and how many.
+constexpr std::size_t kMaxSpellWord = 200;
+constexpr std::size_t kMaxSpellWords = 200'000;
+
+// A word for the checker's list: one line of text, no spaces or controls.
+bool is_spell_word(const std::string& word) {
+  if (word.empty() || word.size() > kMaxSpellWord) return false;
+  return std::none_of(word.begin(), word.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7f;
+  });
+}
+
+}  // namespace
 
 std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
                                          const CommandHost& host) {
@@ -125,10 +178,35 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
         if (!v.is_string()) throw ReadError("expected a string");
         return v.get<std::string>();
       });
-      auto dictionary = spell_dictionary(language);
-      if (!dictionary) return CommandAnswer::error(invalid_args("language", name, "no dictionary for " + language));
-      auto in_use = host.spell_checking ? host.spell_checking({*dictionary}) : std::vector<std::string>{};
+      auto dictionaries = spell_dictionaries(language, host.locales);
+      if (dictionaries.empty()) return CommandAnswer::error(invalid_args("language", name, "no dictionary for " + language));
+      std::vector<std::string> in_use;
+      for (const auto& dictionary : dictionaries) {
+        in_use = host.spell_checking ? host.spell_checking({dictionary}) : std::vector<std::string>{};
+        if (!in_use.empty()) break;
+      }
       return CommandAnswer::value(nlohmann::json(in_use).dump());
+    } catch (const ArgReader::ArgFailure& f) {
+      return CommandAnswer::error(f.text);
+    }
+  }
+  if (name == "set_spell_words") {
+    // The names of the open world, which the checker must not mark.
+    try {
+      ArgReader in(name, args, bytes_payload);
+      auto words = in.required<std::vector<std::string>>("words", [](const nlohmann::json& v) {
+        if (!v.is_array()) throw ReadError("expected a list of words");
+        if (v.size() > kMaxSpellWords) throw ReadError("more than " + std::to_string(kMaxSpellWords) + " words");
+        std::vector<std::string> out;
+        for (const auto& w : v) {
+          if (!w.is_string() || !is_spell_word(w.get_ref<const std::string&>()))
+            throw ReadError("expected words without spaces, of at most " + std::to_string(kMaxSpellWord) + " bytes");
+          out.push_back(w.get<std::string>());
+        }
+        return out;
+      });
+      if (host.spell_words) host.spell_words(words);
+      return CommandAnswer::value("null");
     } catch (const ArgReader::ArgFailure& f) {
       return CommandAnswer::error(f.text);
     }
@@ -187,8 +265,10 @@ std::optional<CommandAnswer> answer_call(kshell::Invoke& call, const CommandHost
 }
 
 bool dispatch_command(kshell::App& app, kshell::Invoke& call) {
+  static const std::vector<std::string> locales = locales_of_environment();
   CommandHost host{&app.state<PendingFile>(), &app.context().plugins,
-                   [&app](const std::vector<std::string>& languages) { return app.set_spell_checking(languages); }};
+                   [&app](const std::vector<std::string>& languages) { return app.set_spell_checking(languages); },
+                   locales, [&app](const std::vector<std::string>& words) { app.set_spell_words(words); }};
   auto answer = answer_call(call, host);
   if (!answer) return false;
   if (answer->ok && answer->bytes)

@@ -38,12 +38,23 @@ struct CommandHost {
   const nlohmann::json* plugin_settings = nullptr;
   // Turns the shell's spell checking to these dictionaries; answers those in use.
   std::function<std::vector<std::string>(const std::vector<std::string>&)> spell_checking;
+  // The author's locales, most wanted first, as the environment names them ("en_GB.UTF-8").
+  std::vector<std::string> locales;
+  // Words the shell's spell checker takes as written, whatever the dictionary.
+  std::function<void(const std::vector<std::string>&)> spell_words;
 };
 
-// The dictionary the spelling of an interface language ("pt", "en") is checked with; nothing for another.
-std::optional<std::string> spell_dictionary(const std::string& language);
+// The dictionaries the spelling of an interface language ("pt", "en") may be
+// checked with, the first the system has wins: the author's own regional
+// variant of that language where a locale names one, then the language's
+// default (en_US, pt_BR). None for another language.
+std::vector<std::string> spell_dictionaries(const std::string& language, const std::vector<std::string>& locales);
 
-// Runs one of the six commands; nothing when the name is none of them.
+// The author's locales as the environment gives them, in the order the
+// C library weighs them: LANGUAGE (a list), LC_ALL, LC_MESSAGES, LANG.
+std::vector<std::string> locales_of_environment();
+
+// Runs one of the host's commands; nothing when the name is none of them.
 std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann::json& args, bool bytes_payload,
                                          const CommandHost& host);
 

@@ -232,3 +232,36 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
     await stop(app);
   }
 });
+
+test("a file dragged onto the chapter editor is neither opened nor put into the text; a dragged text goes in", async () => {
+  const dirs = makeHome();
+  const file = join(dirs.home, "Saga.kestrel");
+  const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "No cais." }] }] } }] };
+  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
+  const app = await openChapter(dirs, file, { firstStart: true });
+  // A drag as the system hands it to the page, dropped on the paragraph.
+  const drop = (items) =>
+    app.exec(
+      `const items = arguments[0];
+       const target = document.querySelector('.chapter-editor .ProseMirror p');
+       const box = target.getBoundingClientRect();
+       const data = new DataTransfer();
+       if (items.file) data.items.add(new File(['{}'], items.file));
+       for (const [type, value] of Object.entries(items.data)) data.setData(type, value);
+       for (const type of ['dragenter', 'dragover', 'drop'])
+         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.left + 2, clientY: box.top + box.height / 2 }));
+       return location.href;`,
+      items,
+    );
+  try {
+    const address = `file://${file}`;
+    const page = await drop({ file: "Saga.kestrel", data: { "text/uri-list": address, "text/plain": address } });
+    await drop({ data: { "text/uri-list": address } });
+    await drop({ data: { "text/plain": "Ao longe. " } });
+    await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror').innerText.includes('Ao longe.')");
+    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.includes('file:')"), false);
+    assert.equal(await app.exec("return location.href"), page);
+  } finally {
+    await stop(app);
+  }
+});

@@ -107,6 +107,7 @@ export function envFor(dirs) {
     XDG_CONFIG_HOME: dirs.configHome,
     XDG_CACHE_HOME: dirs.cacheHome,
     XDG_RUNTIME_DIR: dirs.runtime,
+    ...dirs.env,
   };
 }
 

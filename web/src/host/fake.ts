@@ -143,6 +143,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       if (command === "take_pending_file") return null as T;
       if (command === "can_self_update") return false as T;
       if (command === "set_spell_language") return [] as T;
+      if (command === "set_spell_words") return null as T;
       throw new HostError(command, `Command ${command} not found`);
     },
     listen: async <T>(event: string, handler: (payload: T) => void) => {

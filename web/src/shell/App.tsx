@@ -10,12 +10,13 @@ import { loadChapterHistory, loadEntityHistory } from "../store/history";
 import { kestrelStore } from "../store/kestrelStore";
 import type { NavigationRequest } from "../store/navigationStore";
 import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
-import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
+import { useLocale, useSound, useSpellChecking, useSpellWords, useTheme } from "./appearance";
 import { ChapterPane } from "./ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
 import { ConsentScreen } from "./ConsentScreen";
 import { useHostListener } from "./hooks/useHostListener";
+import { useRefusedFileDrops } from "./hooks/useRefusedFileDrops";
 import { useNavigationRequests } from "./hooks/useNavigationRequests";
 import { useStartup } from "./hooks/useStartup";
 import { useTour } from "./hooks/useTour";
@@ -109,10 +110,12 @@ export function App({ launch }: { launch: Launch }) {
   });
   const startupSettled = useStartup(useCallback(() => launch.files, [launch]));
   useSpellChecking(locale, startupSettled);
+  useSpellWords();
   useHostListener(useCallback(() => getHost().window.onCloseRequested(closeFlow.request), [closeFlow]));
   useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
   // Installed anew with the sound switch, so the save chime follows it.
   useShortcuts(commands, sound.enabled);
+  useRefusedFileDrops();
   const { consent, decide: decideConsent, change: changeConsent } = useUsageConsent(launch.consent);
   const updateNotice = useUpdateNotice(undefined, launch.update);
   const tour = useTour(world !== null);

@@ -4,7 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
-import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
+import { useLocale, useSound, useSpellChecking, useSpellWords, useTheme, worldNameWords } from "./appearance";
+import { kestrelStore } from "../store/kestrelStore";
+import { buildWorld } from "../testing/world";
 import type { FakeHost } from "../host/fake";
 import { HostError } from "../host";
 import { deferred, settle } from "../testing/page";
@@ -168,5 +170,35 @@ describe("the language", () => {
     mountHooks();
     await act(settle);
     expect(i18nStore.getState().locale).toBe("en");
+  });
+});
+
+describe("the names the spell checker takes as written", () => {
+  it("are the words of the entries' names and aliases, the categories and the tags, apostrophes within kept and cut", () => {
+    const world = buildWorld({
+      categories: ["Facção"],
+      entities: [{ name: "Kael d’Ember-hold", aliases: ["o Ferreiro", "  "] }, { name: "Ana 2" }],
+      tags: ["anti-herói"],
+    });
+    expect(worldNameWords(world)).toEqual(["2", "Ana", "Ember", "Facção", "Ferreiro", "Kael", "anti", "d", "d’Ember", "herói", "hold", "o"].sort());
+    expect(worldNameWords(null)).toEqual([]);
+  });
+
+  it("inside the window, go to the shell when the world opens and when its names change, not at every edit", async () => {
+    (host as { inside: boolean }).inside = true;
+    const words = () => host.invocations.filter((i) => i.command === "set_spell_words").map((i) => i.args.words);
+    function Probe() {
+      useSpellWords();
+      return null;
+    }
+    render(<Probe />, { wrapper: StrictMode });
+    const s = () => kestrelStore.getState();
+    act(() => s().setKestrel(buildWorld({ categories: ["Lugar"], entities: ["Emberhold"], chapters: ["Um"] }), null));
+    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"]]), { timeout: 10_000 });
+    act(() => s().updateChapter("c-Um", { title: "Dois" }));
+    act(() => s().updateEntity("e-Emberhold", { name: "Kael" }));
+    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"]]), { timeout: 10_000 });
+    act(() => s().closeKestrel());
+    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"], []]), { timeout: 10_000 });
   });
 });

@@ -1,6 +1,7 @@
 // Helpers for the shell's tests.
 
 import { writeWorldFile } from "../store/fileOperations";
+import { worldSchemaVersion } from "../store/worldFormat";
 import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";
 
@@ -23,7 +24,7 @@ export async function putWorldFile(path: string, w: World): Promise<void> {
 }
 
 export function putAutosave(host: FakeHost, w: World): void {
-  host.files.set(autosaveFile, JSON.stringify({ schemaVersion: 1, kestrel: w }));
+  host.files.set(autosaveFile, JSON.stringify({ schemaVersion: worldSchemaVersion, kestrel: w }));
 }
 
 export function putPreferences(host: FakeHost, values: Record<string, unknown>): void {

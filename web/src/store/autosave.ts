@@ -6,14 +6,14 @@ import { getHost } from "../host";
 import { kestrelStore } from "./kestrelStore";
 import { forgetLastOpenedFile, getLastOpenedFile } from "./preferences";
 import type { World } from "./records";
-import { checkWorld, isObject } from "./worldFormat";
+import { checkWorld, isObject, type worldSchemaVersion } from "./worldFormat";
 import { encodeWorldOffThread } from "./worldEncoder";
 
 export const autosaveFileName = "autosave.kestrel.json";
 export const autosaveInterval = 30_000;
 
 export interface AutosaveFile {
-  schemaVersion: 1;
+  schemaVersion: typeof worldSchemaVersion;
   kestrel: World;
 }
 

@@ -185,6 +185,40 @@ describe("saving", () => {
     expect(s().isDirty).toBe(false);
   });
 
+  it("clears the unsaved mark when a second save starts while the first is being made (Ctrl+S twice)", async () => {
+    dirtyWorld();
+    s().markSaved("/w/saga.kestrel");
+    s().renameKestrel("Saga 2");
+    // The second starts before the first has its text: each records its own
+    // snapshot of the same documents, and each write holds every edit.
+    const saves = [saveWorld(), saveWorld()];
+    expect(await Promise.all(saves)).toEqual([true, true]);
+    expect(writtenWorld("/w/saga.kestrel")).toEqual(openWorld());
+    expect(s().isDirty).toBe(false);
+  });
+
+  it("writes the saves one after the other, the last one's text last", async () => {
+    dirtyWorld();
+    s().markSaved("/w/saga.kestrel");
+    const write = host.fs.writeFile;
+    let writing = 0;
+    let most = 0;
+    host.fs.writeFile = async (path, data) => {
+      most = Math.max(most, ++writing);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      await write(path, data);
+      writing--;
+    };
+    s().renameKestrel("primeiro");
+    const first = saveWorld();
+    s().renameKestrel("segundo");
+    const second = saveWorld();
+    await Promise.all([first, second]);
+    expect(most).toBe(1);
+    expect(writtenWorld("/w/saga.kestrel").name).toBe("segundo");
+    expect(s().isDirty).toBe(false);
+  });
+
   it("does not give a world opened during a save the saved world's path", async () => {
     dirtyWorld();
     host.saveAnswers.push("/w/saga.kestrel");

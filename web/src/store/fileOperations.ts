@@ -39,6 +39,27 @@ async function writeOpenWorld(path: string): Promise<World> {
   return written;
 }
 
+/** The last save of the open world started: the next one starts when it has ended. */
+let lastSave: Promise<unknown> = Promise.resolve();
+
+/**
+ * Writes the open world to path and marks it saved there, once the saves
+ * already under way have ended. Two at once would each take the world as it
+ * was before the other recorded its snapshot, so the later one found the
+ * world changed and left it marked unsaved, and their writes could end in
+ * either order, the older text last.
+ */
+function saveOpenWorldTo(path: string): Promise<World> {
+  const save = async () => {
+    const world = await writeOpenWorld(path);
+    kestrelStore.getState().markSaved(path, world);
+    return world;
+  };
+  const run = lastSave.then(save, save);
+  lastSave = run.catch(() => {});
+  return run;
+}
+
 /** Recent-file bookkeeping after the world itself is safe: a failure is only logged. */
 async function rememberQuietly(path: string, name: string): Promise<void> {
   try {
@@ -109,15 +130,13 @@ export async function saveWorld(tellWhy?: (error: unknown) => Promise<void>): Pr
   if (!store.kestrel) return false;
   const path = store.filePath;
   if (!path) return saveWorldAs();
-  let world: World;
   try {
-    world = await writeOpenWorld(path);
+    await saveOpenWorldTo(path);
   } catch (error) {
     console.warn("Falha ao escrever no caminho conhecido; pedindo um novo destino:", error);
     await tellWhy?.(error);
     return saveWorldAs();
   }
-  kestrelStore.getState().markSaved(path, world);
   return true;
 }
 
@@ -128,8 +147,7 @@ export async function saveWorldAs(): Promise<boolean> {
   const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(before.name)));
   if (!path) return false;
   if (!kestrelStore.getState().kestrel) return false;
-  const world = await writeOpenWorld(path);
-  kestrelStore.getState().markSaved(path, world);
+  const world = await saveOpenWorldTo(path);
   await rememberQuietly(path, world.name);
   return true;
 }

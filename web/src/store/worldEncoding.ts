@@ -29,7 +29,7 @@ export interface EncodedWorld {
 
 export function encodeWorld({ world, form, snapshotAt }: WorldEncoding): EncodedWorld {
   if (form === "autosave") {
-    return { snapshot: null, bytes: new TextEncoder().encode(JSON.stringify({ schemaVersion: 1, kestrel: world })) };
+    return { snapshot: null, bytes: new TextEncoder().encode(`${autosaveHead}${JSON.stringify(world)}}`) };
   }
   const snapshot = snapshotAt === undefined ? null : takeVersionSnapshot(world, snapshotAt);
   return { snapshot, bytes: serializeWorldFileBytes(snapshot ? withVersionSnapshot(world, snapshot) : world) };

@@ -7,7 +7,7 @@ import { createFakeHost } from "../host/fake";
 import { HostError } from "../host";
 import { buildWorld } from "../testing/world";
 import type { DocNode } from "./doc";
-import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile } from "./worldFormat";
+import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile, type WorldFileProblem } from "./worldFormat";
 
 /** A text inside quotes, `levels` nodes deep. */
 const nested = (levels: number): DocNode => {
@@ -69,7 +69,8 @@ describe.each(readers)("%s", (_name, read) => {
     ["no world", fileText({ schemaVersion: 1 }, null), { kind: "noWorld" }],
     ["a world that is a list", JSON.stringify({ schemaVersion: 1, kestrel: [] }), { kind: "noWorld" }],
     ["chapters that are not a list", fileText({ schemaVersion: 1 }, { chapters: {} as [] }), { kind: "member", member: "chapters" }],
-    ["no tags", fileText({ schemaVersion: 1 }, { tags: undefined }), { kind: "member", member: "tags" }],
+    ["no chapters", fileText({ schemaVersion: 1 }, { chapters: undefined }), { kind: "member", member: "chapters" }],
+    ["tags that are a text", fileText({ schemaVersion: 1 }, { tags: "x" as never }), { kind: "member", member: "tags" }],
     ["a numeric id", fileText({ schemaVersion: 1 }, { id: 5 as unknown as string }), { kind: "member", member: "id" }],
     ["no updatedAt", fileText({ schemaVersion: 1 }, { updatedAt: undefined }), { kind: "member", member: "updatedAt" }],
   ] as const)("refuses %s, naming the problem", async (_, input, problem) => {
@@ -83,31 +84,34 @@ describe.each(readers)("%s", (_name, read) => {
     damage(w);
     return JSON.stringify({ schemaVersion: 1, kestrel: w });
   };
-  it.each<[string, (w: Damaged) => void, string]>([
-    ["a category that is null", (w) => w.categories.push(null as never), "categories"],
-    ["an entry whose tags are null", (w) => (w.entities[0].tags = null as never), "entities"],
-    ["an entry whose relations hold null", (w) => (w.entities[0].relations = [null as never]), "entities"],
-    ["an entry whose custom fields are not a list", (w) => (w.entities[0].customFields = {} as never), "entities"],
-    ["an entry whose name is a number", (w) => (w.entities[0].name = 5 as never), "entities"],
-    ["an entry whose description is a text", (w) => (w.entities[0].content = "x" as never), "entities"],
-    ["two entries with one id", (w) => w.entities.push({ ...w.entities[0] }), "entities"],
-    ["a chapter without tags", (w) => delete (w.chapters[0] as Partial<Damaged["chapters"][0]>).tags, "chapters"],
-    ["a chapter whose content is null", (w) => (w.chapters[0].content = null as never), "chapters"],
-    ["a paragraph holding null", (w) => w.chapters[0].content.content!.push(null as never), "chapters"],
-    ["a text node whose text is a number", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: 5 as never }] }), "chapters"],
-    ["marks that are a text", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: "a", marks: "bold" as never }] }), "chapters"],
-    ["a document nested past the depth the interface can walk", (w) => w.chapters[0].content.content!.push(nested(maxDocDepth)), "chapters"],
-    ["a tag without a name", (w) => w.tags.push({ id: "t-1" } as never), "tags"],
-    ["a synopsis that is a number", (w) => (w.description = 5 as never), "description"],
-    ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), "metadata"],
-    ["a cover without its layers", (w) => (w.cover = { background: { kind: "color", color: "red" } } as never), "cover"],
-    ["a cover layer whose text is a number", (w) => (w.cover = { background: { kind: "color", color: "red" }, texts: [{ id: "custom", text: 5 }] } as never), "cover"],
-    ["publish settings that are a text", (w) => (w.publish = "x" as never), "publish"],
-    ["daily words that are null", (w) => (w.writingStats = { dailyWords: null as never, lastKnownTotal: 0 }), "writingStats"],
-    ["snapshots that are a text", (w) => (w.versionSnapshots = "x" as never), "versionSnapshots"],
-    ["an excerpt that is null", (w) => (w.sharedExcerpts = [null as never]), "sharedExcerpts"],
-  ])("refuses %s", async (_, damage, member) => {
-    expect((await refusal(read, damaged(damage))).problem).toEqual({ kind: "member", member });
+  it.each<[string, (w: Damaged) => void, WorldFileProblem]>([
+    ["a category that is null", (w) => w.categories.push(null as never), { kind: "record", list: "categories", index: 3 }],
+    ["an entry whose tags are null", (w) => (w.entities[0].tags = null as never), { kind: "record", list: "entities", index: 0 }],
+    ["an entry whose relations hold null", (w) => (w.entities[0].relations = [null as never]), { kind: "record", list: "entities", index: 0 }],
+    ["an entry whose custom fields are not a list", (w) => (w.entities[0].customFields = {} as never), { kind: "record", list: "entities", index: 0 }],
+    ["an entry whose name is a number", (w) => (w.entities[0].name = 5 as never), { kind: "record", list: "entities", index: 0 }],
+    ["an entry whose description is a text", (w) => (w.entities[0].content = "x" as never), { kind: "record", list: "entities", index: 0 }],
+    ["an entry whose summary is a number", (w) => (w.entities[0].summary = 5 as never), { kind: "record", list: "entities", index: 0 }],
+    ["a private flag that is a text", (w) => (w.entities[0].customFields = [{ label: "a", value: "b", private: "yes" as never }]), { kind: "record", list: "entities", index: 0 }],
+    ["two entries with one id", (w) => w.entities.push({ ...w.entities[0] }), { kind: "sameId", list: "entities" }],
+    ["a second chapter whose content is null", (w) => w.chapters.push({ ...w.chapters[0], id: "c-2", content: null as never }), { kind: "record", list: "chapters", index: 1 }],
+    ["a chapter without content", (w) => delete (w.chapters[0] as Partial<Damaged["chapters"][0]>).content, { kind: "record", list: "chapters", index: 0 }],
+    ["a chapter whose reviewed flag is a text", (w) => (w.chapters[0].reviewed = "yes" as never), { kind: "record", list: "chapters", index: 0 }],
+    ["a paragraph holding null", (w) => w.chapters[0].content.content!.push(null as never), { kind: "record", list: "chapters", index: 0 }],
+    ["a text node whose text is a number", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: 5 as never }] }), { kind: "record", list: "chapters", index: 0 }],
+    ["marks that are a text", (w) => w.chapters[0].content.content!.push({ type: "paragraph", content: [{ type: "text", text: "a", marks: "bold" as never }] }), { kind: "record", list: "chapters", index: 0 }],
+    ["a document nested past the depth the interface can walk", (w) => w.chapters[0].content.content!.push(nested(maxDocDepth)), { kind: "record", list: "chapters", index: 0 }],
+    ["a tag without a name", (w) => w.tags.push({ id: "t-1" } as never), { kind: "record", list: "tags", index: 1 }],
+    ["a synopsis that is a number", (w) => (w.description = 5 as never), { kind: "member", member: "description" }],
+    ["keywords that are a text", (w) => (w.metadata = { keywords: "a,b" as never }), { kind: "member", member: "metadata" }],
+    ["a cover without its layers", (w) => (w.cover = { background: { kind: "color", color: "red" } } as never), { kind: "member", member: "cover" }],
+    ["a cover layer whose text is a number", (w) => (w.cover = { background: { kind: "color", color: "red" }, texts: [{ id: "custom", text: 5 }] } as never), { kind: "member", member: "cover" }],
+    ["publish settings that are a text", (w) => (w.publish = "x" as never), { kind: "member", member: "publish" }],
+    ["daily words that are null", (w) => (w.writingStats = { dailyWords: null as never, lastKnownTotal: 0 }), { kind: "member", member: "writingStats" }],
+    ["snapshots that are a text", (w) => (w.versionSnapshots = "x" as never), { kind: "member", member: "versionSnapshots" }],
+    ["an excerpt that is null", (w) => (w.sharedExcerpts = [null as never]), { kind: "member", member: "sharedExcerpts" }],
+  ])("refuses %s, naming the part that is damaged", async (_, damage, problem) => {
+    expect((await refusal(read, damaged(damage))).problem).toEqual(problem);
   });
 
   it("refuses a member nested deeper than any document, whose indented text would be too large to write", async () => {
@@ -121,9 +125,6 @@ describe.each(readers)("%s", (_name, read) => {
   it("takes records with their optional members absent, relations to missing entries and unknown keys", async () => {
     const text = damaged((w) => {
       w.chapters[0].content.content!.push(nested(maxDocDepth - 1));
-      const e = w.entities[0] as Partial<Damaged["entities"][0]>;
-      delete e.aliases;
-      delete e.summary;
       w.entities[0].relations = [{ id: "r-1", targetEntityId: "e-gone", label: "amiga" }];
       w.metadata = { seriesIndex: null as never, keywords: ["a"], contributors: [{ name: "Bo", role: "author" }] };
       w.writingStats = { dailyWords: { "2024-05-01": 3 }, lastKnownTotal: 3 };
@@ -132,6 +133,23 @@ describe.each(readers)("%s", (_name, read) => {
     expect(world.entities[0].relations[0].targetEntityId).toBe("e-gone");
     expect(Object.hasOwn(world.entities[0], "__proto__")).toBe(true);
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+
+  it("gives the lists, texts and flags a file leaves out their empty values, as files written before them leave them out", async () => {
+    const text = damaged((w) => {
+      const e = w.entities[0] as Partial<Damaged["entities"][0]>;
+      for (const key of ["aliases", "summary", "tags", "customFields", "relations"] as const) delete e[key];
+      delete (w.chapters[0] as Partial<Damaged["chapters"][0]>).tags;
+      delete (w as Partial<Damaged>).tags;
+      w.chapters[0].reviewed = undefined;
+    });
+    const world = (await read(text)).kestrel;
+    const { aliases, summary, tags, customFields, relations } = world.entities[0];
+    expect({ aliases, summary, tags, customFields, relations }).toEqual({ aliases: [], summary: "", tags: [], customFields: [], relations: [] });
+    expect(world.chapters[0].tags).toEqual([]);
+    expect(world.chapters[0].reviewed).toBeUndefined();
+    expect(world.tags).toEqual([]);
+    expect(JSON.parse(serializeWorldFile(world)).kestrel.chapters[0].tags).toEqual([]);
   });
 
   it.each([
@@ -144,6 +162,9 @@ describe.each(readers)("%s", (_name, read) => {
     ["en", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "the world in the file is damaged: its list of entries is missing or unreadable."],
     ["pt", fileText({ schemaVersion: 1 }, { entities: {} as [] }), "o mundo do arquivo está danificado: a lista de entidades está ausente ou ilegível."],
     ["en", fileText({ schemaVersion: 1 }, { createdAt: undefined }), "the world in the file is damaged: its creation date is missing or unreadable."],
+    ["en", damaged((w) => w.chapters.push({ ...w.chapters[0], id: "c-2", title: 5 as never })), "the world in the file is damaged: its chapter number 2 is unreadable."],
+    ["pt", damaged((w) => w.chapters.push({ ...w.chapters[0], id: "c-2", title: 5 as never })), "o mundo do arquivo está danificado: o capítulo nº 2 está ilegível."],
+    ["en", damaged((w) => w.entities.push({ ...w.entities[0] })), "the world in the file is damaged: two of its entries have the same identifier."],
   ] as const)("says in words what is wrong (%s): %s", async (lang, text, words) => {
     expect((await refusal(read, text)).explain(messageTables[lang])).toBe(words);
   });

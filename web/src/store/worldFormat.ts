@@ -10,15 +10,33 @@ import { cutText } from "./text";
 import { appVersion } from "./version";
 import type { World } from "./records";
 
+/**
+ * The version of the world file's format that this program writes. A change
+ * to the format that an older program could not read raises it by one and
+ * adds the step from the version before to `worldMigrations`.
+ */
+export const worldSchemaVersion = 1;
+
+/** A file's top-level object, of some version of the format before this one. */
+export type WorldFileObject = Record<string, unknown>;
+
+/**
+ * The steps that bring a file of an older version of the format to this one:
+ * `worldMigrations[v - 1]` takes the top-level object of a file of version v
+ * to version v + 1 (its `schemaVersion` included). A file is brought through
+ * every step from its own version on before it is checked as a world.
+ */
+export const worldMigrations: readonly ((file: WorldFileObject) => WorldFileObject)[] = [];
+
 export interface WorldFile {
-  schemaVersion: 1;
+  schemaVersion: typeof worldSchemaVersion;
   appVersion?: string;
   kestrel: World;
 }
 
 /** The world file's text: two-space indentation, no newline at the end. */
 export function serializeWorldFile(world: World): string {
-  const file: WorldFile = { schemaVersion: 1, appVersion, kestrel: world };
+  const file: WorldFile = { schemaVersion: worldSchemaVersion, appVersion, kestrel: world };
   return JSON.stringify(file, null, 2);
 }
 
@@ -28,10 +46,10 @@ export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
 }
 
 /** The envelope's compact text up to the world. */
-export const envelopeHead = JSON.stringify({ schemaVersion: 1, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
+export const envelopeHead = JSON.stringify({ schemaVersion: worldSchemaVersion, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
 
 /** The recovery copy's compact text up to the world: its envelope has no `appVersion`. */
-export const autosaveHead = JSON.stringify({ schemaVersion: 1, kestrel: null }).slice(0, -"null}".length);
+export const autosaveHead = JSON.stringify({ schemaVersion: worldSchemaVersion, kestrel: null }).slice(0, -"null}".length);
 
 /** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
 export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
@@ -57,13 +75,20 @@ export type WorldMember =
   | "versionSnapshots"
   | "sharedExcerpts";
 
+/** The lists of records in a world. */
+export type WorldList = "categories" | "entities" | "chapters" | "tags";
+
 /** What is wrong with a file that cannot be taken as a world; the error box says it in the interface's language. */
 export type WorldFileProblem =
   | { kind: "notJson" }
   | { kind: "noVersion" }
   | { kind: "version"; found: string }
   | { kind: "noWorld" }
-  | { kind: "member"; member: WorldMember };
+  | { kind: "member"; member: WorldMember }
+  /** The record at `index` (from 0) of a list cannot be read. */
+  | { kind: "record"; list: WorldList; index: number }
+  /** Two records of a list have the same id. */
+  | { kind: "sameId"; list: WorldList };
 
 /** A file refused by the checks below. Its message is the console's; `explain` says what is wrong for the user. */
 export class WorldFileError extends Error implements ExplainedError {
@@ -88,11 +113,19 @@ export class WorldFileError extends Error implements ExplainedError {
         return t.errors.fileNoWorld;
       case "member":
         return t.errors.fileDamaged(t.errors.worldPart[problem.member]);
+      case "record":
+        return t.errors.fileRecordDamaged(t.errors.worldRecord[problem.list], problem.index + 1);
+      case "sameId":
+        return t.errors.fileSameId(t.errors.worldRecords[problem.list]);
     }
   }
 }
 
-/** Parses a world file; refuses a text that is not JSON, a `schemaVersion` other than the number 1 and a malformed world. */
+/**
+ * Parses a world file; brings a file of an older version of the format to
+ * this one; refuses a text that is not JSON, a `schemaVersion` that is not
+ * the number of a version this program reads, and a malformed world.
+ */
 export function parseWorldFile(text: string): WorldFile {
   let data: unknown;
   try {
@@ -124,13 +157,14 @@ const notJson = (error: unknown) =>
 /** The world file of a parsed JSON value; refuses it as `parseWorldFile` does. */
 function worldFileOf(data: unknown): WorldFile {
   const version = isObject(data) ? data.schemaVersion : undefined;
-  if (version !== 1) {
+  if (!(typeof version === "number" && Number.isInteger(version) && version >= 1 && version <= worldSchemaVersion)) {
     const message = `Versão de arquivo não suportada: ${String(version)}`;
     if (version === undefined || version === null) throw new WorldFileError({ kind: "noVersion" }, message);
     throw new WorldFileError({ kind: "version", found: versionText(version) }, message);
   }
-  const file = data as Record<string, unknown>;
-  return { ...file, schemaVersion: 1, kestrel: checkWorld(file.kestrel) } as WorldFile;
+  let file = data as WorldFileObject;
+  for (const migrate of worldMigrations.slice(version - 1)) file = migrate(file);
+  return { ...file, schemaVersion: worldSchemaVersion, kestrel: checkWorld(file.kestrel) } as WorldFile;
 }
 
 export const isObject = (v: unknown): v is Record<string, unknown> =>
@@ -140,24 +174,30 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  * Checks that a value read from disk can be taken as a world: its lists are
  * lists of records of the shape the interface reads (ids unique within each
  * list), its documents are documents, its id, name and times are texts, and
- * its optional members, when present, are of their kind. Keys the check does
- * not name are taken as they are. Throws with the first member that is wrong.
+ * its optional members, when present, are of their kind. A list, text or
+ * flag that a world or a record may hold empty and that the file leaves out
+ * is given its empty value (in place), as a file written before that member
+ * existed leaves it out. Keys the check does not name are taken as they are.
+ * Throws with the first part that is wrong.
  */
 export function checkWorld(value: unknown): World {
   if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
-  for (const member of ["categories", "entities", "chapters", "tags"] as const) {
+  // A world is made of its categories, entries and chapters; a file may
+  // leave out its list of tags when it has none.
+  if (value.tags === undefined) value.tags = [];
+  for (const member of worldLists) {
     if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
   for (const member of ["id", "name", "createdAt", "updatedAt"] as const) {
     if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
   }
-  for (const member of ["categories", "entities", "chapters", "tags"] as const) {
-    const list = value[member] as unknown[];
-    const at = list.findIndex((item) => !recordChecks[member](item));
-    if (at >= 0) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member}[${at}] ilegível`);
+  for (const list of worldLists) {
+    const records = value[list] as unknown[];
+    const index = records.findIndex((item) => !takeRecord(recordShapes[list], item));
+    if (index >= 0) throw new WorldFileError({ kind: "record", list, index }, `Mundo inválido: kestrel.${list}[${index}] ilegível`);
     const ids = new Set<string>();
-    for (const item of list as { id: string }[]) {
-      if (ids.has(item.id)) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: id repetido em kestrel.${member}: ${item.id}`);
+    for (const item of records as { id: string }[]) {
+      if (ids.has(item.id)) throw new WorldFileError({ kind: "sameId", list }, `Mundo inválido: id repetido em kestrel.${list}: ${item.id}`);
       ids.add(item.id);
     }
   }
@@ -169,6 +209,8 @@ export function checkWorld(value: unknown): World {
   if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   return value as unknown as World;
 }
+
+const worldLists = ["categories", "entities", "chapters", "tags"] as const satisfies readonly WorldList[];
 
 type Check = (value: unknown) => boolean;
 
@@ -249,22 +291,49 @@ export function isDocNode(value: unknown): boolean {
 }
 
 const textList = listOf(isText);
+const isFlag: Check = (v) => typeof v === "boolean";
 
-const recordChecks: Record<"categories" | "entities" | "chapters" | "tags", Check> = {
-  categories: recordOf({ id: isText, name: isText, color: isText, fieldTemplate: optional(textList) }),
-  entities: recordOf({
+/**
+ * A record's members: each with its check, and, for a member the record may
+ * hold empty, the empty value a record without it is given.
+ */
+type RecordShape = Record<string, Check | { check: Check; empty: () => unknown }>;
+
+/** Whether a value is a record of the shape, after its left-out members that may be empty are given their empty values. */
+function takeRecord(shape: RecordShape, value: unknown): boolean {
+  if (!isObject(value)) return false;
+  for (const key of Object.keys(shape)) {
+    const member = shape[key];
+    const present = Object.hasOwn(value, key) && value[key] !== undefined;
+    if (typeof member === "function") {
+      if (!member(present ? value[key] : undefined)) return false;
+    } else if (!present) {
+      value[key] = member.empty();
+    } else if (!member.check(value[key])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const emptyList = (check: Check) => ({ check: listOf(check), empty: (): unknown[] => [] });
+const emptyText = { check: isText, empty: () => "" };
+
+const recordShapes: Record<WorldList, RecordShape> = {
+  categories: { id: isText, name: isText, color: isText, fieldTemplate: optional(textList) },
+  entities: {
     id: isText,
     categoryId: isText,
     name: isText,
-    aliases: optional(textList),
-    summary: optional(isText),
-    tags: textList,
-    customFields: listOf(recordOf({ label: isText, value: isText })),
-    relations: listOf(recordOf({ targetEntityId: isText, label: isText })),
+    aliases: emptyList(isText),
+    summary: emptyText,
+    tags: emptyList(isText),
+    customFields: emptyList(recordOf({ label: isText, value: isText, private: optional(isFlag) })),
+    relations: emptyList(recordOf({ targetEntityId: isText, label: isText })),
     content: optional(isDocNode),
-  }),
-  chapters: recordOf({ id: isText, title: isText, content: isDocNode, tags: textList }),
-  tags: recordOf({ id: isText, name: isText }),
+  },
+  chapters: { id: isText, title: isText, content: isDocNode, tags: emptyList(isText), reviewed: optional(isFlag) },
+  tags: { id: isText, name: isText },
 };
 
 const metadataTexts = ["author", "subtitle", "language", "publishedAt", "identifier", "rights", "isbn", "publisher", "series"];

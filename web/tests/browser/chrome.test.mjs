@@ -64,12 +64,12 @@ describe("the start screen", () => {
     // Each of these once opened and then replaced the interface with the error
     // page, at every start-up for the last opened file.
     const damaged = [
-      ["a tag that is null", (w) => w.tags.push(null), "a lista de tags"],
-      ["a chapter without tags", (w) => delete w.chapters[0].tags, "a lista de capítulos"],
-      ["a paragraph holding null", (w) => w.chapters[0].content.content.push(null), "a lista de capítulos"],
-      ["shared excerpts that are not a list", (w) => (w.sharedExcerpts = {}), "a lista de trechos compartilhados"],
+      ["a tag that is null", (w) => w.tags.push(null), "a tag nº 1 está ilegível"],
+      ["a chapter whose tags are null", (w) => (w.chapters[0].tags = null), "o capítulo nº 1 está ilegível"],
+      ["a paragraph holding null", (w) => w.chapters[0].content.content.push(null), "o capítulo nº 1 está ilegível"],
+      ["shared excerpts that are not a list", (w) => (w.sharedExcerpts = {}), "a lista de trechos compartilhados está ausente ou ilegível"],
       // Too deep for the serialiser here too: put into the text.
-      ["a document nested 20,000 quotes deep", (w) => w.chapters[0].content.content.push("DEEP"), "a lista de capítulos"],
+      ["a document nested 20,000 quotes deep", (w) => w.chapters[0].content.content.push("DEEP"), "o capítulo nº 1 está ilegível"],
     ];
     const deep = '{"type":"blockquote","content":['.repeat(20_000) + '{"type":"text","text":"fundo"}' + "]}".repeat(20_000);
     for (const [label, damage, part] of damaged) {
@@ -88,13 +88,81 @@ describe("the start screen", () => {
       await page.waitForFunction(() => window.__kestrelonFake.messages.length > 0);
       assert.deepEqual(
         await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)),
-        [`Não foi possível abrir o arquivo: o mundo do arquivo está danificado: ${part} está ausente ou ilegível.`],
+        [`Não foi possível abrir o arquivo: o mundo do arquivo está danificado: ${part}.`],
         label,
       );
       assert.equal(await page.locator(".app-shell").count(), 0, label);
       assert.equal(await page.locator(".error-boundary").count(), 0, label);
       await page.close();
     }
+  });
+
+  it("opens a world whose records leave out the lists they may hold empty, and shows it", async () => {
+    const world = structuredClone(saga);
+    for (const chapter of world.chapters) delete chapter.tags;
+    delete world.tags;
+    const { page } = await openShell(suite.browser, suite.server, {
+      files: {
+        [prefsFile]: prefs({ recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
+        [sagaFile]: worldFile(world),
+      },
+    });
+    await page.locator(".welcome-recent-item").click();
+    await page.locator(".app-shell").waitFor();
+    await page.locator(".chapter-row").first().click();
+    await page.locator(".ProseMirror").waitFor();
+    assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)), []);
+    assert.equal(await page.locator(".error-boundary").count(), 0);
+    await page.close();
+  });
+});
+
+describe("files dragged onto the window", () => {
+  /** Drags onto the element a drag of the given items (a file and its address, or a text), as the system would; answers what became of the events. */
+  const drag = (page, selector, items) =>
+    page.evaluate(
+      ({ selector, items }) => {
+        const target = document.querySelector(selector);
+        const box = target.getBoundingClientRect();
+        const at = { clientX: box.left + 4, clientY: box.top + box.height / 2 };
+        const transfer = () => {
+          const data = new DataTransfer();
+          if (items.file) data.items.add(new File(["{}"], items.file, { type: "application/json" }));
+          for (const [type, value] of Object.entries(items.data ?? {})) data.setData(type, value);
+          return data;
+        };
+        const send = (type) => {
+          const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer(), ...at });
+          target.dispatchEvent(event);
+          return { refused: event.defaultPrevented && event.dataTransfer.dropEffect === "none", handled: event.defaultPrevented };
+        };
+        return { over: send("dragover").refused, drop: send("drop").handled, address: location.href };
+      },
+      { selector, items },
+    );
+  const address = "file:///home/user/Saga.kestrel";
+  const aFile = { file: "Saga.kestrel", data: { "text/uri-list": address, "text/plain": address } };
+
+  it("neither opens nor shows a dropped file, on the chapter editor or elsewhere; a dropped text still goes into the chapter", async () => {
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
+    await page.locator(".chapter-row").first().click();
+    const editor = page.locator(".ProseMirror");
+    await editor.waitFor();
+    const before = await editor.textContent();
+    const url = page.url();
+    for (const selector of [".ProseMirror p", ".app-shell aside", ".top-bar"]) {
+      assert.deepEqual(await drag(page, selector, aFile), { over: true, drop: true, address: url }, selector);
+      // Only the address, as some file managers give it.
+      assert.equal((await drag(page, selector, { data: { "text/uri-list": address } })).drop, true, selector);
+    }
+    assert.equal(await editor.textContent(), before);
+    assert.equal(await page.locator(".dirty-dot").count(), 0);
+
+    // A text (or a web address) is no file: the editor takes it as before.
+    await drag(page, ".ProseMirror p", { data: { "text/plain": "Olá, ", "text/uri-list": "https://kestrelon.invalid/" } });
+    await page.waitForFunction((before) => document.querySelector(".ProseMirror").textContent !== before, before);
+    assert.match(await editor.textContent(), /Olá, /);
+    await page.close();
   });
 });
 

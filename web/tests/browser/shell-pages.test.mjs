@@ -95,8 +95,8 @@ async function openHelp(page) {
   await page.locator(".project-menu-dropdown").getByRole("button", { name: /^(Ajuda|Help)$/ }).click();
   await page.locator(".help-page").waitFor();
 }
-/** The calls every start inside the window makes, whatever else it does: the handed-over file and the spelling language. */
-const startupCalls = ["take_pending_file", "set_spell_language"];
+/** The calls every start inside the window makes, whatever else it does: the handed-over file, the spelling language and the world's names for the spell checker. */
+const startupCalls = ["take_pending_file", "set_spell_language", "set_spell_words"];
 const sidebarButton = (page, name) => page.locator(".sidebar").getByRole("button", { name, exact: true });
 
 describe("the consent screen", () => {

@@ -194,6 +194,9 @@ class App {
   // dictionaries (such as "en_US" or "pt_BR"); none turns checking off.
   // Answers the dictionaries in use: those of the given that the system has.
   virtual std::vector<std::string> set_spell_checking(const std::vector<std::string>& languages) = 0;
+  // Words the spell checker takes as written in every dictionary (names
+  // that no dictionary has); each call replaces the words of the one before.
+  virtual void set_spell_words(const std::vector<std::string>& words) = 0;
 
   template <class T>
   T& state() {

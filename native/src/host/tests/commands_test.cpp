@@ -88,7 +88,71 @@ TEST(Commands, SetSpellLanguageTurnsTheShellsCheckerToTheLanguagesDictionary) {
   EXPECT_EQ(call("set_spell_language", {{"language", "en"}}).text, "[]");
 }
 
-TEST(Commands, OnlyTheSixNamesAreHandled) {
+TEST(Commands, SpellingFollowsTheRegionOfTheAuthorsLocaleWhereTheSystemHasItsDictionary) {
+  struct Case {
+    std::vector<std::string> locales;
+    std::string language;
+    std::vector<std::string> dictionaries;
+  };
+  const Case cases[] = {
+      {{"en_GB.UTF-8"}, "en", {"en_GB", "en_US"}},
+      {{"en", "en_GB", "C.UTF-8"}, "en", {"en_GB", "en_US"}},
+      {{"pt_PT.UTF-8"}, "pt", {"pt_PT", "pt_BR"}},
+      {{"pt_PT@euro", "pt-pt", "en_AU.utf8"}, "pt", {"pt_PT", "pt_BR"}},
+      {{"pt_BR.UTF-8"}, "en", {"en_US"}},  // the interface's language decides; only its region comes from the locale
+      {{"en_US.UTF-8", "en_CA"}, "en", {"en_US", "en_CA"}},
+      {{"C", "POSIX", "en", "en_", "en_GBR", "en_1X", ""}, "en", {"en_US"}},
+      {{}, "pt", {"pt_BR"}},
+      {{"fr_FR"}, "fr", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kestrelon::spell_dictionaries(c.language, c.locales), c.dictionaries) << c.language;
+
+  // The first the system has is taken: none for en_ZA here, so en_US.
+  std::vector<std::string> asked;
+  json plugins = json::object();
+  kestrelon::CommandHost host{nullptr, &plugins, [&](const std::vector<std::string>& dictionaries) {
+                                asked.push_back(dictionaries.at(0));
+                                return dictionaries[0] == "en_ZA" ? std::vector<std::string>{} : dictionaries;
+                              }};
+  host.locales = {"en_ZA.UTF-8"};
+  auto answer = kestrelon::run_command("set_spell_language", {{"language", "en"}}, false, host);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->text, R"(["en_US"])");
+  EXPECT_EQ(asked, (std::vector<std::string>{"en_ZA", "en_US"}));
+}
+
+TEST(Commands, SetSpellWordsHandsTheShellWordsItChecksNothingOf) {
+  std::vector<std::vector<std::string>> given;
+  json plugins = json::object();
+  kestrelon::CommandHost host{nullptr, &plugins, nullptr};
+  host.spell_words = [&](const std::vector<std::string>& words) { given.push_back(words); };
+  struct Case {
+    json args;
+    bool ok;
+    std::string text;
+  };
+  const std::string bad = "invalid args `words` for command `set_spell_words`: ";
+  const Case cases[] = {
+      {{{"words", {"Kael", "Emberhold", "Ætherë"}}}, true, "null"},
+      {{{"words", json::array()}}, true, "null"},
+      {{{"words", {"Kael Emberhold"}}}, false, bad + "expected words without spaces, of at most 200 bytes"},
+      {{{"words", {"a\nb"}}}, false, bad + "expected words without spaces, of at most 200 bytes"},
+      {{{"words", {""}}}, false, bad + "expected words without spaces, of at most 200 bytes"},
+      {{{"words", {std::string(201, 'a')}}}, false, bad + "expected words without spaces, of at most 200 bytes"},
+      {{{"words", {5}}}, false, bad + "expected words without spaces, of at most 200 bytes"},
+      {{{"words", "Kael"}}, false, bad + "expected a list of words"},
+      {json::object(), false, bad + "command set_spell_words missing required key words"},
+  };
+  for (const auto& c : cases) {
+    auto a = kestrelon::run_command("set_spell_words", c.args, false, host);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ok, c.ok) << c.args;
+    EXPECT_EQ(a->text, c.text) << c.args;
+  }
+  EXPECT_EQ(given, (std::vector<std::vector<std::string>>{{"Kael", "Emberhold", "Ætherë"}, {}})) << "a refused call changes nothing";
+}
+
+TEST(Commands, OnlyTheCommandsNamesAreHandled) {
   kestrelon::CommandHost host{};
   for (const char* name : {"Build_pdf", "BUILD_ZIP", "take_pending_file ", "export-epub", "", "plugin:fs|exists"})
     EXPECT_FALSE(kestrelon::run_command(name, json::object(), false, host)) << name;

@@ -15,6 +15,10 @@ const pt = {
   fileVersion: (found: string) => `o arquivo está na versão ${found} do formato, que esta versão do Kestrelon não sabe ler.`,
   fileNoWorld: "o arquivo não contém nenhum mundo.",
   fileDamaged: (part: string) => `o mundo do arquivo está danificado: ${part} está ausente ou ilegível.`,
+  /** A record of a list that cannot be read: the record's kind and its place in the list, from 1. */
+  fileRecordDamaged: (record: string, position: number) => `o mundo do arquivo está danificado: ${record} nº ${position} está ilegível.`,
+  /** Two records of one list with the same identifier. */
+  fileSameId: (records: string) => `o mundo do arquivo está danificado: dois ${records} têm o mesmo identificador.`,
   /** The members of a world that the opening checks, as `fileDamaged` names them. */
   worldPart: {
     categories: "a lista de categorias",
@@ -34,6 +38,10 @@ const pt = {
     versionSnapshots: "o histórico de versões",
     sharedExcerpts: "a lista de trechos compartilhados",
   },
+  /** One record of each list, as `fileRecordDamaged` names it. */
+  worldRecord: { categories: "a categoria", entities: "a entidade", chapters: "o capítulo", tags: "a tag" },
+  /** Records of each list, as `fileSameId` names them. */
+  worldRecords: { categories: "registros de categoria", entities: "registros de entidade", chapters: "registros de capítulo", tags: "registros de tag" },
 };
 
 const en: typeof pt = {
@@ -50,6 +58,8 @@ const en: typeof pt = {
   fileVersion: (found: string) => `the file is in version ${found} of the format, which this version of Kestrelon cannot read.`,
   fileNoWorld: "the file holds no world.",
   fileDamaged: (part: string) => `the world in the file is damaged: ${part} is missing or unreadable.`,
+  fileRecordDamaged: (record: string, position: number) => `the world in the file is damaged: its ${record} number ${position} is unreadable.`,
+  fileSameId: (records: string) => `the world in the file is damaged: two of its ${records} have the same identifier.`,
   worldPart: {
     categories: "its list of categories",
     entities: "its list of entries",
@@ -68,6 +78,8 @@ const en: typeof pt = {
     versionSnapshots: "its version history",
     sharedExcerpts: "its list of shared excerpts",
   },
+  worldRecord: { categories: "category", entities: "entry", chapters: "chapter", tags: "tag" },
+  worldRecords: { categories: "categories", entities: "entries", chapters: "chapters", tags: "tags" },
 };
 
 export default defineSection("errors", pt, en);
