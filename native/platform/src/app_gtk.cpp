@@ -888,6 +888,10 @@ void paint_on_processor_without_gpu() {
 
 void AppImpl::run(int argc, char** argv) {
   paint_on_processor_without_gpu();
+  // Under a limit on the size of files (ulimit -f), a write past it would
+  // end the program with SIGXFSZ: ignored, the write fails with EFBIG, which
+  // the page is told as it is told of a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);

@@ -262,6 +262,31 @@ test("whatever body a page script sends to the call path, the program answers it
   assert.ok(alive(pid), "the program still runs");
 }));
 
+test("under a limit on the size of files a large write is refused as on a full disk, and the page and program live", async () => {
+  const script = await adapterScript();
+  const dirs = makeHome();
+  // The program started under a limit of 16 MiB (ulimit -f counts 1 KiB blocks).
+  const limited = join(dirs.root, "limited.sh");
+  writeFileSync(limited, `#!/bin/sh\nulimit -f 16384\nexec ${JSON.stringify(BIN)} "$@"\n`);
+  chmodSync(limited, 0o755);
+  const app = await startApp(dirs, { bin: limited });
+  const pid = app.pid();
+  try {
+    await app.exec(`${script} return true;`);
+    const run = pageRun(app);
+    const written = await run(`
+      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+      await hosts.payload.fs.mkdir(dir, { recursive: true });
+      const big = await refusal(hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(32 << 20)));
+      await hosts.payload.fs.writeTextFile(dir + "/small.txt", "cabe");
+      return { big, small: await hosts.payload.fs.readTextFile(dir + "/small.txt") };`);
+    assert.deepEqual(written, { big: "the call could not be carried to the host: File too large (os error 27)", small: "cabe" });
+    assert.ok(alive(pid), "the program still runs");
+  } finally {
+    await closeApp(app, pid, dirs.root);
+  }
+});
+
 test("without its web extension beside it the program takes the body road", async () => {
   const script = await adapterScript();
   const dirs = makeHome();
