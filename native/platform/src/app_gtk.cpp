@@ -402,6 +402,11 @@ class AppImpl : public App {
 
   // Shell side.
   [[noreturn]] void run(int argc, char** argv);
+  // Ends the run at once, its exit event told, and starts the program
+  // again in this process.
+  [[noreturn]] void start_again();
+  // Starts the program again in this process, with its arguments.
+  [[noreturn]] void exec_again();
   void window_closed(const std::string& label) {
     windows_.erase(label);
     dispatcher_.forget_window(label);
@@ -604,8 +609,34 @@ void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason
   });
 }
 
+// WebKit's process launcher ends the program (a fatal g_error) when a
+// process it started ends before it has said its process id: a web process
+// killed in its first tenth of a second or so. No setting turns that off,
+// and nothing can return into WebKit after it (the message is followed by
+// an endless loop); the program starts itself again instead, as a restart
+// does, and its page comes back as after a reload, offering its recovery
+// copy. Starts that keep failing so are given up after a few.
+constexpr const char* kStartsAgain = "KSHELL_STARTS_AGAIN";
+constexpr int kMostStartsAgain = 3;
+
+void on_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer app) {
+  const char* again = std::getenv(kStartsAgain);
+  const int times = again ? std::atoi(again) : 0;
+  if ((level & G_LOG_LEVEL_ERROR) && message && std::strncmp(message, "readPIDFromPeer", 15) == 0 &&
+      times < kMostStartsAgain) {
+    std::fprintf(stderr, "a process of the web view ended as it started; the program starts again\n");
+    std::fflush(stderr);
+    // POSIX's own: GLib's would log, and a message within this one ends the program.
+    ::setenv(kStartsAgain, std::to_string(times + 1).c_str(), 1);
+    static_cast<AppImpl*>(app)->start_again();
+  }
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
 void WindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowImpl*>(self)->page_alive_ = true;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  static_cast<WindowImpl*>(self)->page_alive_ = true;
+  ::unsetenv(kStartsAgain);  // the page started: a later failed start counts from nothing
 }
 
 void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
@@ -892,6 +923,7 @@ void AppImpl::run(int argc, char** argv) {
   // end the program with SIGXFSZ: ignored, the write fails with EFBIG, which
   // the page is told as it is told of a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  g_log_set_default_handler(on_log, this);
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);
@@ -906,15 +938,24 @@ void AppImpl::run(int argc, char** argv) {
 
   if (on_event_) on_event_(*this, RunEvent::Exit);
   for (auto& p : plugins_) p->on_exit(*this);
-  if (restart_) {
-    // The executable as it was at start: after an update has replaced the
-    // file, /proc/self/exe names the old, deleted one.
-    std::vector<char*> argv;
-    for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!exe_path_.empty()) ::execv(exe_path_.c_str(), argv.data());
-  }
+  if (restart_) exec_again();
   std::fflush(stdout);
+  std::_Exit(exit_code_);
+}
+
+void AppImpl::start_again() {
+  if (on_event_) on_event_(*this, RunEvent::Exit);
+  exec_again();
+}
+
+void AppImpl::exec_again() {
+  // The executable as it was at start: after an update has replaced the
+  // file, /proc/self/exe names the old, deleted one.
+  std::vector<char*> argv;
+  for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  if (!exe_path_.empty()) ::execv(exe_path_.c_str(), argv.data());
   std::_Exit(exit_code_);
 }
 
