@@ -2,7 +2,12 @@
 // an flock on a lock file and listens on a Unix-domain socket beside it; a
 // later launch fails to take the lock, hands its arguments and working folder
 // over the socket and exits 0. Both files lie in $XDG_RUNTIME_DIR, or in a
-// private folder of the user's under /tmp when that is unset.
+// private folder of the user's under /tmp when that is unset, or, when that
+// folder is not the user's own (another user made it first, it is a link,
+// others may enter it), in the program's data folder. Whichever folder a
+// launch meets the others in, an instance also holds a lock on its data
+// folder: a launch that finds it held by an instance it cannot reach (one
+// of another session) says so and exits 1.
 //
 // Message: a 4-byte big-endian length, then a JSON object {"args": [...],
 // "cwd": "..."}; the running instance answers one byte once it has taken it.
