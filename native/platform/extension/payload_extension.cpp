@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -241,9 +242,14 @@ void send_call(GPtrArray* args, gpointer data) {
     if (ok && size) parts.emplace_back(static_cast<const char*>(bytes), size);
   }
   int fd = ok ? sealed_file("kestrelon-call", parts.data(), parts.size()) : -1;
+  const int err = errno;
   for (JSCValue* part : held) g_object_unref(part);
   if (!ok) return fail("malformed call");
-  if (fd < 0) return fail("the call could not be carried to the host");
+  // Why, as the host says it of a failed write: "File too large (os error 27)" past a limit on the size of files.
+  if (fd < 0)
+    return fail(("the call could not be carried to the host: " + std::string(std::strerror(err)) + " (os error " +
+                 std::to_string(err) + ")")
+                    .c_str());
 
   char* target_text = jsc_value_to_string(target);
   if (!g_utf8_validate(target_text, -1, nullptr)) {
@@ -296,6 +302,10 @@ void on_window_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFram
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  // Under a limit on the size of files (ulimit -f), a memory file larger
+  // than the limit would end the page's process with SIGXFSZ: ignored, the
+  // write fails with EFBIG instead, and the call that needed it is refused.
+  std::signal(SIGXFSZ, SIG_IGN);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_cleared),
                    nullptr);
 }

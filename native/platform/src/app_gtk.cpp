@@ -4,11 +4,14 @@
 // the dispatcher's.
 #include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
+#include <pthread.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,11 +303,12 @@ class AppImpl : public App {
  public:
   AppImpl(Context ctx, std::vector<std::unique_ptr<Plugin>> plugins,
           std::map<std::type_index, std::shared_ptr<void>> states, SetupFn setup, InvokeHandler handler,
-          std::set<std::string> text_commands, RunEventFn on_event, std::vector<std::string> args)
+          std::set<std::string> text_commands, std::map<std::string, std::size_t> bodies, RunEventFn on_event,
+          std::vector<std::string> args)
       : ctx_(std::move(ctx)),
         plugins_(std::move(plugins)),
         setup_(std::move(setup)),
-        dispatcher_(*this, std::move(handler), std::move(text_commands)),
+        dispatcher_(*this, std::move(handler), std::move(text_commands), std::move(bodies)),
         on_event_(std::move(on_event)),
         args_(std::move(args)) {
     states_ = std::move(states);
@@ -408,6 +412,11 @@ class AppImpl : public App {
 
   // Shell side.
   [[noreturn]] void run(int argc, char** argv);
+  // Ends the run at once, its exit event told, and starts the program
+  // again in this process.
+  [[noreturn]] void start_again();
+  // Starts the program again in this process, with its arguments.
+  [[noreturn]] void exec_again();
   void window_closed(const std::string& label) {
     windows_.erase(label);
     dispatcher_.forget_window(label);
@@ -632,8 +641,34 @@ void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason
   });
 }
 
+// WebKit's process launcher ends the program (a fatal g_error) when a
+// process it started ends before it has said its process id: a web process
+// killed in its first tenth of a second or so. No setting turns that off,
+// and nothing can return into WebKit after it (the message is followed by
+// an endless loop); the program starts itself again instead, as a restart
+// does, and its page comes back as after a reload, offering its recovery
+// copy. Starts that keep failing so are given up after a few.
+constexpr const char* kStartsAgain = "KSHELL_STARTS_AGAIN";
+constexpr int kMostStartsAgain = 3;
+
+void on_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer app) {
+  const char* again = std::getenv(kStartsAgain);
+  const int times = again ? std::atoi(again) : 0;
+  if ((level & G_LOG_LEVEL_ERROR) && message && std::strncmp(message, "readPIDFromPeer", 15) == 0 &&
+      times < kMostStartsAgain) {
+    std::fprintf(stderr, "a process of the web view ended as it started; the program starts again\n");
+    std::fflush(stderr);
+    // POSIX's own: GLib's would log, and a message within this one ends the program.
+    ::setenv(kStartsAgain, std::to_string(times + 1).c_str(), 1);
+    static_cast<AppImpl*>(app)->start_again();
+  }
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
 void WindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowImpl*>(self)->page_alive_ = true;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  static_cast<WindowImpl*>(self)->page_alive_ = true;
+  ::unsetenv(kStartsAgain);  // the page started: a later failed start counts from nothing
 }
 
 void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
@@ -742,28 +777,71 @@ void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScript
   dispatcher_.on_message(text, Caller{window.label(), window.page_uri()}, std::move(responder));
 }
 
-// The body of a request, read whole. WebKit hands it over in memory, and
-// gives it in one read when asked for all of it: it is read straight into
-// the string, at the length the request states.
-std::string request_body(WebKitURISchemeRequest* request) {
-  std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::size_t expected = 0;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    goffset length = soup_message_headers_get_content_length(headers);
-    if (length > 0) expected = static_cast<std::size_t>(length);
+// WebKitGTK hands over the body of a request whose page sent a Blob, a File
+// or a FormData holding one by resolving the blob in this process, which has
+// no registry of blobs: webkit_uri_scheme_request_get_http_body then reads
+// through a null pointer, and the program would end. Nothing the request
+// shows beforehand tells such a body apart (its method and headers are a
+// byte array's, and neither states a length), so the body is asked for
+// under a guard: a fault of this thread inside that call comes back here,
+// and the call is refused. Any other fault meets the handler there was
+// before.
+namespace body_guard {
+sigjmp_buf* jump = nullptr;
+pthread_t thread;
+struct sigaction previous {};
+
+void on_fault(int, siginfo_t*, void*) {
+  if (jump && pthread_equal(pthread_self(), thread)) siglongjmp(*jump, 1);
+  // Not ours: the fault comes again under the handler there was before.
+  ::sigaction(SIGSEGV, &previous, nullptr);
+}
+}  // namespace body_guard
+
+// The request's body as WebKit gives it (none for an empty one), or
+// nothing when WebKit could not give it.
+std::optional<GInputStream*> guarded_http_body(WebKitURISchemeRequest* request) {
+  static sigjmp_buf jump;
+  struct sigaction guard {};
+  guard.sa_sigaction = body_guard::on_fault;
+  guard.sa_flags = SA_SIGINFO;
+  sigemptyset(&guard.sa_mask);
+  GInputStream* volatile stream = nullptr;
+  volatile bool faulted = false;
+  body_guard::thread = pthread_self();
+  ::sigaction(SIGSEGV, &guard, &body_guard::previous);
+  if (sigsetjmp(jump, 1) == 0) {
+    body_guard::jump = &jump;
+    stream = webkit_uri_scheme_request_get_http_body(request);
+  } else {
+    faulted = true;
   }
+  body_guard::jump = nullptr;
+  ::sigaction(SIGSEGV, &body_guard::previous, nullptr);
+  if (faulted) return std::nullopt;
+  return stream;
+}
+
+// The body of a request, read up to `limit` + 1 bytes: enough to tell that
+// it is larger than the call takes. WebKit hands it over in memory, and
+// gives it in one read when asked for all of it. Nothing when WebKit could
+// not give it.
+std::optional<std::string> request_body(WebKitURISchemeRequest* request, std::size_t limit) {
+  std::string body;
+  auto stream = guarded_http_body(request);
+  if (!stream) return std::nullopt;
+  if (!*stream) return body;
+  const std::size_t most = limit + 1;
   std::size_t have = 0;
   for (;;) {
-    if (body.size() == have) body.resize(std::max(expected + 1, have + (1 << 16)));
-    gssize n = g_input_stream_read(stream, body.data() + have, body.size() - have, nullptr, nullptr);
+    if (body.size() == have) body.resize(std::min(most, have + std::max<std::size_t>(have, 1 << 16)));
+    gssize n = g_input_stream_read(*stream, body.data() + have, body.size() - have, nullptr, nullptr);
     if (n <= 0) break;
     have += static_cast<std::size_t>(n);
-    expected = std::max(expected, have);
+    if (have == most) break;
   }
   body.resize(have);
-  g_object_unref(stream);
+  g_object_unref(*stream);
   return body;
 }
 
@@ -780,7 +858,9 @@ void AppImpl::handle_request(WebKitURISchemeRequest* request, std::string_view t
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   if (origin && std::strcmp(origin, kPageOrigin) != 0) caller.page_uri = origin;
   if (!method || std::strcmp(method, "POST") != 0) return responder->reject("malformed call");
-  dispatcher_.on_request(target, request_body(request), caller, std::move(responder));
+  auto body = request_body(request, dispatcher_.body_limit(target));
+  if (!body) return responder->reject("malformed call");
+  dispatcher_.on_request(target, std::move(*body), caller, std::move(responder));
 }
 
 // A call by the payload road: the target as the parameter, the body in the
@@ -796,11 +876,18 @@ void AppImpl::handle_payload(WindowImpl& window, WebKitUserMessage* message) {
   g_variant_get(params, "(&s)", &target);
   int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate, ours to close
   if (fd < 0) return responder->reject("malformed call");
+  // A body larger than the call takes is refused before it is mapped.
+  const Caller caller{window.label(), window.page_uri()};
+  auto size = sealed_size(fd);
+  auto refused = size ? dispatcher_.body_refusal(target, *size, caller) : std::nullopt;
+  if (refused) {
+    ::close(fd);
+    return responder->reject(std::move(*refused));
+  }
   SealedMapping body(fd);
   ::close(fd);
   if (!body.mapped()) return responder->reject("malformed call");
-  dispatcher_.on_request_in_place(target, body.view(), Caller{window.label(), window.page_uri()},
-                                  std::move(responder));
+  dispatcher_.on_request_in_place(target, body.view(), caller, std::move(responder));
 }
 
 void AppImpl::ready() {
@@ -866,6 +953,11 @@ void AppImpl::run(int argc, char** argv) {
   paint_on_processor_without_gpu();
   // Read when the spell checker first starts, after this.
   g_setenv("ENCHANT_CONFIG_DIR", spelling_dir().c_str(), TRUE);
+  // Under a limit on the size of files (ulimit -f), a write past it would
+  // end the program with SIGXFSZ: ignored, the write fails with EFBIG, which
+  // the page is told as it is told of a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  g_log_set_default_handler(on_log, this);
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);
@@ -880,15 +972,24 @@ void AppImpl::run(int argc, char** argv) {
 
   if (on_event_) on_event_(*this, RunEvent::Exit);
   for (auto& p : plugins_) p->on_exit(*this);
-  if (restart_) {
-    // The executable as it was at start: after an update has replaced the
-    // file, /proc/self/exe names the old, deleted one.
-    std::vector<char*> argv;
-    for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!exe_path_.empty()) ::execv(exe_path_.c_str(), argv.data());
-  }
+  if (restart_) exec_again();
   std::fflush(stdout);
+  std::_Exit(exit_code_);
+}
+
+void AppImpl::start_again() {
+  if (on_event_) on_event_(*this, RunEvent::Exit);
+  exec_again();
+}
+
+void AppImpl::exec_again() {
+  // The executable as it was at start: after an update has replaced the
+  // file, /proc/self/exe names the old, deleted one.
+  std::vector<char*> argv;
+  for (auto& a : args_) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  if (!exe_path_.empty()) ::execv(exe_path_.c_str(), argv.data());
   std::_Exit(exit_code_);
 }
 
@@ -916,11 +1017,16 @@ Builder& Builder::text_arguments(std::set<std::string> commands) {
   text_commands_ = std::move(commands);
   return *this;
 }
+Builder& Builder::bodies(std::map<std::string, std::size_t> limits) {
+  bodies_ = std::move(limits);
+  return *this;
+}
 
 void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   auto* app = new AppImpl(std::move(context), std::move(plugins_), std::move(states_), std::move(setup_),
-                          std::move(handler_), std::move(text_commands_), std::move(on_event), std::move(args));
+                          std::move(handler_), std::move(text_commands_), std::move(bodies_), std::move(on_event),
+                          std::move(args));
   app->run(argc, argv);
 }
 

@@ -227,9 +227,35 @@ std::optional<std::string> Dispatcher::text_command(std::string_view target, std
   return command;
 }
 
+namespace {
+// The command a request's target names (before its query), percent-decoded.
+std::optional<std::string> target_command(std::string_view target) {
+  auto command = percent_decoded(target.substr(0, target.find('?')));
+  if (!command || command->empty()) return std::nullopt;
+  return command;
+}
+}  // namespace
+
+std::size_t Dispatcher::body_limit(std::string_view target) const {
+  auto command = target_command(target);
+  return command ? body_limit_of(*command) : 0;
+}
+
+std::optional<std::string> Dispatcher::body_refusal(std::string_view target, std::size_t size,
+                                                    const Caller& caller) const {
+  if (!is_own_page(caller.page_uri)) return kForeignPage;
+  auto command = target_command(target);
+  if (!command) return "malformed call";
+  if (auto refused = gate_refusal(*command, caller.window_label)) return refused;
+  const std::size_t limit = body_limit_of(*command);
+  if (size <= limit) return std::nullopt;
+  if (limit == 0) return *command + " takes no body";
+  return *command + " takes a body of at most " + std::to_string(limit) + " bytes";
+}
+
 void Dispatcher::on_request(std::string_view target, std::string body, const Caller& caller,
                             ResponderPtr responder) {
-  if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
+  if (auto refused = body_refusal(target, body.size(), caller)) return responder->reject(std::move(*refused));
   if (auto command = text_command(target, body)) {
     Invoke call = invoke_of(Message{std::move(*command)}, std::move(responder));
     call.args_text = std::move(body);
@@ -242,8 +268,8 @@ void Dispatcher::on_request(std::string_view target, std::string body, const Cal
 
 void Dispatcher::on_request_in_place(std::string_view target, std::string_view body, const Caller& caller,
                                      ResponderPtr responder) {
+  if (auto refused = body_refusal(target, body.size(), caller)) return responder->reject(std::move(*refused));
   if (text_command(target, body)) return on_request(target, std::string(body), caller, std::move(responder));
-  if (!is_own_page(caller.page_uri)) return responder->reject(kForeignPage);
   auto message = parse_request(target, body);
   if (!message) return responder->reject("malformed call");
   dispatch(caller, invoke_of(std::move(*message), std::move(responder)));
@@ -255,6 +281,35 @@ bool Dispatcher::permitted(const std::string& window_label, const std::string& p
   return cap.granted.count(permission) > 0;
 }
 
+namespace {
+constexpr std::string_view kPluginPrefix = "plugin:";
+bool is_core(std::string_view plugin) { return plugin == "event" || plugin == "window" || plugin == "app"; }
+}  // namespace
+
+std::optional<std::string> Dispatcher::gate_refusal(const std::string& command, const std::string& window_label) const {
+  if (command.rfind(kPluginPrefix, 0) != 0) return std::nullopt;
+  auto bar = command.find('|');
+  if (bar == std::string::npos) return "Command " + command + " not found";
+  std::string plugin_name = command.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
+  std::string op = command.substr(bar + 1);
+  if (!permitted(window_label, plugin_name + ":" + op))
+    return plugin_name + "." + op + " not allowed on window \"" + window_label + "\"";
+  if (!is_core(plugin_name) && !app_.plugin(plugin_name)) return "plugin " + plugin_name + " not found";
+  return std::nullopt;
+}
+
+std::size_t Dispatcher::body_limit_of(const std::string& command) const {
+  if (command.rfind(kPluginPrefix, 0) != 0) {
+    auto it = bodies_.find(command);
+    return it == bodies_.end() ? 0 : it->second;
+  }
+  auto bar = command.find('|');
+  if (bar == std::string::npos) return 0;
+  std::string plugin_name = command.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
+  Plugin* plugin = is_core(plugin_name) ? nullptr : app_.plugin(plugin_name);
+  return plugin ? plugin->body_limit(command.substr(bar + 1)) : 0;
+}
+
 void Dispatcher::dispatch(const Caller& caller, Invoke call) {
   // Only the program's own page in a window of ours may call at all.
   if (!is_own_page(caller.page_uri)) {
@@ -263,31 +318,21 @@ void Dispatcher::dispatch(const Caller& caller, Invoke call) {
   }
   call.window_label = caller.window_label;
   call.origin = kPageOrigin;
+  if (auto refused = gate_refusal(call.command, call.window_label)) {
+    call.responder->reject(std::move(*refused));
+    return;
+  }
 
-  const std::string prefix = "plugin:";
-  if (call.command.rfind(prefix, 0) == 0) {
+  if (call.command.rfind(kPluginPrefix, 0) == 0) {
     auto bar = call.command.find('|');
-    if (bar == std::string::npos) {
-      call.responder->reject("Command " + call.command + " not found");
-      return;
-    }
-    std::string plugin_name = call.command.substr(prefix.size(), bar - prefix.size());
+    std::string plugin_name = call.command.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
     std::string op = call.command.substr(bar + 1);
-    if (!permitted(call.window_label, plugin_name + ":" + op)) {
-      call.responder->reject(plugin_name + "." + op + " not allowed on window \"" + call.window_label + "\"");
-      return;
-    }
-    if (plugin_name == "event" || plugin_name == "window" || plugin_name == "app") {
+    if (is_core(plugin_name)) {
       core_call(plugin_name, op, call);
       return;
     }
-    Plugin* p = app_.plugin(plugin_name);
-    if (!p) {
-      call.responder->reject("plugin " + plugin_name + " not found");
-      return;
-    }
     try {
-      p->handle(app_, op, call);
+      app_.plugin(plugin_name)->handle(app_, op, call);
     } catch (const std::exception& e) {
       call.responder->reject(e.what());
     }

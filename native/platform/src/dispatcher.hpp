@@ -57,9 +57,22 @@ std::optional<Message> parse_request(std::string_view target, std::string_view b
 class Dispatcher {
  public:
   // The commands of `text_commands` get the text of a body that holds only
-  // their arguments unread (Invoke::args_text).
-  Dispatcher(App& app, InvokeHandler handler, std::set<std::string> text_commands = {})
-      : app_(app), handler_(std::move(handler)), text_commands_(std::move(text_commands)) {}
+  // their arguments unread (Invoke::args_text). The program's commands of
+  // `bodies` take a body of at most that many bytes on the roads that carry
+  // one; a plugin says so of its operations (Plugin::body_limit); every
+  // other call takes none.
+  Dispatcher(App& app, InvokeHandler handler, std::set<std::string> text_commands = {},
+             std::map<std::string, std::size_t> bodies = {})
+      : app_(app), handler_(std::move(handler)), text_commands_(std::move(text_commands)), bodies_(std::move(bodies)) {}
+
+  // The most bytes the body of a request to `target` may hold: a road reads
+  // no more than one byte past it before the call is refused.
+  std::size_t body_limit(std::string_view target) const;
+  // The refusal a request to `target` whose body holds `size` bytes meets
+  // before its body is read (a foreign page, a call not granted, a body
+  // larger than the call takes), or nothing. on_request and
+  // on_request_in_place give the same.
+  std::optional<std::string> body_refusal(std::string_view target, std::size_t size, const Caller& caller) const;
 
   // One script message of the page (empty when it was no text): parsed,
   // then dispatched.
@@ -87,6 +100,11 @@ class Dispatcher {
 
  private:
   bool permitted(const std::string& window_label, const std::string& permission) const;
+  // The gate's refusal of a call of this command from the caller's window
+  // before anything of its arguments is read, or nothing.
+  std::optional<std::string> gate_refusal(const std::string& command, const std::string& window_label) const;
+  // The most bytes a body of this command may hold.
+  std::size_t body_limit_of(const std::string& command) const;
   // The command of a request whose body is only its arguments' text, when it
   // is one of text_commands_.
   std::optional<std::string> text_command(std::string_view target, std::string_view body) const;
@@ -95,6 +113,7 @@ class Dispatcher {
   App& app_;
   InvokeHandler handler_;
   std::set<std::string> text_commands_;
+  std::map<std::string, std::size_t> bodies_;
   std::map<std::string, std::set<std::string>> listened_;  // by window label
 };
 

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "file_size_limit.hpp"
+
 namespace kshell {
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 }  // namespace
 
 int sealed_file(const char* name, const std::string_view* parts, std::size_t count) {
+  const FileSizeLimitFails limit_fails;
   int fd = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   std::size_t total = 0;
@@ -37,13 +40,16 @@ int sealed_file(const char* name, const std::string_view* parts, std::size_t cou
   }
   if (ok) ok = ::fcntl(fd, F_ADD_SEALS, kSeals | F_SEAL_SEAL) == 0;
   if (!ok) {
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return -1;
   }
   return fd;
 }
 
 int sealed_copy(const char* name, int from) {
+  const FileSizeLimitFails limit_fails;
   struct stat st {};
   off_t at = ::lseek(from, 0, SEEK_CUR);
   if (at < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) return -1;

@@ -13,8 +13,9 @@
 namespace kshell {
 
 // The parts, one after another, in a new memory file sealed against
-// shrinking, growing and writing; its descriptor (close-on-exec), or -1 when
-// it could not be made.
+// shrinking, growing and writing; its descriptor (close-on-exec), or -1 with
+// errno set when it could not be made (EFBIG past a limit on the size of
+// files, which never ends the process).
 int sealed_file(const char* name, const std::string_view* parts, std::size_t count);
 inline int sealed_file(const char* name, std::string_view content) { return sealed_file(name, &content, 1); }
 

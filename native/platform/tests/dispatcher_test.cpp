@@ -16,6 +16,8 @@ using namespace kshell_test;
 namespace {
 
 constexpr const char* kOwnPage = "kestrelon://localhost/index.html";
+// The most bytes a body of the program's command "own" may hold.
+constexpr std::size_t kOwnBody = 1 << 20;
 
 // Answers with the arguments it was given; "boom" fails with a thrown error.
 class EchoPlugin : public kshell::Plugin {
@@ -26,6 +28,8 @@ class EchoPlugin : public kshell::Plugin {
     if (op == "boom") throw std::runtime_error("the plugin failed");
     call.responder->resolve(call.args);
   }
+  std::size_t body_limit(const std::string& op) const override { return op == "echo" ? kEchoBody : 0; }
+  static constexpr std::size_t kEchoBody = 1 << 20;
   struct Seen {
     std::string op;
     json args;
@@ -48,7 +52,7 @@ class DispatcherTest : public ::testing::Test {
                        }
                        if (call.command == "own_fails") throw std::runtime_error("the command failed");
                        return false;
-                     }) {
+                     }, {}, {{"own", kOwnBody}}) {
     auto& cap = app.mutable_context().capability;
     cap.window_pattern = "main";
     cap.granted = {"rec:echo",     "rec:boom",        "ghost:op",       "path:join",
@@ -202,13 +206,13 @@ TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
       {"foreign page", "plugin:rec|echo", "{}", "main", "https://example.com/",
        "calls are accepted only from the program's own page"},
       {"no page yet", "own", "{}", "main", "", "calls are accepted only from the program's own page"},
-      {"a plugin's own refusal", "plugin:path|join", R"({"paths":7})", "main", kOwnPage,
-       "invalid args `paths` for command `join`: invalid type: integer `7`, expected a sequence"},
-      {"unknown command", "Own", "{}", "main", kOwnPage, "Command Own not found"},
+      {"a plugin's own refusal", "plugin:rec|boom", "", "main", kOwnPage, "the plugin failed"},
+      {"unknown command", "Own", "", "main", kOwnPage, "Command Own not found"},
       {"nested too deep", "plugin:rec|echo", R"({"a":)" + nested(100000) + "}", "main", kOwnPage, "malformed call"},
   };
   for (const auto& c : cases) {
-    auto by_message = send(R"({"cmd":)" + json(c.command).dump() + R"(,"args":)" + c.args + "}", c.window, c.page);
+    auto by_message =
+        send(R"({"cmd":)" + json(c.command).dump() + R"(,"args":)" + (c.args.empty() ? "{}" : c.args) + "}", c.window, c.page);
     auto by_body = std::make_shared<Answer>();
     dispatcher.on_request(c.command, c.args, kshell::Caller{c.window, c.page}, by_body);
     // The payload road's body, read where it lies.
@@ -220,8 +224,74 @@ TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
     EXPECT_EQ(by_body->calls, 1) << c.what;
     EXPECT_EQ(in_place->calls, 1) << c.what;
   }
-  EXPECT_TRUE(echo->seen.empty());
+  EXPECT_TRUE(std::all_of(echo->seen.begin(), echo->seen.end(), [](const auto& seen) { return seen.op == "boom"; }));
   EXPECT_TRUE(std::find(commands.begin(), commands.end(), "own") == commands.end());
+}
+
+TEST_F(DispatcherTest, ACallTakesNoBodyLargerThanItCanNeed) {
+  // A body of JSON arguments of exactly this many bytes.
+  auto body_of = [](std::size_t size) {
+    if (size < 10) return std::string(size == 2 ? "{}" : "");
+    return R"({"t":")" + std::string(size - 8, 'x') + R"("})";
+  };
+  const std::size_t echo_most = EchoPlugin::kEchoBody;
+  struct Case {
+    const char* what;
+    std::string target;
+    std::size_t size;
+    std::string page;
+    std::optional<std::string> error;  // nothing: the call goes through
+  } cases[] = {
+      {"the program's command, at its bound", "own", kOwnBody, kOwnPage, std::nullopt},
+      {"the program's command, past it", "own", kOwnBody + 1, kOwnPage, "own takes a body of at most 1048576 bytes"},
+      {"past it, with its bytes after the text", "own?layout=%5B2%2C%5B%22%22%2C1048575%5D%5D", kOwnBody + 1, kOwnPage,
+       "own takes a body of at most 1048576 bytes"},
+      {"a command that takes none, without one: it runs", "own_fails", 0, kOwnPage, "the command failed"},
+      {"a command that takes none, with one", "own_fails", 2, kOwnPage, "own_fails takes no body"},
+      {"an unknown command takes none", "Own", 2, kOwnPage, "Own takes no body"},
+      {"a plugin's operation, at its bound", "plugin:rec|echo", echo_most, kOwnPage, std::nullopt},
+      {"past it", "plugin%3Arec%7Cecho", echo_most + 1, kOwnPage, "plugin:rec|echo takes a body of at most 1048576 bytes"},
+      {"a plugin's operation that takes none", "plugin:rec|boom", 2, kOwnPage, "plugin:rec|boom takes no body"},
+      {"a built-in operation takes none", "plugin:app|version", 2, kOwnPage, "plugin:app|version takes no body"},
+      {"without one it answers", "plugin:app|version", 0, kOwnPage, std::nullopt},
+      {"the gate answers first: not granted", "plugin:rec|secret", kOwnBody + 1, kOwnPage,
+       "rec.secret not allowed on window \"main\""},
+      {"no such plugin", "plugin:ghost|op", 2, kOwnPage, "plugin ghost not found"},
+      {"a foreign page", "own", kOwnBody + 1, "https://example.com/", "calls are accepted only from the program's own page"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = body_of(c.size);
+    ASSERT_EQ(body.size(), c.size) << c.what;
+    const kshell::Caller caller{"main", c.page};
+    // The refusal comes before the body is read, by its size alone, and the
+    // same on either road.
+    const bool refused_by_size = c.error && *c.error != "the command failed";
+    EXPECT_EQ(dispatcher.body_refusal(c.target, c.size, caller), refused_by_size ? c.error : std::nullopt) << c.what;
+    const std::size_t seen = echo->seen.size(), ran = commands.size();
+    auto by_body = std::make_shared<Answer>();
+    dispatcher.on_request(c.target, body, caller, by_body);
+    auto in_place = std::make_shared<Answer>();
+    dispatcher.on_request_in_place(c.target, std::string_view(body), caller, in_place);
+    for (const auto& answer : {by_body, in_place}) {
+      EXPECT_EQ(answer->calls, 1) << c.what;
+      if (c.error) {
+        EXPECT_EQ(answer->error.value_or("(fulfilled)"), *c.error) << c.what;
+      } else {
+        EXPECT_FALSE(answer->error) << c.what << ": " << answer->error.value_or("");
+      }
+    }
+    if (refused_by_size) {
+      EXPECT_EQ(echo->seen.size(), seen) << c.what;
+      EXPECT_EQ(commands.size(), ran) << c.what;
+    }
+  }
+  // A road reads one byte past the bound of the call its target names, and
+  // no more.
+  EXPECT_EQ(dispatcher.body_limit("own"), kOwnBody);
+  EXPECT_EQ(dispatcher.body_limit("own?layout=%5B0%5D"), kOwnBody);
+  EXPECT_EQ(dispatcher.body_limit("plugin%3Arec%7Cecho"), echo_most);
+  for (const char* none : {"own_fails", "Own", "plugin:rec|boom", "plugin:app|version", "plugin:ghost|op", "plugin:rec", "", "%zz"})
+    EXPECT_EQ(dispatcher.body_limit(none), 0u) << none;
 }
 
 TEST_F(DispatcherTest, RequestsCarryTheirTextsAndBytesAsTheyAre) {
@@ -301,7 +371,7 @@ TEST_F(DispatcherTest, ACommandThatReadsItsTextGetsTheBodyUnreadBehindTheSameGat
         call.responder->resolve(nullptr);
         return true;
       },
-      {"own"});
+      {"own"}, {{"own", kOwnBody}});
   auto request = [&](const std::string& target, const std::string& body, const std::string& page = kOwnPage) {
     auto answer = std::make_shared<Answer>();
     texts.on_request(target, body, kshell::Caller{"main", page}, answer);
@@ -325,7 +395,8 @@ TEST_F(DispatcherTest, ACommandThatReadsItsTextGetsTheBodyUnreadBehindTheSameGat
        json{{"a", 1}}},
       {"a foreign page", "own", R"({"a":1})", "https://example.com/", "calls are accepted only from the program's own page",
        "", json()},
-      {"another command", "Own", R"({"a":1})", kOwnPage, "Command Own not found", "", json()},
+      {"another command", "Own", "", kOwnPage, "Command Own not found", "", json()},
+      {"another command with a body", "Own", R"({"a":1})", kOwnPage, "Own takes no body", "", json()},
   };
   for (const auto& c : cases) {
     got.clear();

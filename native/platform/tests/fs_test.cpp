@@ -367,6 +367,34 @@ TEST_F(FsFixture, TheNextWriteRemovesWhatKilledWritesLeft) {
 // Where the file system has no unnamed files, or the unnamed file cannot be
 // given a name (no /proc), the write takes a named temporary, with the same
 // guarantees. The child's kernel refuses the calls.
+// Under a limit on the size of files, whatever the process does with the
+// signal the limit raises (its default ends the process), a larger write
+// fails as on a full disk, and the old file stays; the signal is not left
+// waiting for the process either.
+TEST_F(FsFixture, AWritePastTheFileSizeLimitFailsAndTheProcessLives) {
+  const std::string file = data + "/world.kestrel";
+  write_all(file, "old");
+  std::string failure = in_child([&]() -> std::string {
+    ::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small {};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 4096;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "no limit";
+    auto big = run("write_text_file", {{"path", file}, {"text", std::string(100000, 'x')}});
+    if (big->error != "failed to write file at path: " + file + " with error: File too large (os error 27)")
+      return "the write answered " + big->error.value_or(big->value.value_or(""));
+    sigset_t pending;
+    ::sigpending(&pending);
+    if (sigismember(&pending, SIGXFSZ)) return "the signal still waits";
+    if (read_all(file) != "old") return "the failing write changed the file";
+    if (folder_entries(data) != std::vector<std::string>{"world.kestrel"}) return "a temporary was left";
+    auto small_write = run("write_text_file", {{"path", file}, {"text", "new"}});
+    if (small_write->value != "null" || read_all(file) != "new") return "a write within the limit failed";
+    return "";
+  });
+  EXPECT_EQ(failure, "");
+}
+
 TEST_F(FsFixture, WithoutUnnamedFilesTheWriteStillReplacesAllOrNothing) {
   for (Refuse what : {Refuse::UnnamedFiles, Refuse::Links}) {
     const std::string file = data + "/world.kestrel";

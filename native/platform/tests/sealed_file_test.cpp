@@ -11,6 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "os_faults.hpp"
 #include "sealed_file.hpp"
 
 using kshell::SealedMapping;
@@ -124,4 +130,25 @@ TEST(SealedFile, CopiesTheRestOfAFileAndLeavesItsOffset) {
   EXPECT_STREQ(back, "abc");
   close(ends[0]);
   close(ends[1]);
+}
+
+// A memory file counts against a limit on the size of files like any
+// other: a larger one is not made, and the process that asked lives.
+TEST(SealedFile, PastTheFileSizeLimitItIsNotMadeAndTheProcessLives) {
+  std::string failure = kshell_test::in_child([]() -> std::string {
+    ::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small {};
+    ::getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = 4096;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return "no limit";
+    const std::string big(100000, 'x');
+    errno = 0;
+    if (sealed_file("big", big) >= 0) return "a file past the limit was made";
+    if (errno != EFBIG) return "errno " + std::to_string(errno);
+    int fd = sealed_file("small", std::string_view("fits"));
+    if (fd < 0) return "a file within the limit was not made";
+    ::close(fd);
+    return "";
+  });
+  EXPECT_EQ(failure, "");
 }

@@ -290,10 +290,10 @@ TEST_F(SingleInstanceFixture, StallingPeersDoNotBlockTheHandOver) {
 }
 
 TEST(SingleInstanceNames, FoldersAndNames) {
-  TempDir open_dir;
+  TempDir open_dir, data;
   ::chmod(open_dir.str().c_str(), 0755);
   ::setenv("XDG_RUNTIME_DIR", open_dir.str().c_str(), 1);
-  auto folder = si::runtime_folder();
+  auto folder = si::runtime_folder(data.str());
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(*folder, "/tmp/kshell-" + std::to_string(::getuid())) << "a folder open to others is not used";
   struct stat st {};
@@ -307,4 +307,91 @@ TEST(SingleInstanceNames, FoldersAndNames) {
   auto long_names = si::file_names("/r", std::string(200, 'a'));
   ASSERT_TRUE(long_names.has_value());
   EXPECT_LT(long_names->second.size(), sizeof(sockaddr_un::sun_path));
+}
+
+// Without a runtime folder of its own, a user meets their instances in a
+// folder of theirs under the shared one; a folder there that is not theirs
+// (another user's, a link, one others may enter) is never trusted, and the
+// instances meet in their data folder instead. Whatever folder launches
+// meet in, a data folder has one instance.
+TEST_F(SingleInstanceFixture, AFolderThatIsNotTheUsersOwnIsNeverTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder as another user";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const std::string mine = "kshell-" + std::to_string(::getuid());
+  TempDir elsewhere;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> make;
+    bool trusted;
+  } cases[] = {
+      {"another user's", [](const std::string& f) { ::mkdir(f.c_str(), 0700), (void)!::chown(f.c_str(), 65534, 65534); }, false},
+      {"a link to a private folder of the user's",
+       [&](const std::string& f) { (void)!::symlink(elsewhere.str().c_str(), f.c_str()); }, false},
+      {"the user's, open to others", [](const std::string& f) { ::mkdir(f.c_str(), 0755), ::chmod(f.c_str(), 0755); }, false},
+      {"the user's and private", [](const std::string& f) { ::mkdir(f.c_str(), 0700); }, true},
+      {"none yet: made", [](const std::string&) {}, true},
+  };
+  for (const auto& c : cases) {
+    // Each case on a data folder of its own: an instance keeps its locks
+    // until its process ends.
+    TempDir shared, home;
+    const std::string data = (home.path() / "data").string();
+    const std::string folder = shared.str() + "/" + mine;
+    c.make(folder);
+    const std::string meeting = c.trusted ? folder : data;
+    EXPECT_EQ(si::runtime_folder(data, shared.str()), meeting) << c.what;
+
+    // A launch in a child process, with this runtime folder (none: unset).
+    auto launch_here = [&](const std::string& runtime) {
+      int err[2];
+      if (::pipe(err) != 0) return Launch{};
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        FakeApp app(home.path());
+        app.set_args({"kestrelon", c.what});
+        auto other = si::make_plugin([](kshell::App&, std::vector<std::string>, std::string) {},
+                                     {std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)}, shared.str());
+        other->initialize(app);
+        ::_exit(7);  // started as a normal instance
+      }
+      ::close(err[1]);
+      Launch out;
+      char buf[256];
+      for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
+      ::close(err[0]);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return out;
+    };
+
+    // The first launch serves there, and a second one hands over to it
+    // instead of running beside it on the same data folder.
+    FakeApp first(home.path());
+    auto plugin = si::make_plugin(
+        [this](kshell::App&, std::vector<std::string> args, std::string cwd) {
+          received.push_back({std::move(args), std::move(cwd)});
+        },
+        {}, shared.str());
+    plugin->initialize(first);
+    struct stat st {};
+    EXPECT_EQ(::lstat(si::file_names(meeting, "dev.example.kshelltest")->second.c_str(), &st), 0) << c.what;
+    received.clear();
+    EXPECT_EQ(launch_here("").status, 0) << c.what << ": the second launch ran on its own";
+    ASSERT_TRUE(first.pump_until([&] { return !received.empty(); })) << c.what;
+    EXPECT_EQ(received[0].args, (std::vector<std::string>{"kestrelon", c.what}));
+
+    // A launch that meets no instance in its runtime folder (one of another
+    // session) still finds the data folder taken, says so and ends.
+    TempDir other_runtime;
+    ::chmod(other_runtime.str().c_str(), 0700);
+    auto launched = launch_here(other_runtime.str());
+    EXPECT_EQ(launched.status, 1) << c.what;
+    EXPECT_NE(launched.stderr_text.find("is already running on its data folder " + data), std::string::npos)
+        << c.what << ": " << launched.stderr_text;
+    plugin->on_exit(first);
+  }
 }

@@ -247,6 +247,14 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
 
 std::set<std::string> text_argument_commands() { return {"build_pdf"}; }
 
+// The exporters get a whole book: its text, pictures and fonts. A book of
+// 1,000,000 words is 7.5 MB of arguments; a gibibyte leaves room for
+// pictures.
+std::map<std::string, std::size_t> command_bodies() {
+  constexpr std::size_t kBook = std::size_t{1} << 30;
+  return {{"build_pdf", kBook}, {"export_epub", kBook}, {"build_zip", kBook}};
+}
+
 std::optional<CommandAnswer> answer_call(kshell::Invoke& call, const CommandHost& host) {
   if (!call.args_text.empty()) {
     if (call.command == "build_pdf") {

@@ -2,6 +2,7 @@
 // The host's own commands, as the page calls them through the invoke bridge.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <vector>
 #include <optional>
 #include <set>
@@ -61,6 +62,10 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
 // The commands that read their arguments' JSON text themselves when the
 // body road carries it (kshell::Builder::text_arguments).
 std::set<std::string> text_argument_commands();
+
+// The commands that take a body on the roads that carry one, with the most
+// bytes each may hold (kshell::Builder::bodies); every other takes none.
+std::map<std::string, std::size_t> command_bodies();
 
 // Runs the call's command on its arguments, whichever form they came in
 // (kshell::Invoke::args_text or args); nothing when the name is none of the

@@ -111,6 +111,7 @@ void run(int argc, char** argv) {
   builder.setup(setup_app);
   builder.invoke_handler(dispatch_command);
   builder.text_arguments(text_argument_commands());
+  builder.bodies(command_bodies());
 
   kshell::Context context = build_context_on_thread();
 

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { BIN, makeHome, startApp, until } from "./harness.mjs";
+import { BIN, alive, makeHome, startApp, until } from "./harness.mjs";
 import { closeApp, pageModules, root } from "./page_modules.mjs";
 
 const adapterScript = () => pageModules([["host", "native.ts"], ["store", "worldFormat.ts"], ["store", "snapshots.ts"]]);
@@ -119,92 +119,169 @@ async function carriesAsTheyAre(run, road) {
   assert.deepEqual([...cover], books.png);
 }
 
-test("a refused call is refused alike on every road, and texts and bytes cross the large-payload roads as they are", async () => {
+// Starts the program with the adapter loaded into its page, and runs `use`
+// with the page runner; the program is closed afterwards.
+async function withAdapter(use) {
   const script = await adapterScript();
   const dirs = makeHome();
   const app = await startApp(dirs);
   const pid = app.pid();
   try {
     await app.exec(`${script} return true;`);
-    const run = pageRun(app);
+    await use({ run: pageRun(app), app, pid, script });
+  } finally {
+    await closeApp(app, pid, dirs.root);
+  }
+}
 
-    // The web extension beside the program gave the page its road, and the
-    // page's own host takes it: with the scheme's call path out of reach
-    // (fetch refused), files still cross.
-    const taken = await run(`
-      const host = A.createNativeHost(K);
-      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
-      await host.fs.mkdir(dir, { recursive: true });
-      const saved = window.fetch;
-      window.fetch = () => Promise.reject("the body road was taken");
-      try {
-        await host.fs.writeTextFile(dir + "/taken.txt", "por aqui");
-        return { road: typeof P, read: await host.fs.readTextFile(dir + "/taken.txt") };
-      } finally {
-        window.fetch = saved;
-      }`);
-    assert.deepEqual(taken, { road: "function", read: "por aqui" });
+test("a refused call is refused alike on every road, and texts and bytes cross the large-payload roads as they are", () => withAdapter(async ({ run, app, pid, script }) => {
+  // The web extension beside the program gave the page its road, and the
+  // page's own host takes it: with the scheme's call path out of reach
+  // (fetch refused), files still cross.
+  const taken = await run(`
+    const host = A.createNativeHost(K);
+    const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+    await host.fs.mkdir(dir, { recursive: true });
+    const saved = window.fetch;
+    window.fetch = () => Promise.reject("the body road was taken");
+    try {
+      await host.fs.writeTextFile(dir + "/taken.txt", "por aqui");
+      return { road: typeof P, read: await host.fs.readTextFile(dir + "/taken.txt") };
+    } finally {
+      window.fetch = saved;
+    }`);
+  assert.deepEqual(taken, { road: "function", read: "por aqui" });
 
-    // The same refusal, word for word, whichever road the call took.
-    const refusals = await run(`
-      const calls = [
-        ["plugin:fs|read_text_file", { path: "/etc/passwd" }],
-        ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: [1] }],
-        ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: new Uint8Array([1]) }],
-        ["plugin:shell|execute", { program: "sh" }],
-        ["build_pdf", {}],
-        ["no_such_command", {}],
-      ];
-      const out = [];
-      for (const [command, args] of calls)
-        out.push([await refusal(K.invoke(command, args)), await refusal(body(command, args)), await refusal(payload(command, args))]);
-      out.push([await refusal(hosts.body.fs.readFile("/etc/shadow")), await refusal(hosts.payload.fs.readFile("/etc/shadow")),
-        await refusal(hosts.body.fs.exists("/etc/shadow"))]);
-      const get = await fetch(A.callPath + "build_zip");
-      out.push([get.status, await get.text(), await refusal(P("build_zip?layout=x", [])), await refusal(P("", [new Uint8Array(1)]))]);
-      out.push([await refusal(P("plugin:fs|exists", [{}])), await refusal(P(1, new Uint8Array(1)))]);
-      return out;`);
-    const forbidden = (path) => Array(3).fill(`forbidden path: ${path}`);
-    assert.deepEqual(refusals, [
-      forbidden("/etc/passwd"),
-      forbidden("/etc/kestrelon-test"),
-      forbidden("/etc/kestrelon-test"),
-      Array(3).fill('shell.execute not allowed on window "main"'),
-      Array(3).fill("invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"),
-      Array(3).fill("Command no_such_command not found"),
-      forbidden("/etc/shadow"),
-      [400, "malformed call", "malformed call", "malformed call"],
-      ["malformed call", "malformed call"],
-    ]);
+  // The same refusal, word for word, whichever road the call took.
+  const refusals = await run(`
+    const calls = [
+      ["plugin:fs|read_text_file", { path: "/etc/passwd" }],
+      ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: [1] }],
+      ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: new Uint8Array([1]) }],
+      ["plugin:shell|execute", { program: "sh" }],
+      ["build_pdf", {}],
+      ["no_such_command", {}],
+    ];
+    const out = [];
+    for (const [command, args] of calls)
+      out.push([await refusal(K.invoke(command, args)), await refusal(body(command, args)), await refusal(payload(command, args))]);
+    out.push([await refusal(hosts.body.fs.readFile("/etc/shadow")), await refusal(hosts.payload.fs.readFile("/etc/shadow")),
+      await refusal(hosts.body.fs.exists("/etc/shadow"))]);
+    const get = await fetch(A.callPath + "build_zip");
+    out.push([get.status, await get.text(), await refusal(P("build_zip?layout=x", [])), await refusal(P("", [new Uint8Array(1)]))]);
+    out.push([await refusal(P("plugin:fs|exists", [{}])), await refusal(P(1, new Uint8Array(1)))]);
+    return out;`);
+  const forbidden = (path) => Array(3).fill(`forbidden path: ${path}`);
+  assert.deepEqual(refusals, [
+    forbidden("/etc/passwd"),
+    forbidden("/etc/kestrelon-test"),
+    forbidden("/etc/kestrelon-test"),
+    Array(3).fill('shell.execute not allowed on window "main"'),
+    Array(3).fill("invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"),
+    ["Command no_such_command not found", ...Array(2).fill("no_such_command takes no body")],
+    forbidden("/etc/shadow"),
+    [400, "malformed call", "malformed call", "malformed call"],
+    ["malformed call", "malformed call"],
+  ]);
 
-    await carriesAsTheyAre(run, "body");
-    await carriesAsTheyAre(run, "payload");
+  await carriesAsTheyAre(run, "body");
+  await carriesAsTheyAre(run, "payload");
 
-    // Every memory file of those calls is closed on both sides, also when the
-    // page goes away while its answers are on their way: the calls of the
-    // page before a reload are answered into nothing, and the page after it
-    // has a road of its own.
-    const big = await run(`
-      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
-      await hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(8 << 20));
-      return dir + "/big.bin";`);
-    await app.exec(`
-      const A = window.__adapter, host = A.createNativeHost(window.__KESTRELON__);
-      for (let i = 0; i < 8; i++) host.fs.readFile(${JSON.stringify(big)});
-      location.reload();
-      return true;`);
-    await until(() => app.exec("return document.readyState === 'complete' && !window.__adapter").catch(() => false), "the page to load again");
+  // Every memory file of those calls is closed on both sides, also when the
+  // page goes away while its answers are on their way: the calls of the
+  // page before a reload are answered into nothing, and the page after it
+  // has a road of its own.
+  const big = await run(`
+    const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+    await hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(8 << 20));
+    return dir + "/big.bin";`);
+  await app.exec(`
+    const A = window.__adapter, host = A.createNativeHost(window.__KESTRELON__);
+    for (let i = 0; i < 8; i++) host.fs.readFile(${JSON.stringify(big)});
+    location.reload();
+    return true;`);
+  await until(() => app.exec("return document.readyState === 'complete' && !window.__adapter").catch(() => false), "the page to load again");
+  await app.exec(`${script} return true;`);
+  assert.equal(await run(`return (await hosts.payload.fs.readFile(${JSON.stringify(big)})).length`), 8 << 20);
+  const memoryFiles = (p) => readdirSync(`/proc/${p}/fd`).filter((fd) => {
+    try {
+      return readlinkSync(`/proc/${p}/fd/${fd}`).startsWith("/memfd:kestrelon-");
+    } catch {
+      return false;
+    }
+  });
+  const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
+  await until(() => [pid, ...web].every((p) => memoryFiles(p).length === 0), "the memory files of the calls to be closed");
+}));
+
+test("whatever body a page script sends to the call path, the program answers it and keeps running", () => withAdapter(async ({ run, pid }) => {
+  const answers = await run(`
+    const args = JSON.stringify({ path: "/etc/passwd" });
+    const form = (value) => { const f = new FormData(); f.append("path", value); return f; };
+    const kinds = {
+      string: () => args,
+      bytes: () => new TextEncoder().encode(args),
+      arrayBuffer: () => new TextEncoder().encode(args).buffer,
+      blob: () => new Blob([args]),
+      typedBlob: () => new Blob([args], { type: "application/json" }),
+      emptyBlob: () => new Blob([]),
+      file: () => new File([args], "args.json"),
+      formText: () => form("/etc/passwd"),
+      formBlob: () => form(new Blob([args])),
+      urlSearchParams: () => new URLSearchParams({ path: "/etc/passwd" }),
+    };
+    const post = async (command, body) => {
+      const answer = await fetch(A.callPath + encodeURIComponent(command), { method: "POST", body });
+      return [answer.status, await answer.text()];
+    };
+    const out = {};
+    for (const [kind, make] of Object.entries(kinds))
+      out[kind] = [await post("plugin:fs|read_text_file", make()), await post("plugin:app|version", make())];
+    // Larger than the call can need, on both roads; and the program still answers.
+    const long = JSON.stringify({ path: "/" + "x".repeat(64 * 1024) });
+    out.tooLarge = [await refusal(body("plugin:fs|read_text_file", JSON.parse(long))), await refusal(P("plugin%3Afs%7Cread_text_file", [new TextEncoder().encode(long)]))];
+    out.version = await K.invoke("plugin:app|version");
+    return out;`);
+  const forbidden = [400, "forbidden path: /etc/passwd"];
+  const malformed = [400, "malformed call"];
+  const noBody = [400, "plugin:app|version takes no body"];
+  assert.deepEqual(answers, {
+    string: [forbidden, noBody],
+    bytes: [forbidden, noBody],
+    arrayBuffer: [forbidden, noBody],
+    blob: [malformed, malformed],
+    typedBlob: [malformed, malformed],
+    emptyBlob: [malformed, malformed],
+    file: [malformed, malformed],
+    formText: [malformed, noBody],
+    formBlob: [malformed, malformed],
+    urlSearchParams: [malformed, noBody],
+    tooLarge: Array(2).fill("plugin:fs|read_text_file takes a body of at most 65536 bytes"),
+    version: JSON.parse(readFileSync(join(root, "web", "package.json"), "utf8")).version,
+  });
+  assert.ok(alive(pid), "the program still runs");
+}));
+
+test("under a limit on the size of files a large write is refused as on a full disk, and the page and program live", async () => {
+  const script = await adapterScript();
+  const dirs = makeHome();
+  // The program started under a limit of 16 MiB (ulimit -f counts 1 KiB blocks).
+  const limited = join(dirs.root, "limited.sh");
+  writeFileSync(limited, `#!/bin/sh\nulimit -f 16384\nexec ${JSON.stringify(BIN)} "$@"\n`);
+  chmodSync(limited, 0o755);
+  const app = await startApp(dirs, { bin: limited });
+  const pid = app.pid();
+  try {
     await app.exec(`${script} return true;`);
-    assert.equal(await run(`return (await hosts.payload.fs.readFile(${JSON.stringify(big)})).length`), 8 << 20);
-    const memoryFiles = (p) => readdirSync(`/proc/${p}/fd`).filter((fd) => {
-      try {
-        return readlinkSync(`/proc/${p}/fd/${fd}`).startsWith("/memfd:kestrelon-");
-      } catch {
-        return false;
-      }
-    });
-    const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
-    await until(() => [pid, ...web].every((p) => memoryFiles(p).length === 0), "the memory files of the calls to be closed");
+    const run = pageRun(app);
+    const written = await run(`
+      const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
+      await hosts.payload.fs.mkdir(dir, { recursive: true });
+      const big = await refusal(hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(32 << 20)));
+      await hosts.payload.fs.writeTextFile(dir + "/small.txt", "cabe");
+      return { big, small: await hosts.payload.fs.readTextFile(dir + "/small.txt") };`);
+    assert.deepEqual(written, { big: "the call could not be carried to the host: File too large (os error 27)", small: "cabe" });
+    assert.ok(alive(pid), "the program still runs");
   } finally {
     await closeApp(app, pid, dirs.root);
   }

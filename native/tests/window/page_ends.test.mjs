@@ -6,7 +6,7 @@
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   BIN,
@@ -157,4 +157,52 @@ test("the page that comes back offers the autosave copy of the world it had open
   assert.ok(alive(pid), "the program still runs");
   closeWindow(pid);
   assert.ok(await waitGone(pid), "the program ended");
+});
+
+/** A child process of `pid` whose command line starts with `name`'s path, looked for in /proc at once, or nothing. */
+function childNamed(pid, name) {
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return null;
+  }
+  for (const task of tasks) {
+    let children = "";
+    try {
+      children = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8");
+    } catch {
+      continue;
+    }
+    for (const child of children.trim().split(/\s+/).filter(Boolean)) {
+      try {
+        if (readFileSync(`/proc/${child}/cmdline`, "utf8").split("\0")[0].endsWith("/" + name)) return Number(child);
+      } catch {}
+    }
+  }
+  return null;
+}
+
+test("a page whose process is killed as it starts comes back, and the program with it", async () => {
+  const dirs = makeHome();
+  await ensureWindowManager();
+  const program = spawn(BIN, [], { env: envFor(dirs), cwd: dirs.root, stdio: ["ignore", "ignore", "pipe"] });
+  programs.push(program);
+  let said = "";
+  program.stderr.setEncoding("utf8").on("data", (text) => (said += text));
+  // The web process, killed the moment it is there: before it can say its
+  // process id to the program. The search does not wait between looks.
+  let web = null;
+  const end = Date.now() + waitLimitMs;
+  while (!web && Date.now() < end && program.exitCode === null) web = childNamed(program.pid, "WebKitWebProcess");
+  assert.ok(web, "a web process started");
+  process.kill(web, "SIGKILL");
+  await until(() => said.includes("as it started; the program starts again") || program.exitCode !== null || program.signalCode, "the program to start again");
+  assert.equal(program.signalCode, null, said);
+  assert.equal(program.exitCode, null, said);
+  // The same process, started again: its window comes back and its page works.
+  await waitWindow(program.pid);
+  assert.ok(await pageOpens(dirs, world(dirs, "Again")), "the page works");
+  closeWindow(program.pid);
+  assert.ok(await waitGone(program.pid), "the program ended");
 });

@@ -164,6 +164,10 @@ class Plugin {
   // Handles "plugin:<name>|<operation>" once the shell has checked the
   // permission. Must answer the call.
   virtual void handle(App& app, const std::string& operation, Invoke& call) = 0;
+  // The most bytes the body of a call of this operation may hold on the
+  // roads that carry one (its arguments' text and byte arrays); 0, the
+  // default, for an operation that takes no body.
+  virtual std::size_t body_limit(const std::string& /*operation*/) const { return 0; }
   // The event loop has ended; the process is about to exit.
   virtual void on_exit(App&) {}
 };
@@ -232,6 +236,10 @@ class Builder {
   // arguments themselves when the body road carries it whole (see
   // Invoke::args_text): a large argument need not be held as a tree.
   Builder& text_arguments(std::set<std::string> commands);
+  // The commands of the invoke handler that take a body on the roads that
+  // carry one, with the most bytes each may hold; every other command takes
+  // none, and a larger body is refused before it is read.
+  Builder& bodies(std::map<std::string, std::size_t> limits);
   // Builds the application and runs its event loop on this thread; does not
   // return: the process ends when the application exits.
   [[noreturn]] void run(Context context, RunEventFn on_event, int argc, char** argv);
@@ -242,6 +250,7 @@ class Builder {
   SetupFn setup_;
   InvokeHandler handler_;
   std::set<std::string> text_commands_;
+  std::map<std::string, std::size_t> bodies_;
 };
 
 // The per-user local application-data base folder ($LOCALAPPDATA, else

@@ -1,5 +1,6 @@
 #include "plugins/fileio.hpp"
 
+#include "file_size_limit.hpp"
 #include "kshell/kshell.hpp"
 
 #include <dirent.h>
@@ -222,6 +223,8 @@ int write_file_atomic(const fs::path& file, std::string_view bytes) {
   if (folder.empty()) folder = ".";
   // What killed writes of this file left behind goes first.
   sweep(folder, target.filename().string());
+
+  const FileSizeLimitFails limit_fails;
 
   int rc = write_once(folder, target, have_old ? &old : nullptr, bytes, Way::Unnamed);
   if (rc < 0) rc = write_once(folder, target, have_old ? &old : nullptr, bytes, Way::Named);

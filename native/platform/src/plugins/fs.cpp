@@ -29,6 +29,15 @@ class FsPlugin final : public Plugin {
     detail::guarded(call, [&] { dispatch(app, op, call); });
   }
 
+  // A write's body carries the file's whole content: at most a gibibyte,
+  // fifty times a world of 300,000 words with twenty snapshots. A read's
+  // carries a path and its options.
+  std::size_t body_limit(const std::string& op) const override {
+    if (op == "write_text_file" || op == "write_file") return std::size_t{1} << 30;
+    if (op == "read_text_file" || op == "read_file") return 64 * 1024;
+    return 0;
+  }
+
  private:
   // A path argument once the scope allows it: as the messages name it
   // (lexically normalised) and as the system is given it (links resolved, so

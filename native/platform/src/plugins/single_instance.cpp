@@ -2,7 +2,12 @@
 // an flock on a lock file and listens on a Unix-domain socket beside it; a
 // later launch fails to take the lock, hands its arguments and working folder
 // over the socket and exits 0. Both files lie in $XDG_RUNTIME_DIR, or in a
-// private folder of the user's under /tmp when that is unset.
+// private folder of the user's under /tmp when that is unset, or, when that
+// folder is not the user's own (another user made it first, it is a link,
+// others may enter it), in the program's data folder. Whichever folder a
+// launch meets the others in, an instance also holds a lock on its data
+// folder: a launch that finds it held by an instance it cannot reach (one
+// of another session) says so and exits 1.
 //
 // Message: a 4-byte big-endian length, then a JSON object {"args": [...],
 // "cwd": "..."}; the running instance answers one byte once it has taken it.
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "kshell/plugins.hpp"
@@ -32,11 +38,14 @@
 
 namespace {
 
-bool private_folder(const std::string& dir) {
+// A folder of the user's own, itself and not a link to one, whose mode
+// gives nobody else any of these rights.
+bool own_folder(const std::string& dir, mode_t others) {
   struct stat st {};
   return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
+         (st.st_mode & others) == 0;
 }
+bool private_folder(const std::string& dir) { return own_folder(dir, 077); }
 
 }  // namespace
 
@@ -171,35 +180,53 @@ Step take(Peer& peer) {
 
 class SingleInstancePlugin final : public Plugin {
  public:
-  SingleInstancePlugin(SecondInstanceFn fn, detail_si::Deadlines deadlines)
-      : callback_(std::move(fn)), deadlines_(deadlines) {}
-  ~SingleInstancePlugin() override { stop(); }
+  SingleInstancePlugin(SecondInstanceFn fn, detail_si::Deadlines deadlines, std::string shared_base)
+      : callback_(std::move(fn)), deadlines_(deadlines), shared_base_(std::move(shared_base)) {}
+  ~SingleInstancePlugin() override {
+    stop();
+    if (data_fd_ >= 0) ::close(data_fd_);
+  }
 
   std::string name() const override { return "single-instance"; }
 
   void initialize(App& app) override {
-    auto dir = detail_si::runtime_folder();
-    if (!dir) return;  // no safe place: run as a normal instance
+    const std::string data = app.base_dir(BaseDir::Data).string();
+    const std::string product = app.context().product_name.empty() ? "The program" : app.context().product_name;
+    const auto deadline = Clock::now() + deadlines_.hand_over;
+    const bool first = take_runtime_lock(app, data, product, deadline);
+    // Whichever folder the instances meet in (another session may have
+    // another runtime folder), one instance at a time runs on a data folder.
+    hold_data_folder(data, product, deadline);
+    if (first) serve(app);
+  }
+  void handle(App&, const std::string& op, Invoke& call) override {
+    detail::guarded(call, [&] { detail::unknown_operation("single-instance", op); });
+  }
+
+  void on_exit(App&) override { stop(); }
+
+ private:
+  // True when this launch holds the lock of the instances' meeting folder
+  // and is the first; a later launch hands over and ends here. False when
+  // there is no such folder or lock to be had.
+  bool take_runtime_lock(App& app, const std::string& data, const std::string& product, Clock::time_point deadline) {
+    auto dir = detail_si::runtime_folder(data, shared_base_);
+    if (!dir) return false;
     auto names = detail_si::file_names(*dir, app.context().identifier);
-    if (!names) return;
+    if (!names) return false;
     lock_path_ = names->first;
     socket_path_ = names->second;
 
     lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0) return;
+    if (lock_fd_ < 0) return false;
 
     const std::string message = detail_si::encode_message(app.args(), current_folder());
     // The running instance may be starting (lock taken, socket not bound yet),
     // busy, or ending (socket gone, lock not yet released): try until the
     // deadline. While another process holds the lock this one never starts.
-    const auto deadline = Clock::now() + deadlines_.hand_over;
-    const std::string product = app.context().product_name.empty() ? "The program" : app.context().product_name;
     for (;;) {
-      if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
-        serve(app);
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) break;  // the lock cannot be used: run as a normal instance
+      if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;  // the lock cannot be used
       if (message.size() > detail_si::kMaxMessage)
         give_up(product + " is already running, and these arguments are too long to hand over to it.");
       HandOver result = hand_over(socket_path_, message, deadline);
@@ -213,18 +240,29 @@ class SingleInstancePlugin final : public Plugin {
         give_up(product + " is already running, but it did not take this launch's arguments in time. Try again.");
       ::usleep(50 * 1000);
     }
-    // The lock file cannot be locked at all: start as a normal instance.
     ::close(lock_fd_);
     lock_fd_ = -1;
+    return false;
   }
 
-  void handle(App&, const std::string& op, Invoke& call) override {
-    detail::guarded(call, [&] { detail::unknown_operation("single-instance", op); });
+  // Takes the data folder's lock for the life of the process; a launch that
+  // finds it held past the deadline (an instance ending lets go of it a
+  // moment after its other lock) says so and ends. Where no lock can be
+  // made at all, the launch runs.
+  void hold_data_folder(const std::string& data, const std::string& product, Clock::time_point deadline) {
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    data_fd_ = ::open(detail_si::data_folder_lock(data).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (data_fd_ < 0) return;
+    while (::flock(data_fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (Clock::now() >= deadline)
+        give_up(product + " is already running on its data folder " + data +
+                ", started in another session. Close it there first.");
+      ::usleep(50 * 1000);
+    }
   }
 
-  void on_exit(App&) override { stop(); }
-
- private:
   [[noreturn]] static void give_up(const std::string& why) {
     std::fprintf(stderr, "%s\n", why.c_str());
     std::fflush(nullptr);
@@ -338,8 +376,10 @@ class SingleInstancePlugin final : public Plugin {
 
   SecondInstanceFn callback_;
   detail_si::Deadlines deadlines_;
+  std::string shared_base_;
   std::string lock_path_, socket_path_;
   int lock_fd_ = -1;
+  int data_fd_ = -1;  // the data folder's lock, held until the process ends
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   std::thread thread_;
@@ -357,18 +397,26 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceFn on_second_instance) {
 
 namespace kshell::detail::single_instance {
 
-std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines) {
-  return std::make_unique<plugins::SingleInstancePlugin>(std::move(on_second_instance), deadlines);
+std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines,
+                                    std::string shared_base) {
+  return std::make_unique<plugins::SingleInstancePlugin>(std::move(on_second_instance), deadlines,
+                                                         std::move(shared_base));
 }
 
-std::optional<std::string> runtime_folder() {
+std::optional<std::string> runtime_folder(const std::string& own, const std::string& shared_base) {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && xdg[0] == '/' && private_folder(xdg)) return std::string(xdg);
-  std::string dir = "/tmp/kshell-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!private_folder(dir)) return std::nullopt;  // someone else's, or open to others
-  return dir;
+  std::string dir = shared_base + "/kshell-" + std::to_string(::getuid());
+  if ((::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && private_folder(dir)) return dir;
+  // Someone else's, a link, or open to others: never used. The data folder
+  // is the user's own.
+  std::error_code ec;
+  std::filesystem::create_directories(own, ec);
+  if (!own.empty() && own[0] == '/' && own_folder(own, 022)) return own;
+  return std::nullopt;
 }
+
+std::string data_folder_lock(const std::string& own) { return own + "/.instance.lock"; }
 
 std::optional<std::pair<std::string, std::string>> file_names(const std::string& folder, const std::string& identifier) {
   std::string base;

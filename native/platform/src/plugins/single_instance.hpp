@@ -23,7 +23,10 @@ struct Deadlines {
   std::chrono::milliseconds hand_over{10000};
 };
 
-std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines);
+// `shared_base` is the folder shared by every user in which a user
+// without a runtime folder gets one of their own ("/tmp").
+std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines,
+                                    std::string shared_base = "/tmp");
 
 struct Message {
   std::vector<std::string> args;
@@ -31,8 +34,14 @@ struct Message {
 };
 
 // $XDG_RUNTIME_DIR when it is a private folder of the user's, else
-// /tmp/kshell-<uid> (created 0700); nothing when neither is safe to use.
-std::optional<std::string> runtime_folder();
+// <shared_base>/kshell-<uid> (created 0700) when it is one, else the
+// program's data folder `own` (created) when it is the user's own and
+// nobody else may write into it; nothing when none is. A folder counts as
+// the user's only as itself (never through a symbolic link), owned by the
+// user.
+std::optional<std::string> runtime_folder(const std::string& own, const std::string& shared_base = "/tmp");
+// The lock that one instance at a time holds on its data folder, in it.
+std::string data_folder_lock(const std::string& own);
 // The lock file and the socket in folder, named after the identifier.
 std::optional<std::pair<std::string, std::string>> file_names(const std::string& folder, const std::string& identifier);
 std::string encode_message(const std::vector<std::string>& args, const std::string& cwd);

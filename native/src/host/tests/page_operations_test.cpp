@@ -36,7 +36,7 @@ json page_operations() {
 // gate.
 class PageOperationsTest : public ::testing::Test {
  protected:
-  PageOperationsTest() : app(dir.path()), dispatcher(app, kestrelon::dispatch_command) {
+  PageOperationsTest() : app(dir.path()), dispatcher(app, kestrelon::dispatch_command, kestrelon::text_argument_commands(), kestrelon::command_bodies()) {
     app.mutable_context() = kestrelon::build_app_context(nullptr);
     app.manage(std::make_shared<kestrelon::PendingFile>());
     for (auto& plugin : kestrelon::startup_plugins()) app.add_plugin(std::move(plugin));
@@ -108,6 +108,33 @@ TEST_F(PageOperationsTest, EveryCommandIsTheHosts) {
       EXPECT_FALSE(unknown_answers(command).count(*answer->error)) << command << ": " << *answer->error;
     }
   }
+}
+
+// The calls the page sends by the roads that carry a body take one, at
+// least as large as a long path; every other call refuses one unread.
+TEST_F(PageOperationsTest, OnlyTheCallsOfTheBodyRoadTakeABody) {
+  const auto operations = page_operations();
+  const auto& plugins = operations.at("plugins");
+  std::set<std::string> body_road;
+  for (const auto& name : operations.at("bodyRoad"))
+    body_road.insert(plugins.contains(name) ? plugins.at(name).get<std::string>() : name.get<std::string>());
+  std::vector<std::string> calls;
+  for (const auto& [name, value] : plugins.items()) calls.push_back(value.get<std::string>());
+  for (const auto& value : operations.at("commands")) calls.push_back(value.get<std::string>());
+  const kshell::Caller caller{"main", kOwnPage};
+  for (const auto& command : calls) {
+    const std::size_t limit = dispatcher.body_limit(command);
+    if (body_road.count(command)) {
+      EXPECT_GE(limit, 64u * 1024) << command;
+      EXPECT_EQ(dispatcher.body_refusal(command, limit, caller), std::nullopt) << command;
+      EXPECT_EQ(dispatcher.body_refusal(command, limit + 1, caller),
+                command + " takes a body of at most " + std::to_string(limit) + " bytes");
+    } else {
+      EXPECT_EQ(limit, 0u) << command;
+      EXPECT_EQ(dispatcher.body_refusal(command, 2, caller), command + " takes no body");
+    }
+  }
+  EXPECT_EQ(body_road.size(), operations.at("bodyRoad").size());
 }
 
 // The bridge listens and stops listening through the gate, once per event.
