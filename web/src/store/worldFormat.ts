@@ -125,7 +125,7 @@ const notJson = (error: unknown) =>
 function worldFileOf(data: unknown): WorldFile {
   const version = isObject(data) ? data.schemaVersion : undefined;
   if (version !== 1) {
-    const message = `Versão de arquivo não suportada: ${String(version)}`;
+    const message = `Unsupported file version: ${String(version)}`;
     if (version === undefined || version === null) throw new WorldFileError({ kind: "noVersion" }, message);
     throw new WorldFileError({ kind: "version", found: versionText(version) }, message);
   }
