@@ -38,6 +38,6 @@ describe("Android's document bridge", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     await expect(pickDocumentWithBridge()).resolves.toBeNull();
     expect(g.__kestrelonDocumentPicked).toBeUndefined();
-    expect(console.error).toHaveBeenCalledWith("The native picker failed to open:", expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith("Seletor nativo falhou ao abrir:", expect.any(Error));
   });
 });

@@ -47,7 +47,7 @@ export function pickDocumentWithBridge(): Promise<string | null> {
       g.KestrelonDocuments!.openDocument();
     } catch (error) {
       if (g.__kestrelonDocumentPicked === picked) delete g.__kestrelonDocumentPicked;
-      console.error("The native picker failed to open:", error);
+      console.error("Seletor nativo falhou ao abrir:", error);
       resolve(null);
     }
   });

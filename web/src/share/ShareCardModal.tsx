@@ -82,7 +82,7 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
     const el = canvas.current;
     if (!el) return;
     el.width = previewWidth;
-    void bestEffort("The share card's preview could not be drawn:", renderShareCardPreview(el, content, theme, formatId));
+    void bestEffort("Não foi possível desenhar a prévia do cartão:", renderShareCardPreview(el, content, theme, formatId));
   }, [content, theme, formatId]);
 
   const save = async () => {

@@ -16,8 +16,8 @@ export class ErrorBoundary extends Component<{ children?: ReactNode }, ErrorBoun
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
-    console.error("Unhandled error in the interface:", error, info.componentStack);
-    void bestEffort("The recovery copy could not be written:", writeAutosave());
+    console.error("Erro não tratado na interface:", error, info.componentStack);
+    void bestEffort("Não foi possível gravar a cópia automática:", writeAutosave());
   }
 
   render() {

@@ -55,7 +55,7 @@ export function SettingsPage(props: SettingsPageProps) {
   useEffect(() => {
     let live = true;
     void bestEffort(
-      "The update preference could not be read:",
+      "Não foi possível ler a preferência de atualização:",
       getUpdateCheckEnabled().then((enabled) => live && !changed.current && setCheckUpdates(enabled)),
     );
     return () => {
@@ -67,7 +67,7 @@ export function SettingsPage(props: SettingsPageProps) {
     changed.current = true;
     const next = !checkUpdates;
     setCheckUpdates(next);
-    void bestEffort("The update preference could not be stored:", setUpdateCheckEnabled(next));
+    void bestEffort("Não foi possível guardar a preferência de atualização:", setUpdateCheckEnabled(next));
   };
 
   const onOff = { onLabel: t.settings.on, offLabel: t.settings.off };

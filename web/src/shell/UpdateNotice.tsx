@@ -38,7 +38,7 @@ export function UpdateNotice({ update, installable, onDismiss }: UpdateNoticePro
       <button
         type="button"
         className="update-notice-link"
-        onClick={() => void bestEffort("The release notes could not be opened:", getHost().opener.openUrl(update.novidadesUrl))}
+        onClick={() => void bestEffort("Não foi possível abrir as novidades:", getHost().opener.openUrl(update.novidadesUrl))}
       >
         {t.update.seeWhatsNew}
       </button>

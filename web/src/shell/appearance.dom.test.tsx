@@ -63,14 +63,14 @@ describe("the theme", () => {
     act(() => hooks.theme!.toggleTheme());
     await act(settle);
     expect(theme()).toBe("light");
-    expect(console.warn).toHaveBeenCalledWith("The theme could not be stored:", "read-only");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível salvar o tema:", "read-only");
   });
 
   it("leaves the attribute alone when the read fails", async () => {
     host.failures.set("store.get", "broken");
     const hooks = mountHooks();
     await act(settle);
-    expect(console.warn).toHaveBeenCalledWith("The theme preference could not be read:", "broken");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível carregar a preferência de tema:", "broken");
     expect(theme()).toBeNull();
     expect(hooks.theme?.preference).toBe("light");
   });

@@ -98,7 +98,7 @@ export function useSpellChecking(locale: Language, ready: boolean): void {
     if (!chosen || !ready) return;
     let live = true;
     void afterNextFrame().then(() => {
-      if (live) setSpellLanguage(locale).catch((error) => console.warn("The spelling dictionary could not be chosen:", error));
+      if (live) setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
     });
     return () => {
       live = false;
@@ -119,7 +119,7 @@ export function useLocale(begun?: Promise<Language | null>): { locale: Language;
     (next: Language) => {
       changed.current = true;
       setLocale(next);
-      setStoredLocale(next).catch((error) => console.warn("The language could not be stored:", error));
+      setStoredLocale(next).catch((error) => console.warn("Não foi possível salvar o idioma:", error));
     },
     [changed],
   );
@@ -135,7 +135,7 @@ export function useTheme(begun?: Promise<Theme>): { preference: Theme; isDark: b
       setPreference(theme);
       applyTheme(theme);
     },
-    (error) => console.warn("The theme preference could not be read:", error),
+    (error) => console.warn("Não foi possível carregar a preferência de tema:", error),
   );
   const isDark = preference === "dark";
   const toggleTheme = useCallback(() => {
@@ -143,7 +143,7 @@ export function useTheme(begun?: Promise<Theme>): { preference: Theme; isDark: b
     const next: Theme = isDark ? "light" : "dark";
     setPreference(next);
     applyTheme(next);
-    setStoredTheme(next).catch((error) => console.warn("The theme could not be stored:", error));
+    setStoredTheme(next).catch((error) => console.warn("Não foi possível salvar o tema:", error));
   }, [changed, isDark]);
   return { preference, isDark, toggleTheme };
 }
@@ -151,13 +151,13 @@ export function useTheme(begun?: Promise<Theme>): { preference: Theme; isDark: b
 export function useSound(begun?: Promise<boolean>): { enabled: boolean; toggleSound(): void } {
   const [enabled, setEnabled] = useState(true);
   const changed = useInitialRead(begun, getSoundEnabled, setEnabled, (error) =>
-    console.warn("The sound preference could not be read:", error),
+    console.warn("Não foi possível carregar a preferência de som:", error),
   );
   const toggleSound = useCallback(() => {
     changed.current = true;
     const next = !enabled;
     setEnabled(next);
-    setSoundEnabled(next).catch((error) => console.warn("The sound preference could not be stored:", error));
+    setSoundEnabled(next).catch((error) => console.warn("Não foi possível salvar a preferência de som:", error));
   }, [changed, enabled]);
   return { enabled, toggleSound };
 }

@@ -73,7 +73,7 @@ export async function runStartupFileSequence(): Promise<void> {
     now.restoreKestrel(copy);
     prepareWorldEncoding(copy);
   } else if (outcome === "no") {
-    await bestEffort("The recovery copy could not be deleted:", deleteAutosave());
+    await bestEffort("Não foi possível apagar a cópia automática:", deleteAutosave());
   }
   // Replaced by a later question before it was answered: the copy stays and is offered at the next start.
 }

@@ -85,7 +85,7 @@ export async function checkForUpdateNotice(
 
   const { version, novidades } = manifest as { version?: unknown; novidades?: unknown };
   if (version === undefined || version === "") return null;
-  if (typeof version !== "string") throw new TypeError(`invalid version in the manifest: ${JSON.stringify(version)}`);
+  if (typeof version !== "string") throw new TypeError(`versão inválida no manifesto: ${JSON.stringify(version)}`);
   if (compareVersions(version, runningVersion) <= 0) return null;
 
   const dismissed = await prefs.get("updateNoticeDismissedVersion");

@@ -132,7 +132,7 @@ describe("a usage report", () => {
     putPreferences(host, { analyticsConsent: true, analyticsCounters: counts({ versionRestores: 1 }) });
     const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
     await sendUsageSnapshot(0, "1.9.0", { origin: "http://127.0.0.1:1", token: "t" });
-    expect(debug).toHaveBeenCalledWith("Usage: the usage snapshot could not be sent (ignored):", expect.anything());
+    expect(debug).toHaveBeenCalledWith("Analytics: falha ao enviar o snapshot de uso (ignorado):", expect.anything());
     expect(stored().analyticsCounters).toEqual(counts({ versionRestores: 1 }));
   });
 

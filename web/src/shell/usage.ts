@@ -65,7 +65,7 @@ export async function storeUsageConsent(consent: boolean, { withdrawal }: { with
   try {
     await setUsageConsent(consent);
   } catch (error) {
-    if (withdrawal) await bestEffort("The error could not be shown:", showError(getMessages().errors.save, error));
+    if (withdrawal) await bestEffort("Não foi possível mostrar o erro:", showError(getMessages().errors.save, error));
   }
 }
 
@@ -100,7 +100,7 @@ function updateCounters<T>(change: () => Promise<T>): Promise<T> {
 
 /** Raises one count without waiting for it; a failure is only logged. */
 export function countUsage(name: UsageCounterName): void {
-  void bestEffort("The usage could not be counted:", bumpUsageCounter(name));
+  void bestEffort("Não foi possível contar o uso:", bumpUsageCounter(name));
 }
 
 /** Raises one count by one. Rejects with the store's error. */
@@ -185,6 +185,6 @@ export async function sendUsageSnapshot(words: number, appVersion: string, backe
     });
     if (response.ok) await subtractUsageCounters(counters);
   } catch (error) {
-    console.debug("Usage: the usage snapshot could not be sent (ignored):", error);
+    console.debug("Analytics: falha ao enviar o snapshot de uso (ignorado):", error);
   }
 }

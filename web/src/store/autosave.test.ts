@@ -59,7 +59,7 @@ describe("the recovery copy", () => {
   it.each([
     ["not JSON", "{", /JSON/],
     ["a world without lists", '{"schemaVersion":1,"kestrel":{"id":"x","name":"n","createdAt":"","updatedAt":""}}', "kestrel.categories"],
-    ["a world that is a number", '{"schemaVersion":1,"kestrel":5}', "File without a valid world"],
+    ["a world that is a number", '{"schemaVersion":1,"kestrel":5}', "Arquivo sem um mundo válido"],
   ])("is refused when it holds %s", async (_, content, message) => {
     host.files.set(autosaveFile, content);
     await expect(readAutosave()).rejects.toThrow(message);
@@ -106,7 +106,7 @@ describe("the timer", () => {
     s().renameKestrel("de novo");
     host.failures.set("fs.writeFile", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(console.error).toHaveBeenCalledWith("The autosave failed:", "disk full");
+    expect(console.error).toHaveBeenCalledWith("Falha ao salvar automaticamente:", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
     expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("de novo");
     stop();

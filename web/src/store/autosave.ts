@@ -52,7 +52,7 @@ export async function writeAutosave(): Promise<void> {
     try {
       if ((await getLastOpenedFile()) !== null) await forgetLastOpenedFile();
     } catch (error) {
-      console.warn("The recent files could not be updated:", error);
+      console.warn("Não foi possível atualizar os arquivos recentes:", error);
     }
   }
 }
@@ -96,7 +96,7 @@ export async function deleteAutosaveOf(worldId: string): Promise<boolean> {
 export function startAutosave(interval: number = autosaveInterval): () => void {
   const timer = setInterval(() => {
     if (!kestrelStore.getState().isDirty) return;
-    writeAutosave().catch((error) => console.error("The autosave failed:", error));
+    writeAutosave().catch((error) => console.error("Falha ao salvar automaticamente:", error));
   }, interval);
   return () => clearInterval(timer);
 }

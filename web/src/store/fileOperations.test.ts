@@ -66,7 +66,7 @@ describe("opening", () => {
     host.failures.set("store.get", "store unreadable");
     await expect(openWorldFile("/w/saga.kestrel")).resolves.toBeUndefined();
     expect(openWorld().id).toBe("w1");
-    expect(console.warn).toHaveBeenCalledWith("The recent files could not be updated:", "store unreadable");
+    expect(console.warn).toHaveBeenCalledWith("Não foi possível atualizar os arquivos recentes:", "store unreadable");
   });
 
   it("through the picker: a chosen path opens, a cancel or a list does nothing", async () => {
@@ -94,7 +94,7 @@ describe("opening", () => {
       await rememberRecentFile("/w/bad.kestrel", "x");
       expect(await reopenLastWorld()).toBe(false);
       expect(await getLastOpenedFile()).toBe("/w/bad.kestrel");
-      expect(console.warn).toHaveBeenCalledWith("The last world could not be reopened:", expect.objectContaining({ problem: { kind: "notJson" } }));
+      expect(console.warn).toHaveBeenCalledWith("Não foi possível reabrir o último kestrel:", expect.objectContaining({ problem: { kind: "notJson" } }));
     });
 
     it("opens a document address without testing that it exists", async () => {
@@ -145,7 +145,7 @@ describe("saving", () => {
     host.failures.set("fs.writeFile", "permission denied");
     host.saveAnswers.push("/w/other.kestrel");
     expect(await saveWorld()).toBe(true);
-    expect(console.warn).toHaveBeenCalledWith("Writing to the known path failed; asking for a new one:", "permission denied");
+    expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", "permission denied");
     expect(s().filePath).toBe("/w/other.kestrel");
   });
 

@@ -44,7 +44,7 @@ async function rememberQuietly(path: string, name: string): Promise<void> {
   try {
     await rememberRecentFile(path, name);
   } catch (error) {
-    console.warn("The recent files could not be updated:", error);
+    console.warn("Não foi possível atualizar os arquivos recentes:", error);
   }
 }
 
@@ -78,7 +78,7 @@ export async function reopenLastWorld(): Promise<boolean> {
     await openWorldFile(path);
     return true;
   } catch (error) {
-    console.warn("The last world could not be reopened:", error);
+    console.warn("Não foi possível reabrir o último kestrel:", error);
     return false;
   }
 }
@@ -113,7 +113,7 @@ export async function saveWorld(tellWhy?: (error: unknown) => Promise<void>): Pr
   try {
     world = await writeOpenWorld(path);
   } catch (error) {
-    console.warn("Writing to the known path failed; asking for a new one:", error);
+    console.warn("Falha ao escrever no caminho conhecido; pedindo um novo destino:", error);
     await tellWhy?.(error);
     return saveWorldAs();
   }
@@ -162,13 +162,13 @@ export async function deleteWorldFile(): Promise<void> {
     try {
       await deleteAutosaveOf(kestrel.id);
     } catch (error) {
-      console.warn("The recovery copy could not be deleted:", error);
+      console.warn("Não foi possível apagar a cópia automática:", error);
     }
   }
   try {
     await forgetLastOpenedFile();
   } catch (error) {
-    console.warn("The recent files could not be updated:", error);
+    console.warn("Não foi possível atualizar os arquivos recentes:", error);
   }
   kestrelStore.getState().closeKestrel();
 }
@@ -181,7 +181,7 @@ export async function takePendingFile(): Promise<string | null> {
     const path = await host.invoke<string | null | undefined>("take_pending_file");
     return path ?? null;
   } catch (error) {
-    console.warn("The start-up file could not be read:", error);
+    console.warn("Não foi possível ler o arquivo de inicialização:", error);
     return null;
   }
 }

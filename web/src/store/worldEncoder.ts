@@ -86,7 +86,7 @@ function encoder(): Worker | null {
   };
   worker.onerror = (event) => {
     event.preventDefault();
-    console.warn("The world encoder stopped; the page encodes on its own:", event.message);
+    console.warn("O codificador de mundos parou; a página codifica sozinha:", event.message);
     fallBack();
   };
   return worker;

@@ -119,13 +119,13 @@ export async function readWorldFile(host: Host, path: string): Promise<WorldFile
 }
 
 const notJson = (error: unknown) =>
-  new WorldFileError({ kind: "notJson" }, `File that is not JSON: ${error instanceof Error ? error.message : String(error)}`);
+  new WorldFileError({ kind: "notJson" }, `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`);
 
 /** The world file of a parsed JSON value; refuses it as `parseWorldFile` does. */
 function worldFileOf(data: unknown): WorldFile {
   const version = isObject(data) ? data.schemaVersion : undefined;
   if (version !== 1) {
-    const message = `Unsupported file version: ${String(version)}`;
+    const message = `Versão de arquivo não suportada: ${String(version)}`;
     if (version === undefined || version === null) throw new WorldFileError({ kind: "noVersion" }, message);
     throw new WorldFileError({ kind: "version", found: versionText(version) }, message);
   }
@@ -144,29 +144,29 @@ export const isObject = (v: unknown): v is Record<string, unknown> =>
  * not name are taken as they are. Throws with the first member that is wrong.
  */
 export function checkWorld(value: unknown): World {
-  if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "File without a valid world (kestrel)");
+  if (!isObject(value)) throw new WorldFileError({ kind: "noWorld" }, "Arquivo sem um mundo válido (kestrel)");
   for (const member of ["categories", "entities", "chapters", "tags"] as const) {
-    if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Invalid world: kestrel.${member} is not a list`);
+    if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
   for (const member of ["id", "name", "createdAt", "updatedAt"] as const) {
-    if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Invalid world: kestrel.${member} is not a text`);
+    if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
   }
   for (const member of ["categories", "entities", "chapters", "tags"] as const) {
     const list = value[member] as unknown[];
     const at = list.findIndex((item) => !recordChecks[member](item));
-    if (at >= 0) throw new WorldFileError({ kind: "member", member }, `Invalid world: kestrel.${member}[${at}] is unreadable`);
+    if (at >= 0) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member}[${at}] ilegível`);
     const ids = new Set<string>();
     for (const item of list as { id: string }[]) {
-      if (ids.has(item.id)) throw new WorldFileError({ kind: "member", member }, `Invalid world: repeated id in kestrel.${member}: ${item.id}`);
+      if (ids.has(item.id)) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: id repetido em kestrel.${member}: ${item.id}`);
       ids.add(item.id);
     }
   }
   for (const [member, check] of Object.entries(optionalChecks) as [keyof typeof optionalChecks, Check][]) {
-    if (value[member] !== undefined && !check(value[member])) throw new WorldFileError({ kind: "member", member }, `Invalid world: kestrel.${member} is unreadable`);
+    if (value[member] !== undefined && !check(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} ilegível`);
   }
   // The world file is written indented, two spaces a level: a value nested
   // far deeper than any document would make a file too large to be written.
-  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Invalid world: nested deeper than ${maxJsonDepth} levels`);
+  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   return value as unknown as World;
 }
 

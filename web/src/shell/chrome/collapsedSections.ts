@@ -47,7 +47,7 @@ export function useCollapsedSections(handle: PreferencesHandle = prefs): Collaps
       (async () => {
         await handle.set("collapsedSections", [...next]);
         await handle.save();
-      })().catch((error) => console.warn("The collapsed sections could not be stored:", error));
+      })().catch((error) => console.warn("Não foi possível salvar as seções recolhidas:", error));
     },
     [handle],
   );
@@ -71,7 +71,7 @@ export function useCollapsedSections(handle: PreferencesHandle = prefs): Collaps
     handle.get("collapsedSections").then(
       (value) => settle(storedList(value)),
       (error) => {
-        console.warn("The collapsed sections could not be read:", error);
+        console.warn("Não foi possível carregar as seções recolhidas:", error);
         settle(null);
       },
     );

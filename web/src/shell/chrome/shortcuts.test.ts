@@ -71,7 +71,7 @@ describe("the key listener", () => {
     expect(ran).toEqual(["onSave", "onAddChapter", "onAddChapter"]);
     expect(send({ key: "H", ctrl: true, shift: true })).toBe(true);
     await new Promise((r) => setTimeout(r, 0));
-    expect(error).toHaveBeenCalledWith("A keyboard shortcut failed:", expect.any(Error));
+    expect(error).toHaveBeenCalledWith("Falha no atalho de teclado:", expect.any(Error));
     error.mockRestore();
   });
 

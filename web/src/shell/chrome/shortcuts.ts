@@ -19,9 +19,9 @@ export function installShortcuts(
     event.preventDefault();
     // Started, not awaited: each command shows its own failures.
     try {
-      Promise.resolve(commands[command]()).catch((error) => console.error("A keyboard shortcut failed:", error));
+      Promise.resolve(commands[command]()).catch((error) => console.error("Falha no atalho de teclado:", error));
     } catch (error) {
-      console.error("A keyboard shortcut failed:", error);
+      console.error("Falha no atalho de teclado:", error);
     }
   };
   target.addEventListener("keydown", onKey as EventListener);

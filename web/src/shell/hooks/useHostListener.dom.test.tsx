@@ -37,6 +37,6 @@ describe("useHostListener", () => {
     await vi.waitFor(() => expect(stop).toHaveBeenCalledTimes(1));
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     renderHook(() => useHostListener(() => Promise.reject("no bridge")));
-    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith("The host's events could not be listened to:", "no bridge"));
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith("Não foi possível escutar o programa nativo:", "no bridge"));
   });
 });

@@ -13,7 +13,7 @@ export function useHostListener(register: () => Promise<Unlisten>): void {
     let unlisten: Unlisten | undefined;
     let live = true;
     void bestEffort(
-      "The host's events could not be listened to:",
+      "Não foi possível escutar o programa nativo:",
       register().then((stop) => {
         if (live) unlisten = stop;
         else stop();
@@ -24,7 +24,7 @@ export function useHostListener(register: () => Promise<Unlisten>): void {
       try {
         unlisten?.();
       } catch (error) {
-        console.warn("Listening to the host's events could not be stopped:", error);
+        console.warn("Não foi possível deixar de escutar o programa nativo:", error);
       }
     };
   }, [register]);

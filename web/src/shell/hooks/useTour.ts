@@ -21,7 +21,7 @@ export function useTour(worldOpen: boolean): TourState {
     }
     let live = true;
     void bestEffort(
-      "Whether the tour was seen could not be read:",
+      "Não foi possível ler se o tour já foi visto:",
       getOnboardingSeen().then((seen) => live && !seen && setShown(true)),
     );
     return () => {
@@ -32,7 +32,7 @@ export function useTour(worldOpen: boolean): TourState {
     shown,
     finish: () => {
       setShown(false);
-      void bestEffort("That the tour was seen could not be stored:", setOnboardingSeen(true));
+      void bestEffort("Não foi possível guardar que o tour foi visto:", setOnboardingSeen(true));
     },
   };
 }

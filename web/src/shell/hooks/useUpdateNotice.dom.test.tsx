@@ -58,6 +58,6 @@ describe("useUpdateNotice", () => {
       await act(() => answer.then(() => undefined, () => undefined));
       expect([result.current.update, result.current.installable, c.calls]).toEqual([null, null, ["check 1.9.0"]]);
     }
-    await waitFor(() => expect(warn).toHaveBeenCalledWith("The update check failed:", expect.any(Error)));
+    await waitFor(() => expect(warn).toHaveBeenCalledWith("Não foi possível verificar se há atualização:", expect.any(Error)));
   });
 });

@@ -34,7 +34,7 @@ export function useUpdateNotice(checks: UpdateChecks = realChecks, begun?: Promi
     let live = true;
     updateCheck.current ??= begun ?? checks.check(appVersion);
     void bestEffort(
-      "The update check failed:",
+      "Não foi possível verificar se há atualização:",
       updateCheck.current.then(async (info) => {
         if (!live || !info) return;
         setUpdate(info);
@@ -53,7 +53,7 @@ export function useUpdateNotice(checks: UpdateChecks = realChecks, begun?: Promi
     installable,
     dismiss: () => {
       if (!update) return;
-      void bestEffort("The dismissed version could not be stored:", setDismissedUpdateVersion(update.version));
+      void bestEffort("Não foi possível guardar a versão dispensada:", setDismissedUpdateVersion(update.version));
       setUpdate(null);
     },
   };

@@ -443,7 +443,7 @@ describe("collapsed sections", () => {
     const real = createPreferencesHandle();
     const { result } = renderHook(() => useCollapsedSections(real));
     await act(settle);
-    expect(warn).toHaveBeenCalledWith("The collapsed sections could not be read:", "locked");
+    expect(warn).toHaveBeenCalledWith("Não foi possível carregar as seções recolhidas:", "locked");
     expect([...result.current.collapsed]).toEqual([]);
     act(() => result.current.toggleSection("chapters"));
     await act(settle);
