@@ -16,6 +16,12 @@ build="${KESTRELON_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# CI sets KESTRELON_WERROR=1: a compiler warning fails the build.
+if [ "${KESTRELON_WERROR:-}" = 1 ]; then
+  cmake_args+=(-DKESTRELON_WERROR=ON)
+else
+  cmake_args+=(-DKESTRELON_WERROR=OFF)
+fi
 if [ -n "${KESTRELON_SITE_ORIGIN:-}" ]; then
   export VITE_KESTRELON_SITE_ORIGIN="$KESTRELON_SITE_ORIGIN"
   cmake_args+=("-DKESTRELON_SITE_ORIGIN=$KESTRELON_SITE_ORIGIN")

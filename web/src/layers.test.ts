@@ -15,7 +15,8 @@ const allowed: Record<string, readonly string[]> = {
   i18n: ["host"],
   store: ["i18n", "host"],
   ui: ["i18n", "host"],
-  testing: ["store", "i18n", "host", "ui"],
+  // The book builders' test support starts from the publish settings.
+  testing: ["store", "i18n", "host", "ui", "publish"],
   share: ["store", "i18n", "host", "ui"],
   editor: ["store", "i18n", "host", "ui", "share"],
   insights: ["store", "i18n", "host", "ui", "share"],

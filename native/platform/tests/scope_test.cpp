@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "allocation_count.hpp"
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
 #include "kshell/scope.hpp"
@@ -9,20 +10,6 @@ using kshell::FsScope;
 using kshell::glob_match;
 using kshell::normalize_absolute;
 using kshell::UrlScope;
-
-namespace {
-// The bytes this thread allocates while `counting` is on.
-thread_local bool counting = false;
-thread_local std::size_t allocated = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocated += size;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(Scope, NormalizesLexically) {
   struct Case {
@@ -185,10 +172,9 @@ TEST(Scope, APathOfManyComponentsCostsItsLength) {
   FsScope scope({data, data + "/**"}, {data + "/secret/**"});
   std::string path = data;
   for (int i = 0; i < 20000; ++i) path += "/a";  // 40 kB, none of it there yet
-  counting = true;
-  allocated = 0;
+  kestrelon::allocations::Count count;
   const auto permitted = scope.permit(path);
-  counting = false;
+  const std::size_t allocated = count.stop();
   EXPECT_EQ(permitted, path);
   // About 500 bytes for each byte of the path; the square took 30,000.
   EXPECT_LT(allocated, 1000 * path.size());

@@ -129,14 +129,34 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
   const app = await openChapter(dirs, file, { firstStart: true });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
-    const editorText = "return document.querySelector('.chapter-editor .ProseMirror').textContent";
+    const textOf = "document.querySelector('.chapter-editor .ProseMirror').textContent";
+    const editorText = `return ${textOf}`;
     await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
-    type("Era uma vez");
-    await app.waitFor(`${editorText} === 'Era uma vez'`);
-    keys("ctrl+z");
-    await app.waitFor(`${editorText} === ''`);
-    keys("ctrl+shift+z");
-    await app.waitFor(`${editorText} === 'Era uma vez'`);
+    const phrase = "Era uma vez";
+    type(phrase);
+    await app.waitFor(`${editorText} === ${JSON.stringify(phrase)}`);
+    // The editor joins keys typed in quick succession into one undo step, so
+    // how many steps the phrase makes depends on how fast the keys came (and,
+    // on a starved machine, which keys one step holds): each Ctrl+Z takes a
+    // step's letters out and leaves the others in their order, and as many
+    // Ctrl+Shift+Z bring the whole phrase back.
+    const within = (part, whole) => {
+      let at = 0;
+      for (const c of whole) if (c === part[at]) at++;
+      return at === part.length;
+    };
+    let text = phrase;
+    let undos = 0;
+    while (text !== "") {
+      assert.ok(undos < phrase.length, `${undos} undos left "${text}"`);
+      keys("ctrl+z");
+      undos++;
+      const before = text;
+      text = await app.waitFor(`const t = ${textOf}; return t !== ${JSON.stringify(before)} && [t];`).then(([t]) => t);
+      assert.ok(text.length < before.length && within(text, before), `an undo turned "${before}" into "${text}"`);
+    }
+    for (let i = 0; i < undos; i++) keys("ctrl+shift+z");
+    await app.waitFor(`${editorText} === ${JSON.stringify(phrase)}`);
 
     await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').click(); return null");
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Ana Lima'");

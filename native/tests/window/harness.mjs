@@ -30,13 +30,16 @@ export async function until(check, what, timeoutMs = waitLimitMs) {
 
 let wm = null;
 /**
- * A window manager, so that maximising and closing work as on a desktop. The
- * test files run one after another on one display, and the window manager of
- * the file before may still be going away when this one starts: ours replaces
- * it, and is started again should it end before it has taken the display.
+ * A window manager, so that maximising and closing work as on a desktop. Each
+ * test file runs on a display of its own; a window manager left on it by an
+ * earlier run is replaced, and ours is started again should it end before it
+ * has taken the display. The display's key auto-repeat goes off: on a busy
+ * machine a starved client can hold a key past the repeat delay, and a typed
+ * letter would come twice.
  */
 export async function ensureWindowManager() {
   if (wm && wm.exitCode === null && wm.signalCode === null) return;
+  execFileSync("xset", ["r", "off"]);
   const start = () => {
     wm = spawn("openbox", ["--replace"], { stdio: "ignore", detached: true });
     wm.unref();

@@ -223,7 +223,11 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
   // each new excerpt text (a keystroke in the entry's name changes those).
   const chapters = world?.chapters ?? noChapters;
   const mentionedKey = backlinks.map((b) => (b.sourceType === "chapter" ? b.sourceId : "")).join("\n");
-  const timeline = useMemo(() => chapterTimeline(chapters, backlinks), [chapters, mentionedKey]);
+  const mentioning = useMemo(
+    () => mentionedKey.split("\n").flatMap((sourceId) => (sourceId ? [{ sourceType: "chapter" as const, sourceId }] : [])),
+    [mentionedKey],
+  );
+  const timeline = useMemo(() => chapterTimeline(chapters, mentioning), [chapters, mentioning]);
   const others = useMemo(() => (world ? world.entities.filter((e) => e.id !== id) : []), [world, id]);
   const category = categories.find((c) => c.id === entity.categoryId);
 

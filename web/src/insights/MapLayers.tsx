@@ -199,6 +199,8 @@ export const CanvasLayer = memo(function CanvasLayer({
       return;
     }
     const painting: Tile[] = [];
+    // The one list of spare canvases, for the clean-up below.
+    const spares = spare.current;
     const take = (column: number, row: number) => {
       let canvas = spare.current.pop();
       if (!canvas) {
@@ -256,7 +258,7 @@ export const CanvasLayer = memo(function CanvasLayer({
       cancelAnimationFrame(frame);
       // Tiles painted but not yet shown go back with the spare ones.
       const shown = new Set(onScreen.current.map((t) => t.canvas));
-      for (const tile of painting) if (!shown.has(tile.canvas)) spare.current.push(tile.canvas);
+      for (const tile of painting) if (!shown.has(tile.canvas)) spares.push(tile.canvas);
     };
     // The fitted scale matters only through the resolution; a resize repaints.
   }, [scene, fit.scale, onPainting]);

@@ -377,13 +377,12 @@ export function simulate(sim: Simulation): Float64Array {
       const nx = x[i];
       const ny = y[i];
       const { quad, box } = walk;
-      let top = 0;
       quad[0] = bodies.root;
       box[0] = bodies.x0;
       box[1] = bodies.y0;
       box[2] = bodies.x1;
       box[3] = bodies.y1;
-      top = 1;
+      let top = 1;
       while (top > 0) {
         --top;
         const q = quad[top];
@@ -401,8 +400,8 @@ export function simulate(sim: Simulation): Float64Array {
         let l = dx * dx + dy * dy;
         if ((w * w) / theta2 < l) {
           if (l < Infinity) {
-            if (dx === 0) (dx = jiggle()), (l += dx * dx);
-            if (dy === 0) (dy = jiggle()), (l += dy * dy);
+            if (dx === 0) { dx = jiggle(); l += dx * dx; }
+            if (dy === 0) { dy = jiggle(); l += dy * dy; }
             if (l < 1) l = Math.sqrt(1 * l);
             vx[i] += (dx * v * alpha) / l;
             vy[i] += (dy * v * alpha) / l;
@@ -415,8 +414,8 @@ export function simulate(sim: Simulation): Float64Array {
         }
         if (l >= Infinity) continue;
         if (h !== i || bodies.next[h] !== -1) {
-          if (dx === 0) (dx = jiggle()), (l += dx * dx);
-          if (dy === 0) (dy = jiggle()), (l += dy * dy);
+          if (dx === 0) { dx = jiggle(); l += dx * dx; }
+          if (dy === 0) { dy = jiggle(); l += dy * dy; }
           if (l < 1) l = Math.sqrt(1 * l);
         }
         for (let p = h; p !== -1; p = bodies.next[p]) {
@@ -506,8 +505,8 @@ export function simulate(sim: Simulation): Float64Array {
           let dy = yi - y[j] - vy[j];
           let l = dx * dx + dy * dy;
           if (l < r * r) {
-            if (dx === 0) (dx = jiggle()), (l += dx * dx);
-            if (dy === 0) (dy = jiggle()), (l += dy * dy);
+            if (dx === 0) { dx = jiggle(); l += dx * dx; }
+            if (dy === 0) { dy = jiggle(); l += dy * dy; }
             l = ((r - (l = Math.sqrt(l))) / l) * 1;
             vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
             vy[i] += (dy *= l) * r;

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildChapterXhtml, docToXhtml, escapeXhtml, idPart, noteId } from "./chapterXhtml";
-import { bookCategories, doc, mention, node, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, mention, node, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));

@@ -39,6 +39,7 @@ export interface XhtmlContext extends XhtmlOptions {
 
 // Characters XML 1.0 does not allow anywhere in a document: C0 controls other
 // than tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogates.
+// eslint-disable-next-line no-control-regex -- the control characters are what it finds
 const notXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 /** Drops the characters that no XML document may hold. */

@@ -11,7 +11,7 @@ import {
   buildWorldMapPage,
   textToParagraphs,
 } from "./epubMatter";
-import { bookCategories, doc, march7, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, march7, mention, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));

@@ -22,7 +22,7 @@ import {
   exportReviewedOnly,
 } from "./exportActions";
 import type { EpubChapter, EpubResource } from "./epubTypes";
-import { aceFindings, bookCategories, doc, epubcheck, hasDriver, mention, pagesWiderThan, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "./testing";
+import { aceFindings, bookCategories, doc, epubcheck, hasDriver, mention, pagesWiderThan, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 const jpeg =
@@ -179,7 +179,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     });
 
     const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
-    expect(epubcheck(file)).toEqual([]);
+    expect(await epubcheck(file)).toEqual([]);
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
     expect(names.some((n) => n.endsWith("/lora-700i.woff"))).toBe(true);
     expect(names.some((n) => n.endsWith("/connectionmap.png"))).toBe(true);
@@ -229,7 +229,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     host.saveAnswers.push("/out/estranha.epub");
     expect(await exportBook()).toBe("epub");
     const file = toDisk(written("/out/estranha.epub"), "estranha.epub");
-    expect(epubcheck(file)).toEqual([]);
+    expect(await epubcheck(file)).toEqual([]);
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
     const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
     expect(pages).not.toContain("<script");
@@ -248,7 +248,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
       ["identifier", kestrelStore.getState().kestrel?.metadata?.identifier],
       ["contributors", []],
     ]);
-    expect(epubcheck(toDisk(written("/out/nua.epub"), "nua.epub"))).toEqual([]);
+    expect(await epubcheck(toDisk(written("/out/nua.epub"), "nua.epub"))).toEqual([]);
   });
 
   it("sends the same identifier on the next export and leaves a world that has one as it was", async () => {
@@ -285,7 +285,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(args.title).toBe("A Saga de Ana");
     expect((args.chapters as EpubChapter[]).map((c) => c.title)).toEqual(["Folha de rosto", "Glossário de entidades"]);
     expect(host.dialogCalls[0].options.defaultPath).toBe("A Saga de Ana-glossario.epub");
-    expect(epubcheck(toDisk(written("/out/g.epub"), "g.epub"))).toEqual([]);
+    expect(await epubcheck(toDisk(written("/out/g.epub"), "g.epub"))).toEqual([]);
   });
 
   it("embeds nothing for Georgia and makes no appendix without a picture", async () => {

@@ -16,7 +16,7 @@ import { kestrelStore } from "../store/kestrelStore";
 import { freshPage } from "../testing/page";
 import { buildWorld } from "../testing/world";
 import { exportBook } from "./exportActions";
-import { bookCategories, doc, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, mention, para, settingsWith, text } from "../testing/publish";
 
 const br: DocNode = { type: "hardBreak" };
 

@@ -5,7 +5,7 @@ import { buildMarkdown } from "./markdown";
 import { bookOutline, type BookPart } from "./outline";
 import { buildPdfSpec } from "./pdfSpec";
 import { defaultPublishSettings, type ExportFormat, type PublishSettings } from "./settings";
-import { bookCategories, doc, mention, para, text } from "./testing";
+import { bookCategories, doc, mention, para, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 import type { DocNode } from "../store/doc";
 

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
 import { buildPdfSpec, pdfFamilyForFont, pdfPageSizes, type Block } from "./pdfSpec";
-import { bookCategories, doc, hasDriver, march7, mention, node, para, runHostCommand, settingsWith, tempDir, text } from "./testing";
+import { bookCategories, doc, hasDriver, march7, mention, node, para, runHostCommand, settingsWith, tempDir, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));

@@ -16,7 +16,7 @@ import { kestrelStore } from "../store/kestrelStore";
 import type { FakeHost } from "../host/fake";
 import { exportBook } from "./exportActions";
 import type { ChapterOpening } from "./settings";
-import { bookCategories, doc, hasDriver, mention, para, runHostCommand, settingsWith, tempDir, text } from "./testing";
+import { bookCategories, doc, hasDriver, mention, para, runHostCommand, settingsWith, tempDir, text } from "../testing/publish";
 
 /** MuPDF is in the set-up's packages: in CI it must be there. */
 const hasMutool = spawnSync("mutool", ["-v"]).error === undefined || process.env.CI === "true";

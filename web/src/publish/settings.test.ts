@@ -14,7 +14,7 @@ import {
   unreviewedChapterIds,
   type PublishSettings,
 } from "./settings";
-import { settingsWith } from "./testing";
+import { settingsWith } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 // Five chapters; c and d share an order, as after a deletion.

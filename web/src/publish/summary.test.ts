@@ -7,7 +7,7 @@ import {
   glossaryCountsByCategory,
   validatePublication,
 } from "./summary";
-import { bookCategories, doc, mention, para, settingsWith, text } from "./testing";
+import { bookCategories, doc, mention, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 const words = (n: number) => doc(para(text(Array.from({ length: n }, (_, i) => `w${i}`).join(" "))));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables } from "./templates";
-import { doc, march7, mention, para, settingsWith, text } from "./testing";
+import { doc, march7, mention, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 import { splitCharacters, wideCharacters } from "../testing/text";
 

@@ -118,7 +118,7 @@ export function entityBacklinks(world: World, entityId: string): MentionBacklink
 }
 
 /** Every chapter by `order` (ties in list order) with its title as stored, marked when one of the backlinks is in it. */
-export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly MentionBacklink[]): TimelineEntry[] {
+export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly Pick<MentionBacklink, "sourceType" | "sourceId">[]): TimelineEntry[] {
   const mentioned = new Set(backlinks.filter((b) => b.sourceType === "chapter").map((b) => b.sourceId));
   return [...chapters]
     .sort((a, b) => a.order - b.order)

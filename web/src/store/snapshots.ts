@@ -73,7 +73,7 @@ export function bytesToBase64(bytes: Uint8Array): string {
     out[o++] = base64Codes[v >> 18];
     out[o++] = base64Codes[(v >> 12) & 63];
     out[o++] = whole + 1 < n ? base64Codes[(v >> 6) & 63] : PAD;
-    out[o++] = PAD;
+    out[o] = PAD;
   }
   return new TextDecoder().decode(out);
 }

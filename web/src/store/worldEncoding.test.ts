@@ -133,6 +133,7 @@ describe("the world encoder", () => {
       onmessage = null;
       onerror: ((e: Partial<ErrorEvent>) => void) | null = null;
       constructor() {
+        // eslint-disable-next-line @typescript-eslint/no-this-alias -- the test reaches the worker the page made
         created = this;
       }
       postMessage() {

@@ -184,7 +184,7 @@ describe("saves one after another", () => {
       () => s().updateKestrelMetadata({ author: next() < 0.7 ? str() : undefined }),
       () => s().setWorldMap(next() < 0.6 ? { dataUrl: `data:image/jpeg;base64,${str()}` } : undefined),
     ];
-    let parts = new WorldFileParts();
+    const parts = new WorldFileParts();
     let assembler = new WorldFileAssembler();
     let snapshotsTaken = 0;
     for (let round = 0; round < 80; round++) {
@@ -303,7 +303,7 @@ describe("the snapshot's deflate in chunks", () => {
   const textOf = (segments: { text: string }[]) => segments.map((s) => s.text).join("");
 
   it("inflates to the text, and what it keeps gives the stream a fresh deflate gives", () => {
-    let items: [number, string][] = Array.from({ length: 12 }, (_, i) => [i, item(i)]);
+    const items: [number, string][] = Array.from({ length: 12 }, (_, i) => [i, item(i)]);
     let token = 100;
     const kept = new SnapshotDeflater();
     for (let round = 0; round < 12; round++) {

@@ -13,21 +13,23 @@ export async function caretTo(page, where) {
 /**
  * Lets the page take in the last moves of the caret, which the browser
  * reports a moment after the key: waits a frame, and until the editor's
- * selection is the one on screen (at most half a second).
+ * selection is the one on screen (for at most ten of the page's frames, which
+ * on a slow machine come as much slower as the page's own work does).
  */
 export async function settle(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
-  await page.waitForFunction((deadline) => {
+  await page.evaluate(() => (window.__settleFrames = 0));
+  await page.waitForFunction(() => {
     const view = document.querySelector(".ProseMirror")?.editor?.view;
     const s = document.getSelection();
-    if (!view || !s?.anchorNode || !view.dom.contains(s.anchorNode) || Date.now() > deadline) return true;
+    if (!view || !s?.anchorNode || !view.dom.contains(s.anchorNode) || ++window.__settleFrames > 10) return true;
     try {
       const { anchor, head } = view.state.selection;
       return anchor === view.posAtDOM(s.anchorNode, s.anchorOffset) && head === view.posAtDOM(s.focusNode, s.focusOffset);
     } catch {
       return true;
     }
-  }, Date.now() + 500);
+  }, undefined, { polling: "raf" });
 }
 
 /**

@@ -6,7 +6,7 @@
 
 import { beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, launch, serve, waitLimitMs } from "./harness.mjs";
+import { browserSuite, launch, serve, until, waitLimitMs } from "./harness.mjs";
 import { buildEditorPage } from "./editor-page/build.mjs";
 import { caretTo, mentionOf, paragraph, resolveMentions, textNode } from "./editor-keys.mjs";
 
@@ -95,12 +95,8 @@ describe("mentions on screen", () => {
 // The page's effects run after the store changes: wait until a value settles
 // on the expected one (or give the last one back once the wait limit is up).
 async function settled(read, expected) {
-  const end = Date.now() + waitLimitMs;
-  let value = await read();
-  while (value !== expected && Date.now() < end) {
-    await new Promise((r) => setTimeout(r, 50));
-    value = await read();
-  }
+  let value;
+  await until(async () => (value = await read()) === expected, `the value ${JSON.stringify(expected)}`).catch(() => {});
   return value;
 }
 

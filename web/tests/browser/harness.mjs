@@ -17,6 +17,22 @@ import { chromium } from "playwright-core";
  */
 export const waitLimitMs = 60_000;
 
+/**
+ * Polls `check` until it answers something truthy, and answers that; throws
+ * after `timeoutMs`. For conditions outside a page (a server's requests, a
+ * value read through several calls); a condition inside one page is
+ * `page.waitForFunction`.
+ */
+export async function until(check, what, timeoutMs = waitLimitMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 /** The page the native host embeds. */
 export const distDir = fileURLToPath(new URL("../../../dist/", import.meta.url));
 

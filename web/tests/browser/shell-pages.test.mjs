@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { browserSuite, waitLimitMs } from "./harness.mjs";
+import { browserSuite, until } from "./harness.mjs";
 import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
@@ -45,15 +45,6 @@ async function routeSite(page) {
       const response = await route.fetch({ url: `${site.url}${url.pathname}${url.search}` });
       await route.fulfill({ response });
     });
-  }
-}
-
-/** Waits until the loopback server has seen what `done` asks for. */
-async function waitUntil(done, what) {
-  const until = Date.now() + waitLimitMs;
-  while (!done()) {
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 20));
   }
 }
 
@@ -148,7 +139,7 @@ describe("the consent screen", () => {
     await page.locator(".onboarding-overlay").waitFor();
     await waitForPref(page, "analyticsConsent", true);
     assert.equal(usageReports().length, 0, "the report waits 3 seconds");
-    await waitUntil(() => usageReports().length > 0, "the usage report");
+    await until(() => usageReports().length > 0, "the usage report");
     assert.equal(usageReports().length, 1);
     const report = JSON.parse(usageReports()[0].body);
     assert.equal(report.app_version, "1.9.0");
@@ -445,10 +436,13 @@ describe("the update notice", () => {
     await within.close();
     const later = await open(withSaga({ ...stored, updateCheckLastAt: stored.updateCheckLastAt - 86_400_000 }));
     await shellShows(later);
-    await waitUntil(() => manifestRequests().length === 2, "the second manifest request");
-    await later.waitForFunction((f) => JSON.parse(window.__kestrelonFake.files.get(f)).updateCheckLastAt > 0, prefsFile);
+    await until(() => manifestRequests().length === 2, "the second manifest request");
+    // The check's time is stored anew.
+    await later.waitForFunction(
+      ([f, before]) => JSON.parse(window.__kestrelonFake.files.get(f)).updateCheckLastAt > before,
+      [prefsFile, stored.updateCheckLastAt - 86_400_000],
+    );
     await settleStartup(later);
-    assert.ok((await storedPrefs(later)).updateCheckLastAt > stored.updateCheckLastAt - 86_400_000);
     assert.equal(await later.locator(".update-notice").count(), 0);
     await later.close();
     serveManifest({ version: "1.10.1", novidades: "https://example.org/notas" });
@@ -473,7 +467,7 @@ describe("the update notice", () => {
     site.manifest = { status: 503, body: '{"version":"2.0.0"}' };
     const failed = await open(withSaga({ analyticsConsent: false, onboardingSeen: true }));
     await shellShows(failed);
-    await waitUntil(() => manifestRequests().length === 1, "the manifest request");
+    await until(() => manifestRequests().length === 1, "the manifest request");
     await settleStartup(failed);
     assert.equal(await failed.locator(".update-notice").count(), 0);
     assert.equal("updateCheckLastAt" in (await storedPrefs(failed)), false);

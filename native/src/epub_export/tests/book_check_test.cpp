@@ -22,34 +22,6 @@ Bytes export_from_args(const json& args) {
                      read_resources(args["resources"]));
 }
 
-void expect_clean_epubcheck(const std::filesystem::path& file) {
-  const RunResult check = epubcheck(file);
-  EXPECT_EQ(check.exit_code, 0) << check.output;
-  EXPECT_THAT(check.output, HasSubstr("No errors or warnings detected")) << check.output;
-  EXPECT_THAT(check.output, ::testing::Not(HasSubstr("WARNING"))) << check.output;
-}
-
-TEST(BookCheck, RepresentativeBookPassesEpubcheck) {
-  TempDir dir;
-  const Bytes book = export_from_args(representative_book_args());
-  write_file(dir / "book.epub", book);
-  expect_clean_epubcheck(dir / "book.epub");
-  const RunResult test = run("unzip -t " + shell_quote((dir / "book.epub").string()));
-  EXPECT_EQ(test.exit_code, 0) << test.output;
-}
-
-TEST(BookCheck, BookWithOnlyALanguagePassesEpubcheck) {
-  // No cover, resources or stylesheet; an empty heading among the
-  // subheadings. (EPUB 3 requires a language; the page always sends one.)
-  TempDir dir;
-  EpubMetadata m;
-  m.language = "pt";
-  write_file(dir / "bare.epub",
-             export_epub("Só título", {{"Um", "<h2 id=\"h-1\"></h2><p>texto</p>", true, true, {{"", "h-1"}}}}, m,
-                         std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-  expect_clean_epubcheck(dir / "bare.epub");
-}
-
 #ifdef KESTRELON_CMD
 // The command-line driver prints the page's answer: a JSON array of bytes,
 // or the rejection text with a non-zero exit.
@@ -77,17 +49,6 @@ Bytes answer_bytes(const std::string& text) {
   return out;
 }
 
-TEST(DriverCheck, RepresentativeBookThroughTheDriver) {
-  TempDir dir;
-  const DriverAnswer a = drive(dir, "export_epub", representative_book_args());
-  ASSERT_EQ(a.exit_code, 0) << a.text;
-  ASSERT_EQ(a.text.front(), '[');
-  const Bytes book = answer_bytes(a.text);
-  write_file(dir / "book.epub", book);
-  expect_clean_epubcheck(dir / "book.epub");
-  const zip::Reader reader(book);
-  EXPECT_EQ(reader.entry(0).name, "mimetype");
-}
 
 TEST(DriverCheck, ZipThroughTheDriver) {
   TempDir dir;
@@ -159,6 +120,48 @@ TEST(DriverCheck, RejectionsNameTheArgument) {
   }
 }
 #endif
+
+// The books are checked together: one Java start costs more than a check.
+TEST(BookCheck, BooksPassEpubcheck) {
+  TempDir dir;
+  std::vector<std::filesystem::path> books;
+
+  // A representative book, built by calling the command.
+  write_file(dir / "book.epub", export_from_args(representative_book_args()));
+  books.push_back(dir / "book.epub");
+  const RunResult test = run("unzip -t " + shell_quote((dir / "book.epub").string()));
+  EXPECT_EQ(test.exit_code, 0) << test.output;
+
+  // No cover, resources or stylesheet; an empty heading among the
+  // subheadings. (EPUB 3 requires a language; the page always sends one.)
+  EpubMetadata m;
+  m.language = "pt";
+  write_file(dir / "bare.epub",
+             export_epub("Só título", {{"Um", "<h2 id=\"h-1\"></h2><p>texto</p>", true, true, {{"", "h-1"}}}}, m,
+                         std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+  books.push_back(dir / "bare.epub");
+
+#ifdef KESTRELON_CMD
+  // The same representative book through the command-line driver.
+  const DriverAnswer a = drive(dir, "export_epub", representative_book_args());
+  ASSERT_EQ(a.exit_code, 0) << a.text;
+  ASSERT_EQ(a.text.front(), '[');
+  const Bytes book = answer_bytes(a.text);
+  write_file(dir / "driver.epub", book);
+  books.push_back(dir / "driver.epub");
+  const zip::Reader reader(book);
+  EXPECT_EQ(reader.entry(0).name, "mimetype");
+#endif
+
+  const std::vector<RunResult> checks = epubcheck(books);
+  ASSERT_EQ(checks.size(), books.size());
+  for (std::size_t i = 0; i < books.size(); ++i) {
+    SCOPED_TRACE(books[i].filename().string());
+    EXPECT_EQ(checks[i].exit_code, 0) << checks[i].output;
+    EXPECT_THAT(checks[i].output, HasSubstr("No errors or warnings detected")) << checks[i].output;
+    EXPECT_THAT(checks[i].output, ::testing::Not(HasSubstr("WARNING"))) << checks[i].output;
+  }
+}
 
 }  // namespace
 }  // namespace kestrelon::epub

@@ -217,8 +217,27 @@ nlohmann::json representative_zip_args() {
             {{"name", "word/styles.xml"}, {"content", ""}}}}};
 }
 
-RunResult epubcheck(const std::filesystem::path& file) {
-  return run("java -jar " + shell_quote(EPUBCHECK_JAR) + " " + shell_quote(file.string()));
+std::vector<RunResult> epubcheck(const std::vector<std::filesystem::path>& files) {
+  std::string command = "java -Xss1024k -cp " + shell_quote(EPUBCHECK_JAR) + " " + shell_quote(EPUBCHECK_BOOKS);
+  for (const auto& file : files) command += " " + shell_quote(file.string());
+  const RunResult all = run(command);
+  // Each report ends with a line "== STATUS PATH"; without it (the checker
+  // itself failed) a file's result is the whole output.
+  std::vector<RunResult> out;
+  std::size_t start = 0;
+  for (const auto& file : files) {
+    const std::string end = "\n== ";
+    const std::size_t mark = all.output.find(end, start);
+    const std::size_t line_end = mark == std::string::npos ? mark : all.output.find('\n', mark + 1);
+    if (mark == std::string::npos || line_end == std::string::npos ||
+        all.output.compare(line_end - file.string().size(), file.string().size(), file.string()) != 0) {
+      out.push_back({-1, all.output});
+      continue;
+    }
+    out.push_back({std::atoi(all.output.c_str() + mark + end.size()), all.output.substr(start, mark + 1 - start)});
+    start = line_end + 1;
+  }
+  return out;
 }
 
 }  // namespace kestrelon::epub::testing

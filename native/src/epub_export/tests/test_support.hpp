@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/errors.hpp"
 
@@ -60,7 +61,8 @@ nlohmann::json representative_book_args();
 // The arguments object of `build_zip` for a small DOCX package.
 nlohmann::json representative_zip_args();
 
-// Runs epubcheck on a file; the result's output holds its report.
-RunResult epubcheck(const std::filesystem::path& file);
+// Runs epubcheck on several files in one Java start; answers each file's exit
+// status and report, in the order given.
+std::vector<RunResult> epubcheck(const std::vector<std::filesystem::path>& files);
 
 }  // namespace kestrelon::epub::testing

@@ -1,21 +1,8 @@
 // Block layout, line breaking and pagination, with figures from the metric table.
 #include <cmath>
 
+#include "allocation_count.hpp"
 #include "test_support.hpp"
-
-namespace {
-// The bytes this thread allocates while `counting` is on.
-thread_local bool counting = false;
-thread_local std::size_t allocated = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocated += size;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kestrelon::pdf {
 namespace {
@@ -463,10 +450,9 @@ TEST_F(PaginationTest, BreaksFlagsAndSpaces) {
 TEST_F(PaginationTest, APageOfManyLinesCostsItsLines) {
   PdfSpec spec = courier_spec(1e-6f);
   spec.blocks.assign(5000, body("a"));
-  counting = true;
-  allocated = 0;
+  kestrelon::allocations::Count count;
   const auto pages = layout_pages(spec, courier, text_area(spec.page));
-  counting = false;
+  const std::size_t allocated = count.stop();
   EXPECT_EQ(lines_per_page(pages), (std::vector<std::size_t>{5000}));
   EXPECT_LT(allocated, 5000u * 1000);
 }

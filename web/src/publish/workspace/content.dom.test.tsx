@@ -8,7 +8,7 @@ import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { dedicationNote, toggleExcluded } from "./ContentSection";
 import { buildWorld, docOf, words } from "../../testing/world";
-import { settingsWith } from "../testing";
+import { settingsWith } from "../../testing/publish";
 import { importWorldMapImage, worldMapSize } from "./imageImport";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";

@@ -6,7 +6,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { buildWorld } from "../../testing/world";
-import { settingsWith } from "../testing";
+import { settingsWith } from "../../testing/publish";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 

@@ -7,7 +7,7 @@ import { freshPage, openWorld } from "../../testing/page";
 import type { DocNode } from "../../store/doc";
 import type { World } from "../../store/records";
 import { buildWorld } from "../../testing/world";
-import { settingsWith } from "../testing";
+import { settingsWith } from "../../testing/publish";
 import { interiorExcerpt, lineHeightLabel } from "./FormatSection";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";

@@ -6,7 +6,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
 import { buildWorld, docOf, words as wordsOf } from "../../testing/world";
-import { settingsWith } from "../testing";
+import { settingsWith } from "../../testing/publish";
 import { PublishCheckbox, PublishSegmented } from "./controls";
 import { PublishFooter } from "./PublishFooter";
 import { PublishPage, type PublishPageProps } from "./PublishPage";

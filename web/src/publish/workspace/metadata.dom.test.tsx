@@ -9,7 +9,7 @@ import { defaultCoverDesign, newCoverLayer } from "../cover";
 import { getPublishSettings } from "../settings";
 import { CoverPreview } from "./CoverPreview";
 import { buildWorld, docOf, words } from "../../testing/world";
-import { settingsWith } from "../testing";
+import { settingsWith } from "../../testing/publish";
 import { libraryMetaLine, PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
 import { PublishPage } from "./PublishPage";

@@ -58,7 +58,7 @@ export function useCollapsedSections(handle: PreferencesHandle = prefs): Collaps
       if (!live) return;
       const toggles = early.current ?? new Map<string, boolean>();
       early.current = null;
-      let next: Set<string> = new Set(stored ?? current.current);
+      const next: Set<string> = new Set(stored ?? current.current);
       if (stored) {
         for (const [id, isCollapsed] of toggles) {
           if (isCollapsed) next.add(id);

@@ -46,7 +46,8 @@ export function useUpdateNotice(checks: UpdateChecks = realChecks, begun?: Promi
     return () => {
       live = false;
     };
-  }, [checks]);
+    // A later `begun` starts nothing new: the ref keeps the first check.
+  }, [checks, begun]);
   return {
     update,
     installable,

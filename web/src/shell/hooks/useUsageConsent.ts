@@ -2,7 +2,7 @@
 // start began taken over); until the user decides, only the consent screen
 // shows.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { getUsageConsent, storeUsageConsent } from "../usage";
 
 /** The consent before it has been read. */
@@ -19,9 +19,11 @@ export interface UsageConsent {
 
 export function useUsageConsent(begun?: Promise<unknown>): UsageConsent {
   const [consent, setConsent] = useState<unknown>(consentNotRead);
+  // The read begun when the root mounted: a later one is not taken over.
+  const begunAtMount = useRef(begun);
   useEffect(() => {
     let live = true;
-    (begun ?? getUsageConsent()).then(
+    (begunAtMount.current ?? getUsageConsent()).then(
       (value) => live && setConsent(value),
       () => live && setConsent(null),
     );

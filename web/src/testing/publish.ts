@@ -2,16 +2,16 @@
 // tests, and the road to the host's command-line driver for the tests that
 // run the real native commands.
 
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync, type ChildProcessWithoutNullStreams } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { onTestFinished } from "vitest";
-import type { CategorySpec } from "../testing/world";
-import { defaultPublishSettings, type PublishSettings } from "./settings";
+import { afterAll, onTestFinished } from "vitest";
+import type { CategorySpec } from "./world";
+import { defaultPublishSettings, type PublishSettings } from "../publish/settings";
 
-export { doc, mention, node, para, text } from "../testing/page";
+export { doc, mention, node, para, text } from "./page";
 
 /**
  * The categories of the books' worlds: a person, a place and one without a
@@ -77,13 +77,52 @@ export async function runHostCommand(command: string, args: Record<string, unkno
   }
 }
 
+/**
+ * One epubcheck for the whole test file: starting the Java machine and loading
+ * epubcheck costs far more than checking a book, so the books go to one
+ * checker (native/tests/epubcheck/CheckBooks.java), one path a line, which
+ * ends each report with a line "== STATUS PATH".
+ */
+let checker: { child: ChildProcessWithoutNullStreams; output: string; waiting: (() => void) | null } | null = null;
+
+function startChecker() {
+  const program = fileURLToPath(new URL("../../../native/tests/epubcheck/CheckBooks.java", import.meta.url));
+  const child = spawn("java", ["-Xss1024k", "-cp", "/usr/share/java/epubcheck.jar", program]);
+  const started = { child, output: "", waiting: null as (() => void) | null };
+  const heard = (chunk: Buffer) => {
+    started.output += chunk.toString("utf8");
+    started.waiting?.();
+  };
+  child.stdout.on("data", heard);
+  child.stderr.on("data", heard);
+  child.on("close", () => started.waiting?.());
+  return started;
+}
+afterAll(() => {
+  checker?.child.stdin.end();
+});
+
 /** epubcheck's findings on a file: the lines that report an error or a warning. */
-export function epubcheck(file: string): string[] {
-  const run = spawnSync("java", ["-jar", "/usr/share/java/epubcheck.jar", file], { encoding: "utf8" });
-  const lines = `${run.stdout}\n${run.stderr}`.split("\n");
-  const findings = lines.filter((l) => /^(ERROR|WARNING|FATAL)/.test(l));
-  if (run.status !== 0 && findings.length === 0) findings.push(`epubcheck exited ${run.status}: ${run.stderr}`);
-  return findings;
+export async function epubcheck(file: string): Promise<string[]> {
+  checker ??= startChecker();
+  const run = checker;
+  run.output = "";
+  run.child.stdin.write(`${file}\n`);
+  const end = `\n== `;
+  for (;;) {
+    const at = run.output.indexOf(end);
+    const lineEnd = at < 0 ? -1 : run.output.indexOf("\n", at + 1);
+    if (lineEnd >= 0) {
+      const report = run.output.slice(0, at);
+      const status = Number.parseInt(run.output.slice(at + end.length), 10);
+      const findings = report.split("\n").filter((l) => /^(ERROR|WARNING|FATAL)/.test(l));
+      if (status !== 0 && findings.length === 0) findings.push(`epubcheck exited ${status}: ${report}`);
+      return findings;
+    }
+    if (run.child.exitCode !== null) return [`epubcheck ended (${run.child.exitCode}): ${run.output}`];
+    await new Promise<void>((resolve) => (run.waiting = resolve));
+    run.waiting = null;
+  }
 }
 
 /** The text of one entry of a ZIP file. */
