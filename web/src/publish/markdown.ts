@@ -44,6 +44,7 @@ const inlineSpecials = /[\\`*_[\]<>~|$]|&(?=#?[A-Za-z0-9]+;)|:(?=[A-Za-z0-9_+-]+
 
 /** Text as a Markdown reader takes it: its line ends as line feeds, NUL (which readers replace) as U+FFFD. */
 function readerText(text: string): string {
+  // eslint-disable-next-line no-control-regex -- NUL is the character replaced here
   return text.replace(/\r\n?/g, "\n").replace(/\u0000/g, "\ufffd");
 }
 
@@ -147,6 +148,7 @@ export class BookAnchors {
 
   /** The book's text with every link's stand-in replaced by its anchor. */
   resolve(markdown: string): string {
+    // eslint-disable-next-line no-control-regex -- NUL marks a link's stand-in, as no reader's text holds it
     return markdown.replace(/\u0000(\d+)\u0000/g, (_, n: string) => linkTarget(this.anchors.get(this.linked[Number(n)]) ?? ""));
   }
 }

@@ -47,6 +47,7 @@ export function foldAccents(text: string): string {
   return withoutAccents(foldText(text));
 }
 
+// eslint-disable-next-line no-control-regex -- the range is all of ASCII, which has no accents to take off
 const withoutAccents = (folded: string) => folded.replace(/[^\u0000-\u007f]/gu, baseLetter);
 
 /** A text in the two forms it is compared in: with its accents and without. */

@@ -43,8 +43,16 @@ type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 function places(value: Json): [Json[] | { [key: string]: Json }, string | number][] {
   const found: [Json[] | { [key: string]: Json }, string | number][] = [];
   const walk = (v: Json) => {
-    if (Array.isArray(v)) v.forEach((child, i) => (found.push([v, i]), walk(child)));
-    else if (v !== null && typeof v === "object") for (const key of Object.keys(v)) found.push([v, key]), walk(v[key]);
+    if (Array.isArray(v))
+      v.forEach((child, i) => {
+        found.push([v, i]);
+        walk(child);
+      });
+    else if (v !== null && typeof v === "object")
+      for (const key of Object.keys(v)) {
+        found.push([v, key]);
+        walk(v[key]);
+      }
   };
   walk(value);
   return found;
