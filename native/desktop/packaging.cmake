@@ -28,10 +28,13 @@ set(CPACK_PACKAGE_VERSION ${KESTRELON_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kestrelon")
 set(CPACK_PACKAGE_CONTACT "${KESTRELON_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "writing tool for authors who build fictional worlds")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Kestrelon keeps a fictional world's entries in coloured categories with fields, tags and relationships, "
-  "and its chapters in a rich-text editor that mentions entries by name. Backlinks, timelines, a connection "
-  "map and statistics show how the world holds together; books are published as EPUB, PDF, DOCX and Markdown.")
+# In lines of at most 80 characters, as Debian shows it.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Kestrelon keeps a fictional world's entries in coloured categories with"
+  "fields, tags and relationships, and its chapters in a rich-text editor that"
+  "mentions entries by name. Backlinks, timelines, a connection map and"
+  "statistics show how the world holds together; books are published as EPUB,"
+  "PDF, DOCX and Markdown.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${KESTRELON_SITE_ORIGIN}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
