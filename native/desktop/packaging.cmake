@@ -21,6 +21,8 @@ add_custom_command(OUTPUT ${doc_gen}/changelog.gz
   COMMAND sh -c "gzip -9n <changelog >changelog.gz" WORKING_DIRECTORY ${doc_gen}
   DEPENDS ${doc_gen}/changelog VERBATIM)
 add_custom_target(package_docs ALL DEPENDS ${doc_gen}/changelog.gz)
+# Built with the program, so that the program's build is all an install needs.
+add_dependencies(kestrelon package_docs)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${doc_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME kestrelon)
