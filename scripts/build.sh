@@ -13,7 +13,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
-"$root/scripts/setup.sh"
+KESTRELON_SETUP_QUIET=1 "$root/scripts/setup.sh"
+. "$root/scripts/node-env.sh"
 
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # CI sets KESTRELON_WERROR=1: a compiler warning fails the build.
@@ -41,19 +42,37 @@ page_inputs() {
 # The stamp holds that hash and the hash of the page it gave, so that a page
 # built by hand since then is built again too.
 page_stamp="$root/web/node_modules/.kestrelon-page"
-page_hash=$(page_inputs | sha256sum | cut -d' ' -f1)
 built_page() { sha256sum <"$root/dist/index.html" | cut -d' ' -f1; }
-if [ ! -f "$root/dist/index.html" ] || [ "$(cat "$page_stamp" 2>/dev/null)" != "$page_hash $(built_page)" ]; then
-  rm -f "$page_stamp"
-  (cd "$root/web" && npm run --silent build)
-  echo "$page_hash $(built_page)" >"$page_stamp"
+# Nothing read when nothing changed: no input (nor folder, which changes when
+# a file in it comes or goes) is newer than the stamp, the settings are the
+# same and the built page is the one the stamp names. Otherwise the inputs'
+# hash decides, so that a file only touched builds nothing.
+page_settings=$({ env | grep '^VITE_' || true; } | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
+unchanged_page() {
+  [ -f "$root/dist/index.html" ] && [ -f "$page_stamp" ] && [ "$root/dist/index.html" -ot "$page_stamp" ] &&
+    [ "$(sed -n 2p "$page_stamp")" = "$page_settings" ] &&
+    [ -z "$(cd "$root/web" && find src public index.html package.json package-lock.json tsconfig.json vite.config.ts \
+      -newer "$page_stamp" -print -quit)" ]
+}
+if ! unchanged_page; then
+  page_hash=$(page_inputs | sha256sum | cut -d' ' -f1)
+  if [ ! -f "$root/dist/index.html" ] || [ "$(sed -n 1p "$page_stamp" 2>/dev/null)" != "$page_hash $(built_page)" ]; then
+    rm -f "$page_stamp"
+    (cd "$root/web" && npm run --silent build)
+  fi
+  printf '%s\n%s\n' "$page_hash $(built_page)" "$page_settings" >"$page_stamp"
 fi
 
 cmake_stamp="$build/.kestrelon-cmake-args"
+# Ninja for a new build tree: its check of a build with nothing to do is quick.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$cmake_stamp" 2>/dev/null)" != "${cmake_args[*]}" ]; then
-  cmake -S "$root/native" -B "$build" "${cmake_args[@]}" >/dev/null
+  cmake -S "$root/native" -B "$build" "${generator[@]}" "${cmake_args[@]}" >/dev/null
   echo "${cmake_args[*]}" >"$cmake_stamp"
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+# Quiet when there is nothing to build.
+cmake --build "$build" -j"$(nproc)" "${targets[@]}" |
+  { grep -v -x -e 'ninja: no work to do.' -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }

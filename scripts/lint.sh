@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# shellcheck source=scripts/node-env.sh
+. "$root/scripts/node-env.sh"
 
 echo "== shellcheck"
 mapfile -t shell_scripts < <(cd "$root" && git ls-files -- '*.sh' .ci/run)

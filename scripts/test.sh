@@ -7,6 +7,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh" || exit 1
+. "$root/scripts/node-env.sh"
 cores=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

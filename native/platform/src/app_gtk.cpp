@@ -551,15 +551,19 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
     hints.min_height = cfg.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
+  // The window's icon at every size, so that the desktop scales none of them.
   const auto& ctx = app.context();
-  if (ctx.icon_rgba.size() == static_cast<size_t>(ctx.icon_size * ctx.icon_size * 4)) {
-    GBytes* b = g_bytes_new(ctx.icon_rgba.data(), ctx.icon_rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(b, GDK_COLORSPACE_RGB, TRUE, 8, ctx.icon_size, ctx.icon_size,
-                                                ctx.icon_size * 4);
-    gtk_window_set_icon(GTK_WINDOW(window_), icon);
-    g_object_unref(icon);
-    g_bytes_unref(b);
-  }
+  GList* icons = nullptr;
+  auto add_icon = [&icons](const std::vector<std::uint8_t>& rgba, int size) {
+    if (size <= 0 || rgba.size() != static_cast<size_t>(size) * size * 4) return;
+    // The pixbuf reads the context's pixels, which live as long as the program.
+    icons = g_list_append(icons, gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                                           size * 4, nullptr, nullptr));
+  };
+  add_icon(ctx.icon_rgba, ctx.icon_size);
+  for (const auto& icon : ctx.more_icons) add_icon(icon.rgba, icon.size);
+  if (icons) gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+  g_list_free_full(icons, g_object_unref);
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   g_signal_connect(ucm, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
@@ -896,12 +900,18 @@ void AppImpl::ready() {
       "base-data-directory", (profile / "data").c_str(), "base-cache-directory", (profile / "cache").c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  // The shell's web extension, from its folder beside the executable; a
-  // program copied without it keeps to the body road.
-  std::error_code ec;
-  fs::path extensions = fs::path(exe_path_).parent_path() / kWebExtensionsFolder;
-  if (!exe_path_.empty() && fs::is_directory(extensions, ec))
-    webkit_web_context_set_web_extensions_directory(web_context_, extensions.c_str());
+  // The shell's web extension, from its folder beside the executable (the
+  // build tree) or where the installation puts it; a program copied without
+  // it keeps to the body road.
+  if (!exe_path_.empty()) {
+    fs::path folder = fs::path(exe_path_).parent_path();
+    for (const fs::path& extensions : {folder / kWebExtensionsFolder, folder / KSHELL_INSTALLED_EXTENSIONS}) {
+      std::error_code ec;
+      if (!fs::is_directory(extensions, ec)) continue;
+      webkit_web_context_set_web_extensions_directory(web_context_, extensions.lexically_normal().c_str());
+      break;
+    }
+  }
   webkit_web_context_register_uri_scheme(web_context_, kPageScheme, serve_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
@@ -961,8 +971,14 @@ void AppImpl::run(int argc, char** argv) {
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);
+  // The program's name is its identifier, the name of its desktop entry, so
+  // that the desktop matches the window to the entry and its icon: the X11
+  // window class (both its parts) and the Wayland application id.
+  if (!ctx_.identifier.empty()) g_set_prgname(ctx_.identifier.c_str());
+  g_set_application_name(ctx_.product_name.c_str());
   if (!gtk_init_check(&argc, &argv))
     fatal("Kestrelon cannot open a display: no graphical session is available (is DISPLAY set?)");
+  if (!ctx_.identifier.empty()) gdk_set_program_class(ctx_.identifier.c_str());
   // The shell's own path service.
   plugins_.push_back(plugins::path());
   plugins_.back()->initialize(*this);

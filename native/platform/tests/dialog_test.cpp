@@ -39,15 +39,18 @@ class DialogFixture : public ::testing::Test {
 
   template <class T>
   static T* find_toplevel(GType type) {
-    T* found = nullptr;
-    spin_until([&] {
-      GList* all = gtk_window_list_toplevels();
-      for (GList* l = all; l; l = l->next)
-        if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-          found = static_cast<T*>(l->data);
-      g_list_free(all);
-      return found != nullptr;
-    });
+    GtkWidget* found = nullptr;
+    spin_until([&] { return (found = find_toplevel_now(type)) != nullptr; });
+    return reinterpret_cast<T*>(found);
+  }
+
+  static GtkWidget* find_toplevel_now(GType type) {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        found = GTK_WIDGET(l->data);
+    g_list_free(all);
     return found;
   }
 
@@ -86,6 +89,37 @@ TEST_F(DialogFixture, OpenAnswersThePickedFileAndAddsItToTheScope) {
   EXPECT_EQ(a->json_value(), picked);
   EXPECT_TRUE(app.fs_scope().allows(picked));
   EXPECT_FALSE(app.fs_scope().allows(dir.str("worlds/notes.txt"))) << "only the picked file";
+}
+
+// The buttons speak the page's language: the labels it gives, each with the
+// Alt key of its first letter; without them GTK's own.
+TEST_F(DialogFixture, ButtonsCarryThePagesLabels) {
+  struct Case {
+    const char* op;
+    json args;
+    const char* accept;
+    const char* cancel;
+  } cases[] = {
+      {"open", {{"acceptLabel", "Abrir"}, {"cancelLabel", "Cancelar"}}, "_Abrir", "_Cancelar"},
+      {"save", {{"acceptLabel", "Salvar_como"}, {"cancelLabel", "Cancelar"}}, "_Salvar__como", "_Cancelar"},
+      {"open", {{"directory", true}, {"acceptLabel", "Choose"}}, "_Choose", "_Cancel"},
+      {"save", json::object(), "_Save", "_Cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    auto a = call(*dialog, app, c.op, c.args);
+    auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    ASSERT_NE(chooser, nullptr);
+    GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(GTK_IS_BUTTON(accept) && GTK_IS_BUTTON(cancel));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(accept)), c.accept);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(cancel)), c.cancel);
+    EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(accept)));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(spin_until([&] { return a->done(); }));
+    ASSERT_TRUE(spin_until([&] { return find_toplevel_now(GTK_TYPE_FILE_CHOOSER_DIALOG) == nullptr; }));
+  }
 }
 
 TEST_F(DialogFixture, CancelAnswersNull) {

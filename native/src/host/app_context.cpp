@@ -89,6 +89,16 @@ kshell::Context build_app_context(std::shared_ptr<const kshell::AssetProvider> a
   ctx.icon_size = 32;
   ctx.icon_rgba.assign(window_icon_rgba.begin(), window_icon_rgba.end());
   if (ctx.icon_rgba.size() != 32 * 32 * 4) throw std::runtime_error("window icon has the wrong size");
+  std::size_t at = 0;
+  for (int size : {KESTRELON_ICON_SIZES}) {
+    std::size_t bytes = static_cast<std::size_t>(size) * size * 4;
+    if (at + bytes > window_icons_rgba.size()) throw std::runtime_error("window icons are missing");
+    if (size != ctx.icon_size)
+      ctx.more_icons.push_back({size, std::vector<std::uint8_t>(window_icons_rgba.begin() + at,
+                                                                window_icons_rgba.begin() + at + bytes)});
+    at += bytes;
+  }
+  if (at != window_icons_rgba.size()) throw std::runtime_error("window icons have the wrong size");
   return ctx;
 }
 

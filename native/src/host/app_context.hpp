@@ -15,6 +15,9 @@ extern const std::string_view config_text;
 extern const std::string_view permissions_text;
 // The 32 x 32 RGBA default window icon.
 extern const std::string_view window_icon_rgba;
+// The window's icon at each of the sizes KESTRELON_ICON_SIZES lists (the
+// default size among them), RGBA, one size after the other in that order.
+extern const std::string_view window_icons_rgba;
 
 // A configuration text parsed: a fatal stop when it is not JSON or has no
 // text "identifier" (neither can happen with the text the build carries).

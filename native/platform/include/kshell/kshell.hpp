@@ -65,6 +65,13 @@ struct Context {
   std::shared_ptr<const AssetProvider> assets;
   std::vector<std::uint8_t> icon_rgba;  // 32 x 32, RGBA row by row
   int icon_size = 32;
+  // The window's icon at the other sizes the desktop may show; the window
+  // carries them all beside the default one.
+  struct Icon {
+    int size;
+    std::vector<std::uint8_t> rgba;  // size x size, RGBA row by row
+  };
+  std::vector<Icon> more_icons;
 };
 
 // ---------------------------------------------------------------------------

@@ -99,18 +99,31 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   pending->responder->resolve_json(json(detail::sanitize_utf8(*picked)).dump());
 }
 
+// A button's text from the page as GTK takes it: its underscores kept as
+// they are, its first letter the key that presses it with Alt.
+std::string button_label(const std::string& text) {
+  std::string out = "_";
+  for (char c : text) out += c == '_' ? std::string("__") : std::string(1, c);
+  return out;
+}
+
 void show_file_dialog(App& app, Invoke& call, const std::string& op) {
   const bool saving = op == "save";
   const bool folders = !saving && detail::optional_bool(call, op, "directory", false);
   auto title = detail::optional_string(call, op, "title");
   auto default_path = detail::optional_string(call, op, "defaultPath");
+  // The buttons in the page's language, when it gives them.
+  auto accept = detail::optional_string(call, op, "acceptLabel");
+  auto cancel = detail::optional_string(call, op, "cancelLabel");
+  std::string accept_label = accept && !accept->empty() ? button_label(*accept) : saving ? "_Save" : "_Open";
+  std::string cancel_label = cancel && !cancel->empty() ? button_label(*cancel) : "_Cancel";
 
   GtkFileChooserAction action = saving    ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWindow* parent = main_gtk_window();
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title ? title->c_str() : nullptr, parent, action, saving ? "_Save" : "_Open", "_Cancel");
+      title ? title->c_str() : nullptr, parent, action, accept_label.c_str(), cancel_label.c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   try {
     add_filters(chooser, call, op);
