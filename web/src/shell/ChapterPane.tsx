@@ -53,6 +53,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
         <input
           ref={titleField}
           className="chapter-title-input"
+          aria-label={t.editor.chapterTitle}
           value={chapter.title}
           onChange={(e) => updateChapter(chapter.id, { title: e.target.value })}
         />
@@ -76,6 +77,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
       </div>
       <ChapterEditor
         key={chapter.id}
+        label={t.editor.chapterText}
         content={chapter.content}
         scrollResetKey={scrollResetKey}
         {...(highlightEntityId !== null && { highlightEntityId })}
