@@ -248,6 +248,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
   return (
     <div className="entity-page">
+      <h1 className="visually-hidden">{entity.name || t.common.untitled}</h1>
       <div className="entity-page-main">
         <div className="chapter-pane-header">
           <div className="entity-header" style={headerStyle}>

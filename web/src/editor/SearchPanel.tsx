@@ -177,6 +177,7 @@ export function SearchPanel() {
 
   return (
     <div className="search-panel">
+      <h1 className="visually-hidden">{t.sidebar.search}</h1>
       <input
         className="search-input"
         value={query}

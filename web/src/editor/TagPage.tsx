@@ -29,6 +29,7 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
 
   return (
     <div className="tag-page">
+      <h1 className="visually-hidden">{tag.name}</h1>
       <div className="entity-header">
         <input
           className="entity-name-input"

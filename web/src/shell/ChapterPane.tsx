@@ -49,6 +49,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
   const reviewed = chapter.reviewed === true;
   return (
     <div className="chapter-pane">
+      <h1 className="visually-hidden">{chapter.title || t.common.untitled}</h1>
       <div className="chapter-pane-header">
         <input
           ref={titleField}

@@ -48,6 +48,9 @@ async function walk(locale, theme) {
   const found = [];
   const check = async (page, label) => {
     for (const v of await violations(page)) found.push(`[${label}] ${v}`);
+    // One top-level heading names each page.
+    const headings = await page.locator("h1").allTextContents();
+    if (headings.length !== 1) found.push(`[${label}] ${headings.length} top-level headings: ${headings.join(" | ")}`);
   };
   const base = { locale, theme };
 
@@ -199,6 +202,19 @@ async function tabsStayIn(page, selector, key) {
   }
 }
 
+/** Waits until `locator` has the focus (a dialog hands it back as it goes); fails with `what` when it never does. */
+async function gotFocus(locator, what) {
+  const handle = await locator.elementHandle();
+  await handle.evaluate(
+    (el) =>
+      new Promise((resolve, reject) => {
+        const until = Date.now() + 30_000;
+        const look = () => (document.activeElement === el ? resolve() : Date.now() > until ? reject(new Error("no focus")) : requestAnimationFrame(look));
+        look();
+      }),
+  ).catch(() => assert.fail(what));
+}
+
 describe("the keyboard focus of dialogs", () => {
   it("moves into a dialog, stays there under Tab and Shift+Tab, and goes back to its opener on Escape and on close", async () => {
     const page = await open({ locale: "pt", theme: "light" });
@@ -216,14 +232,14 @@ describe("the keyboard focus of dialogs", () => {
     await tabsStayIn(page, dialog, "Shift+Tab");
     await page.keyboard.press("Escape");
     await page.locator(dialog).waitFor({ state: "detached" });
-    assert.equal(await opener.evaluate((b) => b === document.activeElement), true, "Escape gives the focus back");
+    await gotFocus(opener, "Escape gives the focus back");
 
     // Closed with its close button, the same.
     await page.keyboard.press("Enter");
     await page.locator(dialog).waitFor();
     await page.locator(dialog).getByRole("button", { name: "Fechar" }).click();
     await page.locator(dialog).waitFor({ state: "detached" });
-    assert.equal(await opener.evaluate((b) => b === document.activeElement), true, "closing gives the focus back");
+    await gotFocus(opener, "closing gives the focus back");
 
     // The yes/no question, over a chapter's delete button: the focus is in it and comes back.
     await page.locator(".sidebar .chapter-row", { hasText: "Partida" }).click();
@@ -236,7 +252,7 @@ describe("the keyboard focus of dialogs", () => {
     await tabsStayIn(page, question, "Tab");
     await page.keyboard.press("Escape");
     await page.locator(question).waitFor({ state: "detached" });
-    assert.equal(await remove.evaluate((b) => b === document.activeElement), true);
+    await gotFocus(remove, "the question gives the focus back");
 
     // The share card, from the entry page.
     await page.locator(".sidebar-list li", { hasText: /^Ana$/ }).click();
@@ -248,7 +264,7 @@ describe("the keyboard focus of dialogs", () => {
     await tabsStayIn(page, dialog, "Shift+Tab");
     await page.keyboard.press("Escape");
     await page.locator(dialog).waitFor({ state: "detached" });
-    assert.equal(await share.evaluate((b) => b === document.activeElement), true);
+    await gotFocus(share, "the share card gives the focus back");
 
     // The close question: Save has the focus, and Tab stays among its buttons.
     await page.locator(".entity-name-input").press("End");
@@ -354,6 +370,7 @@ describe("the [[ menu and the mentions by keyboard", () => {
     await page.keyboard.type(" [[A");
     const list = page.locator(".mention-popup [role=listbox]");
     await list.waitFor();
+    await page.waitForFunction(() => document.querySelector(".ProseMirror").hasAttribute("aria-activedescendant"));
     const state = () =>
       page.evaluate(() => {
         const editor = document.querySelector(".ProseMirror");
@@ -374,7 +391,8 @@ describe("the [[ menu and the mentions by keyboard", () => {
     assert.deepEqual(await state(), { controls: true, active: options[1], selected: [true], focus: true });
     await page.keyboard.press("Escape");
     await page.locator(".mention-popup").waitFor({ state: "detached" });
-    assert.deepEqual(await surface.evaluate((e) => [e.getAttribute("aria-controls"), e.getAttribute("aria-activedescendant")]), [null, null]);
+    await page.waitForFunction(() => !document.querySelector(".ProseMirror").hasAttribute("aria-controls"));
+    assert.equal(await surface.getAttribute("aria-activedescendant"), null);
 
     // The text begins with a mention of Ana: the caret before it, Ctrl+Enter opens her page.
     await page.keyboard.press("Control+Home");
