@@ -27,7 +27,7 @@ afterEach(cleanup);
 
 function mount(props: Partial<ChapterEditorProps> & { content: DocNode }) {
   const onChange = vi.fn<(d: DocNode) => void>();
-  const all = { onChange, ...props };
+  const all = { onChange, label: "Texto do capítulo", ...props };
   const view = render(<ChapterEditor {...all} />);
   const editor = (view.container.querySelector(".ProseMirror") as HTMLElement & { editor: Editor }).editor;
   const rerender = (more: Partial<ChapterEditorProps>) => view.rerender(<ChapterEditor {...all} {...more} />);
@@ -144,6 +144,14 @@ describe("chapter editor", () => {
     expect(onChange).not.toHaveBeenCalled();
     act(() => void editor.commands.setTextSelection(2));
     expect(onChange.mock.lastCall![0]).toEqual(doc(heading, para()));
+  });
+
+  it("names its editing surface with the label it is given, and again when the label changes", () => {
+    const { view, rerender } = mount({ content: doc(para(text("Era uma vez"))) });
+    const surface = view.container.querySelector(".ProseMirror")!;
+    expect([surface.getAttribute("role"), surface.getAttribute("aria-label")]).toEqual(["textbox", "Texto do capítulo"]);
+    rerender({ label: "Chapter text" });
+    expect(surface.getAttribute("aria-label")).toBe("Chapter text");
   });
 
   it("shows seven buttons for a description and nine for a chapter", () => {

@@ -6,6 +6,7 @@ import { memo, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, ty
 import { getSchema } from "@tiptap/core";
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
+import type { Node as PmNode } from "@tiptap/pm/model";
 import type { EditorView } from "@tiptap/pm/view";
 import { Share2, Sparkles } from "lucide-react";
 import { useMessages } from "../i18n";
@@ -22,12 +23,28 @@ import { selectionName, selectionPassage } from "./selectionText";
 import "./editor.css";
 
 export interface ChapterEditorProps {
+  /** The editing surface's accessible name. */
+  label: string;
   content: DocNode;
   onChange(doc: DocNode): void;
   onShareQuote?(text: string): void;
   onCreateEntityFromSelection?(name: string): string | null | undefined | void;
   highlightEntityId?: string;
   scrollResetKey?: unknown;
+}
+
+/** Ctrl+Enter opens the entity of the mention at the caret, as a click on it does. */
+const isOpenMentionKey = (event: KeyboardEvent) => event.key === "Enter" && (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+
+/** The entity of the mention selected, or just before or after the caret, when it still exists. */
+function mentionAtCaret(view: EditorView): string | null {
+  const { selection } = view.state;
+  const { $from } = selection;
+  const selected = "node" in selection ? (selection.node as PmNode) : null;
+  const node = [selected, $from.nodeAfter, $from.nodeBefore].find((n) => n?.type.name === EntityMention.name);
+  const id = node?.attrs.entityId;
+  if (typeof id !== "string") return null;
+  return kestrelStore.getState().kestrel?.entities.some((e) => e.id === id) ? id : null;
 }
 
 /** How long the mentions of a pointed-out entity stay lit. */
@@ -144,6 +161,7 @@ export function ChapterEditor(props: ChapterEditorProps) {
       latest={latest}
       known={known}
       content={k.given}
+      label={props.label}
       highlightEntityId={props.highlightEntityId}
       scrollResetKey={props.scrollResetKey}
       canShare={props.onShareQuote !== undefined}
@@ -157,6 +175,7 @@ interface EditorSurfaceProps {
   known: RefObject<KnownDocs>;
   /** The document given from outside; the same object while the user types. */
   content: DocNode;
+  label: string;
   highlightEntityId: string | undefined;
   scrollResetKey: unknown;
   canShare: boolean;
@@ -169,12 +188,14 @@ interface EditorSurfaceProps {
  * hands back and the host's callbacks (read through `latest` when called).
  */
 const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
-  const { latest, known, content, highlightEntityId, scrollResetKey, canShare, canCreateEntity } = props;
+  const { latest, known, content, label, highlightEntityId, scrollResetKey, canShare, canCreateEntity } = props;
   const t = useMessages();
   const scroller = useRef<HTMLDivElement>(null);
   // The document the editor shows unless it was typed in since.
   const applied = useRef(content);
   const editorRef = useRef<Editor | null>(null);
+  const name = useRef(label);
+  name.current = label;
 
   const [options] = useState(() => ({
     extensions,
@@ -183,12 +204,20 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
     immediatelyRender: true,
     onBeforeCreate: ({ editor }: { editor: Editor }) => keepNodeViews(editor),
     editorProps: {
+      attributes: () => ({ "aria-label": name.current, "aria-multiline": "true" }),
       // Runs before the `[[` menu's keys and the kit's shortcuts. A key of the
       // shell's shortcuts is the shell's alone (Ctrl+Shift+S saves, it does not
       // also strike the selection through): the editor takes it as handled and
       // the shell's window listener acts on it.
       handleKeyDown: (view: EditorView, event: KeyboardEvent) => {
         if (shortcutCommand(event)) return true;
+        if (isOpenMentionKey(event)) {
+          const id = mentionAtCaret(view);
+          if (id === null) return false;
+          event.preventDefault();
+          navigationStore.getState().requestEntity(id);
+          return true;
+        }
         if (!isCreateEntityKey(event)) return false;
         event.preventDefault();
         const editor = editorRef.current;
@@ -224,6 +253,11 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
       blockquote: e.isActive("blockquote"),
     }),
   });
+
+  // The surface's name follows the language.
+  useEffect(() => {
+    if (!editor.isDestroyed && editor.view.dom.getAttribute("aria-label") !== label) editor.view.dom.setAttribute("aria-label", label);
+  }, [label, editor]);
 
   // A document the host replaced from outside (a restored version) shows at once.
   useLayoutEffect(() => {

@@ -252,15 +252,17 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
   return (
     <div className="entity-page">
+      <h1 className="visually-hidden">{entity.name || t.common.untitled}</h1>
       <div className="entity-page-main">
         <div className="chapter-pane-header">
           <div className="entity-header" style={headerStyle}>
             <div className="entity-portrait-placeholder" />
             <div className="entity-name-row" style={nameRowStyle}>
-              <input ref={nameField} className="entity-name-input" value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
+              <input ref={nameField} className="entity-name-input" aria-label={t.entity.entityName} value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
               <div style={categoryRowStyle}>
                 <select
                   className="category-select"
+                  aria-label={t.entity.category}
                   value={entity.categoryId}
                   style={category ? { backgroundColor: category.color, color: "#fff" } : undefined}
                   onChange={(e) => updateEntity(id, { categoryId: e.target.value })}
@@ -293,7 +295,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
         <div className="form-field form-field-wide">
           <span className="form-label">{t.entity.description}</span>
-          <ChapterEditor key={id} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
+          <ChapterEditor key={id} label={t.entity.description} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
         </div>
 
         <div className="entity-mentions">
@@ -305,9 +307,10 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
       <div className="entity-sidebar">
         <div>
-          <span className="entity-sidebar-label">{t.entity.summary}</span>
+          <span className="entity-sidebar-label" id="entity-summary-label">{t.entity.summary}</span>
           <textarea
             className="entity-summary-input"
+            aria-labelledby="entity-summary-label"
             value={entity.summary}
             placeholder={t.entity.summaryPlaceholder}
             onChange={(e) => updateEntity(id, { summary: e.target.value })}
@@ -326,8 +329,8 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
             const privacy = hidden ? t.entity.privateField : t.entity.publicField;
             return (
               <div key={i} className="custom-field-row">
-                <input className="custom-field-label" value={field.label} onChange={(e) => updateCustomField(id, i, { label: e.target.value })} />
-                <input className="custom-field-value" value={field.value} onChange={(e) => updateCustomField(id, i, { value: e.target.value })} />
+                <input className="custom-field-label" aria-label={t.entity.fieldLabel} value={field.label} onChange={(e) => updateCustomField(id, i, { label: e.target.value })} />
+                <input className="custom-field-value" aria-label={t.entity.fieldValue(field.label)} value={field.value} onChange={(e) => updateCustomField(id, i, { value: e.target.value })} />
                 <button
                   type="button"
                   className="icon-button"

@@ -2,8 +2,9 @@
 // one; the create row switches to a row of category pills. Keys reach it
 // through `onKeyDown`, which its renderer calls before the editor sees them.
 
-import { useImperativeHandle, useMemo, useRef, useState, type Ref } from "react";
+import { useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type Ref } from "react";
 import { useMessages } from "../i18n";
+import { announce } from "../ui/announcer";
 import type { Category, Entity } from "../store";
 import { mentionCandidates } from "./mentionQuery";
 import { byId } from "./worldLookup";
@@ -15,6 +16,12 @@ export interface MentionMenuProps {
   categories: readonly Category[];
   onSelectEntity(entityId: string): void;
   onCreateEntity(categoryId: string): void;
+  /**
+   * The editing surface the menu serves: while the menu is open it names the
+   * menu's list and its highlighted option (the combobox pattern), the focus
+   * staying in the text.
+   */
+  surface?: HTMLElement;
 }
 
 export interface MentionMenuHandle {
@@ -32,8 +39,11 @@ export function MentionMenu({
   categories,
   onSelectEntity,
   onCreateEntity,
+  surface,
 }: MentionMenuProps & { ref?: Ref<MentionMenuHandle> }) {
   const t = useMessages();
+  const listId = useId();
+  const optionId = (i: number) => `${listId}-${i}`;
   const [mode, setMode] = useState<Mode>("search");
   const [index, setIndex] = useState(0);
   // The highlight goes back to the first row when the search or the mode changes.
@@ -86,6 +96,24 @@ export function MentionMenu({
     },
   }));
 
+  const header =
+    mode === "category"
+      ? `${t.editor.mentionNewEntity} ${query === "" ? t.editor.mentionNoName : query}`
+      : label !== null
+        ? t.editor.mentionSearchAs(label, query, candidates.length)
+        : t.editor.mentionSearch(query, candidates.length);
+  // The count of what the menu finds is said as it changes.
+  useEffect(() => announce(header), [header]);
+  useEffect(() => {
+    if (!surface) return;
+    surface.setAttribute("aria-controls", listId);
+    surface.setAttribute("aria-activedescendant", optionId(current));
+    return () => {
+      surface.removeAttribute("aria-controls");
+      surface.removeAttribute("aria-activedescendant");
+    };
+  });
+
   // Presses inside the menu keep the focus, and so the query, in the editor.
   const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
 
@@ -95,17 +123,19 @@ export function MentionMenu({
         <div className="mention-popup-header">
           {t.editor.mentionNewEntity} <strong>{query === "" ? t.editor.mentionNoName : query}</strong>
         </div>
-        <div className="mention-category-picker">
+        <div className="mention-category-picker" role="listbox" id={listId} aria-label={header}>
           {categories.map((c, i) => (
-            <button
+            <span
               key={c.id}
-              type="button"
+              id={optionId(i)}
+              role="option"
+              aria-selected={i === current}
               className={i === current ? "category-pill highlighted" : "category-pill"}
               style={{ background: c.color }}
               onClick={() => onCreateEntity(c.id)}
             >
               {c.name}
-            </button>
+            </span>
           ))}
         </div>
       </div>
@@ -114,35 +144,39 @@ export function MentionMenu({
 
   return (
     <div className="mention-popup" onMouseDown={keepFocus}>
-      <div className="mention-popup-header">
-        {label !== null
-          ? t.editor.mentionSearchAs(label, query, candidates.length)
-          : t.editor.mentionSearch(query, candidates.length)}
-      </div>
-      {candidates.map((e, i) => {
-        const category = byId(categories, e.categoryId);
-        const highlighted = i === current;
-        return (
-          <div
-            key={e.id}
-            className={highlighted ? "mention-item highlighted" : "mention-item"}
-            onClick={() => onSelectEntity(e.id)}
-          >
-            <span className="category-dot" style={category ? { background: category.color } : undefined} />
-            <span className="mention-item-text">
-              <span className="mention-item-name">
-                {e.name} <em className="mention-item-category">· {category?.name}</em>
+      <div className="mention-popup-header">{header}</div>
+      <div role="listbox" id={listId} aria-label={t.editor.mentionOptions}>
+        {candidates.map((e, i) => {
+          const category = byId(categories, e.categoryId);
+          const highlighted = i === current;
+          return (
+            <div
+              key={e.id}
+              id={optionId(i)}
+              role="option"
+              aria-selected={highlighted}
+              className={highlighted ? "mention-item highlighted" : "mention-item"}
+              onClick={() => onSelectEntity(e.id)}
+            >
+              <span className="category-dot" style={category ? { background: category.color } : undefined} />
+              <span className="mention-item-text">
+                <span className="mention-item-name">
+                  {e.name} <em className="mention-item-category">· {category?.name}</em>
+                </span>
+                {highlighted && e.summary !== "" && <span className="mention-item-summary">{e.summary}</span>}
               </span>
-              {highlighted && e.summary !== "" && <span className="mention-item-summary">{e.summary}</span>}
-            </span>
-          </div>
-        );
-      })}
-      <div
-        className={current === candidates.length ? "mention-item mention-create highlighted" : "mention-item mention-create"}
-        onClick={() => setMode("category")}
-      >
-        {t.editor.mentionCreate(query)}
+            </div>
+          );
+        })}
+        <div
+          id={optionId(candidates.length)}
+          role="option"
+          aria-selected={current === candidates.length}
+          className={current === candidates.length ? "mention-item mention-create highlighted" : "mention-item mention-create"}
+          onClick={() => setMode("category")}
+        >
+          {t.editor.mentionCreate(query)}
+        </div>
       </div>
     </div>
   );

@@ -5,6 +5,7 @@ import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "reac
 import { Check } from "lucide-react";
 import { useMessages } from "../i18n";
 import { kestrelStore, navigationStore, type World } from "../store";
+import { announce } from "../ui/announcer";
 import { buttonRoleProps } from "../ui/interaction";
 import {
   answerResults,
@@ -159,6 +160,12 @@ export function SearchPanel() {
   // The query the results on show answer.
   const answered = shown?.query ?? effective;
 
+  // The counts of the newest answer are said as they come.
+  const counts = current && effective !== "" ? `${t.search.titles}: ${t.search.results(titles.length)} · ${t.search.content}: ${t.search.snippets(contents.length)} · ${t.search.tags}: ${t.search.results(tags.length)}` : null;
+  useEffect(() => {
+    if (counts !== null) announce(counts);
+  }, [counts]);
+
   if (!world) return null;
 
   const toggle = (id: string) =>
@@ -170,10 +177,12 @@ export function SearchPanel() {
 
   return (
     <div className="search-panel">
+      <h1 className="visually-hidden">{t.sidebar.search}</h1>
       <input
         className="search-input"
         value={query}
         placeholder={t.search.placeholder}
+        aria-label={t.search.placeholder}
         autoFocus
         onChange={(e) => setQuery(e.target.value)}
       />
@@ -181,7 +190,12 @@ export function SearchPanel() {
         <span className="form-label" style={flat}>
           {t.search.category}
         </span>
-        <button type="button" className={selection.size === 0 ? "filter-pill active" : "filter-pill"} onClick={() => setSelection(new Set())}>
+        <button
+          type="button"
+          className={selection.size === 0 ? "filter-pill active" : "filter-pill"}
+          aria-pressed={selection.size === 0}
+          onClick={() => setSelection(new Set())}
+        >
           {t.search.all}
         </button>
         {world.categories.map((c) => {
@@ -191,6 +205,7 @@ export function SearchPanel() {
               key={c.id}
               type="button"
               className="filter-pill"
+              aria-pressed={on}
               style={on ? { background: c.color, color: "#fff" } : undefined}
               onClick={() => toggle(c.id)}
             >

@@ -4,7 +4,7 @@
 import { useMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { confirmDialog } from "../ui/dialogs";
-import { buttonRoleProps } from "../ui/interaction";
+import { ItemButton } from "../ui/interaction";
 import { byId } from "./worldLookup";
 import "./pages.css";
 
@@ -29,9 +29,11 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
 
   return (
     <div className="tag-page">
+      <h1 className="visually-hidden">{tag.name}</h1>
       <div className="entity-header">
         <input
           className="entity-name-input"
+          aria-label={t.tags.tagName}
           value={tag.name}
           onChange={(e) => kestrelStore.getState().renameTag(tagId, e.target.value)}
         />
@@ -42,8 +44,8 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
           <span className="form-label">{t.tags.chapters}</span>
           <ul className="sidebar-list">
             {chapters.map((c) => (
-              <li key={c.id} {...buttonRoleProps(() => onSelectChapter(c.id))} onClick={() => onSelectChapter(c.id)}>
-                {c.title || t.common.untitled}
+              <li key={c.id}>
+                <ItemButton onClick={() => onSelectChapter(c.id)}>{c.title || t.common.untitled}</ItemButton>
               </li>
             ))}
           </ul>
@@ -54,8 +56,10 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
           <span className="form-label">{t.tags.entities}</span>
           <ul className="sidebar-list">
             {entities.map((e) => (
-              <li key={e.id} {...buttonRoleProps(() => onSelectEntity(e.id))} onClick={() => onSelectEntity(e.id)}>
-                <span className="category-dot" style={{ background: byId(world.categories, e.categoryId)?.color }} /> {e.name}
+              <li key={e.id}>
+                <ItemButton onClick={() => onSelectEntity(e.id)}>
+                  <span className="category-dot" style={{ background: byId(world.categories, e.categoryId)?.color }} /> {e.name}
+                </ItemButton>
               </li>
             ))}
           </ul>

@@ -21,7 +21,7 @@ async function freshLoader() {
 describe("the editor behind its module", () => {
   it("shows nothing until the module is there, then the editor", async () => {
     const { ChapterEditor, loadEditorModule } = await freshLoader();
-    const view = render(<ChapterEditor content={content} onChange={() => {}} />);
+    const view = render(<ChapterEditor label="Texto" content={content} onChange={() => {}} />);
     expect(surface(view.container)).toBeNull();
     await act(() => loadEditorModule());
     expect(surface(view.container)?.textContent).toBe("Era uma vez");
@@ -30,7 +30,7 @@ describe("the editor behind its module", () => {
   it("loaded ahead, the first editor is made in the very render that shows it, with no suspended render before", async () => {
     const { ChapterEditor, loadEditorModule } = await freshLoader();
     await loadEditorModule();
-    const view = render(<ChapterEditor content={content} onChange={() => {}} />);
+    const view = render(<ChapterEditor label="Texto" content={content} onChange={() => {}} />);
     expect(surface(view.container)?.textContent).toBe("Era uma vez");
   });
 });

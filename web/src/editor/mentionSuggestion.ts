@@ -65,6 +65,7 @@ export function findMentionTrigger(config: Trigger): SuggestionMatch {
 }
 
 function menuProps(props: SuggestionProps<unknown, MentionChoice>): MentionMenuProps {
+  const surface = props.editor.view.dom;
   const { label, search } = parseMentionQuery(props.query);
   const world = kestrelStore.getState().kestrel;
   return {
@@ -72,6 +73,7 @@ function menuProps(props: SuggestionProps<unknown, MentionChoice>): MentionMenuP
     label,
     entities: world?.entities ?? [],
     categories: world?.categories ?? [],
+    surface,
     onSelectEntity: (entityId) => props.command({ entityId, label }),
     onCreateEntity: (categoryId) => {
       const entity = kestrelStore.getState().addEntity(categoryId, search.trim() || getMessages().editor.newEntity);

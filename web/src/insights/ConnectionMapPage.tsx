@@ -434,7 +434,7 @@ export function ConnectionMapPage() {
           ref={svg}
           className="map-canvas"
           viewBox={`0 0 ${mapWidth} ${mapHeight}`}
-          role="img"
+          role="group"
           aria-label={t.map.canvasLabel(drawnEntries)}
           aria-busy={pending}
           onPointerDown={(e) => {

@@ -8,7 +8,7 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
 import { sortedSharedExcerpts } from "../store/snapshots";
-import { buttonRoleProps } from "../ui/interaction";
+import { ItemButton } from "../ui/interaction";
 import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../share";
 import { buildMilestones } from "./milestones";
 import { activeDaysWindow, countActiveDays } from "./writingStats";
@@ -100,8 +100,8 @@ export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
               }
               const open = () => openTarget(target);
               return (
-                <li key={s.id} className="welcome-suggestion actionable" {...buttonRoleProps(open)} onClick={open}>
-                  {s.text}
+                <li key={s.id} className="welcome-suggestion actionable">
+                  <ItemButton onClick={open}>{s.text}</ItemButton>
                 </li>
               );
             })}

@@ -69,8 +69,19 @@ function chooseTarget(world: World, settings: PublishSettings, format: ExportFor
   return getHost().dialog.save({ ...texts, defaultPath, filters: [filters[format]] });
 }
 
+/** The files the exports wrote since the last time they were taken. */
+let written: string[] = [];
+
+/** The paths of the files written since the last call, in the order they were written. */
+export function takeWrittenFiles(): string[] {
+  const files = written;
+  written = [];
+  return files;
+}
+
 async function writeBytes(path: string, answer: unknown): Promise<void> {
   await getHost().fs.writeFile(path, bytesFromJson(answer));
+  written.push(path);
 }
 
 const textOrNull = (text: string | undefined) => (text ? text : null);
@@ -192,6 +203,7 @@ export async function saveMarkdownFile(world: World, settings: PublishSettings, 
   const path = await chooseTarget(world, settings, "markdown", suffix);
   if (path === null) return false;
   await getHost().fs.writeFile(path, new TextEncoder().encode(text));
+  written.push(path);
   return true;
 }
 

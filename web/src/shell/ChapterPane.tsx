@@ -49,10 +49,12 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
   const reviewed = chapter.reviewed === true;
   return (
     <div className="chapter-pane">
+      <h1 className="visually-hidden">{chapter.title || t.common.untitled}</h1>
       <div className="chapter-pane-header">
         <input
           ref={titleField}
           className="chapter-title-input"
+          aria-label={t.editor.chapterTitle}
           value={chapter.title}
           onChange={(e) => updateChapter(chapter.id, { title: e.target.value })}
         />
@@ -76,6 +78,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
       </div>
       <ChapterEditor
         key={chapter.id}
+        label={t.editor.chapterText}
         content={chapter.content}
         scrollResetKey={scrollResetKey}
         {...(highlightEntityId !== null && { highlightEntityId })}

@@ -29,7 +29,10 @@ export class ErrorBoundary extends Component<{ children?: ReactNode }, ErrorBoun
       <div className="error-boundary">
         <h1>{t.errorBoundary.title}</h1>
         <p>{t.errorBoundary.body}</p>
-        <pre className="error-boundary-detail">{message}</pre>
+        {/* Reachable by the keyboard, so a long message can be scrolled without a mouse. */}
+        <pre className="error-boundary-detail" tabIndex={0}>
+          {message}
+        </pre>
         <button type="button" onClick={() => window.location.reload()}>
           {t.errorBoundary.reload}
         </button>

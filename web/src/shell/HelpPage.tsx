@@ -19,7 +19,7 @@ export function HelpPage() {
   return (
     <div className="help-page">
       <nav className="help-toc">
-        <div className="help-toc-title">{t.help.title}</div>
+        <h1 className="help-toc-title">{t.help.title}</h1>
         {steps.map((step) => (
           <button
             key={step.id}

@@ -1,6 +1,7 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { ArrowLeft, ArrowRight } from "lucide-react";
 import { useMessages } from "../i18n";
+import { useDialogFocus } from "../ui/focusTrap";
 import { createPreferencesHandle, readPreference } from "../store/preferences";
 import "./shellPages.css";
 
@@ -31,13 +32,15 @@ export function Onboarding({ soundEnabled, onToggleSound, onFinish }: Onboarding
   const [index, setIndex] = useState(0);
   const step = steps[index];
   const last = index === steps.length - 1;
+  const card = useRef<HTMLDivElement>(null);
+  useDialogFocus(card);
 
   return (
     <div className="onboarding-overlay">
-      <div className="onboarding-card">
+      <div ref={card} className="onboarding-card" role="dialog" aria-modal="true" aria-labelledby="onboarding-title" tabIndex={-1}>
         <div className="onboarding-step" key={step.id}>
           <div className="onboarding-eyebrow">{t.onboarding.stepCounter(index + 1, steps.length)}</div>
-          <h2 className="onboarding-title">{step.title}</h2>
+          <h2 className="onboarding-title" id="onboarding-title">{step.title}</h2>
           <p className="onboarding-body">{step.body}</p>
           {step.id === "sound" && (
             <label className="onboarding-sound-row">

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useMessages } from "../i18n";
+import { useDialogFocus } from "../ui/focusTrap";
 
 export interface SaveOnCloseDialogProps {
   busy: boolean;
@@ -12,6 +13,8 @@ export interface SaveOnCloseDialogProps {
 export function SaveOnCloseDialog({ busy, onSave, onDiscard, onCancel }: SaveOnCloseDialogProps) {
   const t = useMessages();
   const saveButton = useRef<HTMLButtonElement>(null);
+  const card = useRef<HTMLDivElement>(null);
+  useDialogFocus(card);
 
   useEffect(() => saveButton.current?.focus(), []);
 
@@ -31,7 +34,7 @@ export function SaveOnCloseDialog({ busy, onSave, onDiscard, onCancel }: SaveOnC
 
   return (
     <div className="modal-overlay">
-      <div className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={t.dialogs.saveOnCloseTitle}>
+      <div ref={card} className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={t.dialogs.saveOnCloseTitle} tabIndex={-1}>
         <div className="modal-body">
           <h2 className="unsaved-dialog-title">{t.dialogs.saveOnCloseTitle}</h2>
           <p className="unsaved-dialog-body">{t.dialogs.saveOnCloseBody}</p>

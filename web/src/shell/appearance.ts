@@ -175,6 +175,11 @@ export function useSpellWords(): void {
 
 export function useLocale(begun?: Promise<Language | null>): { locale: Language; changeLocale(locale: Language): void } {
   const locale = i18nStore((s) => s.locale);
+  const lang = i18nStore((s) => s.t.intlLocale);
+  // The page's language, for a screen reader's voice and the spell checker's words.
+  useEffect(() => {
+    document.documentElement.lang = lang;
+  }, [lang]);
   const setLocale = (value: Language) => i18nStore.getState().setLocale(value);
   const changed = useInitialRead(
     begun,

@@ -5,6 +5,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { HostMissingError } from "../host";
+import { LiveRegion } from "../ui/announcer";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { HostMissingPage } from "./HostMissingPage";
@@ -18,6 +19,7 @@ export function renderShell(launch: Launch): void {
       <ErrorBoundary>
         <App launch={launch} />
       </ErrorBoundary>
+      <LiveRegion />
     </StrictMode>,
   );
 }

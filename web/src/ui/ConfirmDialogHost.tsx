@@ -1,10 +1,10 @@
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 import { useMessages } from "../i18n";
-import { answerConfirm, currentConfirmRequest, registerConfirmHost, watchConfirmRequests } from "./dialogs";
+import { useDialogFocus } from "./focusTrap";
+import { answerConfirm, currentConfirmRequest, type ConfirmRequest, registerConfirmHost, watchConfirmRequests } from "./dialogs";
 
 /** Shows the current yes/no question over everything; it takes every key press while shown. */
 export function ConfirmDialogHost() {
-  const t = useMessages();
   const request = useSyncExternalStore(watchConfirmRequests, currentConfirmRequest);
 
   useEffect(() => registerConfirmHost(), []);
@@ -12,6 +12,8 @@ export function ConfirmDialogHost() {
   useEffect(() => {
     if (!request) return;
     const onKey = (event: KeyboardEvent) => {
+      // Tab moves between the question's buttons (./focusTrap).
+      if (event.key === "Tab") return;
       event.stopPropagation();
       if (event.key === "Escape") answerConfirm(request, false);
       else if (event.key === "Enter") answerConfirm(request, true);
@@ -21,9 +23,16 @@ export function ConfirmDialogHost() {
   }, [request]);
 
   if (!request) return null;
+  return <ConfirmCard request={request} />;
+}
+
+function ConfirmCard({ request }: { request: ConfirmRequest }) {
+  const t = useMessages();
+  const card = useRef<HTMLDivElement>(null);
+  useDialogFocus(card);
   return (
     <div className="modal-overlay confirm-dialog-overlay">
-      <div className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={request.title}>
+      <div ref={card} className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={request.title} tabIndex={-1}>
         <div className="modal-body">
           <h2 className="unsaved-dialog-title">{request.title}</h2>
           <p className="unsaved-dialog-body">{request.body}</p>

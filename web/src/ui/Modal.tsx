@@ -1,6 +1,7 @@
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useMessages } from "../i18n";
+import { useDialogFocus } from "./focusTrap";
 
 export interface ModalProps {
   title: string;
@@ -8,9 +9,16 @@ export interface ModalProps {
   children?: ReactNode;
 }
 
-/** The frame of every in-page dialog other than the yes/no question. Escape or a click beside the card closes it. */
+/**
+ * The frame of every in-page dialog other than the yes/no question. Escape or
+ * a click beside the card closes it; the keyboard focus moves in, stays in
+ * and goes back to where it was (./focusTrap).
+ */
 export function Modal({ title, onClose, children }: ModalProps) {
   const t = useMessages();
+  const card = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+  useDialogFocus(card);
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") onClose();
@@ -22,14 +30,18 @@ export function Modal({ title, onClose, children }: ModalProps) {
   return (
     <div className="modal-overlay" onClick={onClose}>
       <div
+        ref={card}
         className="modal-card"
         role="dialog"
         aria-modal="true"
-        aria-label={title}
+        aria-labelledby={titleId}
+        tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >
         <div className="modal-header">
-          <span className="modal-title">{title}</span>
+          <h2 className="modal-title" id={titleId}>
+            {title}
+          </h2>
           <button type="button" className="icon-button" aria-label={t.common.close} onClick={onClose}>
             <X size={15} />
           </button>

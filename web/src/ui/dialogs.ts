@@ -2,6 +2,7 @@
 // yes/no question (`confirmDialog`, shown by `ConfirmDialogHost`) and the
 // error message box (`showError`).
 
+import { announce } from "./announcer";
 import { getMessages, isExplainedError } from "../i18n";
 import { isDocumentAccessLostError } from "../host/androidDocuments";
 import { errorText, getHost } from "../host";
@@ -101,5 +102,7 @@ export async function showError(prefix: string, error: unknown): Promise<void> {
   const t = getMessages();
   let detail = isExplainedError(error) ? error.explain(t) : errorText(error);
   if (isDocumentAccessLostError(error)) detail = t.errors.androidAccessLost;
+  // Said in the page too: the box is the host's, and the page's reader may not follow it.
+  announce(`${prefix}: ${detail}`);
   await getHost().dialog.message(`${prefix}: ${detail}`, { title: t.errors.title, kind: "error" });
 }

@@ -1,6 +1,6 @@
 // Keyboard activation of button-like elements and the narrow-layout test.
 
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { createElement, useEffect, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 
 export interface ButtonRoleProps {
   role: "button";
@@ -40,4 +40,23 @@ export function useNarrowLayout(): boolean {
     return () => query.removeEventListener("change", onChange);
   }, []);
   return narrow;
+}
+
+/**
+ * The button that makes a list item act: it lies over the whole item (see
+ * `.item-button` in the stylesheet), so the item stays a list item and a
+ * click anywhere on it is a click on the button.
+ */
+export function ItemButton(props: { className?: string; title?: string; onClick(): void; onDoubleClick?(event: MouseEvent): void; children: ReactNode }) {
+  return createElement(
+    "button",
+    {
+      type: "button",
+      className: props.className ? `item-button ${props.className}` : "item-button",
+      title: props.title,
+      onClick: () => props.onClick(),
+      onDoubleClick: props.onDoubleClick,
+    },
+    props.children,
+  );
 }

@@ -337,7 +337,7 @@ describe("tags", () => {
     assert.deepEqual(await page.locator(".tag-page .form-label").allInnerTexts(), ["CAPÍTULOS"]);
     await name.fill("Viagens");
     await page.locator(".sidebar-tags .tag-chip", { hasText: "Viagens" }).waitFor();
-    await page.locator(".tag-page .sidebar-list li").focus();
+    await page.locator(".tag-page .sidebar-list li button").focus();
     await page.keyboard.press("Enter");
     assert.equal(await page.locator(".chapter-title-input").inputValue(), "Chegada");
 

@@ -78,7 +78,7 @@ describe("the overview", () => {
       "Seu livro ainda não tem capa — monte uma em Publicar, com o título e o seu nome.",
       '"Vazio" está sem uma palavra sequer.',
     ]);
-    assert.equal(await page.locator(".welcome-suggestion.actionable[role=button][tabindex='0']").count(), 4);
+    assert.equal(await page.locator(".welcome-suggestion.actionable > button").count(), 4);
     assert.equal(await page.locator(".welcome-facts .entity-sidebar-label").textContent(), "Sobre o seu mundo");
     assert.deepEqual(await texts(".welcome-facts li"), [
       "Ana e Bo nunca apareceram no mesmo capítulo.",
@@ -113,13 +113,13 @@ describe("the overview", () => {
     assert.equal(await page.locator(".welcome-panel").count(), 0);
 
     await sidebarOverview();
-    await page.locator(".welcome-suggestion").nth(1).focus();
+    await page.locator(".welcome-suggestion").nth(1).locator("button").focus();
     await page.keyboard.press("Enter");
     await page.locator(".top-bar-search.active", { hasText: "Publicar" }).waitFor();
     assert.equal(await page.locator(".welcome-panel").count(), 0);
 
     await sidebarOverview();
-    await page.locator(".welcome-suggestion").nth(2).focus();
+    await page.locator(".welcome-suggestion").nth(2).locator("button").focus();
     await page.keyboard.press(" ");
     assert.equal(await page.locator(".chapter-title-input").inputValue(), "Vazio");
     assert.equal(await page.locator(".chapter-row.active").textContent(), "Vazio");
@@ -137,7 +137,7 @@ describe("the overview", () => {
     assert.equal(await page.locator(".welcome-suggestions .entity-sidebar-label").textContent(), "What you could do today");
     const item = page.locator(".welcome-suggestion");
     assert.deepEqual(await item.allTextContents(), ["Pick a passage you like and share it as an image."]);
-    assert.deepEqual(await item.evaluate((li) => [li.className, li.getAttribute("role"), li.getAttribute("tabindex")]), [
+    assert.deepEqual(await item.evaluate((li) => [li.className, li.getAttribute("role"), li.querySelector("button")]), [
       "welcome-suggestion",
       null,
       null,

@@ -85,7 +85,7 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-modes").getAttribute("aria-label"), "Mapa de conexões");
     assert.deepEqual(await nodeNames(), ["Ana, 1 menção", "Bo, 0 menções"]);
     assert.equal(await canvas().getAttribute("aria-label"), "Teia com 2 entidades");
-    assert.equal(await canvas().getAttribute("role"), "img");
+    assert.equal(await canvas().getAttribute("role"), "group");
     assert.equal(await page.locator(".map-selected").count(), 1);
     assert.equal(await page.locator('g.map-node[aria-label="Ana, 1 menção"] .map-selected').getAttribute("r"), "47");
     assert.equal(await page.locator(".map-relations line").count(), 1);

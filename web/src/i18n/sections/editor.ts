@@ -27,6 +27,9 @@ const pt = {
   mentionSearch: (search: string, count: number) => `vincular ${q(search)} · ${count} resultado(s)`,
   mentionSearchAs: (label: string, search: string, count: number) =>
     `exibir ${q(label)} · vincular a ${q(search)} · ${count} resultado(s)`,
+  chapterTitle: "Título do capítulo",
+  chapterText: "Texto do capítulo",
+  mentionOptions: "Entidades para mencionar",
 };
 
 const en: typeof pt = {
@@ -52,6 +55,9 @@ const en: typeof pt = {
   mentionSearch: (search: string, count: number) => `link ${q(search)} · ${count} result(s)`,
   mentionSearchAs: (label: string, search: string, count: number) =>
     `show ${q(label)} · link to ${q(search)} · ${count} result(s)`,
+  chapterTitle: "Chapter title",
+  chapterText: "Chapter text",
+  mentionOptions: "Entries to mention",
 };
 
 export default defineSection("editor", pt, en);

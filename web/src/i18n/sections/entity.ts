@@ -21,6 +21,10 @@ const pt = {
   publicField: "Sai no glossário exportado",
   removeRelation: (name: string) => `Remover relação com ${name}`,
   fieldName: "Campo",
+  entityName: "Nome da entidade",
+  category: "Categoria",
+  fieldLabel: "Nome do campo",
+  fieldValue: (label: string) => (label === "" ? "Valor do campo" : `Valor de ${label}`),
 };
 
 const en: typeof pt = {
@@ -44,6 +48,10 @@ const en: typeof pt = {
   publicField: "Goes into the exported glossary",
   removeRelation: (name: string) => `Remove relationship with ${name}`,
   fieldName: "Field",
+  entityName: "Entry name",
+  category: "Category",
+  fieldLabel: "Field name",
+  fieldValue: (label: string) => (label === "" ? "Field value" : `Value of ${label}`),
 };
 
 export default defineSection("entity", pt, en);

@@ -247,6 +247,7 @@ const pt = {
   contentHint: "Excluir um capítulo aqui não o apaga do mundo — ele só não entra nesta exportação.",
   presetHint:
     "Uma predefinição guarda formato, conteúdo incluído e tipografia — bom para reexportar sem refazer escolhas.",
+  exported: (file: string) => `Livro gravado em ${file}.`,
 };
 
 const en: typeof pt = {
@@ -492,6 +493,7 @@ const en: typeof pt = {
   contentHint: "Excluding a chapter here does not delete it from the world — it just stays out of this export.",
   presetHint:
     "A preset keeps the format, the included content and the typography — handy for re-exporting without redoing the choices.",
+  exported: (file: string) => `Book written to ${file}.`,
 };
 
 export default defineSection("publish", pt, en);

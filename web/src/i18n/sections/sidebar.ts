@@ -18,6 +18,7 @@ const pt = {
   noTags: "Nenhuma tag ainda",
   deleteChapter: "Excluir capítulo",
   openMenu: "Abrir menu",
+  renameChapter: "Renomear capítulo",
 };
 
 const en: typeof pt = {
@@ -38,6 +39,7 @@ const en: typeof pt = {
   noTags: "No tags yet",
   deleteChapter: "Delete chapter",
   openMenu: "Open menu",
+  renameChapter: "Rename chapter",
 };
 
 export default defineSection("sidebar", pt, en);

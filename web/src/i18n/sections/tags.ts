@@ -8,6 +8,7 @@ const pt = {
   chapters: "Capítulos",
   entities: "Entidades",
   deleteTag: "Excluir tag",
+  tagName: "Nome da tag",
 };
 
 const en: typeof pt = {
@@ -18,6 +19,7 @@ const en: typeof pt = {
   chapters: "Chapters",
   entities: "Entries",
   deleteTag: "Delete tag",
+  tagName: "Tag name",
 };
 
 export default defineSection("tags", pt, en);

@@ -11,6 +11,7 @@ const pt = {
   exportEpub: "Publicar…",
   help: "Ajuda",
   deleteKestrel: "Excluir mundo",
+  saved: "Alterações salvas",
 };
 
 const en: typeof pt = {
@@ -24,6 +25,7 @@ const en: typeof pt = {
   exportEpub: "Publish…",
   help: "Help",
   deleteKestrel: "Delete world",
+  saved: "Changes saved",
 };
 
 export default defineSection("topBar", pt, en);

@@ -22,6 +22,7 @@ export interface PublishFooterProps {
 export function PublishFooter(props: PublishFooterProps) {
   const t = useMessages();
   const [menuOpen, setMenuOpen] = useState(false);
+  const note = publishUiStore((s) => s.exportNote);
   const { summary } = props;
   const choose = (action: () => void) => () => {
     // The menu is gone from the page before the entry's action starts.
@@ -65,6 +66,7 @@ export function PublishFooter(props: PublishFooterProps) {
           {menuOpen ? <ChevronUp size={14} /> : <ChevronDown size={14} />}
         </button>
       </div>
+      {note !== null && <p className="publish-footer-note">{note}</p>}
       <span className="publish-footer-summary">
         {t.publish.summaryLine(summary.includedChapters, summary.words, formatFileSize(summary.estimatedBytes, t.intlLocale))}
       </span>

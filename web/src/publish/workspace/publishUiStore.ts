@@ -14,6 +14,9 @@ export interface PublishUiState {
   selectedLayer: string;
   /** null: no preset name is being typed; a text (empty too): the name input is open. */
   presetDraft: string | null;
+  /** What the export footer says of the last export that wrote a book; null when nothing is to be said. */
+  exportNote: string | null;
+  setExportNote(note: string | null): void;
   setSection(section: PublishSection): void;
   setSelectedLayer(layer: string): void;
   setPresetDraft(draft: string | null): void;
@@ -23,6 +26,8 @@ export const publishUiStore = create<PublishUiState>()((set) => ({
   section: "metadata",
   selectedLayer: "title",
   presetDraft: null,
+  exportNote: null,
+  setExportNote: (exportNote) => set({ exportNote }),
   setSection: (section) => set({ section }),
   setSelectedLayer: (selectedLayer) => set({ selectedLayer }),
   setPresetDraft: (presetDraft) => set({ presetDraft }),

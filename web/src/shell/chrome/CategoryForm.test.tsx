@@ -35,8 +35,9 @@ describe("the category form", () => {
     expect(document.activeElement).toBe(name);
     expect(name.value).toBe("");
     const swatches = [...view.container.querySelectorAll(".color-swatch")];
-    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(categoryColors.map((c) => `Selecionar cor ${c}`));
+    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(["terracota", "laranja", "ocre", "verde", "verde-água", "turquesa", "azul-celeste", "azul", "roxo", "rosa"].map((c) => `Selecionar cor ${c}`));
     expect(swatches.map((b) => b.classList.contains("selected"))).toEqual([true, ...Array(9).fill(false)]);
+    expect(swatches.map((b) => b.getAttribute("aria-pressed"))).toEqual(["true", ...Array(9).fill("false")]);
     expect(view.container.querySelector(".form-button-danger")).toBeNull();
     expect(screen.getByText("Cor").className).toBe("form-label");
   });
@@ -46,7 +47,7 @@ describe("the category form", () => {
     const { view } = mount();
     expect(screen.getByText("Colour").className).toBe("form-label");
     const swatches = [...view.container.querySelectorAll(".color-swatch")];
-    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(categoryColors.map((c) => `Choose colour ${c}`));
+    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(["terracotta", "orange", "ochre", "green", "sea green", "turquoise", "sky blue", "blue", "purple", "pink"].map((c) => `Choose colour ${c}`));
     expect(screen.queryByText("Cor")).toBeNull();
   });
 
@@ -88,7 +89,7 @@ describe("the category form", () => {
     const { view, submitted } = mount({ initialName: "Y", initialColor: "tomato", onDelete: () => deleted++ });
     expect(view.container.querySelector(".color-swatch.selected")).toBeNull();
     fireEvent.click(screen.getByText("Salvar"));
-    fireEvent.click(screen.getByLabelText(`Selecionar cor ${categoryColors[8]}`));
+    fireEvent.click(screen.getByLabelText("Selecionar cor roxo"));
     fireEvent.click(screen.getByText("Salvar"));
     fireEvent.click(screen.getByText("Excluir categoria"));
     expect(submitted.map((x) => x[1])).toEqual(["tomato", categoryColors[8]]);

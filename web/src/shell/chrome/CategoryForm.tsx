@@ -61,13 +61,14 @@ export function CategoryForm({
       <div className="form-field">
         <span className="form-label">{t.category.color}</span>
         <div className="color-swatch-row">
-          {categoryColors.map((c) => (
+          {categoryColors.map((c, i) => (
             <button
               key={c}
               type="button"
               className={c === color ? "color-swatch selected" : "color-swatch"}
               style={{ background: c }}
-              aria-label={t.category.chooseColor(c)}
+              aria-label={t.category.chooseColor(t.category.colorName(i))}
+              aria-pressed={c === color}
               onClick={() => setColor(c)}
             />
           ))}
@@ -94,6 +95,7 @@ export function CategoryForm({
               ref={focusAdded(label.key)}
               type="text"
               className="custom-field-label"
+              aria-label={t.entity.fieldLabel}
               value={label.text}
               placeholder={t.category.fieldPlaceholder}
               onChange={(e) => {

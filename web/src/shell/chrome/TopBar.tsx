@@ -1,9 +1,10 @@
 // The bar across the top of the shell: the world's name with its unsaved
 // mark, the Publish and Search buttons, and the project menu.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { BookOpen, EllipsisVertical, Search } from "lucide-react";
 import { useMessages } from "../../i18n";
+import { announce } from "../../ui/announcer";
 
 export interface TopBarProps {
   kestrelName: string;
@@ -25,6 +26,14 @@ export interface TopBarProps {
 export function TopBar(props: TopBarProps) {
   const t = useMessages();
   const [menuOpen, setMenuOpen] = useState(false);
+
+  // The unsaved mark is said as it comes and goes.
+  const wasDirty = useRef(props.isDirty);
+  useEffect(() => {
+    if (wasDirty.current === props.isDirty) return;
+    wasDirty.current = props.isDirty;
+    announce(props.isDirty ? t.topBar.unsaved : t.topBar.saved);
+  }, [props.isDirty, t]);
 
   useEffect(() => {
     if (!menuOpen) return;

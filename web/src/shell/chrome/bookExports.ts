@@ -13,6 +13,8 @@ export interface BookExports {
   exportReviewedOnly(): Promise<ExportFormat | "none" | null>;
   /** The formats written: [] when the EPUB's dialog was cancelled, ["epub"] when the PDF's was. */
   exportEpubAndPdf(): Promise<ExportFormat[] | null>;
+  /** The paths of the files written since the last call. */
+  takeWrittenFiles(): Promise<string[]>;
 }
 
 export const bookExports: BookExports = {
@@ -20,4 +22,5 @@ export const bookExports: BookExports = {
   exportGlossaryOnly: async () => (await actions()).exportGlossaryOnly(),
   exportReviewedOnly: async () => (await actions()).exportReviewedOnly(),
   exportEpubAndPdf: async () => (await actions()).exportEpubAndPdf(),
+  takeWrittenFiles: async () => (await actions()).takeWrittenFiles(),
 };

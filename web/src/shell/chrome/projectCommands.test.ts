@@ -10,6 +10,8 @@ import { autosaveFile, putAutosave } from "../testing";
 import { buildWorld } from "../../testing/world";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
+import { currentAnnouncement } from "../../ui/announcer";
+import { publishUiStore } from "../../publish/workspace/publishUiStore";
 import type { BookExports } from "./bookExports";
 import { createProjectCommands, type ProjectCommandContext } from "./projectCommands";
 
@@ -276,6 +278,7 @@ describe("export handlers", () => {
       exportGlossaryOnly: answer("exportGlossaryOnly"),
       exportReviewedOnly: answer("exportReviewedOnly"),
       exportEpubAndPdf: answer("exportEpubAndPdf"),
+      takeWrittenFiles: async () => [],
     } as BookExports;
   };
 
@@ -314,6 +317,36 @@ describe("export handlers", () => {
     expect([chimes.played, (await counters()).epubExports, flags]).toEqual([[], 0, [true, false]]);
   });
 
+  it("an export that wrote a book names its file in the footer and the live region; a failure says so there and clears the note", async () => {
+    let files: string[] = [];
+    const exports = {
+      exportBook: async () => {
+        files = ["/home/user/Livros/Saga - 2026.epub"];
+        return "epub";
+      },
+      exportEpubAndPdf: async () => {
+        files = ["/home/user/Saga.epub"];
+        throw new Error("pdf broke");
+      },
+      takeWrittenFiles: async () => files.splice(0),
+    } as unknown as BookExports;
+    const { commands } = commandsWith({ exports });
+    const started = commands.onExport();
+    expect(currentAnnouncement()).toBe("Exportando…");
+    await started;
+    expect(publishUiStore.getState().exportNote).toBe("Livro gravado em Saga - 2026.epub.");
+    expect(currentAnnouncement()).toBe("Livro gravado em Saga - 2026.epub.");
+
+    await commands.onExportEpubAndPdf();
+    expect(publishUiStore.getState().exportNote).toBeNull();
+    expect(currentAnnouncement()).toBe("Não foi possível exportar: Error: pdf broke");
+    expect(host.messages).toEqual([{ text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } }]);
+
+    // A cancelled export says nothing new.
+    await commandsWith({ exports: exportsAnswering({ exportBook: null }) }).commands.onExport();
+    expect(publishUiStore.getState().exportNote).toBeNull();
+  });
+
   it("overlapping exports keep the workspace busy until the last has ended, whichever ends first", async () => {
     for (const order of [
       [0, 1],
@@ -321,7 +354,7 @@ describe("export handlers", () => {
     ]) {
       const ends: Array<(format: "epub" | "pdf") => void> = [];
       const pending = () => new Promise<"epub" | "pdf">((resolve) => ends.push(resolve));
-      const exports = { exportBook: pending, exportGlossaryOnly: pending } as unknown as BookExports;
+      const exports = { exportBook: pending, exportGlossaryOnly: pending, takeWrittenFiles: async () => [] } as unknown as BookExports;
       const { commands, flags } = commandsWith({ exports });
       const first = commands.onExport();
       const second = commands.onExportGlossary();

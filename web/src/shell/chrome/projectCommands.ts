@@ -8,7 +8,9 @@ import { useMemo, useRef } from "react";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/fileOperations";
+import { announce } from "../../ui/announcer";
 import { showError } from "../../ui/dialogs";
+import { publishUiStore } from "../../publish/workspace/publishUiStore";
 import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { countUsage, type UsageCounterName } from "../usage";
@@ -63,6 +65,9 @@ export interface ProjectCommands {
   onExportEpubAndPdf(): Promise<void>;
 }
 
+/** The last part of a path, the file's own name. */
+const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? path;
+
 /** Counts without waiting; a failed count is reported to nobody. */
 function count(name: UsageCounterName): void {
   countUsage(name);
@@ -87,12 +92,25 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
 
   // Exports may overlap (the split menu stays usable while one runs): the
   // workspace is busy from the first start until the last one has ended.
+  // What the footer and the live region say of it: started, then the files
+  // written.
   let running = 0;
   const exporting = async (run: () => Promise<void>) => {
     if (running++ === 0) ctx.setExporting(true);
+    const t = () => getMessages().publish;
+    announce(t().exporting);
     try {
       await run();
+      const files = await exports().takeWrittenFiles();
+      if (files.length > 0) {
+        const note = t().exported(files.map(fileNameOf).join(", "));
+        publishUiStore.getState().setExportNote(note);
+        announce(note);
+      }
     } catch (error) {
+      await exports().takeWrittenFiles().catch(() => []);
+      publishUiStore.getState().setExportNote(null);
+      // The error box tells why, and says it to the live region too.
       await showError(getMessages().errors.export, error);
     } finally {
       if (--running === 0) ctx.setExporting(false);

@@ -16,16 +16,16 @@ import { categoryColors } from "../categoryColors";
 import { useCollapsedSections } from "../collapsedSections";
 import { Sidebar, type SidebarProps } from "./Sidebar";
 
-// Each row of the lists asks for its button role when it is drawn: counting
-// those calls counts the rows drawn.
+// Each row of the lists draws its button when it is drawn: counting those
+// draws counts the rows drawn.
 const drawn = vi.hoisted(() => ({ rows: 0 }));
 vi.mock("../../../ui/interaction", async (importOriginal) => {
   const real = await importOriginal<typeof import("../../../ui/interaction")>();
   return {
     ...real,
-    buttonRoleProps: (action: () => void) => {
+    ItemButton: (props: Parameters<typeof real.ItemButton>[0]) => {
       drawn.rows++;
-      return real.buttonRoleProps(action);
+      return real.ItemButton(props);
     },
   };
 });
@@ -178,8 +178,12 @@ describe("what the sidebar lists", () => {
     const active = [...view.container.querySelectorAll(".active")].map((e) => e.textContent?.trim());
     expect(active).toEqual(["Dois", "Ana", "magia 3", "Mapa de conexões", "Configurações"]);
     fireEvent.click(screen.getByText("Bento"));
-    fireEvent.keyDown(screen.getByText("Um").closest("li")!, { key: "Enter" });
-    fireEvent.keyDown(screen.getByText("vazia").closest("li")!, { key: " " });
+    // Each row is a list item holding a real button, which the keyboard presses as any button.
+    for (const name of ["Um", "vazia"]) {
+      const button = screen.getByText(name).closest("button")!;
+      expect(button.closest("li")?.getAttribute("role")).toBeNull();
+      fireEvent.click(button);
+    }
     fireEvent.click(screen.getByText("Estatísticas de escrita"));
     fireEvent.click(screen.getByTitle("Novo capítulo"));
     expect(calls).toEqual([
@@ -326,7 +330,7 @@ describe("the category dialog", () => {
     const name = within(dialog).getAllByRole("textbox")[0];
     expect(document.activeElement).toBe(name);
     fireEvent.change(name, { target: { value: "  Facção " } });
-    fireEvent.click(within(dialog).getByLabelText(`Selecionar cor ${categoryColors[6]}`));
+    fireEvent.click(within(dialog).getByLabelText("Selecionar cor azul-celeste"));
     fireEvent.click(within(dialog).getByText("+"));
     fireEvent.click(within(dialog).getByText("+"));
     const labels = dialog.querySelectorAll(".custom-field-label");

@@ -92,7 +92,8 @@ export function Sidebar(props: SidebarProps) {
         />
       )}
       {narrow && drawer.open && <div className="sidebar-scrim" onClick={drawer.hide} />}
-      <aside className={asideClass}>
+      {/* The closed drawer lies beside the window: out of the Tab order and of what a screen reader reads. */}
+      <aside className={asideClass} inert={(narrow && !drawer.open) || undefined}>
         <div className="sidebar-nav">
           {!narrow && (
             <LinkButton

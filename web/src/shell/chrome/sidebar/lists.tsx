@@ -6,7 +6,7 @@ import { Pencil, Plus, Trash } from "lucide-react";
 import { getMessages, useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
 import type { Category, Chapter, Entity, Tag } from "../../../store/records";
-import { buttonRoleProps } from "../../../ui/interaction";
+import { ItemButton } from "../../../ui/interaction";
 import { Chevron, SectionHeader, TitledButton } from "./parts";
 import { categoryRuns, chaptersInOrder, deleteChapterAsking, renamedTitle, tagUseCounts } from "./records";
 
@@ -43,20 +43,14 @@ const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; 
   const underRename = renameText !== null;
   const select = () => actions.select(id);
   return (
-    <li
-      className={selected ? "chapter-row active" : "chapter-row"}
-      {...buttonRoleProps(select)}
-      onClick={select}
-      onDoubleClick={() => actions.startRename(id, title)}
-    >
+    <li className={selected ? "chapter-row active" : "chapter-row"} aria-current={selected || undefined}>
       {underRename ? (
         <input
           className="chapter-rename-input"
           autoFocus
           value={renameText}
           onChange={(e) => actions.editRename(id, e.target.value)}
-          onClick={(e) => e.stopPropagation()}
-          onDoubleClick={(e) => e.stopPropagation()}
+          aria-label={t.sidebar.renameChapter}
           onBlur={(e) => actions.commitRename(id, e.currentTarget.value)}
           onKeyDown={(e) => {
             if (e.key === "Enter") {
@@ -68,10 +62,12 @@ const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; 
           }}
         />
       ) : (
-        <span className="chapter-row-title">{title || t.common.untitled}</span>
+        <ItemButton className="chapter-row-title" onClick={select} onDoubleClick={() => actions.startRename(id, title)}>
+          {title || t.common.untitled}
+        </ItemButton>
       )}
       {selected && !underRename && (
-        <span className="chapter-row-actions" onClick={(e) => e.stopPropagation()} onDoubleClick={(e) => e.stopPropagation()}>
+        <span className="chapter-row-actions">
           <TitledButton className="icon-button" title={t.sidebar.deleteChapter} icon={<Trash size={12} />} onClick={() => actions.remove(id)} />
         </span>
       )}
@@ -163,8 +159,8 @@ export interface CategoryListProps {
 const EntityRow = memo(function EntityRow({ id, name, active, onSelect }: { id: string; name: string; active: boolean; onSelect(id: string): void }) {
   const select = () => onSelect(id);
   return (
-    <li className={active ? "active" : undefined} {...buttonRoleProps(select)} onClick={select}>
-      {name}
+    <li className={active ? "active" : undefined} aria-current={active || undefined}>
+      <ItemButton onClick={select}>{name}</ItemButton>
     </li>
   );
 });
@@ -266,8 +262,10 @@ export interface TagListProps {
 const TagChip = memo(function TagChip({ tag, count, active, onSelect }: { tag: Tag; count: number; active: boolean; onSelect(id: string): void }) {
   const select = () => onSelect(tag.id);
   return (
-    <li className={active ? "tag-chip active" : "tag-chip"} {...buttonRoleProps(select)} onClick={select}>
-      {tag.name} <span className="tag-count">{count}</span>
+    <li className={active ? "tag-chip active" : "tag-chip"} aria-current={active || undefined}>
+      <ItemButton onClick={select}>
+        {tag.name} <span className="tag-count">{count}</span>
+      </ItemButton>
     </li>
   );
 });

@@ -42,10 +42,12 @@ export interface SectionToggleProps {
 
 export function SectionToggle({ label, collapsed, onToggle }: SectionToggleProps) {
   return (
-    <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
-      <Chevron collapsed={collapsed} />
-      <h2>{label}</h2>
-    </button>
+    <h2 className="section-heading">
+      <button type="button" className="section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
+        <Chevron collapsed={collapsed} />
+        <span className="section-heading-text">{label}</span>
+      </button>
+    </h2>
   );
 }
 

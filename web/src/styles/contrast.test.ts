@@ -1,0 +1,189 @@
+// The contrast of the page's text, computed from its stylesheets: every text
+// colour a rule sets, in both themes, against the background the same rule
+// sets, else against each of the page's grounds (canvas, surface, raised
+// surface, sidebar). Normal text needs 4.5:1, large text (24 px, or 18.66 px
+// bold) 3:1.
+
+import fs from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+
+const src = path.resolve(__dirname, "..");
+
+type Rgba = [number, number, number, number];
+type Theme = "light" | "dark";
+interface Rule {
+  selector: string;
+  declarations: Map<string, string>;
+  file: string;
+}
+
+/** The rules of a stylesheet, those inside media blocks included, with the media text they sit under. */
+function parseRules(css: string, file: string, media = ""): (Rule & { media: string })[] {
+  const text = css.replace(/\/\*[\s\S]*?\*\//g, "");
+  const rules: (Rule & { media: string })[] = [];
+  let i = 0;
+  while (i < text.length) {
+    const open = text.indexOf("{", i);
+    if (open < 0) break;
+    const head = text.slice(i, open).trim();
+    let depth = 1;
+    let j = open + 1;
+    while (depth > 0 && j < text.length) {
+      if (text[j] === "{") depth++;
+      else if (text[j] === "}") depth--;
+      j++;
+    }
+    const body = text.slice(open + 1, j - 1);
+    if (head.startsWith("@media")) rules.push(...parseRules(body, file, head));
+    else if (!head.startsWith("@")) {
+      const declarations = new Map<string, string>();
+      for (const part of body.split(";")) {
+        const colon = part.indexOf(":");
+        if (colon > 0) declarations.set(part.slice(0, colon).trim(), part.slice(colon + 1).trim());
+      }
+      rules.push({ selector: head.replace(/^[^{]*?;/, "").trim(), declarations, file, media });
+    }
+    i = j;
+  }
+  return rules;
+}
+
+const cssFiles = (dir: string): string[] =>
+  fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const full = path.join(dir, e.name);
+    return e.isDirectory() ? cssFiles(full) : e.name.endsWith(".css") ? [full] : [];
+  });
+
+const allRules = cssFiles(src).flatMap((f) => parseRules(fs.readFileSync(f, "utf8"), path.relative(src, f)));
+
+/** The custom properties of each theme, as the token sheet sets them. */
+function tokens(theme: Theme): Map<string, string> {
+  const values = new Map<string, string>();
+  for (const rule of allRules) {
+    const applies = rule.media === "" && (rule.selector === ":root" || (theme === "dark" && rule.selector === ':root[data-theme="dark"]'));
+    if (!applies) continue;
+    for (const [name, value] of rule.declarations) if (name.startsWith("--")) values.set(name, value);
+  }
+  return values;
+}
+
+function parseColor(text: string): Rgba | null {
+  const hex = /^#([0-9a-f]{3,8})$/i.exec(text.trim());
+  if (hex) {
+    let h = hex[1];
+    if (h.length <= 4) h = [...h].map((c) => c + c).join("");
+    if (h.length === 6) h += "ff";
+    if (h.length !== 8) return null;
+    const n = [0, 2, 4, 6].map((k) => parseInt(h.slice(k, k + 2), 16));
+    return [n[0], n[1], n[2], n[3] / 255];
+  }
+  if (text.trim() === "white") return [255, 255, 255, 1];
+  if (text.trim() === "black") return [0, 0, 0, 1];
+  return null;
+}
+
+/** A colour value of a theme: a token followed to its colour, a literal read; null for what cannot be known here. */
+function resolve(value: string, theme: Map<string, string>): Rgba | null {
+  const v = /^var\((--[\w-]+)(?:,[^)]*)?\)$/.exec(value.trim());
+  if (v) {
+    const token = theme.get(v[1]);
+    return token === undefined ? null : resolve(token, theme);
+  }
+  return parseColor(value);
+}
+
+const over = (top: Rgba, under: Rgba): Rgba => {
+  const a = top[3];
+  return [0, 1, 2].map((k) => top[k] * a + under[k] * (1 - a)).concat(1) as Rgba;
+};
+const luminance = ([r, g, b]: Rgba) => {
+  const lin = (v: number) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+export const contrast = (a: Rgba, b: Rgba) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+
+const grounds = ["--color-canvas", "--color-surface", "--color-surface-raised", "--color-sidebar"];
+
+/** Colours that show only on a ground another rule sets. */
+const groundOf: Record<string, string> = {
+  // The tick of a publish check box shows only in a checked box, filled with the accent.
+  ".publish-check-box": "--color-accent",
+};
+
+/** Rules whose colour is an icon's, which needs 3:1 as a graphic that carries meaning. */
+const icons = new Set([".publish-layer-remove", ".publish-layer-remove:hover"]);
+
+/** Whether the rule's text is large: at least 24 px, or 18.66 px in bold. */
+function large(rule: Rule): boolean {
+  const font = `${rule.declarations.get("font") ?? ""} ${rule.declarations.get("font-size") ?? ""}`;
+  const size = Math.max(0, ...[...font.matchAll(/([\d.]+)px/g)].map((m) => Number(m[1])), ...[...font.matchAll(/([\d.]+)rem/g)].map((m) => Number(m[1]) * 16));
+  const bold = /\b(600|700|800|900|bold)\b/.test(`${font} ${rule.declarations.get("font-weight") ?? ""}`);
+  return size >= 24 || (bold && size >= 18.66);
+}
+
+/** Rules that hold no readable text of their own colour, or that no one is meant to read. */
+const notText = (rule: Rule) =>
+  // A disabled control is exempt from the contrast minimum; a placeholder
+  // stands for the empty field, whose name is the field's label.
+  /:disabled|\[disabled\]|::placeholder|::-webkit-scrollbar|::selection/.test(rule.selector) ||
+  // Inside the other theme's rules, or the system-dark copy of the dark set.
+  /:not\(\[data-theme="light"\]\)/.test(rule.selector);
+
+interface Failure {
+  where: string;
+  theme: Theme;
+  ratio: number;
+}
+
+function failures(theme: Theme): Failure[] {
+  const values = tokens(theme);
+  const found: Failure[] = [];
+  for (const rule of allRules) {
+    if (notText(rule)) continue;
+    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
+    if (darkOnly && theme === "light") continue;
+    const colorValue = rule.declarations.get("color");
+    if (colorValue === undefined) continue;
+    const text = resolve(colorValue, values);
+    if (!text) continue;
+    const tokenText = colorValue.trim().startsWith("var(");
+    const ownBackground = rule.declarations.get("background-color") ?? rule.declarations.get("background");
+    const background = ownBackground === undefined ? null : resolve(ownBackground, values);
+    // A literal colour without its own ground stands on a ground this sheet
+    // does not know (a category's colour, a picture): the page tests measure it.
+    if (!background && !tokenText) continue;
+    const fixed = groundOf[rule.selector];
+    const under = fixed ? [resolve(`var(${fixed})`, values)!] : background && background[3] === 1 ? [background] : grounds.map((g) => resolve(`var(${g})`, values)!).map((g) => (background ? over(background, g) : g));
+    const needed = large(rule) || icons.has(rule.selector) ? 3 : 4.5;
+    for (const ground of under) {
+      const ratio = contrast(over(text, ground), ground);
+      if (ratio < needed) found.push({ where: `${rule.file} ${rule.selector} (${colorValue}${ownBackground ? ` on ${ownBackground}` : ""})`, theme, ratio: Math.round(ratio * 100) / 100 });
+    }
+  }
+  return found;
+}
+
+describe("the text colours of the stylesheets", () => {
+  it("finds the rules, the tokens of both themes and the pairs it measures", () => {
+    expect(allRules.length).toBeGreaterThan(300);
+    for (const theme of ["light", "dark"] as const) {
+      for (const g of grounds) expect(resolve(`var(${g})`, tokens(theme)), `${theme} ${g}`).not.toBeNull();
+    }
+    expect(resolve("var(--color-canvas)", tokens("light"))).not.toEqual(resolve("var(--color-canvas)", tokens("dark")));
+  });
+
+  it("measures what it should: the palette's old ink levels and white on the dark accent fail", () => {
+    const light = [247, 243, 234, 1] as Rgba;
+    expect(contrast(over(parseColor("#281e1466")!, light), light)).toBeLessThan(3);
+    expect(contrast(parseColor("#fff")!, parseColor("#c98a54")!)).toBeLessThan(3);
+    expect(contrast(parseColor("#000")!, parseColor("#fff")!)).toBeCloseTo(21);
+  });
+
+  it.each(["light", "dark"] as const)("reads at AA in the %s theme", (theme) => {
+    expect(failures(theme)).toEqual([]);
+  });
+});

@@ -1,0 +1,493 @@
+// Every view and state an author meets, measured by axe-core in headless
+// Chromium on the built page with the fake host, in both themes and both
+// languages: none may have a serious or critical violation.
+
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { browserSuite } from "./harness.mjs";
+import { fake, lazyScripts, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import { file, sagaWorld, snapshot } from "./writing-world.mjs";
+import { docOf } from "./world.mjs";
+
+const axePath = createRequire(import.meta.url).resolve("axe-core");
+const suite = browserSuite(serveShellPage, { pageErrors: false });
+
+/** Runs axe-core on the page as it is and answers its serious and critical violations, one line a node. */
+async function violations(page) {
+  // Colours are measured as they end, not halfway through a fade.
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))));
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary?.split("\n")[1]?.trim() ?? ""}`));
+  });
+}
+
+/** Opens the page with the preferences and files given; the world "Saga" with a version history unless `world` is null. */
+async function open({ locale, theme, values = {}, world = true, viewport, prepare, change = (w) => w }) {
+  const saga = sagaWorld((w) => {
+    w = change(w);
+    const ana = w.entities.find((e) => e.name === "Ana");
+    const partida = w.chapters.find((c) => c.title === "Partida");
+    ana.relations = [{ id: "r-Ana-0", targetEntityId: w.entities.find((e) => e.name === "Bia").id, label: "irmã" }];
+    const when = new Date(Date.now() - 86_400_000).toISOString();
+    return { ...w, versionSnapshots: [snapshot(when, { chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }], entities: [] })] };
+  });
+  const files = { [prefsFile]: prefs({ locale, themePreference: theme, ...(world && { lastOpenedFile: file }), ...values }) };
+  if (world) files[file] = worldFile(saga);
+  const { page } = await openShell(suite.browser, suite.server, { inside: true, files }, prepare);
+  if (viewport) await page.setViewportSize(viewport);
+  return page;
+}
+
+/** The walk over every view: `check(label)` measures the page as it stands. */
+async function walk(locale, theme) {
+  const found = [];
+  const check = async (page, label) => {
+    for (const v of await violations(page)) found.push(`[${label}] ${v}`);
+    // One top-level heading names each page.
+    const headings = await page.locator("h1").allTextContents();
+    if (headings.length !== 1) found.push(`[${label}] ${headings.length} top-level headings: ${headings.join(" | ")}`);
+  };
+  const base = { locale, theme };
+
+  // Consent, then the tour over the world.
+  let page = await open({ ...base, values: { analyticsConsent: undefined, onboardingSeen: false } });
+  await page.locator(".consent-screen").waitFor();
+  await check(page, "consent");
+  await page.locator(".consent-actions button").first().click();
+  await page.locator(".onboarding-card, [role=dialog]").first().waitFor();
+  await check(page, "tour");
+  await page.close();
+
+  // The start screen.
+  page = await open({ ...base, world: false });
+  await page.locator(".welcome-form").waitFor();
+  await check(page, "start screen");
+  await page.close();
+
+  page = await open(base);
+  await page.locator(".welcome-panel").waitFor();
+  await check(page, "overview");
+
+  const sidebar = page.locator(".sidebar");
+  await sidebar.locator(".chapter-row", { hasText: "Partida" }).click();
+  await page.locator(".ProseMirror .entity-mention").first().waitFor();
+  await check(page, "chapter editor");
+  await page.locator(".ProseMirror").click();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type(" [[A");
+  await page.locator(".mention-popup").waitFor();
+  await check(page, "mention menu");
+  await page.keyboard.press("Escape");
+  await page.locator(".history-toggle-button:not([aria-pressed])").click();
+  await page.locator(".version-panel").waitFor();
+  await check(page, "version history");
+  await page.locator(".history-toggle-button:not([aria-pressed])").click();
+
+  await sidebar.locator(".sidebar-list li", { hasText: /^Ana$/ }).click();
+  await page.locator(".entity-page").waitFor();
+  await check(page, "entry page");
+
+  await sidebar.locator(".category-group .icon-button").first().click();
+  await page.locator(".modal-card").waitFor();
+  await check(page, "category dialog");
+  await page.keyboard.press("Escape");
+  await page.locator(".modal-card").waitFor({ state: "detached" });
+
+  await sidebar.locator(".sidebar-list li", { hasText: /^Magia/ }).click();
+  await page.locator(".tag-page").waitFor();
+  await check(page, "tag page");
+
+  await page.locator(".top-bar .top-bar-search").nth(1).click();
+  await page.locator(".search-panel").waitFor();
+  await page.locator(".search-panel input").first().fill("Ana");
+  await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
+  await check(page, "search");
+
+  await page.locator(".sidebar-footer .sidebar-nav-link").nth(1).click();
+  await page.locator(".stats-page").waitFor();
+  await check(page, "writing statistics");
+
+  await page.locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
+  await page.locator(".map-page").waitFor();
+  for (let mode = 0; mode < 3; mode++) {
+    await page.locator(".map-mode").nth(mode).click();
+    await page.waitForFunction(() => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false");
+    await check(page, `map ${mode}`);
+  }
+
+  await page.locator(".sidebar-footer .sidebar-search-button").click();
+  await page.locator(".settings-page").waitFor();
+  await check(page, "settings");
+
+  await page.locator(".project-menu-button").click();
+  await page.locator(".project-menu-dropdown").waitFor();
+  await check(page, "project menu");
+  await page.locator(".project-menu-item").nth(-2).click();
+  await page.locator(".help-page").waitFor();
+  await check(page, "help");
+
+  await page.locator(".top-bar .top-bar-search").first().click();
+  await page.locator(".publish-page").waitFor();
+  const sections = await page.locator(".publish-rail-item").count();
+  for (let s = 0; s < sections; s++) {
+    await page.locator(".publish-rail-item").nth(s).click();
+    await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+    await check(page, `publish section ${s}`);
+  }
+
+  await page.locator(".sidebar-nav-link").first().click();
+  await page.locator(".welcome-panel").waitFor();
+  await sidebar.locator(".chapter-row", { hasText: "Partida" }).click();
+  await page.locator(".ProseMirror").click();
+  await page.keyboard.press("Control+a");
+  await page.locator(".editor-toolbar-share").click();
+  await page.locator(".share-card-canvas").waitFor();
+  await check(page, "share card");
+  await page.keyboard.press("Escape");
+
+  await page.keyboard.type("x");
+  await fake(page, () => void (window.__closing = window.__kestrelonFake.requestClose()));
+  await page.locator(".unsaved-dialog").waitFor();
+  await check(page, "close question");
+  await page.close();
+
+  // The sidebar as a drawer.
+  page = await open({ ...base, viewport: { width: 800, height: 700 } });
+  await page.locator(".sidebar-rail").waitFor();
+  await check(page, "rail");
+  await page.locator(".sidebar-rail button").first().click();
+  await page.locator(".sidebar-drawer.open").waitFor();
+  await check(page, "drawer");
+  await page.close();
+
+  // The error page: a page module that cannot load.
+  const lazy = lazyScripts(suite.server);
+  page = await open({ ...base, prepare: async (p) => { for (const f of lazy) await p.route(`**/assets/${f}`, (route) => route.abort()); } });
+  await page.locator(".error-boundary").waitFor();
+  await check(page, "error page");
+  await page.close();
+  return found;
+}
+
+describe("every view measured by axe-core", () => {
+  for (const locale of ["pt", "en"]) {
+    for (const theme of ["light", "dark"]) {
+      it(`has no serious or critical violation (${locale}, ${theme})`, async () => {
+        const found = await walk(locale, theme);
+        assert.deepEqual(found, []);
+      });
+    }
+  }
+});
+
+/** What has the keyboard focus: its tag, class and accessible text, and whether it lies inside `selector`. */
+const focused = (page, selector) =>
+  page.evaluate((s) => {
+    const el = document.activeElement;
+    return { inside: !!el?.closest(s), what: `${el?.tagName} ${el?.className} ${el?.getAttribute("aria-label") ?? el?.textContent?.slice(0, 30)}` };
+  }, selector);
+
+/** Presses Tab (or Shift+Tab) more times than the dialog has controls: the focus never leaves it. */
+async function tabsStayIn(page, selector, key) {
+  const controls = await page.locator(selector).evaluate((d) => d.querySelectorAll("button, input, select, textarea, [tabindex]").length);
+  for (let i = 0; i <= controls + 1; i++) {
+    await page.keyboard.press(key);
+    const now = await focused(page, selector);
+    assert.ok(now.inside, `${key} ${i + 1} left the dialog for ${now.what}`);
+  }
+}
+
+/** Waits until `locator` has the focus (a dialog hands it back as it goes); fails with `what` when it never does. */
+async function gotFocus(locator, what) {
+  const handle = await locator.elementHandle();
+  await handle.evaluate(
+    (el) =>
+      new Promise((resolve, reject) => {
+        const until = Date.now() + 30_000;
+        const look = () => (document.activeElement === el ? resolve() : Date.now() > until ? reject(new Error("no focus")) : requestAnimationFrame(look));
+        look();
+      }),
+  ).catch(() => assert.fail(what));
+}
+
+describe("the keyboard focus of dialogs", () => {
+  it("moves into a dialog, stays there under Tab and Shift+Tab, and goes back to its opener on Escape and on close", async () => {
+    const page = await open({ locale: "pt", theme: "light" });
+    suite.track(page);
+    await page.locator(".welcome-panel").waitFor();
+
+    // The category dialog: its name field takes the focus.
+    const opener = page.locator(".sidebar").getByRole("button", { name: "Nova categoria" });
+    await opener.focus();
+    await page.keyboard.press("Enter");
+    const dialog = ".modal-card";
+    await page.locator(dialog).waitFor();
+    await page.waitForFunction(() => document.activeElement?.matches(".modal-card input[type=text]"));
+    await tabsStayIn(page, dialog, "Tab");
+    await tabsStayIn(page, dialog, "Shift+Tab");
+    await page.keyboard.press("Escape");
+    await page.locator(dialog).waitFor({ state: "detached" });
+    await gotFocus(opener, "Escape gives the focus back");
+
+    // Closed with its close button, the same.
+    await page.keyboard.press("Enter");
+    await page.locator(dialog).waitFor();
+    await page.locator(dialog).getByRole("button", { name: "Fechar" }).click();
+    await page.locator(dialog).waitFor({ state: "detached" });
+    await gotFocus(opener, "closing gives the focus back");
+
+    // The yes/no question, over a chapter's delete button: the focus is in it and comes back.
+    await page.locator(".sidebar .chapter-row", { hasText: "Partida" }).click();
+    const remove = page.locator(".sidebar .chapter-row.active").getByRole("button", { name: "Excluir capítulo" });
+    await remove.focus();
+    await page.keyboard.press("Enter");
+    const question = ".confirm-dialog-overlay .modal-card";
+    await page.locator(question).waitFor();
+    await page.waitForFunction((s) => document.activeElement?.closest(s) !== null, question);
+    await tabsStayIn(page, question, "Tab");
+    await page.keyboard.press("Escape");
+    await page.locator(question).waitFor({ state: "detached" });
+    await gotFocus(remove, "the question gives the focus back");
+
+    // The share card, from the entry page.
+    await page.locator(".sidebar-list li", { hasText: /^Ana$/ }).click();
+    const share = page.locator(".entity-header-actions button").first();
+    await share.focus();
+    await page.keyboard.press("Enter");
+    await page.locator(".share-card-canvas").waitFor();
+    await page.waitForFunction(() => document.activeElement?.closest(".modal-card") !== null);
+    await tabsStayIn(page, dialog, "Shift+Tab");
+    await page.keyboard.press("Escape");
+    await page.locator(dialog).waitFor({ state: "detached" });
+    await gotFocus(share, "the share card gives the focus back");
+
+    // The close question: Save has the focus, and Tab stays among its buttons.
+    await page.locator(".entity-name-input").press("End");
+    await page.keyboard.type("x");
+    await fake(page, () => void (window.__closing = window.__kestrelonFake.requestClose()));
+    await page.locator(".unsaved-dialog").waitFor();
+    await tabsStayIn(page, ".unsaved-dialog", "Tab");
+  });
+
+  it("takes the tour's focus into its card and keeps it there; the closed drawer is out of the Tab order", async () => {
+    let page = await open({ locale: "en", theme: "dark", values: { onboardingSeen: false } });
+    suite.track(page);
+    await page.locator(".onboarding-card").waitFor();
+    await page.waitForFunction(() => document.activeElement?.closest(".onboarding-card") !== null);
+    await tabsStayIn(page, ".onboarding-card", "Tab");
+    await page.locator(".onboarding-card .form-button-primary").click();
+    await tabsStayIn(page, ".onboarding-card", "Shift+Tab");
+
+    page = await open({ locale: "en", theme: "light", viewport: { width: 800, height: 700 } });
+    suite.track(page);
+    await page.locator(".sidebar-rail").waitFor();
+    for (let i = 0; i < 15; i++) {
+      await page.keyboard.press("Tab");
+      const now = await focused(page, ".sidebar-drawer");
+      assert.equal(now.inside, false, `Tab ${i + 1} reached ${now.what} in the closed drawer`);
+    }
+    await page.getByRole("button", { name: "Open menu" }).click();
+    await page.locator(".sidebar-drawer.open").waitFor();
+    assert.equal(await page.locator(".sidebar-drawer").getAttribute("inert"), null);
+  });
+});
+
+/** What the polite live region says, once it says what `expected` matches. */
+async function said(page, expected) {
+  const region = page.locator("[role=status][aria-live=polite]");
+  await page.waitForFunction(
+    ([source, flags]) => new RegExp(source, flags).test(document.querySelector("[role=status][aria-live=polite]")?.textContent ?? ""),
+    [expected.source, expected.flags],
+  );
+  return (await region.textContent()).trim();
+}
+
+describe("what is said to assistive technology", () => {
+  it("says the unsaved mark and the save, the search counts, an export's start, file and failure, and a refused file; the page's language follows the interface's", async () => {
+    const page = await open({ locale: "pt", theme: "light", change: (w) => ({ ...w, publish: { format: "markdown" } }) });
+    suite.track(page);
+    await page.locator(".welcome-panel").waitFor();
+    assert.equal(await page.locator("[role=status][aria-live=polite]").count(), 1, "one live region");
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "pt-BR");
+
+    await page.locator(".sidebar .chapter-row", { hasText: "Partida" }).click();
+    await page.locator(".ProseMirror").click();
+    await page.keyboard.type("x");
+    assert.equal(await said(page, /não salvas/), "Alterações não salvas");
+    await page.keyboard.press("Control+s");
+    assert.equal(await said(page, /^Alterações salvas$/), "Alterações salvas");
+
+    await page.locator(".top-bar .top-bar-search").nth(1).click();
+    await page.locator(".search-input").fill("Ana");
+    assert.match(await said(page, /^Títulos/), /^Títulos: \d+ resultados? · Conteúdo: \d+ trechos? · Tags: \d+ resultados?$/);
+
+    // An export: started, then the file it wrote, in the footer too.
+    await page.locator(".top-bar .top-bar-search").first().click();
+    await page.locator(".publish-export-button").waitFor();
+    await fake(page, () => window.__kestrelonFake.saveAnswers.push("/home/user/Livros/Saga.md"));
+    await page.locator(".publish-export-button").click();
+    assert.equal(await said(page, /gravado/), "Livro gravado em Saga.md.");
+    assert.equal(await page.locator(".publish-footer-note").textContent(), "Livro gravado em Saga.md.");
+
+    // A failed export: the error box, the footer's note gone, and the failure said.
+    await fake(page, () => {
+      window.__kestrelonFake.saveAnswers.push("/home/user/Livros/Saga.md");
+      window.__kestrelonFake.failures.set("fs.writeFile", "disco cheio");
+    });
+    await page.locator(".publish-export-button").click();
+    assert.equal(await said(page, /exportar/), "Não foi possível exportar: disco cheio");
+    await page.locator(".publish-footer-note").waitFor({ state: "detached" });
+
+    // A refused world file.
+    await fake(page, () => {
+      window.__kestrelonFake.files.set("/home/user/ruim.kestrel", "isto não é um mundo");
+      window.__kestrelonFake.openAnswers.push("/home/user/ruim.kestrel");
+    });
+    await page.keyboard.press("Control+o");
+    assert.match(await said(page, /abrir o arquivo/), /^Não foi possível abrir o arquivo: /);
+
+    await page.locator(".sidebar-footer .sidebar-search-button").click();
+    await page.locator(".settings-page").waitFor();
+    await page.locator(".settings-segment", { hasText: /^English$/ }).click();
+    await page.waitForFunction(() => document.documentElement.lang === "en-US");
+  });
+});
+
+describe("the [[ menu and the mentions by keyboard", () => {
+  it("is a list box the text names: its options, the highlighted one, and its count said; Ctrl+Enter opens the mention at the caret", async () => {
+    const page = await open({ locale: "pt", theme: "light" });
+    suite.track(page);
+    await page.locator(".sidebar .chapter-row", { hasText: "Partida" }).click();
+    const surface = page.locator(".ProseMirror");
+    await surface.locator(".entity-mention").first().waitFor();
+    await surface.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" [[A");
+    const list = page.locator(".mention-popup [role=listbox]");
+    await list.waitFor();
+    await page.waitForFunction(() => document.querySelector(".ProseMirror").hasAttribute("aria-activedescendant"));
+    const state = () =>
+      page.evaluate(() => {
+        const editor = document.querySelector(".ProseMirror");
+        const active = editor.getAttribute("aria-activedescendant");
+        return {
+          controls: editor.getAttribute("aria-controls") === document.querySelector(".mention-popup [role=listbox]")?.id,
+          active: active && document.getElementById(active)?.textContent,
+          selected: [...document.querySelectorAll(".mention-popup [role=option][aria-selected=true]")].map((o) => o.id === active),
+          focus: document.activeElement === editor,
+        };
+      });
+    const options = await list.locator("[role=option]").allTextContents();
+    assert.ok(options.length >= 2, options.join(" | "));
+    assert.deepEqual(await state(), { controls: true, active: options[0], selected: [true], focus: true });
+    assert.match(await said(page, /vincular/), /^vincular "A" · \d+ resultado\(s\)$/);
+    await page.keyboard.press("ArrowDown");
+    await page.waitForFunction((o) => document.getElementById(document.querySelector(".ProseMirror").getAttribute("aria-activedescendant"))?.textContent === o, options[1]);
+    assert.deepEqual(await state(), { controls: true, active: options[1], selected: [true], focus: true });
+    await page.keyboard.press("Escape");
+    await page.locator(".mention-popup").waitFor({ state: "detached" });
+    await page.waitForFunction(() => !document.querySelector(".ProseMirror").hasAttribute("aria-controls"));
+    assert.equal(await surface.getAttribute("aria-activedescendant"), null);
+
+    // The text begins with a mention of Ana: the caret before it, Ctrl+Enter opens her page.
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.press("Control+Enter");
+    await page.locator(".entity-page").waitFor();
+    assert.equal(await page.locator(".entity-name-input").inputValue(), "Ana");
+  });
+});
+
+/** Whether anything of the page scrolls sideways: the page itself, or any box wider than it shows. */
+const sideways = (page) =>
+  page.evaluate(() => {
+    const wide = [document.scrollingElement, ...document.querySelectorAll("body *")].filter((el) => {
+      const s = getComputedStyle(el);
+      const scrolls = el === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
+      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .ProseMirror pre");
+    });
+    return wide.map((el) => `${el.tagName}.${el.className} ${el.scrollWidth}>${el.clientWidth}`);
+  });
+
+/** The box of the first element `selector` finds, and the window's size. */
+const box = (page, selector) =>
+  page.evaluate((s) => {
+    const r = document.querySelector(s)?.getBoundingClientRect();
+    return r && { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight };
+  }, selector);
+
+describe("small windows", () => {
+  for (const viewport of [
+    { width: 360, height: 500 },
+    { width: 640, height: 400 },
+  ]) {
+    it(`at ${viewport.width} × ${viewport.height} nothing scrolls sideways, the chapter title is usable, the version panel leaves the chapter, and every dialog's buttons can be reached`, async () => {
+      const page = await open({ locale: "pt", theme: "light", viewport });
+      suite.track(page);
+      await page.locator(".sidebar-rail").waitFor();
+      assert.deepEqual(await sideways(page), [], "overview");
+
+      await page.getByRole("button", { name: "Abrir menu" }).click();
+      await page.locator(".sidebar-drawer.open .chapter-row", { hasText: "Partida" }).click();
+      await page.locator(".chapter-title-input").waitFor();
+      const title = await box(page, ".chapter-title-input");
+      assert.ok(title.width >= 120 && title.right <= title.vw, `the chapter title is ${JSON.stringify(title)}`);
+      assert.deepEqual(await sideways(page), [], "chapter");
+
+      await page.locator(".history-toggle-button:not([aria-pressed])").click();
+      await page.locator(".version-panel").waitFor();
+      const panel = await box(page, ".version-panel");
+      // The chapter shows in its own panel, which scrolls: that panel is what the version panel must leave.
+      const chapterPanel = await box(page, ".main-panel");
+      const overlap = Math.max(0, Math.min(panel.right, chapterPanel.right) - Math.max(panel.left, chapterPanel.left)) * Math.max(0, Math.min(panel.bottom, chapterPanel.bottom) - Math.max(panel.top, chapterPanel.top));
+      assert.equal(overlap, 0, `the version panel ${JSON.stringify(panel)} covers the chapter ${JSON.stringify(chapterPanel)}`);
+      assert.ok(chapterPanel.height >= 150 && chapterPanel.width >= 250, `the chapter keeps ${JSON.stringify(chapterPanel)}`);
+      assert.deepEqual(await sideways(page), [], "version panel");
+      await page.locator(".history-toggle-button:not([aria-pressed])").click();
+      await page.locator(".version-panel").waitFor({ state: "detached" });
+
+      // The dialogs: each within the window, its last button reachable by scrolling inside it.
+      const dialogs = [
+        ["share card", async () => {
+          await page.locator(".ProseMirror").click();
+          await page.keyboard.press("Control+a");
+          await page.locator(".editor-toolbar-share").click();
+          await page.locator(".share-card-canvas").waitFor();
+        }],
+        ["category", async () => {
+          await page.getByRole("button", { name: "Abrir menu" }).click();
+          await page.locator(".sidebar-drawer.open").getByRole("button", { name: "Nova categoria" }).click();
+        }],
+      ];
+      for (const [name, openIt] of dialogs) {
+        await openIt();
+        const card = page.locator(".modal-card");
+        await card.waitFor();
+        const c = await box(page, ".modal-card");
+        assert.ok(c.left >= 0 && c.top >= 0 && c.right <= c.vw + 0.5 && c.bottom <= c.vh + 0.5, `${name}: the card ${JSON.stringify(c)} leaves the window`);
+        const last = card.getByRole("button").last();
+        await last.scrollIntoViewIfNeeded();
+        const b = await last.boundingBox();
+        assert.ok(b.y >= 0 && b.y + b.height <= viewport.height + 0.5, `${name}: its last button lies at ${JSON.stringify(b)}`);
+        assert.deepEqual(await sideways(page), [], name);
+        await page.keyboard.press("Escape");
+        await card.waitFor({ state: "detached" });
+      }
+    });
+  }
+
+  it("moves nothing for an author who asks for less motion", async () => {
+    const page = await open({ locale: "pt", theme: "light", viewport: { width: 800, height: 600 } });
+    suite.track(page);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await page.locator(".sidebar-rail").waitFor();
+    await page.getByRole("button", { name: "Abrir menu" }).click();
+    await page.locator(".sidebar-drawer.open").waitFor();
+    const moving = await page.evaluate(() => document.getAnimations().map((a) => `${a.animationName ?? a.transitionProperty} on ${a.effect?.target?.className}`));
+    assert.deepEqual(moving, []);
+  });
+});
