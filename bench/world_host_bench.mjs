@@ -17,11 +17,12 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { programCopy } from "./window_program.mjs";
+import { cpuMs, processTree } from "./process_time.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -172,12 +173,11 @@ try {
   for (const row of rows) {
     const target = join(appData, `bench-${row.words}.kestrel`);
     copyFileSync(row.file, target);
+    // The floor's file steps run in turns with the program's, one after each
+    // open or save, and each pair gives its own ratio.
     const writes = [], reads = [];
-    for (let i = 0; i < 5; i++) {
-      writes.push(floorIo("write", row.file, join(worlds, "floor.kestrel")));
-      reads.push(floorIo("read", row.file));
-    }
-    const floor = { save: row.stringify + median(writes), open: median(reads) + row.parse };
+    const floorWrite = () => writes.push(floorIo("write", row.file, join(worlds, "floor.kestrel")));
+    const floorRead = () => reads.push(floorIo("read", row.file));
     // The page's thread is watched with a zero-delay timer: its longest gap
     // is the longest the page could not answer the user.
     const timed = (body) => must(`
@@ -191,13 +191,37 @@ try {
       await new Promise((r) => setTimeout(r, 0));
       return { ms, stall: Math.max(stall, performance.now() - last) };`);
     const opens = [], saves = [];
-    for (let i = 0; i < 5; i++) opens.push(await timed(`await B.openWorldFile(${JSON.stringify(target)});`));
-    // A user's first save comes some seconds after the open.
-    await must(`await new Promise((r) => setTimeout(r, 3000)); return true;`);
+    const host = app.pid();
+    const withCpu = async (step) => {
+      const pids = processTree(host), before = cpuMs(pids);
+      const r = await step();
+      return { ...r, cpu: cpuMs(pids) - before };
+    };
     for (let i = 0; i < 5; i++) {
-      await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 200 + ${i}), ${JSON.stringify(target)}); return true;`);
-      saves.push(await timed(`if (!(await B.saveWorld())) throw new Error("not saved");`));
+      opens.push(await withCpu(() => timed(`await B.openWorldFile(${JSON.stringify(target)});`)));
+      floorRead();
     }
+    // A user's first save comes some seconds after an open: each save here is
+    // the first after an open of its own, beside a later save of the same open.
+    const laterSaves = [];
+    for (let i = 0; i < 5; i++) {
+      await must(`await B.openWorldFile(${JSON.stringify(target)}); await new Promise((r) => setTimeout(r, 3000)); return true;`);
+      for (const list of [saves, laterSaves]) {
+        await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 200 + ${i}), ${JSON.stringify(target)}); return true;`);
+        list.push(await withCpu(() => timed(`if (!(await B.saveWorld())) throw new Error("not saved");`)));
+        floorWrite();
+      }
+    }
+    const floor = { save: row.stringify + median(writes), open: median(reads) + row.parse };
+    // Per pair: the program's step over the floor's (the JSON step, timed once in Node, plus this pair's file step).
+    const pairRatios = (list, files, js, stride = 1, offset = 0) =>
+      list.map((r, i) => r.ms / (js + files[i * stride + offset]));
+    const spread = (l) => `median ${median(l).toFixed(1)}x (${Math.min(...l).toFixed(1)}–${Math.max(...l).toFixed(1)}x)`;
+    console.log(`  ${String(row.words).padStart(9)} in turns with the floor, 5 pairs each, load average ${loadavg().map((v) => v.toFixed(1)).join(" ")}:` +
+      ` open ${spread(pairRatios(opens, reads, row.parse))}, processor ${median(opens.map((r) => r.cpu)).toFixed(0)} ms against wall ${median(opens.map((r) => r.ms)).toFixed(0)} ms;` +
+      ` the first save after an open ${spread(pairRatios(saves, writes, row.stringify, 2, 0))}, processor ${median(saves.map((r) => r.cpu)).toFixed(0)} ms against wall ${median(saves.map((r) => r.ms)).toFixed(0)} ms;` +
+      ` a later save ${spread(pairRatios(laterSaves, writes, row.stringify, 2, 1))}, processor ${median(laterSaves.map((r) => r.cpu)).toFixed(0)} ms against wall ${median(laterSaves.map((r) => r.ms)).toFixed(0)} ms`);
+    saves.push(...laterSaves);
     check(`the ${row.words}-word world saved is the world file's exact text`,
       readFileSync(target, "utf8") === (await must(`return B.serializeWorldFile(B.kestrelStore.getState().kestrel)`)));
     // The recovery copy, written every 30 s while the world is unsaved: five
@@ -328,8 +352,8 @@ try {
   // 3. The host's resident memory over 20 reads of the largest world up to 18 MiB.
   const big = [...results].filter((r) => r.bytes <= 19 * 2 ** 20).at(-1) ?? results[0];
   const bigPath = join(appData, `bench-${big.words}.kestrel`);
-  const host = app.pid();
-  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${host}/status`, "utf8"))[1]) / 1024;
+  const hostPid = app.pid();
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${hostPid}/status`, "utf8"))[1]) / 1024;
   const samples = [rss()];
   for (let i = 0; i < 20; i++) {
     await must(`return (await B.getHost().fs.readTextFile(${JSON.stringify(bigPath)})).length`);

@@ -14,6 +14,8 @@ type Waiting = {
   reject: (e: Error) => void;
   /** The number the encoder keeps the job's new snapshot by. */
   snapshotToken?: number;
+  /** A job whose file and snapshot are dropped: it only leaves the encoder holding the world's texts. */
+  warm?: true;
 };
 
 let workerUrl: string | URL | null | undefined;
@@ -41,6 +43,7 @@ function fallBack(): void {
   parts.forget();
   for (const [id, w] of waiting) {
     waiting.delete(id);
+    if (w.warm) continue;
     try {
       w.resolve(encodeWorld(w.job));
     } catch (error) {
@@ -77,7 +80,7 @@ function encoder(): Worker | null {
     }
     waiting.delete(id);
     if (encoded) {
-      if (encoded.snapshot && w.snapshotToken !== undefined) parts.adopt(encoded.snapshot, w.snapshotToken);
+      if (encoded.snapshot && w.snapshotToken !== undefined && !w.warm) parts.adopt(encoded.snapshot, w.snapshotToken);
       w.resolve(encoded);
     } else {
       parts.forget();
@@ -103,6 +106,8 @@ function post(w: Worker, id: number, waits: Waiting): void {
   const { job } = waits;
   const file = job.form === "file" ? parts.job(job.world, job.snapshotAt) : parts.autosaveJob(job.world);
   if (file) {
+    // Deflated even when unchanged since the file's last snapshot, so that the encoder holds each chunk's deflate.
+    if (waits.warm && file.snapshot) file.snapshot.lastHash = null;
     waits.snapshotToken = file.snapshot?.token;
     const message: { id: number; file: WorldFileJob } = { id, file };
     w.postMessage(message, { transfer: handedOver(file) });
@@ -147,6 +152,27 @@ export function encodeWorldOffThread(job: WorldEncoding): Promise<EncodedWorld> 
 let preparing = 0;
 
 /**
+ * Once the texts are made ahead, the encoder is handed the world as a save
+ * would hand it, and its file and snapshot are dropped: it then holds every
+ * record's file text and each snapshot chunk's deflate, so that the first
+ * save after an open sends and deflates only what changed, as a later save
+ * does, instead of the whole world. It runs off the page's thread; a save
+ * asked for meanwhile waits for it in the encoder's queue.
+ */
+function warm(world: World): void {
+  const w = encoder();
+  if (!w) return;
+  const id = nextId++;
+  const waits: Waiting = { job: { world, form: "file", snapshotAt: new Date().toISOString() }, resolve: () => {}, reject: () => {}, warm: true };
+  waiting.set(id, waits);
+  try {
+    post(w, id, waits);
+  } catch {
+    waiting.delete(id);
+  }
+}
+
+/**
  * Makes ahead, in the page's idle moments, the record texts the next save or
  * recovery copy of this world would send, so that the first one after an
  * open does not stringify the whole world at once. A newer call stops an
@@ -163,7 +189,7 @@ export function prepareWorldEncoding(world: World | null): void {
     if (run !== preparing || !encoder()) return;
     const end = performance.now() + Math.min(deadline?.timeRemaining() ?? 8, 8);
     do {
-      if (steps.next().done) return;
+      if (steps.next().done) return warm(world);
     } while (performance.now() < end);
     if (idle) requestIdleCallback(step, { timeout: 1000 });
     else setTimeout(step, 16);
