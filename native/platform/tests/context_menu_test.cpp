@@ -14,7 +14,7 @@ std::vector<int> items_of(WebKitContextMenu* menu) {
   std::vector<int> out;
   for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    out.push_back(webkit_context_menu_item_is_separator(item) ? '|' : webkit_context_menu_item_get_stock_action(item));
+    out.push_back(webkit_context_menu_item_is_separator(item) ? int{'|'} : static_cast<int>(webkit_context_menu_item_get_stock_action(item)));
   }
   return out;
 }
