@@ -192,7 +192,7 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     const long = "https://exemplo.org/um/endereco/muito/longo/que/nao/cabe/na/linha/de/uma/tela/estreita/de/leitor";
     await exportWholeBook({ chapters: [...book().chapters, { id: "c3", title: "Longe", content: doc(para(text(`Veja ${long} e Pneumoultramicroscopicossilicovulcanoconiótico.`))) }] });
     const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
-    expect(epubcheck(file)).toEqual([]);
+    expect(await epubcheck(file)).toEqual([]);
     // Nothing at all, minor and moderate issues included (a note reference without its role is a minor one).
     expect(aceFindings(file)).toEqual([]);
 
