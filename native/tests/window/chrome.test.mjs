@@ -81,7 +81,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     assert.deepEqual(saved.kestrel.entities.map((e) => e.name), [t.entry]);
 
     // The shell in both palettes.
-    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelector('.chapter-title-input') !== null");
     await app.drawn();
     screenshot(artifacts(dirs, "window-chrome-light.png"));
@@ -92,7 +92,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await app.exec(`${darkSwitch}.click(); return null`);
     await app.waitFor("return document.documentElement.dataset.theme === 'dark'");
     assert.equal(await app.exec("return getComputedStyle(document.body).backgroundColor"), "rgb(28, 23, 18)");
-    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelector('.chapter-title-input') !== null");
     await app.drawn();
     screenshot(artifacts(dirs, "window-chrome-dark.png"));

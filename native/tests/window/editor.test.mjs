@@ -61,7 +61,7 @@ async function openChapter(dirs, file, { firstStart }) {
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
   }
   await app.waitFor("return document.querySelector('.chapter-row') !== null");
-  await app.exec("document.querySelector('.chapter-row').click(); return null");
+  await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
   await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror').length === 1");
   return app;
 }
@@ -158,7 +158,7 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
     for (let i = 0; i < undos; i++) keys("ctrl+shift+z");
     await app.waitFor(`${editorText} === ${JSON.stringify(phrase)}`);
 
-    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').click(); return null");
+    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').querySelector('.item-button').click(); return null");
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Ana Lima'");
     await app.exec("const f = document.querySelector('.entity-name-input'); f.focus(); f.setSelectionRange(8, 8); return null");
     type(" Souza");

@@ -37,7 +37,7 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
     await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')");
-    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').click(); return null");
+    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').querySelector('.item-button').click(); return null");
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Lisboa'");
     await app.exec("document.querySelector('.entity-header-actions .history-toggle-button').click(); return null");
     await app.waitFor("return document.querySelector('.share-card-canvas')?.height === 480");

@@ -142,7 +142,7 @@ test("a new world made after a file was open comes back from its copy after the 
       }`),
       { name: "Mundo Novo", dirty: true, chapters: 1 },
     );
-    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelector('.ProseMirror')?.textContent === 'Palavras que ninguem salvou'");
     assert.equal(copied().name, "Mundo Novo", "the copy is still the new world's");
   } finally {
@@ -166,7 +166,7 @@ test("closing with Save when the world's folder became read-only says why, then 
   let mounted = false;
   try {
     await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Saga do Vale'");
-    await app.exec("document.querySelector('.chapter-row').click(); return null");
+    await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelector('.ProseMirror') !== null");
     await app.exec("document.querySelector('.ProseMirror').focus(); return null");
     const win = await waitWindow(pid);
