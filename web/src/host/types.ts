@@ -10,20 +10,15 @@ export interface DialogFilter {
   extensions: string[];
 }
 
-/** A file dialog's texts in the interface's language: its title and the labels of its two buttons. */
-export interface FileDialogTexts {
+export interface OpenDialogOptions {
   title?: string;
-  acceptLabel?: string;
-  cancelLabel?: string;
-}
-
-export interface OpenDialogOptions extends FileDialogTexts {
   filters?: DialogFilter[];
   defaultPath?: string;
   directory?: boolean;
 }
 
-export interface SaveDialogOptions extends FileDialogTexts {
+export interface SaveDialogOptions {
+  title?: string;
   filters?: DialogFilter[];
   defaultPath?: string;
 }
