@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native (CTest, including the
 # real-window tests, each on an Xvfb display of its own), the page's unit tests
-# and its browser tests. The three run side by side, each into a log of its
-# own that is shown when it ends, with how long it took.
+# and its browser tests. The three run in turn, each into a log of its own
+# that is shown when it ends, with how long it took.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
@@ -52,10 +52,13 @@ run_phase() {
 phases=(native unit browser)
 declare -A titles=([native]="native tests" [unit]="page unit tests" [browser]="browser tests")
 declare -A pids starts
+# One after another: the real-window tests type real keys, and a machine
+# loaded by the other two suites at once starves them past their waits.
 for phase in "${phases[@]}"; do
   starts[$phase]=$SECONDS
   (run_phase "$phase" >"$logs/$phase" 2>&1; echo $? >"$logs/$phase.status"; echo $SECONDS >"$logs/$phase.end") &
   pids[$phase]=$!
+  wait "${pids[$phase]}"
 done
 
 status=0
