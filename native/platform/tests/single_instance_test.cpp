@@ -49,6 +49,20 @@ struct SingleInstanceFixture : ::testing::Test {
     std::string stderr_text;
   };
 
+// What a launch in a child process said on its standard error (the pipe's
+// read end), and how it ended.
+Launch finished(pid_t pid, const int err[2]) {
+  ::close(err[1]);
+  Launch out;
+  char buf[256];
+  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
   // A second launch in a child process.
   Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
     int err[2];
@@ -64,15 +78,7 @@ struct SingleInstanceFixture : ::testing::Test {
       plugin->initialize(second);
       ::_exit(7);  // started as a normal instance
     }
-    ::close(err[1]);
-    Launch out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return finished(pid, err);
   }
   int second_launch(std::vector<std::string> args, const std::string& cwd) { return launch(std::move(args), cwd).status; }
 };
@@ -357,15 +363,7 @@ TEST_F(SingleInstanceFixture, AFolderThatIsNotTheUsersOwnIsNeverTrusted) {
         other->initialize(app);
         ::_exit(7);  // started as a normal instance
       }
-      ::close(err[1]);
-      Launch out;
-      char buf[256];
-      for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
-      ::close(err[0]);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return out;
+      return finished(pid, err);
     };
 
     // The first launch serves there, and a second one hands over to it
