@@ -25,7 +25,7 @@
 #include "dispatcher.hpp"
 #include "kshell/kshell.hpp"
 #include "payload_road.hpp"
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 #include "sealed_file.hpp"
 #include "kshell/plugins.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 
 namespace kshell {
 

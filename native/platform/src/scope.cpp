@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 
 namespace kshell {
 

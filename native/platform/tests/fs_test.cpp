@@ -10,7 +10,7 @@
 #include "kill_harness.hpp"
 #include "kshell/plugins.hpp"
 #include "os_faults.hpp"
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 
 using namespace kshell_test;
 

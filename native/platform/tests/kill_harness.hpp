@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "os_faults.hpp"
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 
 namespace kshell_test {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
-#include "plugins/fileio.hpp"
+#include "json_args.hpp"
+#include "fileio.hpp"
 
 namespace kshell::plugins {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
-#include "plugins/fileio.hpp"
+#include "json_args.hpp"
+#include "fileio.hpp"
 
 namespace kshell::plugins {
 

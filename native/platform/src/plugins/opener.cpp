@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
-#include "plugins/fileio.hpp"
+#include "json_args.hpp"
+#include "fileio.hpp"
 
 namespace kshell::plugins {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 
 namespace kshell::plugins {
 

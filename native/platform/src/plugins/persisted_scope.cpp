@@ -7,8 +7,8 @@
 // An earlier version kept the file as ".persisted-scope.json" in the data
 // folder, where the page could write it. That file is not read, nor deleted.
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
-#include "plugins/fileio.hpp"
+#include "json_args.hpp"
+#include "fileio.hpp"
 
 namespace kshell::plugins {
 

@@ -1,6 +1,6 @@
 // "process": restarting the program (after an update).
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 
 namespace kshell::plugins {
 

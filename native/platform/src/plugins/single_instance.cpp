@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 #include "plugins/single_instance.hpp"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "kshell/plugins.hpp"
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 #include "plugins/download.hpp"
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 #include "plugins/minisign.hpp"
 #include "plugins/updater.hpp"
 

@@ -1,4 +1,4 @@
-#include "plugins/fileio.hpp"
+#include "fileio.hpp"
 
 #include "file_size_limit.hpp"
 #include "kshell/kshell.hpp"

@@ -1,5 +1,7 @@
 #pragma once
-// Argument reading and answering shared by the plugins.
+// The JSON helpers of the shell, shared by the dispatcher and the plugins:
+// JSON texts parsed under a nesting bound, a call's arguments read (with the
+// refusal texts), and answers with their texts mended.
 #include <cstddef>
 #include <optional>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "plugins/common.hpp"
+#include "json_args.hpp"
 
 #include <cmath>
 
