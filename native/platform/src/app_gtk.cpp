@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 
+#include "base_dir.hpp"
 #include "bridge_script.hpp"
 #include "context_menu.hpp"
 #include "dispatcher.hpp"
@@ -313,18 +314,7 @@ class AppImpl : public App {
         args_(std::move(args)) {
     states_ = std::move(states);
     auto expand = [this](std::vector<std::string> patterns) {
-      static const std::pair<const char*, BaseDir> vars[] = {{"$APPCONFIG", BaseDir::Config},
-                                                             {"$APPLOCALDATA", BaseDir::LocalData},
-                                                             {"$APPDATA", BaseDir::Data},
-                                                             {"$APPCACHE", BaseDir::Cache},
-                                                             {"$APPLOG", BaseDir::Log}};
-      for (auto& p : patterns)
-        for (auto& [name, dir] : vars)
-          if (p.rfind(name, 0) == 0) {
-            p = base_dir(dir).string() + p.substr(std::strlen(name));
-            break;
-          }
-      return patterns;
+      return detail::expand_base_dirs(std::move(patterns), [this](BaseDir dir) { return base_dir(dir); });
     };
     std::error_code ec;
     exe_path_ = fs::read_symlink("/proc/self/exe", ec).string();
@@ -359,22 +349,9 @@ class AppImpl : public App {
         heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
   }
   fs::path base_dir(BaseDir dir) const override {
-    const std::string& id = ctx_.identifier;
-    switch (dir) {
-      case BaseDir::Config:
-        return fs::path(g_get_user_config_dir()) / id;
-      case BaseDir::Data:
-        return fs::path(g_get_user_data_dir()) / id;
-      case BaseDir::LocalData:
-        return (local_app_data_base().value_or(fs::path(g_get_user_data_dir()))) / id;
-      case BaseDir::Cache:
-        return fs::path(g_get_user_cache_dir()) / id;
-      case BaseDir::Log:
-        return fs::path(g_get_user_data_dir()) / id / "logs";
-      case BaseDir::State:
-        return fs::path(g_get_user_state_dir()) / id;
-    }
-    return {};
+    const detail::UserFolders folders{g_get_user_config_dir(), g_get_user_data_dir(), g_get_user_cache_dir(),
+                                      g_get_user_state_dir(), local_app_data_base()};
+    return detail::base_dir(dir, ctx_.identifier, folders);
   }
   FsScope& fs_scope() override { return *fs_scope_; }
   const UrlScope& url_scope() const override { return url_scope_; }
