@@ -4,13 +4,11 @@
 // the dispatcher's.
 #include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
-#include <pthread.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "payload_road.hpp"
 #include "fileio.hpp"
 #include "sealed_file.hpp"
+#include "webkit_workarounds_gtk.hpp"
 #include "kshell/plugins.hpp"
 
 namespace fs = std::filesystem;
@@ -86,49 +85,11 @@ GBytes* bytes_taking(Container&& data) {
                                     [](gpointer p) { delete static_cast<std::decay_t<Container>*>(p); }, held);
 }
 
-// The body of a scheme answer as WebKit reads it: a memory stream that gives
-// at most kAnswerRead bytes a read. WebKit reads an answer in blocks of 8 KiB
-// and passes each block on to the web process as one message; a message over
-// 4 KiB leaves the socket for a fresh shared-memory mapping on both sides,
-// whose unmapping stops every processor (a TLB shoot-down), and that made an
-// 18 MiB answer take seconds on a busy machine. Blocks that fit the socket
-// carry the same bytes about three times as fast (bench/scheme_road.c).
-constexpr gsize kAnswerRead = 3584;
-
-struct AnswerStream {
-  GMemoryInputStream parent;
-};
-struct AnswerStreamClass {
-  GMemoryInputStreamClass parent;
-};
-G_DEFINE_TYPE(AnswerStream, answer_stream, G_TYPE_MEMORY_INPUT_STREAM)
-
-void answer_stream_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
-                              GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-  G_INPUT_STREAM_CLASS(answer_stream_parent_class)
-      ->read_async(stream, buffer, std::min(count, kAnswerRead), priority, cancellable, callback, data);
-}
-gssize answer_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
-                          GError** error) {
-  return G_INPUT_STREAM_CLASS(answer_stream_parent_class)
-      ->read_fn(stream, buffer, std::min(count, kAnswerRead), cancellable, error);
-}
-void answer_stream_class_init(AnswerStreamClass* klass) {
-  G_INPUT_STREAM_CLASS(klass)->read_async = answer_stream_read_async;
-  G_INPUT_STREAM_CLASS(klass)->read_fn = answer_stream_read;
-}
-void answer_stream_init(AnswerStream*) {}
-
-GInputStream* answer_stream_new(GBytes* body) {
-  auto* stream = G_INPUT_STREAM(g_object_new(answer_stream_get_type(), nullptr));
-  g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), body);
-  return stream;
-}
-
 // Finishes a request of the page's scheme with this status, type and body.
 void finish_request(WebKitURISchemeRequest* request, int status, const char* reason, const char* type, GBytes* body,
                     const std::string& policy = {}) {
-  GInputStream* stream = answer_stream_new(body);
+  // Read in blocks that fit the socket to the web process.
+  GInputStream* stream = workaround::answer_stream_new(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, status, reason);
@@ -622,34 +583,10 @@ void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason
   });
 }
 
-// WebKit's process launcher ends the program (a fatal g_error) when a
-// process it started ends before it has said its process id: a web process
-// killed in its first tenth of a second or so. No setting turns that off,
-// and nothing can return into WebKit after it (the message is followed by
-// an endless loop); the program starts itself again instead, as a restart
-// does, and its page comes back as after a reload, offering its recovery
-// copy. Starts that keep failing so are given up after a few.
-constexpr const char* kStartsAgain = "KSHELL_STARTS_AGAIN";
-constexpr int kMostStartsAgain = 3;
-
-void on_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer app) {
-  const char* again = std::getenv(kStartsAgain);
-  const int times = again ? std::atoi(again) : 0;
-  if ((level & G_LOG_LEVEL_ERROR) && message && std::strncmp(message, "readPIDFromPeer", 15) == 0 &&
-      times < kMostStartsAgain) {
-    std::fprintf(stderr, "a process of the web view ended as it started; the program starts again\n");
-    std::fflush(stderr);
-    // POSIX's own: GLib's would log, and a message within this one ends the program.
-    ::setenv(kStartsAgain, std::to_string(times + 1).c_str(), 1);
-    static_cast<AppImpl*>(app)->start_again();
-  }
-  g_log_default_handler(domain, level, message, nullptr);
-}
-
 void WindowImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   static_cast<WindowImpl*>(self)->page_alive_ = true;
-  ::unsetenv(kStartsAgain);  // the page started: a later failed start counts from nothing
+  workaround::page_started();
 }
 
 void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
@@ -719,21 +656,9 @@ gboolean WindowImpl::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
   }
 }
 
-// WebKitGTK leaves undo and redo of text fields to the application (other web
-// views do them themselves): Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, as
-// long as the page did not take the key (the chapter editor keeps its own
-// history and takes them).
+// A key press the page left alone: undo and redo in text fields.
 gboolean WindowImpl::on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self) {
-  auto* w = static_cast<WindowImpl*>(self);
-  const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-  const guint key = gdk_keyval_to_lower(event->keyval);
-  const char* command = nullptr;
-  if (key == GDK_KEY_z && mods == GDK_CONTROL_MASK) command = WEBKIT_EDITING_COMMAND_UNDO;
-  else if ((key == GDK_KEY_z && mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) || (key == GDK_KEY_y && mods == GDK_CONTROL_MASK))
-    command = WEBKIT_EDITING_COMMAND_REDO;
-  if (!command || !w->view_) return FALSE;
-  webkit_web_view_execute_editing_command(w->view_, command);
-  return TRUE;
+  return workaround::undo_or_redo_key(static_cast<WindowImpl*>(self)->view_, event) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -758,58 +683,13 @@ void AppImpl::handle_message(WindowImpl& window, JSCValue* message, WebKitScript
   dispatcher_.on_message(text, Caller{window.label(), window.page_uri()}, std::move(responder));
 }
 
-// WebKitGTK hands over the body of a request whose page sent a Blob, a File
-// or a FormData holding one by resolving the blob in this process, which has
-// no registry of blobs: webkit_uri_scheme_request_get_http_body then reads
-// through a null pointer, and the program would end. Nothing the request
-// shows beforehand tells such a body apart (its method and headers are a
-// byte array's, and neither states a length), so the body is asked for
-// under a guard: a fault of this thread inside that call comes back here,
-// and the call is refused. Any other fault meets the handler there was
-// before.
-namespace body_guard {
-sigjmp_buf* jump = nullptr;
-pthread_t thread;
-struct sigaction previous {};
-
-void on_fault(int, siginfo_t*, void*) {
-  if (jump && pthread_equal(pthread_self(), thread)) siglongjmp(*jump, 1);
-  // Not ours: the fault comes again under the handler there was before.
-  ::sigaction(SIGSEGV, &previous, nullptr);
-}
-}  // namespace body_guard
-
-// The request's body as WebKit gives it (none for an empty one), or
-// nothing when WebKit could not give it.
-std::optional<GInputStream*> guarded_http_body(WebKitURISchemeRequest* request) {
-  static sigjmp_buf jump;
-  struct sigaction guard {};
-  guard.sa_sigaction = body_guard::on_fault;
-  guard.sa_flags = SA_SIGINFO;
-  sigemptyset(&guard.sa_mask);
-  GInputStream* volatile stream = nullptr;
-  volatile bool faulted = false;
-  body_guard::thread = pthread_self();
-  ::sigaction(SIGSEGV, &guard, &body_guard::previous);
-  if (sigsetjmp(jump, 1) == 0) {
-    body_guard::jump = &jump;
-    stream = webkit_uri_scheme_request_get_http_body(request);
-  } else {
-    faulted = true;
-  }
-  body_guard::jump = nullptr;
-  ::sigaction(SIGSEGV, &body_guard::previous, nullptr);
-  if (faulted) return std::nullopt;
-  return stream;
-}
-
 // The body of a request, read up to `limit` + 1 bytes: enough to tell that
 // it is larger than the call takes. WebKit hands it over in memory, and
 // gives it in one read when asked for all of it. Nothing when WebKit could
 // not give it.
 std::optional<std::string> request_body(WebKitURISchemeRequest* request, std::size_t limit) {
   std::string body;
-  auto stream = guarded_http_body(request);
+  auto stream = workaround::guarded_http_body(request);
   if (!stream) return std::nullopt;
   if (!*stream) return body;
   const std::size_t most = limit + 1;
@@ -922,29 +802,15 @@ void AppImpl::ready() {
   }
 }
 
-// Without a graphics processor, WebKit's painting through GL runs in Mesa's
-// software rasteriser, which compiles a shader (with LLVM) the first time
-// each kind of thing is drawn: a page showing many new things, such as the
-// connection map, then holds the window still for up to a second or two.
-// Skia's painting on the processor draws the same without that wait. Any
-// graphics processor has a render node under /dev/dri; a choice already in
-// the environment is kept. Called before any thread or web process starts.
-void paint_on_processor_without_gpu() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
-    if (entry.path().filename().string().starts_with("renderD")) return;
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-}
-
 void AppImpl::run(int argc, char** argv) {
-  paint_on_processor_without_gpu();
+  workaround::paint_on_processor_without_gpu();
   // Read when the spell checker first starts, after this.
   g_setenv("ENCHANT_CONFIG_DIR", spelling_dir().c_str(), TRUE);
   // Under a limit on the size of files (ulimit -f), a write past it would
   // end the program with SIGXFSZ: ignored, the write fails with EFBIG, which
   // the page is told as it is told of a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
-  g_log_set_default_handler(on_log, this);
+  workaround::start_again_when_launch_fails([](void* app) { static_cast<AppImpl*>(app)->start_again(); }, this);
   // Plugins come first: a second launch hands over and ends here, before
   // anything is shown.
   for (auto& p : plugins_) p->initialize(*this);
