@@ -28,6 +28,7 @@
 #include "sealed_file.hpp"
 #include "webkit_workarounds_gtk.hpp"
 #include "kshell/plugins.hpp"
+#include "page_answer.hpp"
 
 namespace fs = std::filesystem;
 
@@ -295,8 +296,7 @@ class AppImpl : public App {
     return labels;
   }
   void emit(const std::string& event, const json& payload) override {
-    std::string script = "window.__KESTRELON__&&window.__KESTRELON__._emit(" + json(event).dump() + "," +
-                         payload.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
+    const std::string script = event_script(event, payload);
     for (auto& [label, w] : windows_) w->evaluate(script);
   }
   void post(std::function<void()> fn) override {
@@ -460,19 +460,9 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
 
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (!path.empty() && ctx.assets) bytes = ctx.assets->get(path);
-  std::string type = bytes ? content_type_for(path) : "text/plain";
-  if (!bytes) {
-    static const std::string not_found = "not found";
-    bytes = std::vector<std::uint8_t>(not_found.begin(), not_found.end());
-  }
-  bool found = type != "text/plain" || (!path.empty() && ctx.assets && ctx.assets->get(path));
-  std::string csp;
-  if (type == "text/html")
-    csp = policy_with_hashes(ctx.csp, ctx.assets ? ctx.assets->script_hashes(path) : std::vector<std::string>{});
-  finish_request(request, found ? 200 : 404, found ? "OK" : "Not Found", type.c_str(), bytes_taking(std::move(*bytes)),
-                 csp);
+  auto answer = detail::page_answer(ctx.assets.get(), ctx.csp, path);
+  finish_request(request, answer.status, answer.status == 200 ? "OK" : "Not Found", answer.type.c_str(),
+                 bytes_taking(std::move(answer.body)), answer.policy);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // The page-side half of the invoke bridge, injected before any page script.
 // It defines window.__KESTRELON__ with invoke, listen, unlisten and the
 // shell's own _emit, through which events reach the page's listeners.
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace kshell {
 
@@ -49,6 +52,13 @@ inline const char* bridge_script() {
     configurable: false,
   });
 })();)JS";
+}
+
+// The script that hands an event to the page's listeners. A text of the
+// payload that is not valid UTF-8 is mended with U+FFFD, not refused.
+inline std::string event_script(const std::string& event, const nlohmann::json& payload) {
+  return "window.__KESTRELON__&&window.__KESTRELON__._emit(" + nlohmann::json(event).dump() + "," +
+         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
 }
 
 }  // namespace kshell
