@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <memory>
 
@@ -26,6 +25,7 @@
 #include "payload_road.hpp"
 #include "fileio.hpp"
 #include "sealed_file.hpp"
+#include "spelling_words.hpp"
 #include "webkit_workarounds_gtk.hpp"
 #include "kshell/plugins.hpp"
 #include "page_answer.hpp"
@@ -343,8 +343,7 @@ class AppImpl : public App {
     return apply_spell_checking();
   }
   void set_spell_words(const std::vector<std::string>& words) override {
-    spell_words_.clear();
-    for (const auto& w : words) spell_words_ += w + "\n";
+    spell_words_ = detail::spelling_word_list(words);
     write_spell_words();
   }
 
@@ -395,18 +394,7 @@ class AppImpl : public App {
   // author's own lists (and theirs out of this program).
   fs::path spelling_dir() const { return base_dir(BaseDir::Cache) / "spelling"; }
 
-  // Enchant reads a dictionary's personal word list, "<dictionary>.dic" in
-  // its folder, again whenever the file has changed: the words apply to the
-  // text checked from then on, with no new dictionary to load.
-  void write_spell_words() {
-    std::error_code ec;
-    fs::create_directories(spelling_dir(), ec);
-    for (const auto& language : spell_languages_) {
-      if (int err = detail::write_file_atomic(spelling_dir() / (language + ".dic"), spell_words_))
-        std::cerr << "kshell: cannot write the spelling words for " << language << ": " << detail::os_error_text(err)
-                  << "\n";
-    }
-  }
+  void write_spell_words() const { detail::write_spelling_words(spelling_dir(), spell_languages_, spell_words_); }
 
   std::vector<std::string> apply_spell_checking() {
     if (!web_context_) return {};
