@@ -1,7 +1,9 @@
 // The shell on GTK 3 and WebKitGTK 4.1: the event loop, the window and its
 // web view, the page's scheme, and the bridge's transport (script messages
-// in, replies and events out). Reading, checking and routing the calls is
-// the dispatcher's.
+// in, replies and events out). Only what needs a widget is here: reading,
+// checking and routing the calls is the dispatcher's, and what the answers,
+// folders and word lists hold is made in the core (kshell_core); the ways
+// around WebKitGTK's faults are in webkit_workarounds_gtk.*.
 #include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
