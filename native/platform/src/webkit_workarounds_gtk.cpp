@@ -34,13 +34,12 @@ struct AnswerStreamClass {
 };
 G_DEFINE_TYPE(AnswerStream, answer_stream, G_TYPE_MEMORY_INPUT_STREAM)
 
-void answer_stream_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
-                              GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+void answer_stream_read_async(GInputStream* stream, void* buffer, gsize count, int priority, GCancellable* cancellable,
+                              GAsyncReadyCallback callback, gpointer data) {
   G_INPUT_STREAM_CLASS(answer_stream_parent_class)
       ->read_async(stream, buffer, std::min(count, kAnswerRead), priority, cancellable, callback, data);
 }
-gssize answer_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
-                          GError** error) {
+gssize answer_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
   return G_INPUT_STREAM_CLASS(answer_stream_parent_class)
       ->read_fn(stream, buffer, std::min(count, kAnswerRead), cancellable, error);
 }
@@ -139,8 +138,10 @@ bool undo_or_redo_key(WebKitWebView* view, const GdkEventKey* event) {
   const auto mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
   const guint key = gdk_keyval_to_lower(event->keyval);
   const char* command = nullptr;
-  if (key == GDK_KEY_z && mods == GDK_CONTROL_MASK) command = WEBKIT_EDITING_COMMAND_UNDO;
-  else if ((key == GDK_KEY_z && mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) || (key == GDK_KEY_y && mods == GDK_CONTROL_MASK))
+  if (key == GDK_KEY_z && mods == GDK_CONTROL_MASK)
+    command = WEBKIT_EDITING_COMMAND_UNDO;
+  else if ((key == GDK_KEY_z && mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) ||
+           (key == GDK_KEY_y && mods == GDK_CONTROL_MASK))
     command = WEBKIT_EDITING_COMMAND_REDO;
   if (!command || !view) return false;
   webkit_web_view_execute_editing_command(view, command);

@@ -16,7 +16,8 @@ TEST(SpellingWords, EachDictionaryGetsTheWordsOneALineAndLosesThoseDropped) {
   const std::vector<std::string> dictionaries = {"pt_BR", "en_US"};
   kshell::detail::write_spelling_words(folder, dictionaries,
                                        kshell::detail::spelling_word_list({"Aldara", "Vale de Ossos", "Kestrel"}));
-  for (const auto& d : dictionaries) EXPECT_EQ(read_all(folder / (d + ".dic")), "Aldara\nVale de Ossos\nKestrel\n") << d;
+  for (const auto& d : dictionaries)
+    EXPECT_EQ(read_all(folder / (d + ".dic")), "Aldara\nVale de Ossos\nKestrel\n") << d;
 
   // A world closed, another opened: the lists hold its words alone.
   kshell::detail::write_spelling_words(folder, dictionaries, kshell::detail::spelling_word_list({"Orun"}));
