@@ -1,5 +1,6 @@
-// The page's layers. At the bottom the world data (store) and the message
-// tables (i18n), with the host port (host) and the shared interface
+// The page's layers. At the very bottom the page's side of its workers
+// (workers), which imports nothing; above it the world data (store) and the
+// message tables (i18n), with the host port (host) and the shared interface
 // primitives (ui) beside them; above them the features (share, editor,
 // insights, publish); on top the shell, which only the page's entry
 // (main.tsx) imports. Only host/ touches the native bridge, and the fake
@@ -11,17 +12,18 @@ import { describe, expect, it } from "vitest";
 
 /** The folders each folder may import from, besides itself. */
 const allowed: Record<string, readonly string[]> = {
+  workers: [],
   host: [],
   i18n: ["host"],
-  store: ["i18n", "host"],
-  ui: ["i18n", "host"],
+  store: ["workers", "i18n", "host"],
+  ui: ["workers", "i18n", "host"],
   // The book builders' test support starts from the publish settings.
   testing: ["store", "i18n", "host", "ui", "publish"],
-  share: ["store", "i18n", "host", "ui"],
-  editor: ["store", "i18n", "host", "ui", "share"],
-  insights: ["store", "i18n", "host", "ui", "share"],
-  publish: ["store", "i18n", "host", "ui", "insights"],
-  shell: ["store", "i18n", "host", "ui", "share", "editor", "insights", "publish", "styles"],
+  share: ["workers", "store", "i18n", "host", "ui"],
+  editor: ["workers", "store", "i18n", "host", "ui", "share"],
+  insights: ["workers", "store", "i18n", "host", "ui", "share"],
+  publish: ["workers", "store", "i18n", "host", "ui", "insights"],
+  shell: ["workers", "store", "i18n", "host", "ui", "share", "editor", "insights", "publish", "styles"],
   "main.tsx": ["host", "shell"],
   styles: [],
 };
@@ -98,6 +100,7 @@ describe("the page's layers", () => {
     ["share/x.ts", 'import { freshPage } from "../store/testing";', ["share/x.ts -> ../store/testing: test support in the product"]],
     ["publish/x.ts", "window.__KESTRELON__?.invoke('build_pdf', {});", ["publish/x.ts: touches the bridge"]],
     ["ui/x.ts", 'import { version } from "../../package.json";', ["ui/x.ts -> ../../package.json: outside the page"]],
+    ["workers/x.ts", 'import { asError } from "../ui/bestEffort";', ["workers/x.ts -> ../ui/bestEffort: workers may not import ui"]],
     ["store/x.test.ts", 'import { createFakeHost } from "../host/fake";\nimport { pressKey } from "../testing/dom";', []],
     ["store/x.test.ts", 'vi.stubGlobal("KestrelonDocuments", {});\nimport { kestrelStore } from "./kestrelStore";', []],
     ["shell/x.ts", 'import { kestrelStore } from "../store";\nimport "../styles/index.css";', []],

@@ -4,7 +4,7 @@
 // script fails to load) the diff runs on the page's thread instead, after
 // the current frame, with the same result.
 
-import { WorkerJobRunner, WorkerJobs } from "../ui/workerRunner";
+import { WorkerJobRunner, WorkerJobs } from "../workers/workerRunner";
 import type { DiffAnswer, DiffRequest } from "./diffWorker";
 import { changedSegments, type DiffSegment } from "./wordDiff";
 

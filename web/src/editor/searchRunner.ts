@@ -7,7 +7,7 @@
 import { searchTexts, type SearchAnswer, type SearchRecords } from "./search";
 import { TextIndex } from "./searchIndex";
 import type { SearchWorkerAnswer, SearchWorkerRequest } from "./searchWorker";
-import { WorkerLink, type WorkerNames } from "../ui/workerRunner";
+import { WorkerLink, type WorkerNames } from "../workers/workerRunner";
 
 /** An answer with what it answers: the records it was worked out from and its query. */
 export interface ShownSearch {
