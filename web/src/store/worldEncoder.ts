@@ -7,6 +7,7 @@ import type { World } from "./records";
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
 import { encodeWorld } from "./worldEncoding";
 import { isSlot, WorldFileParts, type FilePart, type WorldFileJob } from "./worldFileParts";
+import { asError, WorkerLink, type WorkerNames } from "../workers/workerRunner";
 
 type Waiting = {
   job: WorldEncoding;
@@ -18,8 +19,13 @@ type Waiting = {
   warm?: true;
 };
 
+type EncoderRequest = { id: number; file: WorldFileJob } | { id: number; job: WorldTextEncoding };
+type EncoderAnswer = { id: number; encoded?: EncodedWorld; error?: string; missing?: true };
+
+const names: WorkerNames = { onPage: "Worlds are encoded on the page's thread", worker: "world encoder" };
+
 let workerUrl: string | URL | null | undefined;
-let worker: Worker | null | undefined;
+let worker: WorkerLink<EncoderRequest, EncoderAnswer> | null | undefined;
 let nextId = 1;
 const waiting = new Map<number, Waiting>();
 /** What the current worker holds of the files it made. */
@@ -30,7 +36,7 @@ const parts = new WorldFileParts();
  * (needing no call), null to encode on the page's thread.
  */
 export function setWorldEncoderUrl(url: string | URL | null | undefined): void {
-  worker?.terminate();
+  worker?.end();
   worker = undefined;
   parts.forget();
   workerUrl = url;
@@ -38,7 +44,6 @@ export function setWorldEncoderUrl(url: string | URL | null | undefined): void {
 
 /** The worker is gone: what it still had is encoded here. */
 function fallBack(): void {
-  worker?.terminate();
   worker = null;
   parts.forget();
   for (const [id, w] of waiting) {
@@ -47,51 +52,42 @@ function fallBack(): void {
     try {
       w.resolve(encodeWorld(w.job));
     } catch (error) {
-      w.reject(error instanceof Error ? error : new Error(String(error)));
+      w.reject(asError(error));
     }
   }
 }
 
-function encoder(): Worker | null {
-  if (worker !== undefined) return worker;
-  if (workerUrl === null || typeof Worker === "undefined") return (worker = null);
-  try {
-    worker =
-      workerUrl === undefined
-        ? new Worker(new URL("./worldEncoder.worker.ts", import.meta.url), { type: "module" })
-        : new Worker(workerUrl, { type: "module" });
-  } catch {
-    return (worker = null);
+function answered({ id, encoded, error, missing }: EncoderAnswer): void {
+  const w = waiting.get(id);
+  if (!w) return;
+  if (missing) {
+    // It lacks what an earlier job should have left it (that job failed): this one goes again whole.
+    parts.forget();
+    try {
+      if (worker) return post(worker, id, w);
+    } catch (error) {
+      waiting.delete(id);
+      w.reject(asError(error));
+    }
+    return;
   }
-  worker.onmessage = (event: MessageEvent<{ id: number; encoded?: EncodedWorld; error?: string; missing?: true }>) => {
-    const { id, encoded, error, missing } = event.data;
-    const w = waiting.get(id);
-    if (!w) return;
-    if (missing) {
-      // It lacks what an earlier job should have left it (that job failed): this one goes again whole.
-      parts.forget();
-      try {
-        if (worker) return post(worker, id, w);
-      } catch (error) {
-        waiting.delete(id);
-        w.reject(error instanceof Error ? error : new Error(String(error)));
-      }
-      return;
-    }
-    waiting.delete(id);
-    if (encoded) {
-      if (encoded.snapshot && w.snapshotToken !== undefined && !w.warm) parts.adopt(encoded.snapshot, w.snapshotToken);
-      w.resolve(encoded);
-    } else {
-      parts.forget();
-      w.reject(new Error(error));
-    }
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    console.warn("O codificador de mundos parou; a página codifica sozinha:", event.message);
-    fallBack();
-  };
+  waiting.delete(id);
+  if (encoded) {
+    if (encoded.snapshot && w.snapshotToken !== undefined && !w.warm) parts.adopt(encoded.snapshot, w.snapshotToken);
+    w.resolve(encoded);
+  } else {
+    parts.forget();
+    w.reject(new Error(error));
+  }
+}
+
+function encoder(): WorkerLink<EncoderRequest, EncoderAnswer> | null {
+  if (worker !== undefined) return worker;
+  const url = workerUrl;
+  if (url === null) return (worker = null);
+  const start = () =>
+    url === undefined ? new Worker(new URL("./worldEncoder.worker.ts", import.meta.url), { type: "module" }) : new Worker(url, { type: "module" });
+  worker = WorkerLink.open(start, names, { answer: answered, failed: fallBack });
   return worker;
 }
 
@@ -102,19 +98,17 @@ function encoder(): Worker | null {
  * structured clone of a large world held the page several times as long).
  * A world JSON cannot write rejects here, as encodeWorld would throw.
  */
-function post(w: Worker, id: number, waits: Waiting): void {
+function post(w: WorkerLink<EncoderRequest, EncoderAnswer>, id: number, waits: Waiting): void {
   const { job } = waits;
   const file = job.form === "file" ? parts.job(job.world, job.snapshotAt) : parts.autosaveJob(job.world);
   if (file) {
     // Deflated even when unchanged since the file's last snapshot, so that the encoder holds each chunk's deflate.
     if (waits.warm && file.snapshot) file.snapshot.lastHash = null;
     waits.snapshotToken = file.snapshot?.token;
-    const message: { id: number; file: WorldFileJob } = { id, file };
-    w.postMessage(message, { transfer: handedOver(file) });
+    w.post({ id, file }, handedOver(file));
     return;
   }
-  const message: { id: number; job: WorldTextEncoding } = { id, job: { text: JSON.stringify(job.world), form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) } };
-  w.postMessage(message);
+  w.post({ id, job: { text: JSON.stringify(job.world), form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) } });
 }
 
 /** The buffers of the texts made ahead that a job sends: the worker takes them over. */

@@ -62,8 +62,9 @@ export class WorkerLink<Request, Answer> {
     };
   }
 
-  post(request: Request): void {
-    this.worker.postMessage(request);
+  /** Sends a request, handing the worker the buffers in `transfer`. */
+  post(request: Request, transfer: Transferable[] = []): void {
+    this.worker.postMessage(request, transfer);
   }
 
   /** Ends the worker, even in the middle of its work; nothing it still sends is heard. */
