@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { parseWorldFile, serializeWorldFile } from "../../store/worldFormat";
+import { parseWorldFile, serializeWorldFile } from "../../store/file/worldFormat";
 import { freshPage, openWorld } from "../../testing/page";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../../ui/dialogs";

@@ -7,7 +7,7 @@
 import { useMemo, useRef } from "react";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/fileOperations";
+import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/file/fileOperations";
 import { announce } from "../../ui/announcer";
 import { showError } from "../../ui/dialogs";
 import { publishUiStore } from "../../publish/workspace/publishUiStore";

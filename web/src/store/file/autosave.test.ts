@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeHost } from "../host/fake";
-import { HostError } from "../host";
+import type { FakeHost } from "../../host/fake";
+import { HostError } from "../../host";
 import {
   deleteAutosave,
   isNewerAutosave,
@@ -9,10 +9,10 @@ import {
   startAutosave,
   writeAutosave,
 } from "./autosave";
-import { kestrelStore } from "./kestrelStore";
-import type { World } from "./records";
-import { doc, freshPage, openWorld, para, text } from "../testing/page";
-import { buildWorld } from "../testing/world";
+import { kestrelStore } from "../kestrelStore";
+import type { World } from "../records";
+import { doc, freshPage, openWorld, para, text } from "../../testing/page";
+import { buildWorld } from "../../testing/world";
 import { openWorldFile, openWorldWithPicker } from "./fileOperations";
 import { serializeWorldFile } from "./worldFormat";
 

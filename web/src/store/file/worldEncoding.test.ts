@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { World } from "./records";
-import { addVersionSnapshot, decodeSnapshot, takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
+import type { World } from "../records";
+import { addVersionSnapshot, decodeSnapshot, takeVersionSnapshot, withVersionSnapshot } from "../snapshots";
 import { SnapshotDeflater } from "./snapshotDeflate";
-import { doc, para, text } from "../testing/page";
-import { buildWorld, chapterId } from "../testing/world";
+import { doc, para, text } from "../../testing/page";
+import { buildWorld, chapterId } from "../../testing/world";
 import { encodeWorld, type EncodedWorld, type WorldEncoding } from "./worldEncoding";
 import { encodeWorldOffThread, setWorldEncoderUrl } from "./worldEncoder";
 import { serializeWorldFile } from "./worldFormat";

@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { messageTables } from "../i18n";
-import { kestrelStore } from "./kestrelStore";
-import type { World } from "./records";
-import { freshPage, openWorld, worldFileText as fileText } from "../testing/page";
-import { createFakeHost } from "../host/fake";
-import { HostError } from "../host";
-import { buildWorld } from "../testing/world";
-import type { DocNode } from "./doc";
+import { messageTables } from "../../i18n";
+import { kestrelStore } from "../kestrelStore";
+import type { World } from "../records";
+import { freshPage, openWorld, worldFileText as fileText } from "../../testing/page";
+import { createFakeHost } from "../../host/fake";
+import { HostError } from "../../host";
+import { buildWorld } from "../../testing/world";
+import type { DocNode } from "../doc";
 import { maxDocDepth, maxJsonDepth, parseWorldFile, readWorldFile, serializeWorldFile, WorldFileError, type WorldFile, type WorldFileProblem } from "./worldFormat";
 
 /** A text inside quotes, `levels` nodes deep. */

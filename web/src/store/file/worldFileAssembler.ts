@@ -7,9 +7,9 @@
 // (the page sends it again whole).
 
 import { compactJson, indentJsonAt } from "./jsonIndent";
-import type { VersionSnapshot } from "./records";
+import type { VersionSnapshot } from "../records";
 import { joinBytes, SnapshotDeflater, type PayloadSegment } from "./snapshotDeflate";
-import { bytesToBase64, contentHashOf, maxVersionSnapshots } from "./snapshots";
+import { bytesToBase64, contentHashOf, maxVersionSnapshots } from "../snapshots";
 import type { EncodedWorld } from "./worldEncoding";
 import { autosaveHead, envelopeHead } from "./worldFormat";
 import { isSlot, type FilePart, type FreshPart, type WorldFileJob } from "./worldFileParts";

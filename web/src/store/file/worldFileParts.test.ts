@@ -1,17 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
 import { deflate, inflate } from "pako";
 import { SnapshotDeflater } from "./snapshotDeflate";
-import type { VersionSnapshot, World } from "./records";
-import { buildSnapshotPayload, bytesToBase64, decodeSnapshot, maxVersionSnapshots, withVersionSnapshot } from "./snapshots";
-import { doc, para, text } from "../testing/page";
-import { buildWorld, chapterId, seeded } from "../testing/world";
+import type { VersionSnapshot, World } from "../records";
+import { buildSnapshotPayload, bytesToBase64, decodeSnapshot, maxVersionSnapshots, withVersionSnapshot } from "../snapshots";
+import { doc, para, text } from "../../testing/page";
+import { buildWorld, chapterId, seeded } from "../../testing/world";
 import { encodeWorld } from "./worldEncoding";
 import { MissingParts, WorldFileAssembler } from "./worldFileAssembler";
 import { WorldFileParts, type WorldFileJob } from "./worldFileParts";
 import { serializeWorldFile, serializeWorldFileBytes } from "./worldFormat";
-import { kestrelStore } from "./kestrelStore";
-import { freshPage } from "../testing/page";
-import { takeVersionSnapshot } from "./snapshots";
+import { kestrelStore } from "../kestrelStore";
+import { freshPage } from "../../testing/page";
+import { takeVersionSnapshot } from "../snapshots";
 
 const at = "2025-04-01T12:00:00.000Z";
 

@@ -5,8 +5,8 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { seeded } from "../testing/world";
-import { appVersion } from "./version";
+import { seeded } from "../../testing/world";
+import { appVersion } from "../version";
 import { parseWorldFile, serializeWorldFile, serializeWorldFileBytes, WorldFileError, worldMigrations, worldSchemaVersion } from "./worldFormat";
 
 const examples = join(import.meta.dirname, "examples");

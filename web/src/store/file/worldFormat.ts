@@ -2,13 +2,13 @@
 // a text read from disk passes before its world is taken. The autosave copy
 // shares the world check.
 
-import { parseJsonText } from "../host/jsonText";
-import type { Host } from "../host/types";
-import type { ExplainedError, MessageTable } from "../i18n";
+import { parseJsonText } from "../../host/jsonText";
+import type { Host } from "../../host/types";
+import type { ExplainedError, MessageTable } from "../../i18n";
 import { indentJson } from "./jsonIndent";
-import { cutText } from "./text";
-import { appVersion } from "./version";
-import type { World } from "./records";
+import { cutText } from "../text";
+import { appVersion } from "../version";
+import type { World } from "../records";
 
 /**
  * The version of the world file's format that this program writes. A change

@@ -5,8 +5,8 @@
 // seen, and refers to the others by number. A save of one edited chapter
 // then stringifies that chapter, not the world.
 
-import type { VersionSnapshot, World } from "./records";
-import { buildSnapshotPayload } from "./snapshots";
+import type { VersionSnapshot, World } from "../records";
+import { buildSnapshotPayload } from "../snapshots";
 import { envelopeHead } from "./worldFormat";
 
 /** A value new to the encoder, under the number it keeps it by. */

@@ -2,17 +2,17 @@
 // the host's files and dialogs. They report failures by rejecting; the shell
 // shows them. They never ask about unsaved changes: the shell asks first.
 
-import { getHost, type DialogFilter } from "../host";
-import { hasDocumentBridge, isAndroid, isContentUri, pickDocumentWithBridge } from "../host/androidDocuments";
-import { getMessages } from "../i18n";
-import { newId, nowIso } from "./doc";
-import { kestrelStore } from "./kestrelStore";
-import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "./preferences";
-import type { World } from "./records";
-import { addVersionSnapshot } from "./snapshots";
-import { appVersion, isNewerVersion } from "./version";
+import { getHost, type DialogFilter } from "../../host";
+import { hasDocumentBridge, isAndroid, isContentUri, pickDocumentWithBridge } from "../../host/androidDocuments";
+import { getMessages } from "../../i18n";
+import { newId, nowIso } from "../doc";
+import { kestrelStore } from "../kestrelStore";
+import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "../preferences";
+import type { World } from "../records";
+import { addVersionSnapshot } from "../snapshots";
+import { appVersion, isNewerVersion } from "../version";
 import { deleteAutosaveOf } from "./autosave";
-import { sanitizeFileName } from "./fileName";
+import { sanitizeFileName } from "../fileName";
 import { encodeWorldOffThread, prepareWorldEncoding } from "./worldEncoder";
 import { quotedAppVersion, readWorldFile } from "./worldFormat";
 

@@ -2,10 +2,10 @@
 // application-data folder, written every 30 seconds while the world has
 // unsaved changes.
 
-import { getHost } from "../host";
-import { kestrelStore } from "./kestrelStore";
-import { forgetLastOpenedFile, getLastOpenedFile } from "./preferences";
-import type { World } from "./records";
+import { getHost } from "../../host";
+import { kestrelStore } from "../kestrelStore";
+import { forgetLastOpenedFile, getLastOpenedFile } from "../preferences";
+import type { World } from "../records";
 import { checkWorld, isObject, type worldSchemaVersion } from "./worldFormat";
 import { encodeWorldOffThread } from "./worldEncoder";
 

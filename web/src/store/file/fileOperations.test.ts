@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FakeHost } from "../host/fake";
-import { HostError } from "../host";
-import { i18nStore } from "../i18n";
+import type { FakeHost } from "../../host/fake";
+import { HostError } from "../../host";
+import { i18nStore } from "../../i18n";
 import { writeAutosave } from "./autosave";
-import { kestrelStore } from "./kestrelStore";
-import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "./preferences";
-import type { World } from "./records";
-import { doc, freshPage, openWorld, para, text, worldFileText as fileText } from "../testing/page";
+import { kestrelStore } from "../kestrelStore";
+import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "../preferences";
+import type { World } from "../records";
+import { doc, freshPage, openWorld, para, text, worldFileText as fileText } from "../../testing/page";
 import { defaultWorldFileName, deleteWorldFile, duplicateWorld, openWorldFile, openWorldWithPicker, reopenLastWorld, saveWorld, saveWorldAs, takePendingFile } from "./fileOperations";
 import { parseWorldFile } from "./worldFormat";
 

@@ -3,11 +3,11 @@
 // or a worker that failed to load) the page encodes on its own thread, with
 // the same code and the same result.
 
-import type { World } from "./records";
+import type { World } from "../records";
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
 import { encodeWorld } from "./worldEncoding";
 import { isSlot, WorldFileParts, type FilePart, type WorldFileJob } from "./worldFileParts";
-import { asError, WorkerLink, type WorkerNames } from "../workers/workerRunner";
+import { asError, WorkerLink, type WorkerNames } from "../../workers/workerRunner";
 
 type Waiting = {
   job: WorldEncoding;

@@ -2,8 +2,8 @@
 // document) and its file text in UTF-8. The encoder worker runs it off the
 // page's thread; it is plain code, so that the page can also run it itself.
 
-import type { VersionSnapshot, World } from "./records";
-import { takeVersionSnapshot, withVersionSnapshot } from "./snapshots";
+import type { VersionSnapshot, World } from "../records";
+import { takeVersionSnapshot, withVersionSnapshot } from "../snapshots";
 import { autosaveHead, serializeWorldFileBytes, worldFileBytesOfText } from "./worldFormat";
 
 export interface WorldEncoding {
