@@ -5,6 +5,8 @@
 // insights, publish); on top the shell, which only the page's entry
 // (main.tsx) imports. Only host/ touches the native bridge, and the fake
 // host and the test support (testing/, testing.ts) serve tests alone.
+// Inside the layers, the rooms that only compute (the worker runner, the
+// world file, the map's graphs and layouts) hold no React and no component.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -27,6 +29,10 @@ const allowed: Record<string, readonly string[]> = {
   "main.tsx": ["host", "shell"],
   styles: [],
 };
+
+/** The rooms whose product code imports neither React nor a component. */
+const reactFree = ["workers", "store/file", "insights/map/graph", "insights/map/layout"];
+const reactModule = /^(react|react-dom|@tiptap\/react|@floating-ui\/react)(\/|$)/;
 
 /** What a folder may import from outside src/. */
 const outside: Record<string, readonly string[]> = { store: ["package.json"] };
@@ -51,11 +57,17 @@ export function layerViolations(files: ReadonlyMap<string, string>): string[] {
   for (const [file, text] of files) {
     const from = folderOf(file);
     const test = isTestCode(file);
+    const pure = test ? undefined : reactFree.find((room) => file.startsWith(`${room}/`));
     if (!(from in allowed)) found.push(`${file}: in no layer`);
+    if (pure && file.endsWith(".tsx")) found.push(`${file}: a component in ${pure}`);
     if (from !== "host" && !test && bridgeNames.test(text)) found.push(`${file}: touches the bridge`);
     for (const spec of specifiers(text)) {
-      if (!spec.startsWith(".")) continue;
+      if (!spec.startsWith(".")) {
+        if (pure && reactModule.test(spec)) found.push(`${file} -> ${spec}: ${pure} may not import React`);
+        continue;
+      }
       const target = path.posix.normalize(path.posix.join(path.posix.dirname(file), spec));
+      if (pure && (target.endsWith(".tsx") || files.has(`${target}.tsx`))) found.push(`${file} -> ${spec}: ${pure} may not import a component`);
       if (target.startsWith("../")) {
         const name = path.posix.basename(target);
         if (!(outside[from] ?? []).includes(name)) found.push(`${file} -> ${spec}: outside the page`);
@@ -104,6 +116,10 @@ describe("the page's layers", () => {
     ["store/x.test.ts", 'import { createFakeHost } from "../host/fake";\nimport { pressKey } from "../testing/dom";', []],
     ["store/x.test.ts", 'vi.stubGlobal("KestrelonDocuments", {});\nimport { kestrelStore } from "./kestrelStore";', []],
     ["shell/x.ts", 'import { kestrelStore } from "../store";\nimport "../styles/index.css";', []],
+    ["store/file/x.ts", 'import { useState } from "react";', ["store/file/x.ts -> react: store/file may not import React"]],
+    ["insights/map/layout/x.tsx", 'import { graphOf } from "../graph/graph";', ["insights/map/layout/x.tsx: a component in insights/map/layout"]],
+    ["insights/map/graph/x.ts", 'import { MapLayers } from "../MapLayers.tsx";', ["insights/map/graph/x.ts -> ../MapLayers.tsx: insights/map/graph may not import a component"]],
+    ["insights/map/x.tsx", 'import { useState } from "react";\nimport { graphOf } from "./graph/graph";', []],
   ])("finds what %s breaks in: %s", (file, text, expected) => {
     expect(layerViolations(new Map([[file, text]]))).toEqual(expected);
   });

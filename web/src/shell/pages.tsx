@@ -8,9 +8,9 @@ import { lazy } from "react";
 
 export const SearchPanel = lazy(() => import("../editor/SearchPanel"));
 export const ContentVersionPanel = lazy(() => import("../editor/ContentVersionPanel"));
-export const WritingStatsPage = lazy(() => import("../insights/WritingStatsPage"));
-export const ConnectionMapPage = lazy(() => import("../insights/ConnectionMapPage"));
-export const WelcomePanel = lazy(() => import("../insights/WelcomePanel"));
+export const WritingStatsPage = lazy(() => import("../insights/stats/WritingStatsPage"));
+export const ConnectionMapPage = lazy(() => import("../insights/map/ConnectionMapPage"));
+export const WelcomePanel = lazy(() => import("../insights/overview/WelcomePanel"));
 export const SettingsPage = lazy(() => import("./SettingsPage"));
 export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));

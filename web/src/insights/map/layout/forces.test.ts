@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import { simulate, type Simulation } from "./forces";
 import { linkKinds, mapCenter } from "./layout";
-import { seeded } from "../testing/world";
+import { seeded } from "../../../testing/world";
 
 type SimNode = SimulationNodeDatum & { r: number };
 type SimLink = { source: number | SimNode; target: number | SimNode; kind: number };

@@ -2,10 +2,10 @@
 // the world graph in the world layout (run in a worker), painted at twice
 // the map's size.
 
-import type { World } from "../store/records";
-import { buildWorldGraph } from "./graph";
-import { mapHeight, mapWidth, placeWorldLayout, prepareWorldLayout, type LaidOutNode, type RandomSource } from "./layout";
-import { LayoutRunner } from "./layoutRunner";
+import type { World } from "../../store/records";
+import { buildWorldGraph } from "./graph/graph";
+import { mapHeight, mapWidth, placeWorldLayout, prepareWorldLayout, type LaidOutNode, type RandomSource } from "./layout/layout";
+import { LayoutRunner } from "./layout/layoutRunner";
 
 export const pictureScale = 2;
 export const pictureBackground = "#fffdf8";

@@ -4,10 +4,10 @@
 
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { Check, Pencil } from "lucide-react";
-import { useMessages } from "../i18n";
-import { localDateKey, worldWordCount } from "../store/doc";
-import { kestrelStore } from "../store/kestrelStore";
-import type { World } from "../store/records";
+import { useMessages } from "../../i18n";
+import { localDateKey, worldWordCount } from "../../store/doc";
+import { kestrelStore } from "../../store/kestrelStore";
+import type { World } from "../../store/records";
 import {
   activeChapterCount,
   dailySeries,
@@ -18,7 +18,7 @@ import {
   wordsPerChapter,
   writingStreak,
 } from "./writingStats";
-import "./insights.css";
+import "../insights.css";
 
 export type StatsPeriod = "week" | "month" | "total";
 const periods: StatsPeriod[] = ["week", "month", "total"];

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { messageTables } from "../i18n";
-import { buildMentionIndex } from "../store/mentions";
-import type { World } from "../store/records";
+import { messageTables } from "../../i18n";
+import { buildMentionIndex } from "../../store/mentions";
+import type { World } from "../../store/records";
 import { buildSuggestions, computeWorldStats, mentionFigures } from "./worldStats";
-import { buildWorld, chapterId, entityId, words, type WorldSpec } from "../testing/world";
+import { buildWorld, chapterId, entityId, words, type WorldSpec } from "../../testing/world";
 
 const en = messageTables.en;
 const pt = messageTables.pt;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { diagnoseGraph } from "./diagnostics";
 import { buildGraphBase, buildWorldGraph, focusSubgraph, pairKey, type WorldGraph } from "./graph";
 import { GraphModel, type IndexedSubgraph } from "./graphModel";
-import { buildWorld, type EntitySpec } from "../testing/world";
+import { buildWorld, type EntitySpec } from "../../../testing/world";
 
 /** A small seeded generator, so that each case is the same world every run. */
 function seeded(seed: number) {

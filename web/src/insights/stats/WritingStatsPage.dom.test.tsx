@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { kestrelStore } from "../store/kestrelStore";
-import { freshPage } from "../testing/page";
-import { buildWorld, words } from "../testing/world";
+import { kestrelStore } from "../../store/kestrelStore";
+import { freshPage } from "../../testing/page";
+import { buildWorld, words } from "../../testing/world";
 import { WritingStatsPage, parseGoal } from "./WritingStatsPage";
 
 beforeEach(() => {

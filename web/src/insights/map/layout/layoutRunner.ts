@@ -4,7 +4,7 @@
 // at all, or its script fails to load) the simulation runs on the page's
 // thread instead, after the current frame, with the same result.
 
-import { WorkerJobRunner, WorkerJobs } from "../workers/workerRunner";
+import { WorkerJobRunner, WorkerJobs } from "../../../workers/workerRunner";
 import { runForces, type ForceSpec } from "./layout";
 import type { LayoutAnswer, LayoutRequest } from "./layoutWorker";
 

@@ -6,7 +6,7 @@
 import { GraphModel, type GraphAnswer, type GraphInput, type IndexedDiagnostics, type IndexedSubgraph } from "./graphModel";
 import type { GraphWorkerAnswer, GraphWorkerRequest } from "./graphWorker";
 import type { GraphRequest } from "./graphModel";
-import { asError, WorkerLink, type WorkerNames } from "../workers/workerRunner";
+import { asError, WorkerLink, type WorkerNames } from "../../../workers/workerRunner";
 
 type Waiting = { settle(answer: GraphAnswer): void; fail(error: Error): void };
 

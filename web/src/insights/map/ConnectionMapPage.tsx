@@ -8,12 +8,12 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
-import { useMessages } from "../i18n";
-import { kestrelStore } from "../store/kestrelStore";
-import { navigationStore } from "../store/navigationStore";
-import { chapterGraphSteps, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph";
-import { chapterLinkEnds, prepareChapterLayout, type ChapterLayout } from "./chapterLayout";
-import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout";
+import { useMessages } from "../../i18n";
+import { kestrelStore } from "../../store/kestrelStore";
+import { navigationStore } from "../../store/navigationStore";
+import { chapterGraphSteps, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph/graph";
+import { chapterLinkEnds, prepareChapterLayout, type ChapterLayout } from "./layout/chapterLayout";
+import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout/layout";
 import {
   CanvasLayer,
   ChapterLayers,
@@ -34,7 +34,7 @@ import {
 import { useMapDrag, type Point, type Positions } from "./useMapDrag";
 import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
-import "./insights.css";
+import "../insights.css";
 
 export { chapterNodeKey, entityNodeKey } from "./MapLayers";
 export { maxZoom, minZoom, zoomStep } from "./useMapDrag";

@@ -7,9 +7,9 @@
 // thousands of them would take minutes.
 
 import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
-import type { ChapterLayout } from "./chapterLayout";
-import type { CoMention, GraphRelation } from "./graph";
-import { mapHeight, mapWidth, type LaidOutNode } from "./layout";
+import type { ChapterLayout } from "./layout/chapterLayout";
+import type { CoMention, GraphRelation } from "./graph/graph";
+import { mapHeight, mapWidth, type LaidOutNode } from "./layout/layout";
 import type { Point } from "./useMapDrag";
 
 export type Edge = Pick<CoMention, "sourceId" | "targetId">;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildChapterGraph, buildWorldGraph, focusSubgraph, graphAdjacency, pairKey, type WorldGraph } from "./graph";
-import { buildWorld, entityId as id, type EntitySpec } from "../testing/world";
+import { buildWorld, entityId as id, type EntitySpec } from "../../../testing/world";
 
 /** A graph with the named nodes and undirected relations "A-B". */
 function graphOf(names: string[], relations: string[], mentions: string[] = []): WorldGraph {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { localDateKey } from "../store/doc";
-import { buildWorld } from "../testing/world";
+import { localDateKey } from "../../store/doc";
+import { buildWorld } from "../../testing/world";
 import {
   activeChapterCount,
   countActiveDays,

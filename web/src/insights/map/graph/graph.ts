@@ -2,9 +2,9 @@
 // entries mentioned in the same chapter) between entries, and the graph of
 // entries and the chapters that mention them.
 
-import type { World } from "../store/records";
+import type { World } from "../../../store/records";
 import { coMentionEnds, type GraphInput } from "./graphModel";
-import { mentionFigures, type MentionFigures } from "./worldStats";
+import { mentionFigures, type MentionFigures } from "../../stats/worldStats";
 
 export interface GraphNode {
   entityId: string;

@@ -1,9 +1,9 @@
 // Short, true facts about a world that the overview features and that can be
 // shared as image cards: each with a page wording and a card wording.
 
-import type { MessageTable } from "../i18n";
-import type { World } from "../store/records";
-import { computeWorldStats, type WorldStats } from "./worldStats";
+import type { MessageTable } from "../../i18n";
+import type { World } from "../../store/records";
+import { computeWorldStats, type WorldStats } from "../stats/worldStats";
 
 export type MilestoneId = "most-present" | "never-together" | "longest-chapter" | "world-size" | "top-category";
 

@@ -2,8 +2,8 @@
 // per chapter and progress against a monthly goal. Days are local calendar
 // days, stepped by calendar day so daylight-saving changes skip no date.
 
-import { docWordCount, entityNameResolver, localDateKey } from "../store/doc";
-import type { World } from "../store/records";
+import { docWordCount, entityNameResolver, localDateKey } from "../../store/doc";
+import type { World } from "../../store/records";
 import { chapterTitle, chaptersByOrder } from "./worldStats";
 
 /** The most days, today included, that a streak looks at. */

@@ -5,11 +5,11 @@
 // the current input.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { World } from "../store/records";
-import { graphBaseSteps, type GraphNode, type GraphRelation, type WorldGraph } from "./graph";
-import type { GraphInput, IndexedDiagnostics, IndexedSubgraph } from "./graphModel";
-import { GraphRunner } from "./graphRunner";
-import { mentionFigureSteps, type MentionFigures } from "./worldStats";
+import type { World } from "../../store/records";
+import { graphBaseSteps, type GraphNode, type GraphRelation, type WorldGraph } from "./graph/graph";
+import type { GraphInput, IndexedDiagnostics, IndexedSubgraph } from "./graph/graphModel";
+import { GraphRunner } from "./graph/graphRunner";
+import { mentionFigureSteps, type MentionFigures } from "../stats/worldStats";
 
 /** How long one slice of page work may take before it lets a frame be drawn. */
 export const sliceMs = 8;

@@ -1,10 +1,10 @@
 // Figures of one world (chapter words, where and how often each entry is
 // mentioned) and the to-do suggestions of the overview built from them.
 
-import { getMessages, type MessageTable } from "../i18n";
-import { docWordCount, entityNameResolver, type DocNode } from "../store/doc";
-import { mentionBlocks } from "../store/mentions";
-import type { Chapter, World } from "../store/records";
+import { getMessages, type MessageTable } from "../../i18n";
+import { docWordCount, entityNameResolver, type DocNode } from "../../store/doc";
+import { mentionBlocks } from "../../store/mentions";
+import type { Chapter, World } from "../../store/records";
 
 /** Chapters an undescribed entry must appear in before it is suggested. */
 export const describeMinChapters = 3;

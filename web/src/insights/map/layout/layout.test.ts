@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { fitChapterLabel, layoutChapterGraph, measureLabelWidth, prepareChapterLayout } from "./chapterLayout";
-import type { ChapterGraph, WorldGraph } from "./graph";
+import type { ChapterGraph, WorldGraph } from "../graph/graph";
 import { chapterLink, layoutWorldGraph, nodeRadius } from "./layout";
-import { seeded } from "../testing/world";
+import { seeded } from "../../../testing/world";
 
 const node = (id: string, mentions = 0) => ({ entityId: id, name: id, categoryId: "k", mentions });
 const graph = (ids: string[], relations: [string, string][] = [], mentions: [string, string][] = []): WorldGraph => ({

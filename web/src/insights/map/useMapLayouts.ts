@@ -4,10 +4,10 @@
 // shows its frame without it.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import { placeChapterLayout, type ChapterLayout, type PreparedChapterLayout } from "./chapterLayout";
-import { placeWorldLayout, prepareShownLayout, type ForceSpec, type LaidOutNode, type MapMode } from "./layout";
+import { placeChapterLayout, type ChapterLayout, type PreparedChapterLayout } from "./layout/chapterLayout";
+import { placeWorldLayout, prepareShownLayout, type ForceSpec, type LaidOutNode, type MapMode } from "./layout/layout";
 import type { ShownGraph } from "./useMapGraph";
-import { LayoutRunner } from "./layoutRunner";
+import { LayoutRunner } from "./layout/layoutRunner";
 
 export interface Laid<T> {
   /** The finished layout of the current input; null while it is being computed. */

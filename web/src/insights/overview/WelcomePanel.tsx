@@ -4,16 +4,16 @@
 
 import { useMemo, useState } from "react";
 import { Share2, Sparkles } from "lucide-react";
-import { useMessages } from "../i18n";
-import { kestrelStore } from "../store/kestrelStore";
-import { navigationStore } from "../store/navigationStore";
-import { sortedSharedExcerpts } from "../store/snapshots";
-import { ItemButton } from "../ui/interaction";
-import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../share";
+import { useMessages } from "../../i18n";
+import { kestrelStore } from "../../store/kestrelStore";
+import { navigationStore } from "../../store/navigationStore";
+import { sortedSharedExcerpts } from "../../store/snapshots";
+import { ItemButton } from "../../ui/interaction";
+import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../../share";
 import { buildMilestones } from "./milestones";
-import { activeDaysWindow, countActiveDays } from "./writingStats";
-import { buildSuggestions, computeWorldStats, type SuggestionTarget } from "./worldStats";
-import "./insights.css";
+import { activeDaysWindow, countActiveDays } from "../stats/writingStats";
+import { buildSuggestions, computeWorldStats, type SuggestionTarget } from "../stats/worldStats";
+import "../insights.css";
 
 /** How many shared passages the overview lists. */
 const sharedShown = 3;

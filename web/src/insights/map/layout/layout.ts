@@ -8,7 +8,7 @@
 // nodes. The synchronous `layoutWorldGraph` runs the three in a row.
 
 import { simulate } from "./forces";
-import type { GraphNode, WorldGraph } from "./graph";
+import type { GraphNode, WorldGraph } from "../graph/graph";
 
 export const mapWidth = 1000;
 export const mapHeight = 640;

@@ -2,7 +2,7 @@
 // titles, entries as discs, a spring between an entry and each chapter that
 // mentions it.
 
-import type { ChapterGraph, ChapterLink, ChapterNode } from "./graph";
+import type { ChapterGraph, ChapterLink, ChapterNode } from "../graph/graph";
 import { chapterLink, mapCenter, mapWidth, runForces, type ForceSpec, type LaidOutNode, type RandomSource } from "./layout";
 
 export const chapterLabelFont = '600 9.5px "Public Sans", "Segoe UI", system-ui, sans-serif';

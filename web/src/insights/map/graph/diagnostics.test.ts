@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { diagnoseGraph, findArticulationPoints } from "./diagnostics";
 import { buildWorldGraph, graphAdjacency, type WorldGraph } from "./graph";
-import { buildWorld, entityId } from "../testing/world";
+import { buildWorld, entityId } from "../../../testing/world";
 
 function graphOf(names: string, relations: string, mentions = ""): WorldGraph {
   const edges = (s: string) => (s ? s.split(" ").map((e) => ({ sourceId: e[0], targetId: e[1] })) : []);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { messageTables } from "../i18n";
+import { messageTables } from "../../i18n";
 import { buildMilestones } from "./milestones";
-import { buildWorld, words, type WorldSpec } from "../testing/world";
+import { buildWorld, words, type WorldSpec } from "../../testing/world";
 
 const en = messageTables.en;
 const pt = messageTables.pt;
