@@ -134,6 +134,7 @@ export function App({ launch }: { launch: Launch }) {
   const { updateChapter, updateEntity } = kestrelStore.getState();
   const restored = () => countUsage("versionRestores");
   const cardShared = () => countUsage("cardsShared");
+  const countEntityCreated = () => countUsage("entitiesCreated");
 
   return (
     <div className="app-shell">
@@ -206,6 +207,7 @@ export function App({ launch }: { launch: Launch }) {
                   scrollResetKey={view.scrollResetKey}
                   onToggleHistory={toggleHistory}
                   onShare={setShare}
+                  onEntityCreated={countEntityCreated}
                   isNew={view.newRecordId === chapter.id}
                 />
               )}

@@ -5,7 +5,6 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import type { Chapter, World } from "../store/records";
 import { ChapterEditor, TagInput, quoteCardContent, type ShareCardContent } from "./pages";
-import { countUsage } from "./usage";
 
 export interface ChapterPaneProps {
   chapter: Chapter;
@@ -15,17 +14,19 @@ export interface ChapterPaneProps {
   scrollResetKey: number;
   onToggleHistory(): void;
   onShare(content: ShareCardContent): void;
+  /** An entry was made from the editor's selection. */
+  onEntityCreated(): void;
   /** The chapter was just made: its title field takes the focus, its text selected. */
   isNew?: boolean;
 }
 
 /** An entry named by the editor's selection, in the world's first category; null without categories. */
-export function createEntityFromSelection(text: string): string | null {
+export function createEntityFromSelection(text: string, created: () => void): string | null {
   const world = kestrelStore.getState().kestrel;
   const category = world?.categories[0];
   if (!category) return null;
   const entity = kestrelStore.getState().addEntity(category.id, text);
-  countUsage("entitiesCreated");
+  created();
   return entity.id;
 }
 
@@ -37,7 +38,7 @@ export function addChapterTag(chapterId: string, name: string): void {
   if (chapter && !chapter.tags.includes(tag.id)) store.updateChapter(chapterId, { tags: [...chapter.tags, tag.id] });
 }
 
-export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare, isNew = false }: ChapterPaneProps) {
+export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare, onEntityCreated, isNew = false }: ChapterPaneProps) {
   const t = useMessages();
   const titleField = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -84,7 +85,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
         {...(highlightEntityId !== null && { highlightEntityId })}
         onChange={(doc) => updateChapter(chapter.id, { content: doc })}
         onShareQuote={(text) => onShare(quoteCardContent(text, world, chapter.title))}
-        onCreateEntityFromSelection={createEntityFromSelection}
+        onCreateEntityFromSelection={(text) => createEntityFromSelection(text, onEntityCreated)}
       />
     </div>
   );
