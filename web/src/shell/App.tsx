@@ -12,7 +12,7 @@ import type { NavigationRequest } from "../store/navigationStore";
 import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
 import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
 import { useSpellWords } from "./spellWords";
-import { ChapterPane } from "./ChapterPane";
+import { ChapterPane } from "../editor/chapter/ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
 import { ConsentScreen } from "./ConsentScreen";

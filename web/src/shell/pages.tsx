@@ -20,9 +20,8 @@ export const EntityPage = lazy(() => import("../editor/entity/EntityPage").then(
 export const TagPage = lazy(() => import("../editor/tags/TagPage").then((m) => ({ default: m.TagPage })));
 export const ShareCardModal = lazy(() => import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })));
 
-export { ChapterEditor, loadEditorModule } from "../editor/chapter/editorModule";
-export { TagInput } from "../editor/tags/TagInput";
-export { quoteCardContent, type ShareCardContent } from "../share/shareCard";
+export { loadEditorModule } from "../editor/chapter/editorModule";
+export type { ShareCardContent } from "../share/shareCard";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";

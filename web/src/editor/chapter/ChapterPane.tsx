@@ -1,10 +1,12 @@
 import { useEffect, useRef } from "react";
 import { CheckCheck } from "lucide-react";
-import { HistoryToggleButton } from "../ui/HistoryToggleButton";
-import { useMessages } from "../i18n";
-import { kestrelStore } from "../store/kestrelStore";
-import type { Chapter, World } from "../store/records";
-import { ChapterEditor, TagInput, quoteCardContent, type ShareCardContent } from "./pages";
+import { HistoryToggleButton } from "../../ui/HistoryToggleButton";
+import { useMessages } from "../../i18n";
+import { kestrelStore } from "../../store/kestrelStore";
+import type { Chapter, World } from "../../store/records";
+import { quoteCardContent, type ShareCardContent } from "../../share/shareCard";
+import { TagInput } from "../tags/TagInput";
+import { ChapterEditor } from "./editorModule";
 
 export interface ChapterPaneProps {
   chapter: Chapter;
