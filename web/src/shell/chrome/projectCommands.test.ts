@@ -12,7 +12,7 @@ import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
 import { currentAnnouncement } from "../../ui/announcer";
 import { publishUiStore } from "../../publish/workspace/publishUiStore";
-import type { BookExports } from "./bookExports";
+import type { BookExports } from "../../publish/bookExports";
 import { createProjectCommands, type ProjectCommandContext } from "./projectCommands";
 
 const chimes = vi.hoisted(() => ({ played: [] as string[] }));

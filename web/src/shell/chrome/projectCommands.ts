@@ -15,7 +15,7 @@ import { getHost } from "../../host";
 import { playExportChime, playSaveChime } from "../sounds";
 import { countUsage, type UsageCounterName } from "../usage";
 import { tellWhySaveFailed } from "../closing";
-import { bookExports as defaultExports, type BookExports } from "./bookExports";
+import { bookExports as defaultExports, type BookExports } from "../../publish/bookExports";
 
 /** What the commands need of the application root. */
 export interface ProjectCommandContext {

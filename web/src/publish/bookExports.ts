@@ -1,9 +1,9 @@
 // The four export actions of the book builders, as the shell calls them.
 
-import type { ExportFormat } from "../../publish/settings";
+import type { ExportFormat } from "./settings";
 
 // The exporters are a module of their own, loaded at the first export.
-const actions = () => import("../../publish/exportActions");
+const actions = () => import("./exportActions");
 
 export interface BookExports {
   /** The export in the chosen format: the format written, or null (no world, or the dialog cancelled). */
