@@ -6,7 +6,8 @@
 // (main.tsx) imports. Only host/ touches the native bridge, and the fake
 // host and the test support (testing/, testing.ts) serve tests alone.
 // Inside the layers, the rooms that only compute (the worker runner, the
-// world file, the map's graphs and layouts) hold no React and no component.
+// world file, the map's graphs, layouts and canvas picture) hold no React
+// and no component.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -31,7 +32,7 @@ const allowed: Record<string, readonly string[]> = {
 };
 
 /** The rooms whose product code imports neither React nor a component. */
-const reactFree = ["workers", "store/file", "insights/map/graph", "insights/map/layout"];
+const reactFree = ["workers", "store/file", "insights/map/graph", "insights/map/layout", "insights/map/draw"];
 const reactModule = /^(react|react-dom|@tiptap\/react|@floating-ui\/react)(\/|$)/;
 
 /** What a folder may import from outside src/. */

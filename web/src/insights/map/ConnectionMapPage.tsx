@@ -24,13 +24,12 @@ import {
   canvasNodeThreshold,
   chapterNodeKey,
   entityNodeKey,
-  fitted,
   useBoxSize,
   useRevealed,
-  type CanvasScene,
   type Edge,
   type NodeHandlers,
 } from "./MapLayers";
+import { fitted, type CanvasScene } from "./draw/painter";
 import { useMapDrag, type Point, type Positions } from "./useMapDrag";
 import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
