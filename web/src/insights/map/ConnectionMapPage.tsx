@@ -3,70 +3,51 @@
 // mode the neighbourhood of one entry, in world mode every entry with the
 // diagnostics, in chapters mode the entries around the chapters that
 // mention them. The page only reads the world. Its layouts run in a worker
-// (useMapLayouts), its view and drags live in useMapDrag, and what it draws
-// is in MapLayers.
+// (useMapLayouts), its view and drags live in useMapDrag, what it draws is
+// worked out in draw/scene.ts and drawn by MapLayers.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { navigationStore } from "../../store/navigationStore";
-import { chapterGraphSteps, type ChapterGraph, type GraphNode, type WorldGraph } from "./graph/graph";
-import { chapterLinkEnds, prepareChapterLayout, type ChapterLayout } from "./layout/chapterLayout";
+import { chapterGraphSteps, type WorldGraph } from "./graph/graph";
+import { prepareChapterLayout } from "./layout/chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout/layout";
+import { CanvasLayer, ChapterLayers, EdgeLines, EntityNodes, FocusLabels, useBoxSize, useRevealed, type NodeHandlers } from "./MapLayers";
+import type { CanvasScene } from "./draw/painter";
 import {
-  CanvasLayer,
-  ChapterLayers,
-  EdgeLines,
-  EntityNodes,
-  FocusLabels,
   canvasLineThreshold,
   canvasNodeThreshold,
   chapterNodeKey,
+  chapterEdgesOf,
+  chapterScene,
+  draggedMask,
+  draggedOnly,
   entityNodeKey,
-  useBoxSize,
-  useRevealed,
+  filterChapterGraph,
+  mapPointAt,
+  moved,
+  nodeAt,
+  nodePositions,
+  nodesInView,
+  standInsInViewAbove,
+  svgChapterEdges,
+  svgEdges,
+  worldScene,
   type Edge,
-  type NodeHandlers,
-} from "./MapLayers";
-import { fitted, type CanvasScene } from "./draw/painter";
-import { useMapDrag, type Point, type Positions } from "./useMapDrag";
+} from "./draw/scene";
+import { useMapDrag } from "./useMapDrag";
 import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
 import "../insights.css";
 
-export { chapterNodeKey, entityNodeKey } from "./MapLayers";
+export { chapterNodeKey, entityNodeKey, filterChapterGraph, standInsInViewAbove } from "./draw/scene";
 export { maxZoom, minZoom, zoomStep } from "./useMapDrag";
 
 const modes: MapMode[] = ["focus", "world", "chapters"];
 
-/** The chapter graph without the entries of hidden categories; every chapter stays, counting the links left. */
-export function filterChapterGraph(graph: ChapterGraph, hidden: ReadonlySet<string>): ChapterGraph {
-  if (hidden.size === 0) return graph;
-  const entities = graph.entities.filter((n) => !hidden.has(n.categoryId));
-  const kept = new Set(entities.map((n) => n.entityId));
-  const links = graph.links.filter((l) => kept.has(l.entityId));
-  const counts = new Map<string, number>();
-  for (const l of links) counts.set(l.chapterId, (counts.get(l.chapterId) ?? 0) + 1);
-  return { entities, chapters: graph.chapters.map((c) => ({ ...c, entityCount: counts.get(c.chapterId) ?? 0 })), links };
-}
-
 const noIds: ReadonlySet<string> = new Set();
-
-/** Of a chapters-mode layout, only the entries and pills being dragged (the canvas paints the rest). */
-function draggedOnly(layout: ChapterLayout, keys: ReadonlySet<string>): ChapterLayout {
-  if (keys.size === 0) return noChapterLayout;
-  return { entities: layout.entities.filter((e) => keys.has(entityNodeKey(e.entityId))), chapters: layout.chapters.filter((c) => keys.has(chapterNodeKey(c.chapterId))) };
-}
-const noChapterLayout: ChapterLayout = { entities: [], chapters: [] };
-
-const moved = <T extends Point>(item: T, key: string, dragged: Positions): T => {
-  const at = dragged.get(key);
-  return at ? { ...item, x: at.x, y: at.y } : item;
-};
-
-/** Above this many entries in the focus and world views, only the stand-ins of those in view are in the drawing. */
-export const standInsInViewAbove = 1500;
 
 /** The same list while its items stay the same, so what depends on it is not redrawn. */
 function useSameList<T>(items: readonly T[] | null): readonly T[] | null {
@@ -84,21 +65,8 @@ function useSameSet(members: Iterable<string>): ReadonlySet<string> {
   return last.current;
 }
 
-const noEdges: Edge[] = [];
+const noEdges: readonly Edge[] = [];
 const noNodes: LaidOutNode[] = [];
-const noEnds = new Int32Array(0);
-
-/** The pairs of `ends` (places in `nodes`) as edges between ids; only those touching `only` when it is given. */
-function edgesOf(ends: Int32Array, nodes: readonly GraphNode[], only?: Uint8Array): Edge[] {
-  const out: Edge[] = [];
-  for (let k = 0; k < ends.length; k += 2) {
-    const a = ends[k];
-    const b = ends[k + 1];
-    if (only && !only[a] && !only[b]) continue;
-    out.push({ sourceId: nodes[a].entityId, targetId: nodes[b].entityId });
-  }
-  return out;
-}
 
 /** What a press or a pointer over the canvas's entries finds: the node key, and the entry's id for a disc. */
 type Hit = { key: string; entityId: string | null; tooltip: string };
@@ -161,15 +129,7 @@ export function ConnectionMapPage() {
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
   const pending = (!!world && !known) || (mode === "chapters" && !!mapGraph && !chapterGraph) || worldLayout.pending || chapterLayout.pending || revealing || painting;
 
-  const layoutPositions = useMemo(() => {
-    const positions = new Map<string, Point>();
-    for (const n of laidOut) positions.set(entityNodeKey(n.entityId), { x: n.x, y: n.y });
-    if (chapters) {
-      for (const e of chapters.entities) positions.set(entityNodeKey(e.entityId), { x: e.x, y: e.y });
-      for (const c of chapters.chapters) positions.set(chapterNodeKey(c.chapterId), { x: c.x, y: c.y });
-    }
-    return positions;
-  }, [laidOut, chapters]);
+  const layoutPositions = useMemo(() => nodePositions(laidOut, chapters), [laidOut, chapters]);
   const view = useMapDrag(layoutPositions);
   const { draggedPositions, clearDragged } = view;
 
@@ -192,17 +152,11 @@ export function ConnectionMapPage() {
   );
 
   // Chapters mode's links join node keys; the layout's own places, and the shown ones.
-  const chapterEdges = useMemo(
-    () => (chapterGraph ? chapterGraph.links.map((l) => ({ sourceId: entityNodeKey(l.entityId), targetId: chapterNodeKey(l.chapterId) })) : noEdges),
-    [chapterGraph],
+  const chapterEdges = useMemo(() => (chapterGraph ? chapterEdgesOf(chapterGraph) : noEdges), [chapterGraph]);
+  const shownKeyAt = useMemo(
+    () => (!shownChapters || shownChapters === chapters ? layoutPositions : nodePositions(noNodes, shownChapters)),
+    [shownChapters, chapters, layoutPositions],
   );
-  const shownKeyAt = useMemo(() => {
-    if (!shownChapters || shownChapters === chapters) return layoutPositions;
-    const at = new Map<string, Point>();
-    for (const e of shownChapters.entities) at.set(entityNodeKey(e.entityId), e);
-    for (const c of shownChapters.chapters) at.set(chapterNodeKey(c.chapterId), c);
-    return at;
-  }, [shownChapters, chapters, layoutPositions]);
 
   // Many lines go on the canvas, and many entries with them; those of dragged nodes stay SVG while they move.
   const chapterMode = mode === "chapters";
@@ -215,24 +169,16 @@ export function ConnectionMapPage() {
   const draggedIds = useSameSet([...draggedKeys].filter((k) => k.startsWith("e:")).map((k) => k.slice(2)));
 
   // The focus and world views' nodes by place: the lines' ends are places in the shown graph, which the layout keeps.
-  const draggedPlaces = useMemo(() => {
-    if (draggedIds.size === 0 || chapterMode) return null;
-    const mask = new Uint8Array(laidOut.length);
-    laidOut.forEach((n, i) => (mask[i] = draggedIds.has(n.entityId) ? 1 : 0));
-    return mask;
-  }, [draggedIds, chapterMode, laidOut]);
+  const draggedPlaces = useMemo(() => (chapterMode ? null : draggedMask(laidOut, draggedIds)), [draggedIds, chapterMode, laidOut]);
   const mentionEdges = useMemo(
-    () => (!shownGraph || laidOut.length === 0 ? noEdges : onCanvas ? (draggedPlaces ? edgesOf(shownGraph.mentionEnds, laidOut, draggedPlaces) : noEdges) : edgesOf(shownGraph.mentionEnds, laidOut)),
+    () => (shownGraph ? svgEdges(shownGraph.mentionEnds, laidOut, onCanvas, draggedPlaces) : noEdges),
     [shownGraph, laidOut, onCanvas, draggedPlaces],
   );
   const relationEdges = useMemo(
-    () => (!shownGraph || laidOut.length === 0 ? noEdges : onCanvas ? (draggedPlaces ? edgesOf(shownGraph.relationEnds, laidOut, draggedPlaces) : noEdges) : shownGraph.relations),
+    () => (shownGraph ? svgEdges(shownGraph.relationEnds, laidOut, onCanvas, draggedPlaces, shownGraph.relations) : noEdges),
     [shownGraph, laidOut, onCanvas, draggedPlaces],
   );
-  const liveChapterEdges = useMemo(
-    () => (!onCanvas ? chapterEdges : draggedKeys.size === 0 ? noEdges : chapterEdges.filter((e) => draggedKeys.has(e.sourceId) || draggedKeys.has(e.targetId))),
-    [onCanvas, chapterEdges, draggedKeys],
-  );
+  const liveChapterEdges = useMemo(() => svgChapterEdges(chapterEdges, onCanvas, draggedKeys), [onCanvas, chapterEdges, draggedKeys]);
 
   const categories = world?.categories;
   const colourOf = useCallback((id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)", [categories]);
@@ -242,60 +188,8 @@ export function ConnectionMapPage() {
   // The canvas's scene: its points are the layout's places (dragged nodes are left out and drawn as SVG).
   const scene = useMemo<CanvasScene | null>(() => {
     if (!onCanvas) return null;
-    if (chapterMode) {
-      if (!chapters || !chapterGraph) return null;
-      // Node i is the i-th disc, then the pills; an id held twice is placed as its first.
-      const k = chapters.entities.length;
-      const points = new Float64Array(2 * (k + chapters.chapters.length));
-      const entityPlace = new Map<string, number>();
-      const chapterPlace = new Map<string, number>();
-      chapters.entities.forEach((e, i) => {
-        points[2 * i] = e.x;
-        points[2 * i + 1] = e.y;
-        if (!entityPlace.has(e.entityId)) entityPlace.set(e.entityId, i);
-      });
-      chapters.chapters.forEach((c, j) => {
-        points[2 * (k + j)] = c.x;
-        points[2 * (k + j) + 1] = c.y;
-        if (!chapterPlace.has(c.chapterId)) chapterPlace.set(c.chapterId, k + j);
-      });
-      const place = (key: string) =>
-        key.startsWith("e:") ? entityPlace.get(key.slice(2)) : key.startsWith("c:") ? chapterPlace.get(key.slice(2)) : undefined;
-      let skip: Uint8Array | null = null;
-      if (draggedKeys.size > 0) {
-        skip = new Uint8Array(points.length / 2);
-        for (const key of draggedKeys) {
-          const i = place(key);
-          if (i !== undefined) skip[i] = 1;
-        }
-      }
-      return {
-        points,
-        mentions: chapterLinkEnds(chapterGraph.links, entityPlace, chapterPlace),
-        relations: noEnds,
-        skip,
-        discs: nodesOnCanvas ? chapters.entities.map((e, i) => ({ at: i, r: e.r, colour: colourOf(e.categoryId), loose: false, selected: false })) : null,
-        pills: nodesOnCanvas ? chapters.chapters.map((c, i) => ({ at: k + i, w: c.w, h: c.h, label: c.label })) : null,
-        names: nodesOnCanvas ? chapters.entities.map((e, i) => ({ at: i, text: e.name, dy: e.r + 12 })) : null,
-      };
-    }
-    if (!shownGraph) return null;
-    const points = new Float64Array(2 * laidOut.length);
-    laidOut.forEach((n, i) => {
-      points[2 * i] = n.x;
-      points[2 * i + 1] = n.y;
-    });
-    return {
-      points,
-      mentions: shownGraph.mentionEnds,
-      relations: shownGraph.relationEnds,
-      skip: draggedPlaces,
-      discs: nodesOnCanvas
-        ? laidOut.map((n, i) => ({ at: i, r: n.r, colour: colourOf(n.categoryId), loose: looseEnds.has(n.entityId), selected: n.entityId === selectedId }))
-        : null,
-      pills: null,
-      names: null,
-    };
+    if (chapterMode) return chapters && chapterGraph ? chapterScene(chapters, chapterGraph, draggedKeys, nodesOnCanvas ? { colourOf } : null) : null;
+    return shownGraph ? worldScene(laidOut, shownGraph, draggedPlaces, nodesOnCanvas ? { colourOf, looseEnds, selectedId } : null) : null;
   }, [onCanvas, chapterMode, chapters, chapterGraph, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
 
   const body = useRef<HTMLDivElement>(null);
@@ -360,19 +254,10 @@ export function ConnectionMapPage() {
   const hitAt = (event: PointerEvent<Element> | MouseEvent<Element>): Hit | null => {
     if (!nodesOnCanvas || !svg.current) return null;
     const rect = svg.current.getBoundingClientRect();
-    const fit = fitted(rect);
-    const x = ((event.clientX - rect.left - fit.x) / fit.scale - pan.x) / zoom;
-    const y = ((event.clientY - rect.top - fit.y) / fit.scale - pan.y) / zoom;
-    const discs = shownChapters ? shownChapters.entities : shownNodes;
-    for (let i = discs.length - 1; i >= 0; i--) {
-      const d = discs[i];
-      if ((d.x - x) ** 2 + (d.y - y) ** 2 <= d.r * d.r) return { key: entityNodeKey(d.entityId), entityId: d.entityId, tooltip: nodeLabel(d) };
-    }
-    const pills = shownChapters?.chapters ?? [];
-    for (let i = pills.length - 1; i >= 0; i--) {
-      const p = pills[i];
-      if (Math.abs(p.x - x) <= p.w / 2 && Math.abs(p.y - y) <= p.h / 2) return { key: chapterNodeKey(p.chapterId), entityId: null, tooltip: t.map.chapterLabel(p.title, p.entityCount) };
-    }
+    const point = mapPointAt(event.clientX - rect.left, event.clientY - rect.top, rect, pan, zoom);
+    const hit = nodeAt(point, shownChapters ? shownChapters.entities : shownNodes, shownChapters?.chapters ?? []);
+    if (hit?.disc) return { key: entityNodeKey(hit.disc.entityId), entityId: hit.disc.entityId, tooltip: nodeLabel(hit.disc) };
+    if (hit?.pill) return { key: chapterNodeKey(hit.pill.chapterId), entityId: null, tooltip: t.map.chapterLabel(hit.pill.title, hit.pill.entityCount) };
     return null;
   };
   const pressed = useRef<Hit | null>(null);
@@ -380,17 +265,10 @@ export function ConnectionMapPage() {
   // Of many entries on the canvas, the stand-ins of those whose disc is in view, the focused one and those dragged.
   const [focusedId, setFocusedId] = useState<string | null>(null);
   const inView = useSameList(
-    useMemo(() => {
-      if (!standInsInView) return null;
-      const fit = fitted(box);
-      const left = (-fit.x / fit.scale - pan.x) / zoom;
-      const right = ((box.width - fit.x) / fit.scale - pan.x) / zoom;
-      const top = (-fit.y / fit.scale - pan.y) / zoom;
-      const bottom = ((box.height - fit.y) / fit.scale - pan.y) / zoom;
-      return shownNodes.filter(
-        (n) => (n.x + n.r >= left && n.x - n.r <= right && n.y + n.r >= top && n.y - n.r <= bottom) || n.entityId === focusedId || draggedIds.has(n.entityId),
-      );
-    }, [standInsInView, box, pan, zoom, shownNodes, focusedId, draggedIds]),
+    useMemo(
+      () => (standInsInView ? nodesInView(shownNodes, box, pan, zoom, (id) => id === focusedId || draggedIds.has(id)) : null),
+      [standInsInView, box, pan, zoom, shownNodes, focusedId, draggedIds],
+    ),
   );
   const standIns = inView ?? shownNodes;
 

@@ -6,20 +6,11 @@
 
 import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { ChapterLayout } from "./layout/chapterLayout";
-import type { CoMention, GraphRelation } from "./graph/graph";
+import type { GraphRelation } from "./graph/graph";
 import { mapHeight, mapWidth, type LaidOutNode } from "./layout/layout";
 import type { Point } from "./useMapDrag";
 import { fitted, lookOf, pictureResolution, sceneSteps, tileSide, type CanvasScene, type Painted, type ViewBox } from "./draw/painter";
-
-export type Edge = Pick<CoMention, "sourceId" | "targetId">;
-
-/** Above this many lines in all, both line layers go on the canvas. */
-export const canvasLineThreshold = 600;
-/** Above this many entries, the entries go on the canvas too (with their lines). */
-export const canvasNodeThreshold = 600;
-
-export const entityNodeKey = (id: string) => `e:${id}`;
-export const chapterNodeKey = (id: string) => `c:${id}`;
+import { chapterNodeKey, entityNodeKey, type Edge } from "./draw/scene";
 
 /** The point `fraction` of the way from a to b. */
 const along = (a: Point, b: Point, fraction: number): Point => ({ x: a.x + (b.x - a.x) * fraction, y: a.y + (b.y - a.y) * fraction });
