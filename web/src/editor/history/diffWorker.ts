@@ -1,6 +1,7 @@
 // The worker that works out the version panel's word differences off the
 // page's thread: each message is a pair of texts, each answer its segments.
 
+import { answerJobs } from "../../workers/jobWorker";
 import { changedSegments, type DiffSegment } from "./wordDiff";
 
 export interface DiffRequest {
@@ -15,15 +16,4 @@ export interface DiffAnswer {
   error?: string;
 }
 
-const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<DiffRequest>) => void) | null;
-  postMessage(message: DiffAnswer): void;
-};
-
-scope.onmessage = ({ data }) => {
-  try {
-    scope.postMessage({ id: data.id, segments: changedSegments(data.olderText, data.newerText) });
-  } catch (error) {
-    scope.postMessage({ id: data.id, error: String(error) });
-  }
-};
+answerJobs<DiffRequest, DiffAnswer>(({ olderText, newerText }) => ({ answer: { segments: changedSegments(olderText, newerText) } }));

@@ -2,6 +2,7 @@
 // page's thread: each message is one simulation's input, each answer its end
 // positions, both as transferred typed arrays.
 
+import { answerJobs } from "../../../workers/jobWorker";
 import { runForces, type ForceSpec } from "./layout";
 
 export interface LayoutRequest {
@@ -15,16 +16,7 @@ export interface LayoutAnswer {
   error?: string;
 }
 
-const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<LayoutRequest>) => void) | null;
-  postMessage(message: LayoutAnswer, transfer: Transferable[]): void;
-};
-
-scope.onmessage = ({ data }) => {
-  try {
-    const xy = runForces(data.spec);
-    scope.postMessage({ id: data.id, xy }, [xy.buffer]);
-  } catch (error) {
-    scope.postMessage({ id: data.id, error: String(error) }, []);
-  }
-};
+answerJobs<LayoutRequest, LayoutAnswer>(({ spec }) => {
+  const xy = runForces(spec);
+  return { answer: { xy }, transfer: [xy.buffer] };
+});
