@@ -7,7 +7,8 @@
 // host and the test support (testing/, testing.ts) serve tests alone.
 // Inside the layers, the rooms that only compute (the worker runner, the
 // world file, the map's graphs, layouts and canvas picture) hold no React
-// and no component.
+// and no component, and no worker script reaches either through what it
+// imports.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -33,7 +34,10 @@ const allowed: Record<string, readonly string[]> = {
 
 /** The rooms whose product code imports neither React nor a component. */
 const reactFree = ["workers", "store/file", "insights/map/graph", "insights/map/layout", "insights/map/draw"];
-const reactModule = /^(react|react-dom|@tiptap\/react|@floating-ui\/react)(\/|$)/;
+const reactModule = /^(react|react-dom|lucide-react|@tiptap\/react|@floating-ui\/react)(\/|$)/;
+
+/** A worker's script: it runs with all it imports, in a worker, where React has no place. */
+const isWorkerScript = (file: string) => /(Worker|\.worker)\.ts$/.test(file);
 
 /** What a folder may import from outside src/. */
 const outside: Record<string, readonly string[]> = { store: ["package.json"] };
@@ -46,6 +50,40 @@ const isFake = (file: string) => file === "host/fake.ts";
 
 const specifiers = (text: string) =>
   [...text.matchAll(/(?:\bfrom\s+|\bimport\s*\(\s*|\bimport\s+|\bvi\.mock\(\s*)["']([^"']+)["']/g)].map((m) => m[1]);
+
+/** The imports that stay in the built code: not `import type` nor `export type`. */
+const runtimeSpecifiers = (text: string) =>
+  [...text.matchAll(/(?:^|\n)\s*(?:import|export)\s+(?!type\b)[^"';]*?\bfrom\s+["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']|(?:^|\n)\s*import\s+["']([^"']+)["']/g)].map(
+    (m) => m[1] ?? m[2] ?? m[3],
+  );
+
+/** What each worker script brings into its worker, through any chain of imports, that is React or a component. */
+function workerViolations(files: ReadonlyMap<string, string>): string[] {
+  const found: string[] = [];
+  const resolve = (from: string, spec: string) => {
+    const base = path.posix.normalize(path.posix.join(path.posix.dirname(from), spec));
+    return [base, `${base}.ts`, `${base}.tsx`, `${base}/index.ts`, `${base}/index.tsx`].find((f) => files.has(f));
+  };
+  for (const script of files.keys()) {
+    if (!isWorkerScript(script) || isTestCode(script)) continue;
+    const seen = new Set([script]);
+    const queue = [script];
+    for (let file = queue.shift(); file !== undefined; file = queue.shift()) {
+      for (const spec of runtimeSpecifiers(files.get(file) ?? "")) {
+        if (!spec.startsWith(".")) {
+          if (reactModule.test(spec)) found.push(`${script}: runs ${spec} (imported by ${file})`);
+          continue;
+        }
+        const target = resolve(file, spec);
+        if (target === undefined || seen.has(target)) continue;
+        seen.add(target);
+        if (target.endsWith(".tsx")) found.push(`${script}: runs the component ${target} (imported by ${file})`);
+        else queue.push(target);
+      }
+    }
+  }
+  return found;
+}
 
 const folderOf = (file: string) => (file.includes("/") ? file.slice(0, file.indexOf("/")) : file);
 
@@ -85,6 +123,7 @@ export function layerViolations(files: ReadonlyMap<string, string>): string[] {
       if (!may) found.push(`${file} -> ${spec}: ${from} may not import ${to}`);
     }
   }
+  found.push(...workerViolations(files));
   return found;
 }
 
@@ -103,6 +142,24 @@ describe("the page's layers", () => {
     sources.delete("layers.test.ts");
     expect(sources.size).toBeGreaterThan(100);
     expect(layerViolations(sources)).toEqual([]);
+  });
+
+  it("find React or a component that a worker script reaches through its imports, and no type it imports", () => {
+    const files = new Map([
+      ["editor/search/xWorker.ts", 'import { index } from "./index";\nimport type { Panel } from "./Panel";'],
+      ["editor/search/index.ts", 'import { words } from "../words";\nexport type { Shown } from "./Panel";'],
+      ["editor/words.ts", 'import { memo } from "react";\nimport { Chip } from "./Chip";'],
+      ["editor/search/Panel.tsx", ""],
+      ["editor/Chip.tsx", ""],
+      ["editor/mapWorker.ts", 'import type { FC } from "react";\nimport { plain } from "./plain";'],
+      ["editor/plain.ts", 'export * from "./words";'],
+    ]);
+    expect(layerViolations(files)).toEqual([
+      "editor/search/xWorker.ts: runs react (imported by editor/words.ts)",
+      "editor/search/xWorker.ts: runs the component editor/Chip.tsx (imported by editor/words.ts)",
+      "editor/mapWorker.ts: runs react (imported by editor/words.ts)",
+      "editor/mapWorker.ts: runs the component editor/Chip.tsx (imported by editor/words.ts)",
+    ]);
   });
 
   it.each([
