@@ -6,7 +6,7 @@
 // (useMapLayouts), its view and drags live in useMapDrag, what it draws is
 // worked out in draw/scene.ts and drawn by MapLayers.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
@@ -14,6 +14,7 @@ import { navigationStore } from "../../store/navigationStore";
 import { chapterGraphSteps, type WorldGraph } from "./graph/graph";
 import { prepareChapterLayout } from "./layout/chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout/layout";
+import { MapControls } from "./MapControls";
 import { CanvasLayer, ChapterLayers, EdgeLines, EntityNodes, FocusLabels, useBoxSize, useRevealed, type NodeHandlers } from "./MapLayers";
 import type { CanvasScene } from "./draw/painter";
 import {
@@ -279,7 +280,6 @@ export function ConnectionMapPage() {
   const focusNode = mode === "focus" && focusId !== null ? shownAt.get(focusId) : undefined;
   const focusCategory = focusNode && world.categories.find((c) => c.id === focusNode.categoryId);
   const drawnEntries = shownChapters ? shownChapters.entities.length : shownNodes.length;
-  const shownCategories = world.categories.filter((c) => !hiddenCategoryIds.has(c.id)).length;
   const modeLabel: Record<MapMode, string> = { focus: t.map.focus, world: t.map.world, chapters: t.map.chapters };
 
   return (
@@ -409,70 +409,27 @@ export function ConnectionMapPage() {
         )}
       </div>
 
-      <footer className="map-controls">
-        {mode === "focus" && (
-          <div className="map-control">
-            <span className="map-control-label">{t.map.depth}</span>
-            {([1, 2] as const).map((d) => (
-              <button
-                key={d}
-                type="button"
-                className={d === depth ? "map-chip active" : "map-chip"}
-                aria-pressed={d === depth}
-                onClick={() => resetPositionsThen(() => setDepth(d))}
-              >
-                {d}
-              </button>
-            ))}
-          </div>
-        )}
-        {mode !== "chapters" && (
-          <button
-            type="button"
-            className={showCoMentions ? "map-chip wide active" : "map-chip wide"}
-            aria-pressed={showCoMentions}
-            onClick={() => resetPositionsThen(() => setShowCoMentions((on) => !on))}
-          >
-            {t.map.mentionsLayer(pairCount)}
-          </button>
-        )}
-        <div className="map-control map-categories">
-          <span className="map-control-label">{t.map.categories(shownCategories, world.categories.length)}</span>
-          {world.categories.map((c) => {
-            const off = hiddenCategoryIds.has(c.id);
-            return (
-              <button
-                key={c.id}
-                type="button"
-                className={off ? "map-cat off" : "map-cat"}
-                aria-pressed={!off}
-                title={c.name}
-                style={{ "--cat-color": c.color } as CSSProperties}
-                onClick={() =>
-                  resetPositionsThen(() =>
-                    setHiddenCategoryIds((hidden) => {
-                      const next = new Set(hidden);
-                      if (!next.delete(c.id)) next.add(c.id);
-                      return next;
-                    }),
-                  )
-                }
-              >
-                <span className="map-cat-dot" />
-                {c.name}
-              </button>
-            );
-          })}
-        </div>
-        <div className="map-control map-zoom">
-          <button type="button" className="map-chip" aria-label={t.map.zoomOut} title={t.map.zoomOut} onClick={view.zoomOut}>
-            {"\u2212"}
-          </button>
-          <button type="button" className="map-chip" aria-label={t.map.zoomIn} title={t.map.zoomIn} onClick={view.zoomIn}>
-            +
-          </button>
-        </div>
-      </footer>
+      <MapControls
+        mode={mode}
+        depth={depth}
+        onDepth={(d) => resetPositionsThen(() => setDepth(d))}
+        showCoMentions={showCoMentions}
+        onToggleCoMentions={() => resetPositionsThen(() => setShowCoMentions((on) => !on))}
+        pairCount={pairCount}
+        categories={world.categories}
+        hiddenCategoryIds={hiddenCategoryIds}
+        onToggleCategory={(id) =>
+          resetPositionsThen(() =>
+            setHiddenCategoryIds((hidden) => {
+              const next = new Set(hidden);
+              if (!next.delete(id)) next.add(id);
+              return next;
+            }),
+          )
+        }
+        onZoomIn={view.zoomIn}
+        onZoomOut={view.zoomOut}
+      />
     </div>
   );
 }
