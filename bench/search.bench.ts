@@ -8,8 +8,8 @@
 // page while the query is typed.
 
 import { bench, describe } from "vitest";
-import { buildSearchIndex, buildSearchRecords, searchTexts } from "../web/src/editor/search";
-import { TextIndex } from "../web/src/editor/searchIndex";
+import { buildSearchIndex, buildSearchRecords, searchTexts } from "../web/src/editor/search/search";
+import { TextIndex } from "../web/src/editor/search/searchIndex";
 import type { World } from "../web/src/store";
 import { editOneParagraph, generateWorld } from "./world_generate";
 

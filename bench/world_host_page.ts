@@ -5,7 +5,7 @@
 import { getHost } from "../web/src/host";
 import { bodyParts, bodyRequest, createNativeHost, fetchRoad } from "../web/src/host/native";
 import * as store from "../web/src/store";
-import { encodeWorldOffThread, setWorldEncoderUrl } from "../web/src/store/worldEncoder";
+import { encodeWorldOffThread, setWorldEncoderUrl } from "../web/src/store/file/worldEncoder";
 import { editOneParagraph, generateWorld } from "./world_generate";
 
 (globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, bodyParts, bodyRequest, createNativeHost, fetchRoad, generateWorld, editOneParagraph, encodeWorldOffThread, setWorldEncoderUrl };

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { BIN, alive, makeHome, startApp, until } from "./harness.mjs";
 import { closeApp, pageModules, root } from "./page_modules.mjs";
 
-const adapterScript = () => pageModules([["host", "native.ts"], ["store", "worldFormat.ts"], ["store", "snapshots.ts"]]);
+const adapterScript = () => pageModules([["host", "native.ts"], ["store", "file", "worldFormat.ts"], ["store", "snapshots.ts"]]);
 
 // The body of a page script: runs `body` with the adapter (A), the bridge (K),
 // hosts on each road of large payloads and a helper that answers a refusal's

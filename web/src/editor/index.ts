@@ -1,5 +1,5 @@
 // The writing editors: the chapter editor with its mentions and `[[` menu.
 
-export { ChapterEditor, type ChapterEditorProps } from "./ChapterEditor";
-export { EntityMention } from "./EntityMention";
-export { parseMentionQuery, mentionCandidates } from "./mentionQuery";
+export { ChapterEditor, type ChapterEditorProps } from "./chapter/ChapterEditor";
+export { EntityMention } from "./mention/EntityMention";
+export { parseMentionQuery, mentionCandidates } from "./mention/mentionQuery";

@@ -2,11 +2,11 @@
 // figures, graphs and layouts behind them, and the connection-map picture
 // that EPUB books carry.
 
-export * from "./worldStats";
-export * from "./milestones";
-export * from "./writingStats";
-export * from "./graph";
-export * from "./diagnostics";
-export * from "./layout";
-export * from "./chapterLayout";
-export { renderConnectionMapPng, canvasPngBytes } from "./picture";
+export * from "./stats/worldStats";
+export * from "./overview/milestones";
+export * from "./stats/writingStats";
+export * from "./map/graph/graph";
+export * from "./map/graph/diagnostics";
+export * from "./map/layout/layout";
+export * from "./map/layout/chapterLayout";
+export { renderConnectionMapPng, canvasPngBytes } from "./map/picture";

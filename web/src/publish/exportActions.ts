@@ -1,6 +1,8 @@
 // The export actions: each asks for the target path, builds the book, lets
 // the host pack it where the format needs packing and writes the bytes to
 // the chosen path. They catch nothing: every failure reaches the caller.
+// `formatExports` holds what differs between the formats, one row each; the
+// book, its glossary alone and its reviewed chapters all go through it.
 
 import { getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
 import { newId } from "../store/doc";
@@ -34,15 +36,40 @@ export interface ExportContext {
 
 export interface ExportOptions {
   onlyGlossary?: boolean;
+  /** Added to the file's default name. */
   suffix?: string;
 }
 
-const filters: Record<ExportFormat, DialogFilter> = {
-  epub: { name: "EPUB", extensions: ["epub"] },
-  markdown: { name: "Markdown", extensions: ["md"] },
-  docx: { name: "DOCX", extensions: ["docx"] },
-  pdf: { name: "PDF", extensions: ["pdf"] },
+/** One format's export: its file filter, and how a book in it is built and written. */
+export interface FormatExport {
+  filter: DialogFilter;
+  /** Asks for the target path, builds the book (or its glossary alone) and writes it; false when cancelled. */
+  write(world: World, settings: PublishSettings, options: ExportOptions): Promise<boolean>;
+}
+
+/** The builders' options for the glossary alone, or none. */
+const glossaryOnly = ({ onlyGlossary }: ExportOptions) => (onlyGlossary ? { onlyGlossary } : undefined);
+
+export const formatExports: Record<ExportFormat, FormatExport> = {
+  // The EPUB reads the open world again: it first gives the world an identifier when it has none.
+  epub: { filter: { name: "EPUB", extensions: ["epub"] }, write: (_world, settings, options) => exportEpub(settings, options) },
+  pdf: {
+    filter: { name: "PDF", extensions: ["pdf"] },
+    write: (world, settings, options) => exportPdf(world, settings, options.suffix, glossaryOnly(options)),
+  },
+  docx: {
+    filter: { name: "DOCX", extensions: ["docx"] },
+    write: (world, settings, options) => exportDocx(world, settings, options.suffix, glossaryOnly(options)),
+  },
+  markdown: {
+    filter: { name: "Markdown", extensions: ["md"] },
+    write: (world, settings, { onlyGlossary, suffix }) =>
+      saveMarkdownFile(world, settings, onlyGlossary ? buildGlossaryMarkdown(world, settings) : buildMarkdown(world, settings, appPackage.version), suffix),
+  },
 };
+
+/** The row of a format; a format the table does not know is written as EPUB. */
+const formatExport = (format: ExportFormat): FormatExport => (Object.hasOwn(formatExports, format) ? formatExports[format] : formatExports.epub);
 
 /** The open world and its settings, or null. */
 export function getExportContext(): ExportContext | null {
@@ -65,7 +92,7 @@ const asBytes = (bytes: number[] | null): Uint8Array | null => (bytes ? Uint8Arr
 /** Asks for the target path with the default name of the format; null when cancelled. */
 function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
   const defaultPath = buildExportFileName(world, { ...settings, format }, appPackage.version, new Date(), suffix);
-  return getHost().dialog.save({ defaultPath, filters: [filters[format]] });
+  return getHost().dialog.save({ defaultPath, filters: [formatExport(format).filter] });
 }
 
 /** The files the exports wrote since the last time they were taken. */
@@ -209,20 +236,20 @@ export async function saveMarkdownFile(world: World, settings: PublishSettings, 
 export async function exportMarkdown(): Promise<boolean> {
   const ctx = getExportContext();
   if (!ctx) return false;
-  return saveMarkdownFile(ctx.world, ctx.settings, buildMarkdown(ctx.world, ctx.settings, appPackage.version));
+  return formatExports.markdown.write(ctx.world, ctx.settings, {});
+}
+
+/** The open world's book in the chosen format under `settings`: the format written, or null. */
+async function exportIn(world: World, settings: PublishSettings, options: ExportOptions = {}): Promise<ExportFormat | null> {
+  const written = await formatExport(settings.format).write(world, settings, options);
+  return written ? settings.format : null;
 }
 
 /** The export in the chosen format: the format written, or null. */
 export async function exportBook(): Promise<ExportFormat | null> {
   const ctx = getExportContext();
   if (!ctx) return null;
-  const { world, settings } = ctx;
-  let written: boolean;
-  if (settings.format === "markdown") written = await exportMarkdown();
-  else if (settings.format === "docx") written = await exportDocx(world, settings);
-  else if (settings.format === "pdf") written = await exportPdf(world, settings);
-  else written = await exportEpub();
-  return written ? settings.format : null;
+  return exportIn(ctx.world, ctx.settings);
 }
 
 /** An EPUB, then a PDF: the formats written ([] when the EPUB's dialog was cancelled), or null. */
@@ -237,14 +264,7 @@ export async function exportEpubAndPdf(): Promise<ExportFormat[] | null> {
 export async function exportGlossaryOnly(): Promise<ExportFormat | null> {
   const ctx = getExportContext();
   if (!ctx) return null;
-  const { world, settings } = ctx;
-  const suffix = `-${getMessages().publish.glossaryFileSuffix}`;
-  let written: boolean;
-  if (settings.format === "markdown") written = await saveMarkdownFile(world, settings, buildGlossaryMarkdown(world, settings), suffix);
-  else if (settings.format === "docx") written = await exportDocx(world, settings, suffix, { onlyGlossary: true });
-  else if (settings.format === "pdf") written = await exportPdf(world, settings, suffix, { onlyGlossary: true });
-  else written = await exportEpub({}, { onlyGlossary: true, suffix });
-  return written ? settings.format : null;
+  return exportIn(ctx.world, ctx.settings, { onlyGlossary: true, suffix: `-${getMessages().publish.glossaryFileSuffix}` });
 }
 
 /** The reviewed chapters alone; "none" when no chapter is reviewed. */
@@ -255,12 +275,5 @@ export async function exportReviewedOnly(): Promise<ExportFormat | "none" | null
   const unreviewed = unreviewedChapterIds(world);
   if (unreviewed === null) return "none";
   const reviewed: PublishSettings = { ...settings, excludedChapterIds: unreviewed };
-  const suffix = `-${getMessages().publish.reviewedFileSuffix}`;
-  let written: boolean;
-  if (settings.format === "markdown") {
-    written = await saveMarkdownFile(world, reviewed, buildMarkdown(world, reviewed, appPackage.version), suffix);
-  } else if (settings.format === "docx") written = await exportDocx(world, reviewed, suffix);
-  else if (settings.format === "pdf") written = await exportPdf(world, reviewed, suffix);
-  else written = await exportEpub(reviewed, { suffix });
-  return written ? settings.format : null;
+  return exportIn(world, reviewed, { suffix: `-${getMessages().publish.reviewedFileSuffix}` });
 }

@@ -12,7 +12,7 @@ import type { NavigationRequest } from "../store/navigationStore";
 import { ConfirmDialogHost } from "../ui/ConfirmDialogHost";
 import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
 import { useSpellWords } from "./spellWords";
-import { ChapterPane } from "./ChapterPane";
+import { ChapterPane } from "../editor/chapter/ChapterPane";
 import { Sidebar, StartScreen, TopBar, useProjectCommands, useShortcuts } from "./chrome";
 import { CloseFlow, deleteWorld, replaceOpenWorld } from "./closing";
 import { ConsentScreen } from "./ConsentScreen";
@@ -134,6 +134,7 @@ export function App({ launch }: { launch: Launch }) {
   const { updateChapter, updateEntity } = kestrelStore.getState();
   const restored = () => countUsage("versionRestores");
   const cardShared = () => countUsage("cardsShared");
+  const countEntityCreated = () => countUsage("entitiesCreated");
 
   return (
     <div className="app-shell">
@@ -206,6 +207,7 @@ export function App({ launch }: { launch: Launch }) {
                   scrollResetKey={view.scrollResetKey}
                   onToggleHistory={toggleHistory}
                   onShare={setShare}
+                  onEntityCreated={countEntityCreated}
                   isNew={view.newRecordId === chapter.id}
                 />
               )}

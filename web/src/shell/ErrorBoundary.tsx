@@ -1,6 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { getMessages } from "../i18n";
-import { writeAutosave } from "../store/autosave";
+import { writeAutosave } from "../store/file/autosave";
 import { bestEffort } from "../ui/bestEffort";
 
 interface ErrorBoundaryState {

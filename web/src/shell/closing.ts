@@ -2,9 +2,9 @@
 // the window's close request, replacing the open world, and deleting it.
 
 import { getMessages } from "../i18n";
-import { deleteAutosave, replaceDiscardingChanges } from "../store/autosave";
+import { deleteAutosave, replaceDiscardingChanges } from "../store/file/autosave";
 import { kestrelStore } from "../store/kestrelStore";
-import { deleteWorldFile, saveWorld } from "../store/fileOperations";
+import { deleteWorldFile, saveWorld } from "../store/file/fileOperations";
 import { confirmDialog, showError } from "../ui/dialogs";
 import { getHost, type CloseRequest } from "../host";
 

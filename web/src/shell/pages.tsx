@@ -1,28 +1,27 @@
 // The page modules that the shell hosts. The pages, the entry and tag pages,
-// the share card's dialog and the editor (editor/editorModule.tsx) are modules
+// the share card's dialog and the editor (editor/chapter/editorModule.tsx) are modules
 // of their own, each loaded the first time it is shown: the start screen needs
 // none of them. The rest belong to
 // the main module.
 
 import { lazy } from "react";
 
-export const SearchPanel = lazy(() => import("../editor/SearchPanel"));
-export const ContentVersionPanel = lazy(() => import("../editor/ContentVersionPanel"));
-export const WritingStatsPage = lazy(() => import("../insights/WritingStatsPage"));
-export const ConnectionMapPage = lazy(() => import("../insights/ConnectionMapPage"));
-export const WelcomePanel = lazy(() => import("../insights/WelcomePanel"));
+export const SearchPanel = lazy(() => import("../editor/search/SearchPanel"));
+export const ContentVersionPanel = lazy(() => import("../editor/history/ContentVersionPanel"));
+export const WritingStatsPage = lazy(() => import("../insights/stats/WritingStatsPage"));
+export const ConnectionMapPage = lazy(() => import("../insights/map/ConnectionMapPage"));
+export const WelcomePanel = lazy(() => import("../insights/overview/WelcomePanel"));
 export const SettingsPage = lazy(() => import("./SettingsPage"));
 export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));
 export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSidebar"));
 
-export const EntityPage = lazy(() => import("../editor/EntityPage").then((m) => ({ default: m.EntityPage })));
-export const TagPage = lazy(() => import("../editor/TagPage").then((m) => ({ default: m.TagPage })));
+export const EntityPage = lazy(() => import("../editor/entity/EntityPage").then((m) => ({ default: m.EntityPage })));
+export const TagPage = lazy(() => import("../editor/tags/TagPage").then((m) => ({ default: m.TagPage })));
 export const ShareCardModal = lazy(() => import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })));
 
-export { ChapterEditor, loadEditorModule } from "../editor/editorModule";
-export { TagInput } from "../editor/TagInput";
-export { quoteCardContent, type ShareCardContent } from "../share/shareCard";
+export { loadEditorModule } from "../editor/chapter/editorModule";
+export type { ShareCardContent } from "../share/shareCard";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding } from "./Onboarding";
 export { UpdateNotice } from "./UpdateNotice";

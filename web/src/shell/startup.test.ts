@@ -6,7 +6,7 @@ import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui
 import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
 import { createWorldNamed } from "./chrome/StartScreen";
-import { writeAutosave } from "../store/autosave";
+import { writeAutosave } from "../store/file/autosave";
 import { listRecentFiles } from "../store/preferences";
 import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "./testing";
 import { settle } from "../testing/page";

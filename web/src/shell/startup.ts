@@ -2,11 +2,11 @@
 
 import { hostEvents } from "../host";
 import { getMessages, whenLocaleChosen } from "../i18n";
-import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/autosave";
+import { deleteAutosave, isNewerAutosave, readAutosave } from "../store/file/autosave";
 import { kestrelStore } from "../store/kestrelStore";
 import type { World } from "../store/records";
-import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/fileOperations";
-import { prepareWorldEncoding } from "../store/worldEncoder";
+import { openWorldFile, reopenLastWorld, takePendingFile } from "../store/file/fileOperations";
+import { prepareWorldEncoding } from "../store/file/worldEncoder";
 import { replaceOpenWorld } from "./closing";
 import { askConfirm, showError } from "../ui/dialogs";
 import { bestEffort } from "../ui/bestEffort";

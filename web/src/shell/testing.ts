@@ -1,7 +1,7 @@
 // Helpers for the shell's tests.
 
-import { writeWorldFile } from "../store/fileOperations";
-import { worldSchemaVersion } from "../store/worldFormat";
+import { writeWorldFile } from "../store/file/fileOperations";
+import { worldSchemaVersion } from "../store/file/worldFormat";
 import type { World } from "../store/records";
 import type { FakeHost } from "../host/fake";
 

@@ -4,7 +4,7 @@
 import type { DocNode } from "./doc";
 import { kestrelStore } from "./kestrelStore";
 import { decodeSnapshot, type SnapshotPayload } from "./snapshots";
-import { isDocNode } from "./worldFormat";
+import { isDocNode } from "./file/worldFormat";
 
 export interface ContentHistoryEntry {
   timestamp: string;

@@ -5,7 +5,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { getMessages, useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { fileDisplayName, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
-import { openWorldFile, openWorldWithPicker } from "../../store/fileOperations";
+import { openWorldFile, openWorldWithPicker } from "../../store/file/fileOperations";
 import { showError } from "../../ui/dialogs";
 import { countUsage } from "../usage";
 

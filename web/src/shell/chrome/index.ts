@@ -16,4 +16,4 @@ export {
   type ProjectCommands,
 } from "./projectCommands";
 export { installShortcuts, useShortcuts, shortcutTable } from "./shortcuts";
-export { bookExports, type BookExports } from "./bookExports";
+export { bookExports, type BookExports } from "../../publish/bookExports";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { parseWorldFile, serializeWorldFile } from "../../store/worldFormat";
+import { parseWorldFile, serializeWorldFile } from "../../store/file/worldFormat";
 import { freshPage, openWorld } from "../../testing/page";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../../ui/dialogs";
@@ -10,9 +10,7 @@ import { autosaveFile, putAutosave } from "../testing";
 import { buildWorld } from "../../testing/world";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
-import { currentAnnouncement } from "../../ui/announcer";
-import { publishUiStore } from "../../publish/workspace/publishUiStore";
-import type { BookExports } from "./bookExports";
+import type { BookExports } from "../../publish/bookExports";
 import { createProjectCommands, type ProjectCommandContext } from "./projectCommands";
 
 const chimes = vi.hoisted(() => ({ played: [] as string[] }));
@@ -265,9 +263,9 @@ describe("New chapter and New entry", () => {
   });
 });
 
+// What the export commands do is tested in publish/exportCommands.test.ts; here, what the shell adds.
 describe("export handlers", () => {
-  type Answers = { [K in keyof BookExports]?: Awaited<ReturnType<BookExports[K]>> | Error };
-  const exportsAnswering = (answers: Answers): BookExports => {
+  const exportsAnswering = (answers: Partial<Record<keyof BookExports, unknown>>): BookExports => {
     const answer = (key: keyof BookExports) => async () => {
       const a = answers[key];
       if (a instanceof Error) throw a;
@@ -283,96 +281,26 @@ describe("export handlers", () => {
   };
 
   it.each([
-    ["an EPUB", { exportBook: "epub" }, "onExport", 1, ["export"], []],
-    ["a PDF", { exportBook: "pdf" }, "onExport", 0, ["export"], []],
-    ["a cancelled export", { exportBook: null }, "onExport", 0, [], []],
-    ["a glossary in EPUB", { exportGlossaryOnly: "epub" }, "onExportGlossary", 0, ["export"], []],
-    ["a reviewed-only EPUB", { exportReviewedOnly: "epub" }, "onExportReviewed", 0, ["export"], []],
-    ["no reviewed chapter", { exportReviewedOnly: "none" }, "onExportReviewed", 0, [], ["Nenhum capítulo foi marcado como revisado ainda."]],
-    ["EPUB and PDF", { exportEpubAndPdf: ["epub", "pdf"] }, "onExportEpubAndPdf", 1, ["export"], []],
-    [
-      "EPUB with the PDF dialog cancelled",
-      { exportEpubAndPdf: ["epub"] },
-      "onExportEpubAndPdf",
-      1,
-      ["export"],
-      ["O EPUB foi salvo. O PDF não — a escolha do arquivo foi cancelada."],
-    ],
-    ["the EPUB dialog cancelled", { exportEpubAndPdf: [] }, "onExportEpubAndPdf", 0, [], []],
-  ] as const)("%s: counts, chimes and notices", async (_name, answers, handler, epubs, played, notices) => {
-    const { commands, flags } = commandsWith({ exports: exportsAnswering(answers as Answers) });
+    ["an EPUB", { exportBook: "epub" }, "onExport", 1, ["export"]],
+    ["a PDF", { exportBook: "pdf" }, "onExport", 0, ["export"]],
+    ["a cancelled export", { exportBook: null }, "onExport", 0, []],
+    ["a glossary in EPUB", { exportGlossaryOnly: "epub" }, "onExportGlossary", 0, ["export"]],
+    ["no reviewed chapter", { exportReviewedOnly: "none" }, "onExportReviewed", 0, []],
+    ["EPUB with the PDF dialog cancelled", { exportEpubAndPdf: ["epub"] }, "onExportEpubAndPdf", 1, ["export"]],
+    ["a failure after the EPUB was written", { exportEpubAndPdf: new Error("pdf broke") }, "onExportEpubAndPdf", 0, []],
+  ] as const)("%s: counts and chimes", async (_name, answers, handler, epubs, played) => {
+    const { commands, flags } = commandsWith({ exports: exportsAnswering(answers) });
     await commands[handler]();
     expect((await counters()).epubExports).toBe(epubs);
     expect(chimes.played).toEqual(played);
-    expect(host.messages).toEqual(notices.map((text) => ({ text, options: { title: "Preparar publicação" } })));
     expect(flags).toEqual([true, false]);
   });
 
-  it("a failure after the EPUB was written counts nothing, chimes nothing and shows the export error", async () => {
-    const { commands, flags } = commandsWith({ exports: exportsAnswering({ exportEpubAndPdf: new Error("pdf broke") }) });
-    await commands.onExportEpubAndPdf();
-    expect(host.messages).toEqual([
-      { text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } },
-    ]);
-    expect([chimes.played, (await counters()).epubExports, flags]).toEqual([[], 0, [true, false]]);
-  });
-
-  it("an export that wrote a book names its file in the footer and the live region; a failure says so there and clears the note", async () => {
-    let files: string[] = [];
-    const exports = {
-      exportBook: async () => {
-        files = ["/home/user/Livros/Saga - 2026.epub"];
-        return "epub";
-      },
-      exportEpubAndPdf: async () => {
-        files = ["/home/user/Saga.epub"];
-        throw new Error("pdf broke");
-      },
-      takeWrittenFiles: async () => files.splice(0),
-    } as unknown as BookExports;
-    const { commands } = commandsWith({ exports });
-    const started = commands.onExport();
-    expect(currentAnnouncement()).toBe("Exportando…");
-    await started;
-    expect(publishUiStore.getState().exportNote).toBe("Livro gravado em Saga - 2026.epub.");
-    expect(currentAnnouncement()).toBe("Livro gravado em Saga - 2026.epub.");
-
-    await commands.onExportEpubAndPdf();
-    expect(publishUiStore.getState().exportNote).toBeNull();
-    expect(currentAnnouncement()).toBe("Não foi possível exportar: Error: pdf broke");
-    expect(host.messages).toEqual([{ text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } }]);
-
-    // A cancelled export says nothing new.
-    await commandsWith({ exports: exportsAnswering({ exportBook: null }) }).commands.onExport();
-    expect(publishUiStore.getState().exportNote).toBeNull();
-  });
-
-  it("overlapping exports keep the workspace busy until the last has ended, whichever ends first", async () => {
-    for (const order of [
-      [0, 1],
-      [1, 0],
-    ]) {
-      const ends: Array<(format: "epub" | "pdf") => void> = [];
-      const pending = () => new Promise<"epub" | "pdf">((resolve) => ends.push(resolve));
-      const exports = { exportBook: pending, exportGlossaryOnly: pending, takeWrittenFiles: async () => [] } as unknown as BookExports;
-      const { commands, flags } = commandsWith({ exports });
-      const first = commands.onExport();
-      const second = commands.onExportGlossary();
-      await settle();
-      expect(flags).toEqual([true]);
-      ends[order[0]]("epub");
-      await (order[0] === 0 ? first : second);
-      expect(flags).toEqual([true]);
-      ends[order[1]]("pdf");
-      await Promise.all([first, second]);
-      expect(flags).toEqual([true, false]);
-      // A later export starts busy again.
-      const third = commands.onExport();
-      await settle();
-      ends[2]("epub");
-      await third;
-      expect(flags).toEqual([true, false, true, false]);
-    }
+  it("chime only with sounds on", async () => {
+    const { commands, soundOff } = commandsWith({ exports: exportsAnswering({ exportBook: "epub" }) });
+    soundOff();
+    await commands.onExport();
+    expect([chimes.played, (await counters()).epubExports]).toEqual([[], 1]);
   });
 
   it("reach the book builders' export actions", async () => {

@@ -1,21 +1,20 @@
 // The shell's commands on the open world and its file: the project menu's
 // file commands, New chapter and New entry, the openers the top bar and the
-// sidebar reach, and the export handlers of the publish workspace. Each
-// command reports its own failures in the error box, so callers (the
-// keyboard shortcuts among them) never need to wait for one.
+// sidebar reach, and the publish workspace's export commands (publish/),
+// with the shell's chime and usage count. Each command reports its own
+// failures in the error box, so callers (the keyboard shortcuts among them)
+// never need to wait for one.
 
 import { useMemo, useRef } from "react";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
-import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/fileOperations";
-import { announce } from "../../ui/announcer";
+import { duplicateWorld, openWorldWithPicker, saveWorld, saveWorldAs } from "../../store/file/fileOperations";
 import { showError } from "../../ui/dialogs";
-import { publishUiStore } from "../../publish/workspace/publishUiStore";
-import { getHost } from "../../host";
+import { createExportCommands, type ExportCommands } from "../../publish/exportCommands";
 import { playExportChime, playSaveChime } from "../sounds";
 import { countUsage, type UsageCounterName } from "../usage";
 import { tellWhySaveFailed } from "../closing";
-import { bookExports as defaultExports, type BookExports } from "./bookExports";
+import { bookExports as defaultExports, type BookExports } from "../../publish/bookExports";
 
 /** What the commands need of the application root. */
 export interface ProjectCommandContext {
@@ -45,7 +44,7 @@ export interface ProjectCommandContext {
   exports?: BookExports;
 }
 
-export interface ProjectCommands {
+export interface ProjectCommands extends ExportCommands {
   onNew(): Promise<void>;
   onOpen(): Promise<void>;
   onSave(): Promise<void>;
@@ -59,14 +58,7 @@ export interface ProjectCommands {
   onOpenOverview(): void;
   onAddChapter(): void;
   onAddEntity(categoryId: string): void;
-  onExport(settings?: unknown): Promise<void>;
-  onExportGlossary(): Promise<void>;
-  onExportReviewed(): Promise<void>;
-  onExportEpubAndPdf(): Promise<void>;
 }
-
-/** The last part of a path, the file's own name. */
-const fileNameOf = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 /** Counts without waiting; a failed count is reported to nobody. */
 function count(name: UsageCounterName): void {
@@ -87,35 +79,12 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
     }
   };
 
-  /** A plain notice in the native message box, titled as the publish workspace. */
-  const notice = (text: string) => getHost().dialog.message(text, { title: getMessages().publish.title });
-
-  // Exports may overlap (the split menu stays usable while one runs): the
-  // workspace is busy from the first start until the last one has ended.
-  // What the footer and the live region say of it: started, then the files
-  // written.
-  let running = 0;
-  const exporting = async (run: () => Promise<void>) => {
-    if (running++ === 0) ctx.setExporting(true);
-    const t = () => getMessages().publish;
-    announce(t().exporting);
-    try {
-      await run();
-      const files = await exports().takeWrittenFiles();
-      if (files.length > 0) {
-        const note = t().exported(files.map(fileNameOf).join(", "));
-        publishUiStore.getState().setExportNote(note);
-        announce(note);
-      }
-    } catch (error) {
-      await exports().takeWrittenFiles().catch(() => []);
-      publishUiStore.getState().setExportNote(null);
-      // The error box tells why, and says it to the live region too.
-      await showError(getMessages().errors.export, error);
-    } finally {
-      if (--running === 0) ctx.setExporting(false);
-    }
-  };
+  const exportCommands = createExportCommands({
+    setExporting: (flag) => ctx.setExporting(flag),
+    exports,
+    written: () => chime(playExportChime),
+    epubWritten: () => count("epubExports"),
+  });
 
   return {
     onNew: async () => {
@@ -160,34 +129,7 @@ export function createProjectCommands(ctx: ProjectCommandContext): ProjectComman
       count("entitiesCreated");
       ctx.showNewEntity(entity.id);
     },
-    onExport: () =>
-      exporting(async () => {
-        const format = await exports().exportBook();
-        if (format === null) return;
-        if (format === "epub") count("epubExports");
-        chime(playExportChime);
-      }),
-    onExportGlossary: () =>
-      exporting(async () => {
-        if ((await exports().exportGlossaryOnly()) !== null) chime(playExportChime);
-      }),
-    onExportReviewed: () =>
-      exporting(async () => {
-        const answer = await exports().exportReviewedOnly();
-        if (answer === null) return;
-        if (answer === "none") await notice(getMessages().publish.noReviewedChapters);
-        else chime(playExportChime);
-      }),
-    onExportEpubAndPdf: () =>
-      exporting(async () => {
-        const written = await exports().exportEpubAndPdf();
-        if (written === null) return;
-        if (written.includes("epub")) {
-          count("epubExports");
-          chime(playExportChime);
-        }
-        if (written.length === 1) await notice(getMessages().publish.epubAndPdfPartial);
-      }),
+    ...exportCommands,
   };
 }
 

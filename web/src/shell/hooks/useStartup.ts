@@ -4,7 +4,7 @@
 // sequence has ended.
 
 import { useEffect, useRef, useState } from "react";
-import { startAutosave } from "../../store/autosave";
+import { startAutosave } from "../../store/file/autosave";
 import { runStartupFileSequence } from "../startup";
 
 export function useStartup(run: () => Promise<void> = runStartupFileSequence, autosave: () => () => void = startAutosave): boolean {

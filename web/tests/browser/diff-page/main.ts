@@ -1,8 +1,8 @@
 // A page that exposes the version panel's word difference, worked out on
 // this thread and in the diff worker, so the tests can compare the two.
 
-import { DiffRunner, lastDiffRanIn } from "../../../src/editor/diffRunner";
-import { changedSegments } from "../../../src/editor/wordDiff";
+import { DiffRunner, lastDiffRanIn } from "../../../src/editor/history/diffRunner";
+import { changedSegments } from "../../../src/editor/history/wordDiff";
 
 declare global {
   interface Window {

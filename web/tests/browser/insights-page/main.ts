@@ -1,12 +1,12 @@
 // A page that exposes the connection-map picture and the layout it uses, so
 // the tests can paint a world and read the pixels back.
 
-import { renderConnectionMapPng } from "../../../src/insights/picture";
-import { buildWorldGraph } from "../../../src/insights/graph";
-import { layoutChapterGraph, placeChapterLayout, prepareChapterLayout } from "../../../src/insights/chapterLayout";
-import { buildChapterGraph } from "../../../src/insights/graph";
-import { layoutWorldGraph, placeWorldLayout, prepareWorldLayout, type MapMode } from "../../../src/insights/layout";
-import { LayoutRunner, lastLayoutRanIn } from "../../../src/insights/layoutRunner";
+import { renderConnectionMapPng } from "../../../src/insights/map/picture";
+import { buildWorldGraph } from "../../../src/insights/map/graph/graph";
+import { layoutChapterGraph, placeChapterLayout, prepareChapterLayout } from "../../../src/insights/map/layout/chapterLayout";
+import { buildChapterGraph } from "../../../src/insights/map/graph/graph";
+import { layoutWorldGraph, placeWorldLayout, prepareWorldLayout, type MapMode } from "../../../src/insights/map/layout/layout";
+import { LayoutRunner, lastLayoutRanIn } from "../../../src/insights/map/layout/layoutRunner";
 import { seeded } from "../../../src/testing/world";
 import type { World } from "../../../src/store/records";
 

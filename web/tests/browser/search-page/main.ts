@@ -1,9 +1,9 @@
 // A page that runs the search page's searches both in the search worker and
 // on its own thread, so the tests can compare the answers.
 
-import { buildSearchRecords, searchTexts, type SearchAnswer } from "../../../src/editor/search";
-import { TextIndex } from "../../../src/editor/searchIndex";
-import { SearchRunner, type ShownSearch } from "../../../src/editor/searchRunner";
+import { buildSearchRecords, searchTexts, type SearchAnswer } from "../../../src/editor/search/search";
+import { TextIndex } from "../../../src/editor/search/searchIndex";
+import { SearchRunner, type ShownSearch } from "../../../src/editor/search/searchRunner";
 import type { World } from "../../../src/store/records";
 
 /** Each query answered in the worker, one after the other, beside the same search on this thread. */
