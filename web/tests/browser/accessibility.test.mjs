@@ -402,13 +402,13 @@ describe("the [[ menu and the mentions by keyboard", () => {
   });
 });
 
-/** Whether anything of the page scrolls sideways: the page itself, or any box wider than it shows. */
+/** Whether anything of the page scrolls sideways: the page itself, or any box wider than it shows (but the map and the cover stage, pictures that keep their size). */
 const sideways = (page) =>
   page.evaluate(() => {
     const wide = [document.scrollingElement, ...document.querySelectorAll("body *")].filter((el) => {
       const s = getComputedStyle(el);
       const scrolls = el === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
-      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .ProseMirror pre");
+      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .publish-cover-stage, .ProseMirror pre");
     });
     return wide.map((el) => `${el.tagName}.${el.className} ${el.scrollWidth}>${el.clientWidth}`);
   });
@@ -635,6 +635,16 @@ describe("small windows, large text and wide spacing", () => {
         await page.locator(shows).waitFor();
         await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
         await measure(name);
+      }
+      // Each section of the publish page.
+      const sections = await page.locator(".publish-rail-item").count();
+      for (let s = 1; s < sections; s++) {
+        await (await sidebar()).locator(".publish-rail-item").nth(s).click();
+        await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+        // The drawer stays open over a section chosen in it.
+        if (narrow) await page.keyboard.press("Escape");
+        await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
+        await measure(`publish section ${s}`);
       }
       assert.deepEqual(faults, []);
     });
