@@ -149,13 +149,18 @@ interface Failure {
   ratio: number;
 }
 
+/** The rules that draw in a theme: the dark theme's own rules only in the dark one, and none that draws no readable colour. */
+const themeRules = (theme: Theme) =>
+  allRules.filter((rule) => {
+    if (notText(rule)) return false;
+    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
+    return !(darkOnly && theme === "light");
+  });
+
 function failures(theme: Theme): Failure[] {
   const values = tokens(theme);
   const found: Failure[] = [];
-  for (const rule of allRules) {
-    if (notText(rule)) continue;
-    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
-    if (darkOnly && theme === "light") continue;
+  for (const rule of themeRules(theme)) {
     const colorValue = rule.declarations.get("color");
     if (colorValue === undefined) continue;
     const text = resolve(colorValue, values);
@@ -241,10 +246,7 @@ const insideGrounds = [...grounds, "--color-active"];
 function edgeFailures(theme: Theme): Failure[] {
   const values = tokens(theme);
   const found: Failure[] = [];
-  for (const rule of allRules) {
-    if (notText(rule)) continue;
-    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
-    if (darkOnly && theme === "light") continue;
+  for (const rule of themeRules(theme)) {
     if (!focusRule(rule) && !styleControl(rule)) continue;
     const inside = (rule.declarations.get("outline-offset") ?? "").trim().startsWith("-");
     const ownBackground = rule.declarations.get("background-color") ?? rule.declarations.get("background");
