@@ -265,7 +265,7 @@ function edgeFailures(theme: Theme): Failure[] {
 describe("the edges of the controls and the focus indicators", () => {
   it("finds the controls and the focus rules it measures", () => {
     const measured = allRules.filter((r) => (styleControl(r) || focusRule(r)) && edgeColours(r).length > 0).map((r) => r.selector);
-    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch"]) {
+    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch", ".search-input", ".theme-toggle"]) {
       expect(measured, selector).toContain(selector);
     }
     expect(measured.some((s) => s.startsWith("button:focus-visible"))).toBe(true);
