@@ -199,8 +199,9 @@ const controlClasses = (() => {
     }
   }
   // What the page draws in place of a control it hides (a check box's and a
-  // radio's box), and the frame that holds a segmented choice's buttons.
-  for (const drawn of ["publish-check-box", "publish-radio-dot", "settings-segmented"]) found.add(drawn);
+  // radio's box), the frame that holds a segmented choice's buttons, and the
+  // rich-text editing surface.
+  for (const drawn of ["publish-check-box", "publish-radio-dot", "settings-segmented", "chapter-editor-content"]) found.add(drawn);
   return found;
 })();
 
@@ -265,7 +266,7 @@ function edgeFailures(theme: Theme): Failure[] {
 describe("the edges of the controls and the focus indicators", () => {
   it("finds the controls and the focus rules it measures", () => {
     const measured = allRules.filter((r) => (styleControl(r) || focusRule(r)) && edgeColours(r).length > 0).map((r) => r.selector);
-    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch", ".search-input", ".theme-toggle"]) {
+    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch", ".search-input", ".theme-toggle", ".entity-page-main .chapter-editor-content"]) {
       expect(measured, selector).toContain(selector);
     }
     expect(measured.some((s) => s.startsWith("button:focus-visible"))).toBe(true);
