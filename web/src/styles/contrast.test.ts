@@ -2,7 +2,8 @@
 // colour a rule sets, in both themes, against the background the same rule
 // sets, else against each of the page's grounds (canvas, surface, raised
 // surface, sidebar). Normal text needs 4.5:1, large text (24 px, or 18.66 px
-// bold) 3:1.
+// bold) 3:1. The edges of the controls, the focus indicators and the icons
+// that carry meaning need 3:1 against the grounds they stand on.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -115,7 +116,16 @@ const groundOf: Record<string, string> = {
 };
 
 /** Rules whose colour is an icon's, which needs 3:1 as a graphic that carries meaning. */
-const icons = new Set([".publish-layer-remove", ".publish-layer-remove:hover"]);
+const icons = new Set([
+  ".publish-layer-remove",
+  ".publish-layer-remove:hover",
+  ".publish-validation-item.ok .publish-validation-mark",
+  ".publish-validation-item.warning .publish-validation-mark",
+  ".publish-validation-item.error .publish-validation-mark",
+]);
+
+/** Rules whose literal colour stands on the page's grounds all the same (a verdict shown in a panel). */
+const literalOnGrounds = new Set([".publish-contrast-pass", ".publish-contrast-fail"]);
 
 /** Whether the rule's text is large: at least 24 px, or 18.66 px in bold. */
 function large(rule: Rule): boolean {
@@ -139,13 +149,18 @@ interface Failure {
   ratio: number;
 }
 
+/** The rules that draw in a theme: the dark theme's own rules only in the dark one, and none that draws no readable colour. */
+const themeRules = (theme: Theme) =>
+  allRules.filter((rule) => {
+    if (notText(rule)) return false;
+    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
+    return !(darkOnly && theme === "light");
+  });
+
 function failures(theme: Theme): Failure[] {
   const values = tokens(theme);
   const found: Failure[] = [];
-  for (const rule of allRules) {
-    if (notText(rule)) continue;
-    const darkOnly = /\[data-theme="dark"\]/.test(rule.selector) || /prefers-color-scheme:\s*dark/.test(rule.media);
-    if (darkOnly && theme === "light") continue;
+  for (const rule of themeRules(theme)) {
     const colorValue = rule.declarations.get("color");
     if (colorValue === undefined) continue;
     const text = resolve(colorValue, values);
@@ -155,7 +170,7 @@ function failures(theme: Theme): Failure[] {
     const background = ownBackground === undefined ? null : resolve(ownBackground, values);
     // A literal colour without its own ground stands on a ground this sheet
     // does not know (a category's colour, a picture): the page tests measure it.
-    if (!background && !tokenText) continue;
+    if (!background && !tokenText && !icons.has(rule.selector) && !literalOnGrounds.has(rule.selector)) continue;
     const fixed = groundOf[rule.selector];
     const under = fixed ? [resolve(`var(${fixed})`, values)!] : background && background[3] === 1 ? [background] : grounds.map((g) => resolve(`var(${g})`, values)!).map((g) => (background ? over(background, g) : g));
     const needed = large(rule) || icons.has(rule.selector) ? 3 : 4.5;
@@ -166,6 +181,104 @@ function failures(theme: Theme): Failure[] {
   }
   return found;
 }
+
+/** The classes the page puts on its controls: on a field, a chooser, a text area, a button, or a component that draws a button. */
+const controlClasses = (() => {
+  const found = new Set<string>();
+  const sources = (dir: string): string[] =>
+    fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+      const full = path.join(dir, e.name);
+      return e.isDirectory() ? sources(full) : /\.tsx$/.test(e.name) && !/\.test\./.test(e.name) ? [full] : [];
+    });
+  for (const file of sources(src)) {
+    const text = fs.readFileSync(file, "utf8");
+    for (const m of text.matchAll(/className=(\{(?:[^{}]|\{(?:[^{}]|\{[^{}]*\})*\})*\}|"[^"]*")/g)) {
+      const tag = [...text.slice(0, m.index).matchAll(/<([A-Za-z][\w.]*)/g)].at(-1)?.[1] ?? "";
+      if (!/^(input|select|textarea|button)$|Button$/.test(tag)) continue;
+      for (const literal of m[1].matchAll(/["'`]([^"'`]*)["'`]/g)) for (const word of literal[1].split(/\s+/)) if (/^[a-z][\w-]*$/.test(word)) found.add(word);
+    }
+  }
+  // What the page draws in place of a control it hides (a check box's and a
+  // radio's box), the frame that holds a segmented choice's buttons, and the
+  // rich-text editing surface.
+  for (const drawn of ["publish-check-box", "publish-radio-dot", "settings-segmented", "chapter-editor-content"]) found.add(drawn);
+  return found;
+})();
+
+/** The compound a selector styles: its last one, past every combinator. */
+const subject = (selector: string) => {
+  let depth = 0;
+  let start = 0;
+  for (let i = 0; i < selector.length; i++) {
+    const c = selector[i];
+    if (c === "(") depth++;
+    else if (c === ")") depth--;
+    else if (depth === 0 && /[\s>+~]/.test(c)) start = i + 1;
+  }
+  return selector.slice(start);
+};
+
+/** Whether a rule styles a control: its subject is a form element, or its first class is a control's. */
+const styleControl = (rule: Rule) =>
+  rule.selector.split(",").some((one) => {
+    const compound = subject(one.trim());
+    if (/^(input|select|textarea|button)\b/.test(compound)) return true;
+    const first = /\.([\w-]+)/.exec(compound)?.[1];
+    return first !== undefined && controlClasses.has(first);
+  });
+
+const focusRule = (rule: Rule) => /:focus/.test(rule.selector);
+
+/** The colours a rule draws edges with: borders, outlines and (for focus) strokes. */
+function edgeColours(rule: Rule): { property: string; value: string }[] {
+  const found: { property: string; value: string }[] = [];
+  for (const [property, value] of rule.declarations) {
+    const edge = /^(border(-(top|right|bottom|left))?(-color)?|outline(-color)?)$/.test(property) || (property === "stroke" && focusRule(rule));
+    if (!edge) continue;
+    const colour = /var\(--[\w-]+\)|#[0-9a-f]{3,8}\b|\b(white|black)\b/i.exec(value)?.[0];
+    if (colour) found.push({ property, value: colour });
+  }
+  return found;
+}
+
+/** A ring drawn inside its box may also stand on the chosen item's ground. */
+const insideGrounds = [...grounds, "--color-active"];
+
+function edgeFailures(theme: Theme): Failure[] {
+  const values = tokens(theme);
+  const found: Failure[] = [];
+  for (const rule of themeRules(theme)) {
+    if (!focusRule(rule) && !styleControl(rule)) continue;
+    const inside = (rule.declarations.get("outline-offset") ?? "").trim().startsWith("-");
+    const ownBackground = rule.declarations.get("background-color") ?? rule.declarations.get("background");
+    for (const { property, value } of edgeColours(rule)) {
+      // An edge in the control's own fill is part of the fill, not a boundary.
+      if (ownBackground !== undefined && ownBackground.trim() === value) continue;
+      const edge = resolve(value, values);
+      if (!edge) continue;
+      const ratio = Math.min(...(inside ? insideGrounds : grounds).map((g) => resolve(`var(${g})`, values)!).map((ground) => contrast(over(edge, ground), ground)));
+      if (ratio < 3) found.push({ where: `${rule.file} ${rule.selector} (${property} ${value})`, theme, ratio: Math.round(ratio * 100) / 100 });
+    }
+  }
+  return found;
+}
+
+describe("the edges of the controls and the focus indicators", () => {
+  it("finds the controls and the focus rules it measures", () => {
+    const measured = allRules.filter((r) => (styleControl(r) || focusRule(r)) && edgeColours(r).length > 0).map((r) => r.selector);
+    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch", ".search-input", ".theme-toggle", ".entity-page-main .chapter-editor-content"]) {
+      expect(measured, selector).toContain(selector);
+    }
+    expect(measured.some((s) => s.startsWith("button:focus-visible"))).toBe(true);
+    expect(measured).not.toContain(".help-section");
+    const light = tokens("light");
+    expect(contrast(resolve("var(--color-border)", light)!, resolve("var(--color-surface)", light)!)).toBeLessThan(3);
+  });
+
+  it.each(["light", "dark"] as const)("reach 3:1 on their grounds in the %s theme", (theme) => {
+    expect(edgeFailures(theme)).toEqual([]);
+  });
+});
 
 describe("the text colours of the stylesheets", () => {
   it("finds the rules, the tokens of both themes and the pairs it measures", () => {

@@ -402,15 +402,116 @@ describe("the [[ menu and the mentions by keyboard", () => {
   });
 });
 
-/** Whether anything of the page scrolls sideways: the page itself, or any box wider than it shows. */
+/** Whether anything of the page scrolls sideways: the page itself, or any box wider than it shows (but the map and the cover stage, pictures that keep their size). */
 const sideways = (page) =>
   page.evaluate(() => {
     const wide = [document.scrollingElement, ...document.querySelectorAll("body *")].filter((el) => {
       const s = getComputedStyle(el);
       const scrolls = el === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
-      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .ProseMirror pre");
+      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .publish-cover-stage, .ProseMirror pre");
     });
     return wide.map((el) => `${el.tagName}.${el.className} ${el.scrollWidth}>${el.clientWidth}`);
+  });
+
+/**
+ * What an author would find cut off or overlapped, measured on the page's
+ * real layout: a control or a text that lies outside the window, or outside
+ * a box that clips it without scrolling; a text that does not fit the box
+ * that hides its overflow, unless the box names the whole text in its title;
+ * two controls or texts drawn over each other. While a dialog is open only
+ * the dialog counts: the rest lies under its veil. The map's drawing and the
+ * cover picture are pictures, not text.
+ */
+const cutOrOverlapped = (page) =>
+  page.evaluate(() => {
+    const faults = [];
+    const modal = document.querySelector(".modal-card, .onboarding-card");
+    const scope = modal ?? document.body;
+    const name = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} "${(el.textContent ?? "").trim().slice(0, 24)}"`;
+    const shown = (el) => {
+      if (el.closest("[inert], [aria-hidden='true'], .visually-hidden, .publish-visually-hidden, .map-body, .cover-preview, .share-card-preview, .ProseMirror pre")) return false;
+      const s = getComputedStyle(el);
+      const r = el.getBoundingClientRect();
+      return s.visibility !== "hidden" && r.width > 0 && r.height > 0;
+    };
+    const control = (el) => el.matches("button, input, select, textarea, a[href], [role='button'], [role='option'], [role='tab']");
+    const holdsText = (el) => [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
+    const items = [...scope.querySelectorAll("*")].filter((el) => (control(el) || (holdsText(el) && !el.closest("button, [role='button'], a[href], select"))) && shown(el));
+    const vw = document.documentElement.clientWidth;
+    /** The element's box, widened to its own text where the text runs out of it. */
+    const extent = (el) => {
+      const r = el.getBoundingClientRect();
+      let { left, top, right, bottom } = r;
+      for (const n of el.childNodes) {
+        if (n.nodeType !== Node.TEXT_NODE || n.textContent.trim() === "") continue;
+        const range = document.createRange();
+        range.selectNodeContents(n);
+        const t = range.getBoundingClientRect();
+        if (t.width === 0) continue;
+        left = Math.min(left, t.left);
+        top = Math.min(top, t.top);
+        right = Math.max(right, t.right);
+        bottom = Math.max(bottom, t.bottom);
+      }
+      return { left, top, right, bottom };
+    };
+    for (const el of items) {
+      const r = extent(el);
+      if (r.left < -1 || r.right > vw + 1) {
+        faults.push(`${name(el)} lies outside the window (${Math.round(r.left)}..${Math.round(r.right)} of ${vw})`);
+        continue;
+      }
+      for (let a = el.parentElement; a && a !== document.body; a = a.parentElement) {
+        const s = getComputedStyle(a);
+        const box = a.getBoundingClientRect();
+        const hidesX = /hidden|clip/.test(s.overflowX);
+        const hidesY = /hidden|clip/.test(s.overflowY);
+        if ((hidesX && (r.left < box.left - 1 || r.right > box.right + 1)) || (hidesY && (r.top < box.top - 1 || r.bottom > box.bottom + 1))) {
+          faults.push(`${name(el)} is cut off by ${name(a)}`);
+          break;
+        }
+      }
+    }
+    for (const el of items) {
+      const s = getComputedStyle(el);
+      if (!holdsText(el) || !/hidden|clip/.test(s.overflowX + s.overflowY)) continue;
+      const text = el.textContent.trim();
+      if (el.closest("[title]")?.getAttribute("title")?.includes(text)) continue;
+      if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) faults.push(`${name(el)} shows only part of its text (${el.scrollWidth}×${el.scrollHeight} in ${el.clientWidth}×${el.clientHeight})`);
+    }
+    // What shows of each: its line boxes, within the window and within every
+    // box around it that clips or scrolls (text scrolled away under a panel
+    // is not drawn over it).
+    const vh = document.documentElement.clientHeight;
+    const showing = (el) => {
+      let clip = { left: 0, top: 0, right: vw, bottom: vh };
+      for (let a = el; a.parentElement && getComputedStyle(a).position !== "fixed"; ) {
+        a = a.parentElement;
+        const s = getComputedStyle(a);
+        const r = a.getBoundingClientRect();
+        if (s.overflowX !== "visible") clip = { ...clip, left: Math.max(clip.left, r.left), right: Math.min(clip.right, r.right) };
+        if (s.overflowY !== "visible") clip = { ...clip, top: Math.max(clip.top, r.top), bottom: Math.min(clip.bottom, r.bottom) };
+      }
+      return [...el.getClientRects()]
+        .map((r) => ({ left: Math.max(r.left, clip.left), top: Math.max(r.top, clip.top), right: Math.min(r.right, clip.right), bottom: Math.min(r.bottom, clip.bottom) }))
+        .filter((r) => r.right - r.left > 0 && r.bottom - r.top > 0);
+    };
+    const parts = items.map((el) => [el, showing(el)]);
+    for (let i = 0; i < parts.length; i++) {
+      for (let j = i + 1; j < parts.length; j++) {
+        const [a, ps] = parts[i];
+        const [b, qs] = parts[j];
+        if (a.contains(b) || b.contains(a)) continue;
+        for (const p of ps) {
+          const q = qs.find((q) => Math.min(p.right, q.right) - Math.max(p.left, q.left) > 2 && Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 2);
+          if (q) {
+            faults.push(`${name(a)} and ${name(b)} overlap (${Math.round(Math.min(p.right, q.right) - Math.max(p.left, q.left))}×${Math.round(Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top))})`);
+            break;
+          }
+        }
+      }
+    }
+    return faults;
   });
 
 /** The box of the first element `selector` finds, and the window's size. */
@@ -420,23 +521,56 @@ const box = (page, selector) =>
     return r && { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight };
   }, selector);
 
-describe("small windows", () => {
-  for (const viewport of [
-    { width: 360, height: 500 },
-    { width: 640, height: 400 },
-  ]) {
-    it(`at ${viewport.width} × ${viewport.height} nothing scrolls sideways, the chapter title is usable, the version panel leaves the chapter, and every dialog's buttons can be reached`, async () => {
-      const page = await open({ locale: "pt", theme: "light", viewport });
-      suite.track(page);
-      await page.locator(".sidebar-rail").waitFor();
-      assert.deepEqual(await sideways(page), [], "overview");
+/** The text-spacing overrides an author's own style sheet may set (WCAG 1.4.12). */
+const textSpacing = `
+  * { line-height: 1.5 !important; letter-spacing: 0.12em !important; word-spacing: 0.16em !important; }
+  p { margin-bottom: 2em !important; }
+`;
 
-      await page.getByRole("button", { name: "Abrir menu" }).click();
-      await page.locator(".sidebar-drawer.open .chapter-row", { hasText: "Partida" }).click();
+describe("small windows, large text and wide spacing", () => {
+  for (const setting of [
+    { name: "a 360 × 500 window", viewport: { width: 360, height: 500 } },
+    { name: "the 1280 × 800 window at 200 %", viewport: { width: 640, height: 400 } },
+    { name: "a 320 px wide window", viewport: { width: 320, height: 640 } },
+    { name: "text twice its size (the root's font size doubled)", viewport: { width: 1280, height: 800 }, css: "html { font-size: 200% !important; }" },
+    { name: "wide text spacing", viewport: { width: 1280, height: 800 }, css: textSpacing },
+    { name: "wide text spacing in a 360 × 500 window", viewport: { width: 360, height: 500 }, css: textSpacing },
+  ]) {
+    it(`with ${setting.name} nothing is cut off, overlapped or scrolls sideways; the chapter title is usable, the version panel leaves the chapter, and every dialog's buttons can be reached`, async () => {
+      const { viewport } = setting;
+      const page = await open({
+        locale: "pt",
+        theme: "light",
+        viewport,
+        prepare: async (p) => {
+          if (setting.css) await p.addInitScript((css) => addEventListener("DOMContentLoaded", () => document.head.append(Object.assign(document.createElement("style"), { textContent: css }))), setting.css);
+        },
+      });
+      suite.track(page);
+      const faults = [];
+      const measure = async (label) => {
+        for (const f of await sideways(page)) faults.push(`[${label}] scrolls sideways: ${f}`);
+        for (const f of await cutOrOverlapped(page)) faults.push(`[${label}] ${f}`);
+      };
+      const narrow = viewport.width <= 900;
+      /** The sidebar, opened as a drawer in a narrow window. */
+      const sidebar = async () => {
+        if (narrow) {
+          await page.getByRole("button", { name: "Abrir menu" }).click();
+          await page.locator(".sidebar-drawer.open").waitFor();
+        }
+        return page.locator(".sidebar");
+      };
+      await page.locator(".welcome-panel").waitFor();
+      if (setting.css) assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).letterSpacing + getComputedStyle(document.documentElement).fontSize), "normal16px", "the setting's style sheet is in force");
+      await measure("overview");
+
+      await (await sidebar()).locator(".chapter-row", { hasText: "Partida" }).click();
       await page.locator(".chapter-title-input").waitFor();
+      await page.locator(".sidebar-drawer.open").waitFor({ state: "detached" });
       const title = await box(page, ".chapter-title-input");
       assert.ok(title.width >= 120 && title.right <= title.vw, `the chapter title is ${JSON.stringify(title)}`);
-      assert.deepEqual(await sideways(page), [], "chapter");
+      await measure("chapter");
 
       await page.locator(".history-toggle-button:not([aria-pressed])").click();
       await page.locator(".version-panel").waitFor();
@@ -445,8 +579,9 @@ describe("small windows", () => {
       const chapterPanel = await box(page, ".main-panel");
       const overlap = Math.max(0, Math.min(panel.right, chapterPanel.right) - Math.max(panel.left, chapterPanel.left)) * Math.max(0, Math.min(panel.bottom, chapterPanel.bottom) - Math.max(panel.top, chapterPanel.top));
       assert.equal(overlap, 0, `the version panel ${JSON.stringify(panel)} covers the chapter ${JSON.stringify(chapterPanel)}`);
-      assert.ok(chapterPanel.height >= 150 && chapterPanel.width >= 250, `the chapter keeps ${JSON.stringify(chapterPanel)}`);
-      assert.deepEqual(await sideways(page), [], "version panel");
+      // Beside the rail (72 px) in the narrowest window.
+      assert.ok(chapterPanel.height >= 150 && chapterPanel.width >= Math.min(250, viewport.width - 72), `the chapter keeps ${JSON.stringify(chapterPanel)}`);
+      await measure("version panel");
       await page.locator(".history-toggle-button:not([aria-pressed])").click();
       await page.locator(".version-panel").waitFor({ state: "detached" });
 
@@ -458,10 +593,7 @@ describe("small windows", () => {
           await page.locator(".editor-toolbar-share").click();
           await page.locator(".share-card-canvas").waitFor();
         }],
-        ["category", async () => {
-          await page.getByRole("button", { name: "Abrir menu" }).click();
-          await page.locator(".sidebar-drawer.open").getByRole("button", { name: "Nova categoria" }).click();
-        }],
+        ["category", async () => (await sidebar()).getByRole("button", { name: "Nova categoria" }).click()],
       ];
       for (const [name, openIt] of dialogs) {
         await openIt();
@@ -473,10 +605,48 @@ describe("small windows", () => {
         await last.scrollIntoViewIfNeeded();
         const b = await last.boundingBox();
         assert.ok(b.y >= 0 && b.y + b.height <= viewport.height + 0.5, `${name}: its last button lies at ${JSON.stringify(b)}`);
-        assert.deepEqual(await sideways(page), [], name);
+        await measure(name);
         await page.keyboard.press("Escape");
         await card.waitFor({ state: "detached" });
       }
+      // The other pages.
+      const pages = [
+        ["entry", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Ana$/ }).click(), ".entity-page"],
+        ["search", async () => {
+          await page.locator(".top-bar .top-bar-search").nth(1).click();
+          await page.locator(".search-panel input").first().fill("Ana");
+          await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
+        }, ".search-panel"],
+        ["tag", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Magia/ }).click(), ".tag-page"],
+        ["writing statistics", async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click(), ".stats-page"],
+        ["map", async () => {
+          await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
+          await page.waitForFunction(() => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false");
+        }, ".map-page"],
+        ["settings", async () => (await sidebar()).locator(".sidebar-footer .sidebar-search-button").click(), ".settings-page"],
+        ["help", async () => {
+          await page.locator(".project-menu-button").click();
+          await page.locator(".project-menu-item").nth(-2).click();
+        }, ".help-page"],
+        ["publish", async () => page.locator(".top-bar .top-bar-search").first().click(), ".publish-page"],
+      ];
+      for (const [name, go, shows] of pages) {
+        await go();
+        await page.locator(shows).waitFor();
+        await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
+        await measure(name);
+      }
+      // Each section of the publish page.
+      const sections = await page.locator(".publish-rail-item").count();
+      for (let s = 1; s < sections; s++) {
+        await (await sidebar()).locator(".publish-rail-item").nth(s).click();
+        await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+        // The drawer stays open over a section chosen in it.
+        if (narrow) await page.keyboard.press("Escape");
+        await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
+        await measure(`publish section ${s}`);
+      }
+      assert.deepEqual(faults, []);
     });
   }
 
