@@ -31,11 +31,20 @@ export interface FakePreset {
   };
 }
 
+/** The page's requests through `fetch`, for a test that must know when the page has none left to take in. */
+export interface FetchLog {
+  /** Every address asked for, in order. */
+  urls: string[];
+  /** The requests whose answers the page has not yet had whole. */
+  open: number;
+}
+
 declare global {
   interface Window {
     __KESTRELON_FAKE__?: FakePreset;
     __kestrelonFake?: FakeHost;
     __kestrelonReleaseInstall?: () => void;
+    __kestrelonFetches?: FetchLog;
   }
 }
 
@@ -79,4 +88,35 @@ function presetUpdater(host: FakeHost, preset: NonNullable<FakePreset["updater"]
   };
 }
 
+/**
+ * Logs the page's fetches. An answer reaches the page with its body already
+ * read, and reading it again takes no task: once no request is open, what an
+ * answer sets going runs within the task that took it in, so a test that
+ * waits a task more sees its whole effect.
+ */
+function logFetches(): void {
+  const log: FetchLog = { urls: [], open: 0 };
+  const fetch = window.fetch.bind(window);
+  window.__kestrelonFetches = log;
+  window.fetch = async (input, init) => {
+    log.urls.push(input instanceof Request ? input.url : String(input));
+    log.open++;
+    try {
+      const answer = await fetch(input, init);
+      const bytes = await answer.arrayBuffer();
+      const { status, statusText, headers } = answer;
+      const read = new Response([101, 204, 205, 304].includes(status) ? null : bytes, { status, statusText, headers });
+      const text = () => new TextDecoder().decode(bytes);
+      return Object.assign(read, {
+        arrayBuffer: async () => bytes.slice(0),
+        text: async () => text(),
+        json: async () => JSON.parse(text()) as unknown,
+      });
+    } finally {
+      log.open--;
+    }
+  };
+}
+
+if (window.__KESTRELON_FAKE__) logFetches();
 installPresetFakeHost();
