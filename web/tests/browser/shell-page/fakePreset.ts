@@ -45,6 +45,8 @@ declare global {
     __kestrelonFake?: FakeHost;
     __kestrelonReleaseInstall?: () => void;
     __kestrelonFetches?: FetchLog;
+    /** The files the page has begun to read as text, in order. */
+    __kestrelonReads?: string[];
   }
 }
 
@@ -67,6 +69,13 @@ function installPresetFakeHost(): void {
   host.openAnswers.push(...(preset.openAnswers ?? []));
   host.saveAnswers.push(...(preset.saveAnswers ?? []));
   if (preset.updater) presetUpdater(host, preset.updater);
+  const reads: string[] = [];
+  const readTextFile = host.fs.readTextFile;
+  host.fs.readTextFile = (path) => {
+    reads.push(path);
+    return readTextFile(path);
+  };
+  window.__kestrelonReads = reads;
   setHost(host);
   window.__kestrelonFake = host;
 }
