@@ -2,8 +2,10 @@
 // sets `window.__KESTRELON_FAKE__` before the page's scripts run to give the
 // fake its files and answers; the page then exposes the fake as
 // `window.__kestrelonFake`, so the test can drive it (close the window, emit
-// host events) and look at what the page did. Only this test page loads it:
-// the built product has no fake.
+// host events) and look at what the page did, and logs the files the page
+// reads and its fetches (`__kestrelonReads`, `__kestrelonFetches`), so that a
+// test can tell when the page has taken them in. Only this test page loads
+// it: the built product has no fake.
 
 import { createFakeHost, type FakeHost } from "../../../src/host/fake";
 import { setHost } from "../../../src/host";
@@ -112,9 +114,11 @@ function logFetches(): void {
     log.open++;
     try {
       const answer = await fetch(input, init);
+      // An opaque answer (status 0) has no body to read, and no Response can be made with its status.
+      if (answer.status < 200) return answer;
       const bytes = await answer.arrayBuffer();
       const { status, statusText, headers } = answer;
-      const read = new Response([101, 204, 205, 304].includes(status) ? null : bytes, { status, statusText, headers });
+      const read = new Response([204, 205, 304].includes(status) ? null : bytes, { status, statusText, headers });
       const text = () => new TextDecoder().decode(bytes);
       return Object.assign(read, {
         arrayBuffer: async () => bytes.slice(0),
