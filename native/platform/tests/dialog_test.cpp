@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
+
 #include "fake_app.hpp"
 #include "kshell/plugins.hpp"
 
@@ -26,10 +28,12 @@ class DialogFixture : public ::testing::Test {
   }
   void TearDown() override { gtk_widget_destroy(main_window_); }
 
-  // Turns the main loop until the predicate holds (bounded, so a broken
-  // plugin fails the test instead of hanging it).
+  // Turns the main loop until the predicate holds. The time limit only keeps
+  // a broken plugin from hanging the test: a dialog drawn through a starved
+  // X server can take many times as long as on an idle machine.
   static bool spin_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 20000; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < limit) {
       if (done()) return true;
       g_main_context_iteration(nullptr, FALSE);
       g_usleep(500);

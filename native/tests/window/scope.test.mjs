@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { IDENTIFIER, makeHome, startApp, alive, closeWindow, until, waitGone, windowInfo, worldFile } from "./harness.mjs";
+import { IDENTIFIER, makeHome, startApp, alive, closeWindow, keys, until, waitGone, waitWindow, windowInfo, worldFile } from "./harness.mjs";
 
 const readFrom = (app, path) =>
   app.execAsync(
@@ -80,7 +80,10 @@ test("the page cannot widen its own file-system scope, not even across a restart
   // The page restarts the program (it may: the updater needs it).
   const running = join(dirs.profile, ".running");
   const before = statSync(running).mtimeMs;
-  await app.exec("setTimeout(() => window.__KESTRELON__.invoke('plugin:process|restart', {}), 100); return null;");
+  // Asked at a key press, once this script's answer is in: a restart while
+  // the answer is on its way would end the WebDriver session first.
+  await app.exec("addEventListener('keydown', () => window.__KESTRELON__.invoke('plugin:process|restart', {}), { once: true }); return null;");
+  keys((await waitWindow(pid)).id, "shift");
   await until(
     () => alive(pid) && existsSync(running) && statSync(running).mtimeMs > before && windowInfo(pid),
     "the program back after the restart",

@@ -7,13 +7,24 @@ const webDir = path.resolve(__dirname, "../..");
 
 afterEach(() => vi.unstubAllGlobals());
 
-/** Answers the page's own assets, the earlier requests last. */
-function stubFetch(requests: string[], fail?: string) {
+/**
+ * Answers the page's own assets: the requests made in one turn are answered
+ * together once it ends, the later ones first. `batches` gets how many each
+ * answer held.
+ */
+function stubFetch(requests: string[], fail?: string, batches: number[] = []) {
+  let waiting: (() => void)[] = [];
   vi.stubGlobal("fetch", (url: string) => {
     requests.push(url);
-    const delay = 40 - requests.length * 10;
+    if (waiting.length === 0)
+      queueMicrotask(() => {
+        const batch = waiting.reverse();
+        waiting = [];
+        batches.push(batch.length);
+        for (const answer of batch) answer();
+      });
     return new Promise<Response>((resolve, reject) =>
-      setTimeout(() => (url === fail ? reject(new TypeError("Load failed")) : resolve(new Response(fs.readFileSync(path.join(webDir, url))))), delay),
+      waiting.push(() => (url === fail ? reject(new TypeError("Load failed")) : resolve(new Response(fs.readFileSync(path.join(webDir, url)))))),
     );
   });
 }
@@ -50,9 +61,11 @@ describe("export fonts", () => {
 
   it("load all files at once and give them in table order whatever order they arrive in", async () => {
     const requests: string[] = [];
-    stubFetch(requests);
+    const batches: number[] = [];
+    stubFetch(requests, undefined, batches);
     const resources = await loadFontResources("Lora");
     expect(requests).toHaveLength(4);
+    expect(batches).toEqual([4]);
     expect(resources.map((r) => `${r.name} ${r.mime}`)).toEqual([
       "lora-400.woff font/woff",
       "lora-400i.woff font/woff",

@@ -5,7 +5,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
 import { useLocale, useSound, useSpellChecking, useTheme } from "./appearance";
-import { useSpellWords, worldNameWords } from "./spellWords";
+import { spellWordsDelay, useSpellWords, worldNameWords } from "./spellWords";
 import { kestrelStore } from "../store/kestrelStore";
 import { buildWorld } from "../testing/world";
 import type { FakeHost } from "../host/fake";
@@ -185,21 +185,35 @@ describe("the names the spell checker takes as written", () => {
     expect(worldNameWords(null)).toEqual([]);
   });
 
-  it("inside the window, go to the shell when the world opens and when its names change, not at every edit", async () => {
-    (host as { inside: boolean }).inside = true;
-    const words = () => host.invocations.filter((i) => i.command === "set_spell_words").map((i) => i.args.words);
-    function Probe() {
-      useSpellWords();
-      return null;
+  it("inside the window, go to the shell once the names have rested after the world opens or they change, not at every edit", async () => {
+    vi.useFakeTimers();
+    try {
+      (host as { inside: boolean }).inside = true;
+      const words = () => host.invocations.filter((i) => i.command === "set_spell_words").map((i) => i.args.words);
+      function Probe() {
+        useSpellWords();
+        return null;
+      }
+      render(<Probe />, { wrapper: StrictMode });
+      const s = () => kestrelStore.getState();
+      const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+      act(() => s().setKestrel(buildWorld({ categories: ["Lugar"], entities: ["Emberhold"], chapters: ["Um"] }), null));
+      await wait(spellWordsDelay);
+      expect(words()).toEqual([["Emberhold", "Lugar"]]);
+      act(() => s().updateChapter("c-Um", { title: "Dois" }));
+      await wait(spellWordsDelay);
+      expect(words()).toEqual([["Emberhold", "Lugar"]]);
+      act(() => s().updateEntity("e-Emberhold", { name: "Kael" }));
+      await wait(spellWordsDelay - 1);
+      expect(words()).toEqual([["Emberhold", "Lugar"]]);
+      await wait(1);
+      expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"]]);
+      act(() => s().closeKestrel());
+      await wait(spellWordsDelay);
+      expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"], []]);
+    } finally {
+      vi.useRealTimers();
     }
-    render(<Probe />, { wrapper: StrictMode });
-    const s = () => kestrelStore.getState();
-    act(() => s().setKestrel(buildWorld({ categories: ["Lugar"], entities: ["Emberhold"], chapters: ["Um"] }), null));
-    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"]]), { timeout: 10_000 });
-    act(() => s().updateChapter("c-Um", { title: "Dois" }));
-    act(() => s().updateEntity("e-Emberhold", { name: "Kael" }));
-    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"]]), { timeout: 10_000 });
-    act(() => s().closeKestrel());
-    await vi.waitFor(() => expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"], []]), { timeout: 10_000 });
   });
+
 });

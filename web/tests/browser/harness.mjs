@@ -33,6 +33,25 @@ export async function until(check, what, timeoutMs = waitLimitMs) {
   }
 }
 
+/**
+ * Resolves once the page has run what its last input set going: the key or
+ * click was dispatched when Playwright's call came back, and two tasks later
+ * its handlers, the renders they asked for and their effects have run. The
+ * tasks are posted messages, which a fake clock leaves alone. A check that
+ * an input changed nothing comes after this.
+ */
+export const handled = (page) =>
+  page.evaluate(async () => {
+    for (let i = 0; i < 2; i++) {
+      const channel = new MessageChannel();
+      await new Promise((r) => {
+        channel.port1.onmessage = r;
+        channel.port2.postMessage(null);
+      });
+      channel.port1.close();
+    }
+  });
+
 /** The page the native host embeds. */
 export const distDir = fileURLToPath(new URL("../../../dist/", import.meta.url));
 

@@ -5,6 +5,7 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { counters, openEntity, sagaSuite, saved, snapshot } from "./writing-world.mjs";
 import { docOf } from "./world.mjs";
+import { handled } from "./harness.mjs";
 
 const suite = sagaSuite();
 let page;
@@ -189,7 +190,10 @@ describe("search", () => {
     await page.keyboard.press("Enter");
     await page.locator(".chapter-editor .ProseMirror").waitFor();
     assert.equal(await page.locator(".chapter-title-input").inputValue(), "Chegada");
-    await page.waitForTimeout(200);
+    // A highlight is made at the first frame that finds the mention in the editor.
+    await page.locator(".chapter-editor .entity-mention").first().waitFor();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await handled(page);
     assert.equal(await page.locator(".entity-mention-found").count(), 0);
     await page.keyboard.press("Control+k");
     assert.equal(await page.locator(".search-input").inputValue(), "");

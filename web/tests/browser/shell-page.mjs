@@ -6,7 +6,7 @@
 
 import fs from "node:fs";
 import path from "node:path";
-import { serve, waitLimitMs } from "./harness.mjs";
+import { handled, serve, waitLimitMs } from "./harness.mjs";
 import { shellPageDir } from "./shell-page/build.mjs";
 import { buildWorld } from "./world.mjs";
 
@@ -64,6 +64,25 @@ export function lazyScripts(server) {
     .readdirSync(path.join(server.root, "assets"))
     .filter((f) => f.endsWith(".js") && !eager.has(f));
 }
+
+/**
+ * Resolves once the page's work has run out: no request it made is still
+ * unanswered, and none has begun in the task after the last one was taken
+ * in. Everything else the start-up does (the fake host's calls, the renders)
+ * ends within that task. The check that something did not happen (no tour,
+ * no notice, no request) comes after this.
+ */
+export async function settled(page) {
+  for (;;) {
+    await page.waitForFunction(() => window.__kestrelonFetches.open === 0);
+    const asked = await page.evaluate(() => window.__kestrelonFetches.urls.length);
+    await handled(page);
+    if (await page.evaluate((n) => window.__kestrelonFetches.open === 0 && window.__kestrelonFetches.urls.length === n, asked)) return;
+  }
+}
+
+/** The addresses the page has fetched. */
+export const fetchedUrls = (page) => page.evaluate(() => window.__kestrelonFetches.urls);
 
 /** Reads from the fake inside the page. */
 export const fake = (page, fn, arg) => page.evaluate(fn, arg);

@@ -7,8 +7,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { browserSuite, until } from "./harness.mjs";
-import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, siteOrigin, worldFile } from "./shell-page.mjs";
+import { browserSuite, handled, launch, until } from "./harness.mjs";
+import { fake, fetchedUrls, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, settled, siteOrigin, worldFile } from "./shell-page.mjs";
 
 
 const usageOrigin = "https://usage.kestrelon.invalid";
@@ -66,6 +66,34 @@ const open = async (preset) => {
   const { page } = await openShell(suite.browser, suite.server, preset, routeSite);
   return page;
 };
+/** The usage report's delay after the consent becomes true. */
+const usageReportDelay = 3000;
+/**
+ * Runs `test` with a browser of its own (a fake clock belongs to the whole
+ * browser), whose pages `open` with the clock faked: it runs on until the
+ * test pauses it, and then the page's timers wait for the test to move it.
+ */
+async function withFakeClock(test) {
+  const own = await launch();
+  const openOwn = async (preset) => {
+    const prepare = async (page) => {
+      await routeSite(page);
+      await page.clock.install({ time: new Date("2024-05-01T10:00:00Z") });
+    };
+    return (await openShell(own, suite.server, preset, prepare)).page;
+  };
+  try {
+    await test(openOwn);
+  } finally {
+    await own.close();
+  }
+}
+/** Moves the page's clock on by `ms` and waits for what that set going; answers the usage reports the page then sent. */
+async function runClockFor(page, ms) {
+  await page.clock.runFor(ms);
+  await settled(page);
+  return (await fetchedUrls(page)).filter((url) => url.endsWith("/rest/v1/usage_events"));
+}
 const storedPrefs = async (page) => JSON.parse((await fake(page, (f) => window.__kestrelonFake.files.get(f), prefsFile)) ?? "{}");
 const waitForPref = (page, key, value) =>
   page.waitForFunction(
@@ -74,8 +102,6 @@ const waitForPref = (page, key, value) =>
   );
 const texts = (page, selector) => page.locator(selector).allTextContents();
 const shellShows = (page, name = "Saga") => page.locator(".top-bar .kestrel-name", { hasText: name }).waitFor();
-/** Lets the start-up work that has no visible end run out. */
-const settleStartup = (page) => page.waitForTimeout(400);
 
 async function openSettings(page) {
   await page.locator(".sidebar-footer").getByRole("button", { name: /^(Configurações|Settings)$/ }).click();
@@ -94,78 +120,83 @@ describe("the consent screen", () => {
   it("comes before a world handed over at the first start, in English; Accept stores true, shows the world with the tour, and one report follows", async () => {
     site.requests = [];
     serveManifest({ version: "1.9.0" });
-    const page = await open({
-      inside: true,
-      pendingFile: sagaFile,
-      files: { [prefsFile]: JSON.stringify({ locale: "en" }), [sagaFile]: worldFile(saga) },
-    });
-    const screen = page.locator(".consent-screen");
-    await screen.waitFor();
-    assert.equal(await page.locator(".app-shell").count(), 0);
-    assert.deepEqual(await texts(page, ".consent-card h1"), ["Before you begin"]);
-    assert.deepEqual(await texts(page, ".consent-card > p:not(.consent-footnote)"), [
-      "Kestrelon can share, entirely anonymously, a few numbers about how the app is used — it helps us understand what is worth improving.",
-    ]);
-    assert.deepEqual(await texts(page, ".consent-block-label"), ["What is collected (if you agree)", "What is never collected"]);
-    assert.equal(await page.locator(".consent-block-label").nth(1).getAttribute("class"), "consent-block-label consent-block-label-safe");
-    assert.deepEqual(await texts(page, ".consent-block:nth-of-type(1) li"), [
-      "A random installation number, tied to neither you nor your computer",
-      "How many chapters, entries and worlds you created",
-      "How many times you exported an EPUB, restored an old version or generated an image to share",
-      "The word count of the world currently open",
-    ]);
-    assert.deepEqual(await texts(page, ".consent-block:nth-of-type(2) li"), [
-      "The text you write",
-      "The names of your chapters, entries or tags",
-      "The contents or the location of your file",
-    ]);
-    assert.deepEqual(await texts(page, ".consent-footnote"), ["You can change your mind at any time in Settings."]);
-    assert.deepEqual(await texts(page, ".consent-actions button"), ["Decline", "Accept"]);
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, "no button has the focus at first");
-    const style = await screen.evaluate((e) => {
-      const s = getComputedStyle(e);
-      return [s.position, s.zIndex, s.backgroundColor === getComputedStyle(document.body).backgroundColor];
-    });
-    assert.deepEqual(style, ["fixed", "100", true]);
+    await withFakeClock(async (openOwn) => {
+      const page = await openOwn({
+        inside: true,
+        pendingFile: sagaFile,
+        files: { [prefsFile]: JSON.stringify({ locale: "en" }), [sagaFile]: worldFile(saga) },
+      });
+      const screen = page.locator(".consent-screen");
+      await screen.waitFor();
+      assert.equal(await page.locator(".app-shell").count(), 0);
+      assert.deepEqual(await texts(page, ".consent-card h1"), ["Before you begin"]);
+      assert.deepEqual(await texts(page, ".consent-card > p:not(.consent-footnote)"), [
+        "Kestrelon can share, entirely anonymously, a few numbers about how the app is used — it helps us understand what is worth improving.",
+      ]);
+      assert.deepEqual(await texts(page, ".consent-block-label"), ["What is collected (if you agree)", "What is never collected"]);
+      assert.equal(await page.locator(".consent-block-label").nth(1).getAttribute("class"), "consent-block-label consent-block-label-safe");
+      assert.deepEqual(await texts(page, ".consent-block:nth-of-type(1) li"), [
+        "A random installation number, tied to neither you nor your computer",
+        "How many chapters, entries and worlds you created",
+        "How many times you exported an EPUB, restored an old version or generated an image to share",
+        "The word count of the world currently open",
+      ]);
+      assert.deepEqual(await texts(page, ".consent-block:nth-of-type(2) li"), [
+        "The text you write",
+        "The names of your chapters, entries or tags",
+        "The contents or the location of your file",
+      ]);
+      assert.deepEqual(await texts(page, ".consent-footnote"), ["You can change your mind at any time in Settings."]);
+      assert.deepEqual(await texts(page, ".consent-actions button"), ["Decline", "Accept"]);
+      assert.equal(await page.evaluate(() => document.activeElement === document.body), true, "no button has the focus at first");
+      const style = await screen.evaluate((e) => {
+        const s = getComputedStyle(e);
+        return [s.position, s.zIndex, s.backgroundColor === getComputedStyle(document.body).backgroundColor];
+      });
+      assert.deepEqual(style, ["fixed", "100", true]);
 
-    // Only the two buttons answer.
-    await page.keyboard.press("Escape");
-    await screen.click({ position: { x: 5, y: 5 } });
-    await page.waitForTimeout(100);
-    assert.equal(await screen.count(), 1);
+      // Only the two buttons answer.
+      await page.keyboard.press("Escape");
+      await screen.click({ position: { x: 5, y: 5 } });
+      await handled(page);
+      assert.equal(await screen.count(), 1);
 
-    await page.getByRole("button", { name: "Accept" }).click();
-    await shellShows(page);
-    await page.locator(".onboarding-overlay").waitFor();
-    await waitForPref(page, "analyticsConsent", true);
-    assert.equal(usageReports().length, 0, "the report waits 3 seconds");
-    await until(() => usageReports().length > 0, "the usage report");
-    assert.equal(usageReports().length, 1);
-    const report = JSON.parse(usageReports()[0].body);
-    assert.equal(report.app_version, "1.9.0");
-    assert.equal(report.current_kestrel_words, 3);
-    await page.close();
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      await page.getByRole("button", { name: "Accept" }).click();
+      await shellShows(page);
+      await page.locator(".onboarding-overlay").waitFor();
+      await waitForPref(page, "analyticsConsent", true);
+      assert.deepEqual(await runClockFor(page, usageReportDelay - 1), [], "the report waits 3 seconds");
+      assert.equal(usageReports().length, 0);
+      assert.equal((await runClockFor(page, 1)).length, 1);
+      await until(() => usageReports().length > 0, "the usage report");
+      assert.equal(usageReports().length, 1);
+      const report = JSON.parse(usageReports()[0].body);
+      assert.equal(report.app_version, "1.9.0");
+      assert.equal(report.current_kestrel_words, 3);
+    });
   });
 
   it("Decline stores false and sends nothing; the next start asks no more, and the settings switch shows off", async () => {
     site.requests = [];
-    const page = await open({ files: { [prefsFile]: JSON.stringify({ locale: "pt", onboardingSeen: true }) } });
-    await page.getByRole("button", { name: "Recusar" }).click();
-    await page.locator(".welcome-form").waitFor();
-    await waitForPref(page, "analyticsConsent", false);
-    const stored = await storedPrefs(page);
-    await page.close();
+    await withFakeClock(async (openOwn) => {
+      const page = await openOwn({ files: { [prefsFile]: JSON.stringify({ locale: "pt", onboardingSeen: true }) } });
+      await page.getByRole("button", { name: "Recusar" }).click();
+      await page.locator(".welcome-form").waitFor();
+      await waitForPref(page, "analyticsConsent", false);
+      const stored = await storedPrefs(page);
+      await page.close();
 
-    const again = await open(withSaga(stored));
-    await shellShows(again);
-    assert.equal(await again.locator(".consent-screen").count(), 0);
-    await openSettings(again);
-    const share = again.getByRole("switch", { name: "Compartilhar uso anônimo" });
-    assert.equal(await share.getAttribute("aria-checked"), "false");
-    assert.equal(await share.locator("xpath=..").locator(".form-label").textContent(), "Compartilhar uso anônimo: desativado");
-    await again.waitForTimeout(3200);
-    assert.equal(usageReports().length, 0);
-    await again.close();
+      const again = await openOwn(withSaga(stored));
+      await shellShows(again);
+      assert.equal(await again.locator(".consent-screen").count(), 0);
+      await openSettings(again);
+      const share = again.getByRole("switch", { name: "Compartilhar uso anônimo" });
+      assert.equal(await share.getAttribute("aria-checked"), "false");
+      assert.equal(await share.locator("xpath=..").locator(".form-label").textContent(), "Compartilhar uso anônimo: desativado");
+      assert.deepEqual(await runClockFor(again, 2 * usageReportDelay), []);
+      assert.equal(usageReports().length, 0);
+    });
   });
 
   it("a decision that cannot be stored holds for this run only", async () => {
@@ -261,7 +292,7 @@ describe("the tour and the help page", () => {
   it("no tour on the start screen; the first world brings it, all in English; the sound switch on the last step is the settings' one", async () => {
     const page = await open({ files: { [prefsFile]: JSON.stringify({ locale: "en", analyticsConsent: false }) } });
     await page.locator(".welcome-form").waitFor();
-    await settleStartup(page);
+    await settled(page);
     assert.equal(await page.locator(".onboarding-overlay").count(), 0);
     await page.locator(".welcome-form input").fill("Vale");
     await page.locator(".welcome-form input").press("Enter");
@@ -329,8 +360,14 @@ describe("the tour and the help page", () => {
       return atTop || atEnd;
     });
     // Scrolling by hand does not move the highlight.
-    await page.locator(".main-panel-content").evaluate((p) => p.scrollTo(0, 0));
-    await page.waitForTimeout(100);
+    await page.locator(".main-panel-content").evaluate(
+      (p) =>
+        new Promise((scrolled) => {
+          p.addEventListener("scroll", () => requestAnimationFrame(scrolled), { once: true });
+          p.scrollTo(0, 0);
+        }),
+    );
+    await handled(page);
     assert.deepEqual(await texts(page, ".help-toc-item.active"), ["Sons ao salvar e exportar"]);
     const toc = () =>
       page.locator(".help-toc").evaluate((e) => [getComputedStyle(e).position, e.getBoundingClientRect().width === e.parentElement.getBoundingClientRect().width]);
@@ -370,7 +407,7 @@ describe("the tour and the help page", () => {
     // Saga has nothing unsaved: it closes at once, and the start screen has no tour.
     await newWorld();
     await page.locator(".welcome-form").waitFor();
-    await settleStartup(page);
+    await settled(page);
     assert.equal(await page.locator(".onboarding-overlay").count(), 0);
     await page.locator(".welcome-form input").press("Enter");
     await shellShows(page, "Meu Kestrel");
@@ -383,7 +420,7 @@ describe("the tour and the help page", () => {
     await page.getByRole("dialog").getByRole("button", { name: "Confirmar" }).click();
     await page.locator(".welcome-form input").press("Enter");
     await shellShows(page, "Meu Kestrel");
-    await settleStartup(page);
+    await settled(page);
     assert.equal(await page.locator(".onboarding-overlay").count(), 0);
     await page.close();
   });
@@ -431,7 +468,7 @@ describe("the update notice", () => {
     // Within a day: nothing asked. A day later: asked, but the dismissed release stays quiet; a newer one shows.
     const within = await open(withSaga(stored));
     await shellShows(within);
-    await settleStartup(within);
+    await settled(within);
     assert.equal(manifestRequests().length, 1);
     await within.close();
     const later = await open(withSaga({ ...stored, updateCheckLastAt: stored.updateCheckLastAt - 86_400_000 }));
@@ -442,7 +479,7 @@ describe("the update notice", () => {
       ([f, before]) => JSON.parse(window.__kestrelonFake.files.get(f)).updateCheckLastAt > before,
       [prefsFile, stored.updateCheckLastAt - 86_400_000],
     );
-    await settleStartup(later);
+    await settled(later);
     assert.equal(await later.locator(".update-notice").count(), 0);
     await later.close();
     serveManifest({ version: "1.10.1", novidades: "https://example.org/notas" });
@@ -459,7 +496,7 @@ describe("the update notice", () => {
     serveManifest({ version: "2.0.0" });
     const off = await open(withSaga({ analyticsConsent: false, onboardingSeen: true, updateCheckEnabled: false, updateCheckLastAt: 7 }));
     await shellShows(off);
-    await settleStartup(off);
+    await settled(off);
     assert.equal(manifestRequests().length, 0);
     assert.equal((await storedPrefs(off)).updateCheckLastAt, 7);
     await off.close();
@@ -468,7 +505,7 @@ describe("the update notice", () => {
     const failed = await open(withSaga({ analyticsConsent: false, onboardingSeen: true }));
     await shellShows(failed);
     await until(() => manifestRequests().length === 1, "the manifest request");
-    await settleStartup(failed);
+    await settled(failed);
     assert.equal(await failed.locator(".update-notice").count(), 0);
     assert.equal("updateCheckLastAt" in (await storedPrefs(failed)), false);
     await failed.close();
@@ -522,7 +559,7 @@ describe("the update notice", () => {
     const nothing = await open({ ...base, updater: { canSelfUpdate: true } });
     await nothing.locator(".update-notice").waitFor();
     await nothing.waitForFunction(() => window.__kestrelonFake.invocations.some((i) => i.command === "plugin:updater|check"));
-    await settleStartup(nothing);
+    await settled(nothing);
     assert.equal(await nothing.locator(".update-notice-install").count(), 0);
     await nothing.close();
   });

@@ -4,7 +4,7 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite } from "./harness.mjs";
+import { browserSuite, handled } from "./harness.mjs";
 import { autosaveFile, autosaveText, fake, lazyScripts, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage, { pageErrors: false });
@@ -216,7 +216,9 @@ describe("the in-app questions", () => {
     const consent = page.locator(".consent-screen");
     await consent.waitFor();
     assert.equal(await consent.locator("h1").textContent(), "Antes de continuar");
-    await page.waitForTimeout(300);
+    // The question follows the read of the copy within the same task.
+    await page.waitForFunction((f) => window.__kestrelonReads.includes(f), autosaveFile);
+    await handled(page);
     assert.equal(await hasFile(page, autosaveFile), true, "not answered no behind the screen");
     assert.equal(await recoverDialog(page).count(), 0);
     await consent.getByRole("button", { name: "Recusar" }).click();

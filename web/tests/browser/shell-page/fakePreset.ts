@@ -2,8 +2,10 @@
 // sets `window.__KESTRELON_FAKE__` before the page's scripts run to give the
 // fake its files and answers; the page then exposes the fake as
 // `window.__kestrelonFake`, so the test can drive it (close the window, emit
-// host events) and look at what the page did. Only this test page loads it:
-// the built product has no fake.
+// host events) and look at what the page did, and logs the files the page
+// reads and its fetches (`__kestrelonReads`, `__kestrelonFetches`), so that a
+// test can tell when the page has taken them in. Only this test page loads
+// it: the built product has no fake.
 
 import { createFakeHost, type FakeHost } from "../../../src/host/fake";
 import { setHost } from "../../../src/host";
@@ -31,11 +33,22 @@ export interface FakePreset {
   };
 }
 
+/** The page's requests through `fetch`, for a test that must know when the page has none left to take in. */
+export interface FetchLog {
+  /** Every address asked for, in order. */
+  urls: string[];
+  /** The requests whose answers the page has not yet had whole. */
+  open: number;
+}
+
 declare global {
   interface Window {
     __KESTRELON_FAKE__?: FakePreset;
     __kestrelonFake?: FakeHost;
     __kestrelonReleaseInstall?: () => void;
+    __kestrelonFetches?: FetchLog;
+    /** The files the page has begun to read as text, in order. */
+    __kestrelonReads?: string[];
   }
 }
 
@@ -58,6 +71,13 @@ function installPresetFakeHost(): void {
   host.openAnswers.push(...(preset.openAnswers ?? []));
   host.saveAnswers.push(...(preset.saveAnswers ?? []));
   if (preset.updater) presetUpdater(host, preset.updater);
+  const reads: string[] = [];
+  const readTextFile = host.fs.readTextFile;
+  host.fs.readTextFile = (path) => {
+    reads.push(path);
+    return readTextFile(path);
+  };
+  window.__kestrelonReads = reads;
   setHost(host);
   window.__kestrelonFake = host;
 }
@@ -79,4 +99,37 @@ function presetUpdater(host: FakeHost, preset: NonNullable<FakePreset["updater"]
   };
 }
 
+/**
+ * Logs the page's fetches. An answer reaches the page with its body already
+ * read, and reading it again takes no task: once no request is open, what an
+ * answer sets going runs within the task that took it in, so a test that
+ * waits a task more sees its whole effect.
+ */
+function logFetches(): void {
+  const log: FetchLog = { urls: [], open: 0 };
+  const fetch = window.fetch.bind(window);
+  window.__kestrelonFetches = log;
+  window.fetch = async (input, init) => {
+    log.urls.push(input instanceof Request ? input.url : String(input));
+    log.open++;
+    try {
+      const answer = await fetch(input, init);
+      // An opaque answer (status 0) has no body to read, and no Response can be made with its status.
+      if (answer.status < 200) return answer;
+      const bytes = await answer.arrayBuffer();
+      const { status, statusText, headers } = answer;
+      const read = new Response([204, 205, 304].includes(status) ? null : bytes, { status, statusText, headers });
+      const text = () => new TextDecoder().decode(bytes);
+      return Object.assign(read, {
+        arrayBuffer: async () => bytes.slice(0),
+        text: async () => text(),
+        json: async () => JSON.parse(text()) as unknown,
+      });
+    } finally {
+      log.open--;
+    }
+  };
+}
+
+if (window.__KESTRELON_FAKE__) logFetches();
 installPresetFakeHost();
