@@ -56,8 +56,6 @@ class Quadtree {
   root = 0;
   /** Internal quadrants in use, numbered from 1; a child is made after its parent, so it has a higher number. */
   count = 0;
-  /** The deepest quadrant's depth, the root's being 0. */
-  depth = 0;
   children = new Int32Array(4 * 64);
   readonly next: Int32Array;
   readonly px: Float64Array;
@@ -90,7 +88,6 @@ class Quadtree {
     const { px, py } = this;
     this.root = 0;
     this.count = 0;
-    this.depth = 0;
     this.x0 = this.y0 = this.x1 = this.y1 = NaN;
     let x0 = Infinity;
     let y0 = x0;
@@ -168,7 +165,6 @@ class Quadtree {
     let y0 = this.y0;
     let x1 = this.x1;
     let y1 = this.y1;
-    let depth = 0;
     while (node > 0) {
       const xm = (x0 + x1) / 2;
       const right = x >= xm;
@@ -181,10 +177,8 @@ class Quadtree {
       parent = node;
       i = (Number(bottom) << 1) | Number(right);
       node = this.children[4 * parent + i];
-      depth++;
       if (node === 0) {
         this.children[4 * parent + i] = leaf;
-        if (depth > this.depth) this.depth = depth;
         return;
       }
     }
@@ -213,50 +207,112 @@ class Quadtree {
       const bottom = y >= ym;
       if (bottom) y0 = ym;
       else y1 = ym;
-      depth++;
       i = (Number(bottom) << 1) | Number(right);
       j = (Number(yp >= ym) << 1) | Number(xp >= xm);
     } while (i === j);
     this.children[4 * parent + j] = node;
     this.children[4 * parent + i] = leaf;
-    if (depth > this.depth) this.depth = depth;
   }
 }
 
-/** A stack of quadrants with their boxes, for walking a tree in d3-quadtree's visiting order. */
-class Walk {
-  quad = new Int32Array(0);
-  box = new Float64Array(0);
+/**
+ * A quadtree laid out in the order d3-quadtree visits it (a quadrant, then
+ * its children 0 to 3, each with its own quadrants before the next), so that
+ * a visit is a walk along arrays: from entry k, the next is k + 1 to go into
+ * a quadrant and `skip[k]` to pass over it. Entry k is the tree's quadrant
+ * `ref[k]` (a leaf when negative) with the box (x0, y0)–(x1, y1), each
+ * coordinate worked out as a visit works it out.
+ */
+class Flat {
+  ref = new Int32Array(0);
+  skip = new Int32Array(0);
+  x0 = new Float64Array(0);
+  y0 = new Float64Array(0);
+  x1 = new Float64Array(0);
+  y1 = new Float64Array(0);
+  length = 0;
+  /** Each internal quadrant's entry and its subtree's number of entries. */
+  private at = new Int32Array(0);
+  private size = new Int32Array(0);
 
-  /** Room for a walk of a tree that deep: each level leaves at most three siblings waiting. */
-  fit(depth: number) {
-    const size = 3 * depth + 4;
-    if (this.quad.length >= size) return;
-    this.quad = new Int32Array(2 * size);
-    this.box = new Float64Array(8 * size);
+  private fit(entries: number, quads: number) {
+    if (this.ref.length < entries) {
+      this.ref = new Int32Array(entries);
+      this.skip = new Int32Array(entries);
+      this.x0 = new Float64Array(entries);
+      this.y0 = new Float64Array(entries);
+      this.x1 = new Float64Array(entries);
+      this.y1 = new Float64Array(entries);
+    }
+    if (this.at.length < quads) {
+      this.at = new Int32Array(quads);
+      this.size = new Int32Array(quads);
+    }
   }
-}
 
-/** Pushes quadrant `child` with its box onto the walk's stack at `top`; answers the new top. */
-function push(walk: Walk, top: number, child: number, x0: number, y0: number, x1: number, y1: number): number {
-  walk.quad[top] = child;
-  walk.box[4 * top] = x0;
-  walk.box[4 * top + 1] = y0;
-  walk.box[4 * top + 2] = x1;
-  walk.box[4 * top + 3] = y1;
-  return top + 1;
-}
-
-/** Pushes the children of internal quadrant q, of box (x0, y0)–(x1, y1), so that child 0 comes off first. */
-function pushChildren(walk: Walk, top: number, children: Int32Array, q: number, x0: number, y0: number, x1: number, y1: number): number {
-  const xm = (x0 + x1) / 2;
-  const ym = (y0 + y1) / 2;
-  let child: number;
-  if ((child = children[4 * q + 3])) top = push(walk, top, child, xm, ym, x1, y1);
-  if ((child = children[4 * q + 2])) top = push(walk, top, child, x0, ym, xm, y1);
-  if ((child = children[4 * q + 1])) top = push(walk, top, child, xm, y0, x1, ym);
-  if ((child = children[4 * q])) top = push(walk, top, child, x0, y0, xm, ym);
-  return top;
+  /** Lays out the tree; an empty tree has no entries. */
+  of(tree: Quadtree, leaves: number): void {
+    const { count, children, root } = tree;
+    this.length = 0;
+    if (root === 0) return;
+    this.fit(count + leaves + 1, count + 1);
+    const { ref, skip, x0, y0, x1, y1, at, size } = this;
+    if (root < 0) {
+      ref[0] = root;
+      skip[0] = 1;
+      x0[0] = tree.x0;
+      y0[0] = tree.y0;
+      x1[0] = tree.x1;
+      y1[0] = tree.y1;
+      this.length = 1;
+      return;
+    }
+    // A child is numbered after its parent: sizes from the last quadrant up, places from the root down.
+    for (let q = count; q >= 1; --q) {
+      let s = 1;
+      for (let c = 0; c < 4; ++c) {
+        const child = children[4 * q + c];
+        if (child > 0) s += size[child];
+        else if (child < 0) s += 1;
+      }
+      size[q] = s;
+    }
+    at[root] = 0;
+    ref[0] = root;
+    skip[0] = size[root];
+    x0[0] = tree.x0;
+    y0[0] = tree.y0;
+    x1[0] = tree.x1;
+    y1[0] = tree.y1;
+    for (let q = root; q <= count; ++q) {
+      const k = at[q];
+      const qx0 = x0[k];
+      const qy0 = y0[k];
+      const qx1 = x1[k];
+      const qy1 = y1[k];
+      const xm = (qx0 + qx1) / 2;
+      const ym = (qy0 + qy1) / 2;
+      let e = k + 1;
+      for (let c = 0; c < 4; ++c) {
+        const child = children[4 * q + c];
+        if (child === 0) continue;
+        ref[e] = child;
+        x0[e] = c & 1 ? xm : qx0;
+        x1[e] = c & 1 ? qx1 : xm;
+        y0[e] = c & 2 ? ym : qy0;
+        y1[e] = c & 2 ? qy1 : ym;
+        if (child > 0) {
+          at[child] = e;
+          skip[e] = e + size[child];
+          e += size[child];
+        } else {
+          skip[e] = e + 1;
+          e += 1;
+        }
+      }
+    }
+    this.length = size[root];
+  }
 }
 
 /** Grows a per-quadrant array to the tree's capacity. */
@@ -285,7 +341,11 @@ export function simulate(sim: Simulation): Float64Array {
   // Many-body repulsion.
   const strength = +sim.charge;
   const bodies = new Quadtree(n);
-  const walk = new Walk();
+  const bodyOrder = new Flat();
+  let bodyNear = new Float64Array(0);
+  let bodyValue = new Float64Array(0);
+  let bodyX = new Float64Array(0);
+  let bodyY = new Float64Array(0);
   let value: Float64Array<ArrayBuffer> = new Float64Array(64);
   let qx = new Float64Array(64);
   let qy = new Float64Array(64);
@@ -317,7 +377,10 @@ export function simulate(sim: Simulation): Float64Array {
   const radii = new Float64Array(n);
   for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
   const discs = new Quadtree(n);
+  const discOrder = new Flat();
   let quadRadius = new Float64Array(64);
+  let discRadius = new Float64Array(0);
+  let discLast = new Int32Array(0);
 
   let alpha = 1;
   for (let tick = 0; tick < sim.ticks; ++tick) {
@@ -371,34 +434,46 @@ export function simulate(sim: Simulation): Float64Array {
       value[q] = s;
     }
     if (bodies.root < 0) leafSum(-bodies.root - 1);
-    walk.fit(bodies.depth);
+    // The tree in visiting order, with what a visit reads of each quadrant.
+    bodyOrder.of(bodies, n);
+    const entries = bodyOrder.length;
+    if (bodyNear.length < entries) {
+      bodyNear = new Float64Array(bodyOrder.ref.length);
+      bodyValue = new Float64Array(bodyOrder.ref.length);
+      bodyX = new Float64Array(bodyOrder.ref.length);
+      bodyY = new Float64Array(bodyOrder.ref.length);
+    }
+    for (let k = 0; k < entries; ++k) {
+      const q = bodyOrder.ref[k];
+      const w = bodyOrder.x1[k] - bodyOrder.x0[k];
+      bodyNear[k] = (w * w) / theta2;
+      if (q < 0) {
+        const h = -q - 1;
+        bodyValue[k] = leafValue[h];
+        bodyX[k] = x[h];
+        bodyY[k] = y[h];
+      } else {
+        bodyValue[k] = value[q];
+        bodyX[k] = qx[q];
+        bodyY[k] = qy[q];
+      }
+    }
+    const bodySkip = bodyOrder.skip;
+    const bodyRef = bodyOrder.ref;
     for (let i = 0; i < n; ++i) {
-      if (bodies.root === 0) break;
       const nx = x[i];
       const ny = y[i];
-      const { quad, box } = walk;
-      quad[0] = bodies.root;
-      box[0] = bodies.x0;
-      box[1] = bodies.y0;
-      box[2] = bodies.x1;
-      box[3] = bodies.y1;
-      let top = 1;
-      while (top > 0) {
-        --top;
-        const q = quad[top];
-        const x0 = box[4 * top];
-        const y0 = box[4 * top + 1];
-        const x1 = box[4 * top + 2];
-        const y1 = box[4 * top + 3];
-        const leaf = q < 0;
-        const h = leaf ? -q - 1 : -1;
-        const v = leaf ? leafValue[h] : value[q];
-        if (!v) continue;
-        let dx = (leaf ? x[h] : qx[q]) - nx;
-        let dy = (leaf ? y[h] : qy[q]) - ny;
-        const w = x1 - x0;
+      let k = 0;
+      while (k < entries) {
+        const v = bodyValue[k];
+        if (!v) {
+          k = bodySkip[k];
+          continue;
+        }
+        let dx = bodyX[k] - nx;
+        let dy = bodyY[k] - ny;
         let l = dx * dx + dy * dy;
-        if ((w * w) / theta2 < l) {
+        if (bodyNear[k] < l) {
           if (l < Infinity) {
             if (dx === 0) { dx = jiggle(); l += dx * dx; }
             if (dy === 0) { dy = jiggle(); l += dy * dy; }
@@ -406,13 +481,13 @@ export function simulate(sim: Simulation): Float64Array {
             vx[i] += (dx * v * alpha) / l;
             vy[i] += (dy * v * alpha) / l;
           }
+          k = bodySkip[k];
           continue;
         }
-        if (!leaf) {
-          top = pushChildren(walk, top, bodyChildren, q, x0, y0, x1, y1);
-          continue;
-        }
+        const q = bodyRef[k++];
+        if (q > 0) continue;
         if (l >= Infinity) continue;
+        const h = -q - 1;
         if (h !== i || bodies.next[h] !== -1) {
           if (dx === 0) { dx = jiggle(); l += dx * dx; }
           if (dy === 0) { dy = jiggle(); l += dy * dy; }
@@ -479,26 +554,43 @@ export function simulate(sim: Simulation): Float64Array {
       }
       quadRadius[q] = r;
     }
-    walk.fit(discs.depth);
+    // The tree in visiting order, with each quadrant's largest radius and the last node in it: a node
+    // only pushes nodes after it, so a quadrant whose nodes all come before it is passed over.
+    discOrder.of(discs, n);
+    const discEntries = discOrder.length;
+    if (discRadius.length < discEntries) {
+      discRadius = new Float64Array(discOrder.ref.length);
+      discLast = new Int32Array(discOrder.ref.length);
+    }
+    const discRef = discOrder.ref;
+    const discSkip = discOrder.skip;
+    for (let k = discEntries - 1; k >= 0; --k) {
+      const q = discRef[k];
+      if (q < 0) {
+        discLast[k] = -q - 1;
+        continue;
+      }
+      discRadius[k] = quadRadius[q];
+      let last = -1;
+      for (let c = k + 1; c < discSkip[k]; c = discSkip[c]) if (discLast[c] > last) last = discLast[c];
+      discLast[k] = last;
+    }
+    const { x0: bx0, y0: by0, x1: bx1, y1: by1 } = discOrder;
     for (let i = 0; i < n; ++i) {
-      if (discs.root === 0) break;
       const ri = radii[i];
       const ri2 = ri * ri;
       const xi = x[i] + vx[i];
       const yi = y[i] + vy[i];
-      const { quad, box } = walk;
-      quad[0] = discs.root;
-      box[0] = discs.x0;
-      box[1] = discs.y0;
-      box[2] = discs.x1;
-      box[3] = discs.y1;
-      let top = 1;
-      while (top > 0) {
-        --top;
-        const q = quad[top];
+      let k = 0;
+      while (k < discEntries) {
+        if (discLast[k] <= i) {
+          k = discSkip[k];
+          continue;
+        }
+        const q = discRef[k];
         if (q < 0) {
+          k++;
           const j = -q - 1;
-          if (j <= i) continue;
           let rj = radii[j];
           let r = ri + rj;
           let dx = xi - x[j] - vx[j];
@@ -515,13 +607,9 @@ export function simulate(sim: Simulation): Float64Array {
           }
           continue;
         }
-        const x0 = box[4 * top];
-        const y0 = box[4 * top + 1];
-        const x1 = box[4 * top + 2];
-        const y1 = box[4 * top + 3];
-        const r = ri + quadRadius[q];
-        if (x0 > xi + r || x1 < xi - r || y0 > yi + r || y1 < yi - r) continue;
-        top = pushChildren(walk, top, discChildren, q, x0, y0, x1, y1);
+        const r = ri + discRadius[k];
+        if (bx0[k] > xi + r || bx1[k] < xi - r || by0[k] > yi + r || by1[k] < yi - r) k = discSkip[k];
+        else k++;
       }
     }
 
