@@ -315,6 +315,9 @@ class Flat {
   }
 }
 
+/** A leaf's value (by its first point) or a quadrant's. */
+const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q < 0 ? leafValue[-q - 1] : value[q]);
+
 /** Grows a per-quadrant array to the tree's capacity. */
 const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
 
@@ -342,10 +345,8 @@ export function simulate(sim: Simulation): Float64Array {
   const strength = +sim.charge;
   const bodies = new Quadtree(n);
   const bodyOrder = new Flat();
-  let bodyNear = new Float64Array(0);
-  let bodyValue = new Float64Array(0);
-  let bodyX = new Float64Array(0);
-  let bodyY = new Float64Array(0);
+  /** Of each entry of the many-body tree: its strength, its centre x and y, and the squared distance within which a visit goes into it. */
+  let body = new Float64Array(0);
   let value: Float64Array<ArrayBuffer> = new Float64Array(64);
   let qx = new Float64Array(64);
   let qy = new Float64Array(64);
@@ -437,25 +438,18 @@ export function simulate(sim: Simulation): Float64Array {
     // The tree in visiting order, with what a visit reads of each quadrant.
     bodyOrder.of(bodies, n);
     const entries = bodyOrder.length;
-    if (bodyNear.length < entries) {
-      bodyNear = new Float64Array(bodyOrder.ref.length);
-      bodyValue = new Float64Array(bodyOrder.ref.length);
-      bodyX = new Float64Array(bodyOrder.ref.length);
-      bodyY = new Float64Array(bodyOrder.ref.length);
-    }
+    if (body.length < 4 * entries) body = new Float64Array(4 * bodyOrder.ref.length);
     for (let k = 0; k < entries; ++k) {
       const q = bodyOrder.ref[k];
       const w = bodyOrder.x1[k] - bodyOrder.x0[k];
-      bodyNear[k] = (w * w) / theta2;
+      body[4 * k] = leafOr(q, leafValue, value);
+      body[4 * k + 3] = (w * w) / theta2;
       if (q < 0) {
-        const h = -q - 1;
-        bodyValue[k] = leafValue[h];
-        bodyX[k] = x[h];
-        bodyY[k] = y[h];
+        body[4 * k + 1] = x[-q - 1];
+        body[4 * k + 2] = y[-q - 1];
       } else {
-        bodyValue[k] = value[q];
-        bodyX[k] = qx[q];
-        bodyY[k] = qy[q];
+        body[4 * k + 1] = qx[q];
+        body[4 * k + 2] = qy[q];
       }
     }
     const bodySkip = bodyOrder.skip;
@@ -465,15 +459,15 @@ export function simulate(sim: Simulation): Float64Array {
       const ny = y[i];
       let k = 0;
       while (k < entries) {
-        const v = bodyValue[k];
+        const v = body[4 * k];
         if (!v) {
           k = bodySkip[k];
           continue;
         }
-        let dx = bodyX[k] - nx;
-        let dy = bodyY[k] - ny;
+        let dx = body[4 * k + 1] - nx;
+        let dy = body[4 * k + 2] - ny;
         let l = dx * dx + dy * dy;
-        if (bodyNear[k] < l) {
+        if (body[4 * k + 3] < l) {
           if (l < Infinity) {
             if (dx === 0) { dx = jiggle(); l += dx * dx; }
             if (dy === 0) { dy = jiggle(); l += dy * dy; }
