@@ -318,82 +318,40 @@ class Flat {
 /** A leaf's value (by its first point) or a quadrant's. */
 const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q < 0 ? leafValue[-q - 1] : value[q]);
 
-/** Grows a per-quadrant array to the tree's capacity. */
-const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
+/**
+ * The many-body force of one tick: the tree of the positions with each
+ * quadrant's strength and its centre weighted by strength, then each node's
+ * pull from the tree. A node's pull depends only on the positions, so the
+ * nodes can be shared out (`apply` over a range), and each range gives what
+ * the whole run gives for it.
+ */
+export class ManyBody {
+  private readonly bodies: Quadtree;
+  private readonly order = new Flat();
+  /** Of each entry of the tree: its strength, its centre x and y, and the squared distance within which a visit goes into it. */
+  private body = new Float64Array(0);
+  private value: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private qx: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private qy: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private readonly leafValue: Float64Array;
 
-/** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
-export function simulate(sim: Simulation): Float64Array {
-  const n = sim.r.length;
-  const x = new Float64Array(n);
-  const y = new Float64Array(n);
-  const vx = new Float64Array(n);
-  const vy = new Float64Array(n);
-  for (let i = 0; i < n; ++i) {
-    x[i] = sim.xy[2 * i];
-    y[i] = sim.xy[2 * i + 1];
-    if (isNaN(x[i]) || isNaN(y[i])) {
-      const radius = initialRadius * Math.sqrt(0.5 + i);
-      const angle = i * initialAngle;
-      x[i] = radius * Math.cos(angle);
-      y[i] = radius * Math.sin(angle);
-    }
-  }
-  const random = lcg();
-  const jiggle = () => (random() - 0.5) * 1e-6;
-
-  // Many-body repulsion.
-  const strength = +sim.charge;
-  const bodies = new Quadtree(n);
-  const bodyOrder = new Flat();
-  /** Of each entry of the many-body tree: its strength, its centre x and y, and the squared distance within which a visit goes into it. */
-  let body = new Float64Array(0);
-  let value: Float64Array<ArrayBuffer> = new Float64Array(64);
-  let qx = new Float64Array(64);
-  let qy = new Float64Array(64);
-  const leafValue = new Float64Array(n);
-
-  // Links: each end's count of links, the share of the pull its target takes, strength and resting length.
-  const m = sim.kinds.length;
-  const source = new Int32Array(m);
-  const target = new Int32Array(m);
-  const count = new Float64Array(n);
-  for (let k = 0; k < m; ++k) {
-    source[k] = sim.ends[2 * k];
-    target[k] = sim.ends[2 * k + 1];
-    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
-    count[source[k]] += 1;
-    count[target[k]] += 1;
-  }
-  const bias = new Float64Array(m);
-  const linkStrength = new Float64Array(m);
-  const linkDistance = new Float64Array(m);
-  for (let k = 0; k < m; ++k) {
-    bias[k] = count[source[k]] / (count[source[k]] + count[target[k]]);
-    const kind = sim.linkKinds[sim.kinds[k]];
-    linkStrength[k] = +kind.forca;
-    linkDistance[k] = +kind.distance;
+  constructor(
+    private readonly n: number,
+    private readonly strength: number,
+  ) {
+    this.bodies = new Quadtree(n);
+    this.leafValue = new Float64Array(n);
   }
 
-  // Collisions.
-  const radii = new Float64Array(n);
-  for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
-  const discs = new Quadtree(n);
-  const discOrder = new Flat();
-  let quadRadius = new Float64Array(64);
-  let discRadius = new Float64Array(0);
-  let discLast = new Int32Array(0);
-
-  let alpha = 1;
-  for (let tick = 0; tick < sim.ticks; ++tick) {
-    alpha += (0 - alpha) * alphaDecay;
-
-    // Many-body: the tree of the positions, each quadrant's strength and its centre weighted by strength.
-    bodies.px.set(x);
-    bodies.py.set(y);
+  /** Makes the tree of these positions. */
+  prepare(x: Float64Array, y: Float64Array): void {
+    const { bodies, n, strength, leafValue } = this;
+    bodies.px.set(x.subarray(0, n));
+    bodies.py.set(y.subarray(0, n));
     bodies.build(n);
-    value = sized(value, bodies);
-    qx = sized(qx, bodies);
-    qy = sized(qy, bodies);
+    const value = (this.value = sized(this.value, bodies));
+    const qx = (this.qx = sized(this.qx, bodies));
+    const qy = (this.qy = sized(this.qy, bodies));
     const bodyChildren = bodies.children;
     const leafSum = (h: number) => {
       let s = 0;
@@ -436,12 +394,14 @@ export function simulate(sim: Simulation): Float64Array {
     }
     if (bodies.root < 0) leafSum(-bodies.root - 1);
     // The tree in visiting order, with what a visit reads of each quadrant.
-    bodyOrder.of(bodies, n);
-    const entries = bodyOrder.length;
-    if (body.length < 4 * entries) body = new Float64Array(4 * bodyOrder.ref.length);
+    const order = this.order;
+    order.of(bodies, n);
+    const entries = order.length;
+    if (this.body.length < 4 * entries) this.body = new Float64Array(4 * order.ref.length);
+    const body = this.body;
     for (let k = 0; k < entries; ++k) {
-      const q = bodyOrder.ref[k];
-      const w = bodyOrder.x1[k] - bodyOrder.x0[k];
+      const q = order.ref[k];
+      const w = order.x1[k] - order.x0[k];
       body[4 * k] = leafOr(q, leafValue, value);
       body[4 * k + 3] = (w * w) / theta2;
       if (q < 0) {
@@ -452,11 +412,22 @@ export function simulate(sim: Simulation): Float64Array {
         body[4 * k + 2] = qy[q];
       }
     }
-    const bodySkip = bodyOrder.skip;
-    const bodyRef = bodyOrder.ref;
-    for (let i = 0; i < n; ++i) {
+  }
+
+  /**
+   * Adds the pull of the prepared tree to the velocities of nodes `from` to
+   * `to` (excluded), at positions (x, y), the velocities at `vx[i - offset]`.
+   * `jiggle` is asked for a tiny random number where two positions coincide.
+   */
+  apply(x: Float64Array, y: Float64Array, vx: Float64Array, vy: Float64Array, from: number, to: number, offset: number, alpha: number, jiggle: () => number): void {
+    const { body, bodies, strength } = this;
+    const entries = this.order.length;
+    const bodySkip = this.order.skip;
+    const bodyRef = this.order.ref;
+    for (let i = from; i < to; ++i) {
       const nx = x[i];
       const ny = y[i];
+      const at = i - offset;
       let k = 0;
       while (k < entries) {
         const v = body[4 * k];
@@ -472,8 +443,8 @@ export function simulate(sim: Simulation): Float64Array {
             if (dx === 0) { dx = jiggle(); l += dx * dx; }
             if (dy === 0) { dy = jiggle(); l += dy * dy; }
             if (l < 1) l = Math.sqrt(1 * l);
-            vx[i] += (dx * v * alpha) / l;
-            vy[i] += (dy * v * alpha) / l;
+            vx[at] += (dx * v * alpha) / l;
+            vy[at] += (dy * v * alpha) / l;
           }
           k = bodySkip[k];
           continue;
@@ -490,10 +461,98 @@ export function simulate(sim: Simulation): Float64Array {
         for (let p = h; p !== -1; p = bodies.next[p]) {
           if (p === i) continue;
           const pull = (strength * alpha) / l;
-          vx[i] += dx * pull;
-          vy[i] += dy * pull;
+          vx[at] += dx * pull;
+          vy[at] += dy * pull;
         }
       }
+    }
+  }
+}
+
+/** Grows a per-quadrant array to the tree's capacity. */
+const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
+
+/** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
+export function simulate(sim: Simulation): Float64Array {
+  const steps = simulationSteps(sim);
+  for (let step = steps.next(); ; step = steps.next(false)) if (step.done) return step.value;
+}
+
+/** The state of a tick before its many-body force: the positions and the velocities it adds to. */
+export interface ManyBodyStep {
+  tick: number;
+  alpha: number;
+  x: Float64Array;
+  y: Float64Array;
+  vx: Float64Array;
+  vy: Float64Array;
+}
+
+/**
+ * `simulate` in steps: before each tick's many-body force the generator
+ * yields the state, and the caller answers true when it has added the
+ * force itself (as `ManyBody` adds it), false to leave it to the generator.
+ */
+export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float64Array, boolean> {
+  const n = sim.r.length;
+  const x = new Float64Array(n);
+  const y = new Float64Array(n);
+  const vx = new Float64Array(n);
+  const vy = new Float64Array(n);
+  for (let i = 0; i < n; ++i) {
+    x[i] = sim.xy[2 * i];
+    y[i] = sim.xy[2 * i + 1];
+    if (isNaN(x[i]) || isNaN(y[i])) {
+      const radius = initialRadius * Math.sqrt(0.5 + i);
+      const angle = i * initialAngle;
+      x[i] = radius * Math.cos(angle);
+      y[i] = radius * Math.sin(angle);
+    }
+  }
+  const random = lcg();
+  const jiggle = () => (random() - 0.5) * 1e-6;
+
+  const manyBody = new ManyBody(n, +sim.charge);
+
+  // Links: each end's count of links, the share of the pull its target takes, strength and resting length.
+  const m = sim.kinds.length;
+  const source = new Int32Array(m);
+  const target = new Int32Array(m);
+  const count = new Float64Array(n);
+  for (let k = 0; k < m; ++k) {
+    source[k] = sim.ends[2 * k];
+    target[k] = sim.ends[2 * k + 1];
+    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
+    count[source[k]] += 1;
+    count[target[k]] += 1;
+  }
+  const bias = new Float64Array(m);
+  const linkStrength = new Float64Array(m);
+  const linkDistance = new Float64Array(m);
+  for (let k = 0; k < m; ++k) {
+    bias[k] = count[source[k]] / (count[source[k]] + count[target[k]]);
+    const kind = sim.linkKinds[sim.kinds[k]];
+    linkStrength[k] = +kind.forca;
+    linkDistance[k] = +kind.distance;
+  }
+
+  // Collisions.
+  const radii = new Float64Array(n);
+  for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
+  const discs = new Quadtree(n);
+  const discOrder = new Flat();
+  let quadRadius = new Float64Array(64);
+  let discRadius = new Float64Array(0);
+  let discLast = new Int32Array(0);
+
+  let alpha = 1;
+  for (let tick = 0; tick < sim.ticks; ++tick) {
+    alpha += (0 - alpha) * alphaDecay;
+
+    // Many-body, unless the caller did it.
+    if (!(yield { tick, alpha, x, y, vx, vy })) {
+      manyBody.prepare(x, y);
+      manyBody.apply(x, y, vx, vy, 0, n, 0, alpha, jiggle);
     }
 
     // Links.
