@@ -39,6 +39,17 @@ describe("simulateShared", () => {
     expect(Array.from(await simulateShared(sim, helpers(count)))).toEqual(Array.from(simulate(sim)));
   });
 
+  it("ends where simulate ends whichever way each tick goes", async () => {
+    const sim = simulation(6, 200, 300);
+    // A clock by which every tick takes as long: the run goes alone, and shared every so often.
+    let t = 0;
+    const ticks: string[] = [];
+    const counting: ShareHelper[] = helpers(2).map((h) => ({ run: (r) => (ticks.push(`shared ${r.from}`), h.run(r)) }));
+    expect(Array.from(await simulateShared(sim, counting, () => (t += 1)))).toEqual(Array.from(simulate(sim)));
+    expect(ticks.length).toBeGreaterThan(2);
+    expect(ticks.length).toBeLessThan(2 * sim.ticks);
+  });
+
   it("fails when a helper fails, so that the caller can run it alone", async () => {
     const failing: ShareHelper = { run: () => Promise.reject(new Error("gone")) };
     await expect(simulateShared(simulation(5, 20, 10), [failing])).rejects.toThrow("gone");

@@ -57,17 +57,36 @@ export class ShareWork {
   }
 }
 
-/** `simulate`, the many-body force of each tick shared between the caller and the helpers. */
-export async function simulateShared(sim: Simulation, helpers: readonly ShareHelper[]): Promise<Float64Array> {
+/** Every this many ticks, the way not taken is tried again. */
+const probeEvery = 16;
+
+/**
+ * `simulate`, the many-body force of each tick shared between the caller and
+ * the helpers. On a busy machine the helpers may wait for a processor longer
+ * than they save: each tick is timed, and the run goes on the way (shared or
+ * alone) whose last ticks were the quicker, trying the other again now and
+ * then. Either way gives the same positions.
+ */
+export async function simulateShared(sim: Simulation, helpers: readonly ShareHelper[], now: () => number = () => performance.now()): Promise<Float64Array> {
   const n = sim.r.length;
   const charge = +sim.charge;
   const parts = helpers.length + 1;
   const bound = (k: number) => Math.round((k * n) / parts);
   const own = new ShareWork();
   const steps = simulationSteps(sim);
+  // The last tick's time each way: a tick alone first, then a shared one.
+  const took = { alone: -1, shared: -1 };
   let step = steps.next();
   while (!step.done) {
-    const { x, y, vx, vy, alpha } = step.value;
+    const { tick, x, y, vx, vy, alpha } = step.value;
+    const start = now();
+    const other = took.shared < took.alone ? "alone" : "shared";
+    const way = took.alone < 0 ? "alone" : took.shared < 0 ? "shared" : tick % probeEvery === 0 ? other : took.shared < took.alone ? "shared" : "alone";
+    if (way === "alone" || helpers.length === 0) {
+      step = steps.next(false);
+      took.alone = now() - start;
+      continue;
+    }
     const request = (k: number): ShareRequest => ({
       n,
       charge,
@@ -91,6 +110,7 @@ export async function simulateShared(sim: Simulation, helpers: readonly ShareHel
       vy.set(a.vy, bound(k));
     });
     step = steps.next(true);
+    took.shared = now() - start;
   }
   return step.value;
 }
