@@ -9,6 +9,8 @@
 //   node bench/growth_bench.mjs   (BENCH_ROUNDS, BENCH_SIZES=100,1000,10000, BENCH_ONLY=name,name)
 
 import { loadavg } from "node:os";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { buildSearchIndex, searchWorld } from "../web/src/editor/search";
 import { buildChapterGraph, buildGraphBase, buildWorldGraph, layoutChapterGraph, layoutWorldGraph } from "../web/src/insights";
 import { mentionFigures } from "../web/src/insights/worldStats";
@@ -28,12 +30,19 @@ interface Operation {
   run: (world: World, text: string) => unknown;
 }
 
+// The garbage of one run is collected before the next starts, so that no run pays for another's.
+setFlagsFromString("--expose-gc");
+const collect = runInNewContext("gc") as () => void;
+
 const layoutRandom = () => {
   let s = 1;
   return () => (s = (Math.imul(s, 48271) >>> 0) % 2147483647) / 2147483647;
 };
 
 const operations: Operation[] = [
+  // The engine's own work on the same text, the floor of the two below and of parsing.
+  { name: "floor: JSON.stringify, indented", run: (w) => JSON.stringify(w, null, 2) },
+  { name: "floor: JSON.parse", run: (_w, text) => JSON.parse(text) },
   { name: "serialise (file text)", run: (w) => serializeWorldFile(w) },
   { name: "serialise (file bytes)", run: (w) => encodeWorld({ world: w, form: "file" }) },
   {
@@ -84,6 +93,7 @@ function main() {
       worlds.forEach(({ text }, s) => {
         // A fresh world each time: the page's figures kept by document are not reused across rounds.
         const world = parseWorldFile(text).kestrel;
+        collect();
         const c0 = process.cpuUsage();
         const t0 = performance.now();
         op.run(world, text);
