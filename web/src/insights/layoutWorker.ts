@@ -32,6 +32,8 @@ const sharedFrom = 1500;
 class HelperWorker implements ShareHelper {
   private readonly worker: Worker;
   private waiting: { resolve(answer: ShareAnswer): void; reject(error: Error): void }[] = [];
+  /** Why it can answer no more, once it cannot. */
+  private failure: Error | null = null;
 
   constructor() {
     this.worker = new Worker(new URL("./forceShareWorker.ts", import.meta.url), { type: "module" });
@@ -47,6 +49,7 @@ class HelperWorker implements ShareHelper {
   }
 
   run(request: ShareRequest): Promise<ShareAnswer> {
+    if (this.failure) return Promise.reject(this.failure);
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
       this.worker.postMessage(request, [request.vx.buffer, request.vy.buffer]);
@@ -54,6 +57,7 @@ class HelperWorker implements ShareHelper {
   }
 
   fail(error: Error): void {
+    this.failure ??= error;
     const waiting = this.waiting;
     this.waiting = [];
     for (const w of waiting) w.reject(error);
