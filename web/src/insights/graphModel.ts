@@ -31,14 +31,24 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
   }
   let out = new Int32Array(2 * Math.min(most, (n * (n - 1)) / 2, 1 << 16));
   let count = 0;
-  const seen = new PairSet(n);
+  // A pair a < b of n entries is known by the number a × n + b: one bit each while the world is
+  // small enough (the quickest by far), else in a table that grows with the pairs met.
+  const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
+  const seen = bits ? null : new PairSet(n);
   for (let g = 0; g + 1 < starts.length; g++) {
     const end = starts[g + 1];
     for (let i = starts[g]; i < end; i++) {
       const a = members[i];
       for (let j = i + 1; j < end; j++) {
         const b = members[j];
-        if (a === b || !seen.add(a < b ? a : b, a < b ? b : a)) continue;
+        if (a === b) continue;
+        if (bits) {
+          const key = a < b ? a * n + b : b * n + a;
+          const word = key >>> 5;
+          const bit = 1 << (key & 31);
+          if (bits[word] & bit) continue;
+          bits[word] |= bit;
+        } else if (!seen!.add(a < b ? a : b, a < b ? b : a)) continue;
         if (2 * count === out.length) {
           const grown = new Int32Array(2 * Math.min(2 * out.length, most, (n * (n - 1)) / 2));
           grown.set(out);
@@ -53,6 +63,9 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
   }
   return out.slice(0, 2 * count);
 }
+
+/** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
+const bitPairLimit = 8192;
 
 /** A set of pairs (a, b) of entries a < b of n, each known by the number a × n + b, in an open-addressed table. */
 class PairSet {
