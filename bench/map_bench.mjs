@@ -16,9 +16,10 @@
 //   node bench/map_bench.mjs
 //   BENCH_SIZES=1000        only the smaller world
 //   BENCH_BASELINE=none     without the old page; or a commit to compare with
+//   BENCH_PAIRS=n           the pages in turns n times (each world anew), the first page first in odd turns
 
 import { createRequire } from "node:module";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -35,6 +36,7 @@ const { openShell, prefs, prefsFile, worldFile } = await import(pathToFileURL(jo
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const baseline = process.env.BENCH_BASELINE ?? "cacf984";
 const panSteps = 40;
+const pairs = Number(process.env.BENCH_PAIRS ?? 1);
 
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-bench-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
@@ -46,7 +48,12 @@ async function pages() {
   const { shellPageDir } = await import(pathToFileURL(join(web, "tests/browser/shell-page/build.mjs")).href);
   out.push({ name: "worker", dir: await shellPageDir() });
   const tree = baseline === "none" ? null : baselineWeb(root, work, baseline);
-  if (tree) {
+  const treeShellPage = tree && join(tree, "tests/browser/shell-page/build.mjs");
+  if (treeShellPage && existsSync(treeShellPage)) {
+    // A commit whose browser tests build the page with the fake host: built the same way.
+    const { shellPageDir: baselineShellPageDir } = await import(pathToFileURL(treeShellPage).href);
+    out.push({ name: baseline, dir: await baselineShellPageDir() });
+  } else if (tree) {
     const dir = join(work, "baseline-dist");
     await build({ root: tree, configFile: join(tree, "vite.config.ts"), logLevel: "error", build: { outDir: dir, emptyOutDir: true, chunkSizeWarningLimit: 4096 } });
     // That page still carried the fake host itself.
@@ -75,7 +82,7 @@ const browser = await launch();
 try {
   for (const { entries, world } of worlds) {
     console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters`);
-    for (const { name, dir } of builtPages) {
+    for (let pair = 0; pair < pairs; pair++) for (const { name, dir } of pair % 2 ? [...builtPages].reverse() : builtPages) {
       const server = await serve(dir);
       const file = "/home/user/Mapa.kestrel";
       const { page } = await openShell(

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { diagnoseGraph } from "./diagnostics";
 import { buildGraphBase, buildWorldGraph, focusSubgraph, pairKey, type WorldGraph } from "./graph";
-import { GraphModel, type IndexedSubgraph } from "./graphModel";
+import { coMentionEnds, GraphModel, type IndexedSubgraph } from "./graphModel";
 import { buildWorld, type EntitySpec } from "../../../testing/world";
 
 /** A small seeded generator, so that each case is the same world every run. */
@@ -125,6 +125,35 @@ describe("the graph work on entry positions", () => {
         }
       }
     }
+  });
+
+  it.each([
+    [11, 3000, 400, 60],
+    [12, 20000, 150, 120],
+    [13, 50, 300, 40],
+  ])("pairs the entries of each group once, in the order first met (seed %i, %i entries, %i groups of up to %i)", (seed, n, groups, most) => {
+    const random = seeded(seed);
+    const pick = (k: number) => Math.floor(random() * k);
+    // Entries often repeated across groups and within one; ranks in an order of their own.
+    const lists = Array.from({ length: groups }, () => Array.from({ length: pick(most + 1) }, () => (random() < 0.5 ? pick(40) : pick(n))));
+    const members = Int32Array.from(lists.flat());
+    const starts = Int32Array.from([0, ...lists.map((_, g) => lists.slice(0, g + 1).flat().length)]);
+    const rank = Int32Array.from({ length: n }, (_, i) => (i * 7919) % n);
+    const expected: number[] = [];
+    const seen = new Set<string>();
+    for (const list of lists) {
+      for (let i = 0; i < list.length; i++) {
+        for (let j = i + 1; j < list.length; j++) {
+          const [a, b] = [list[i], list[j]];
+          const key = `${Math.min(a, b)} ${Math.max(a, b)}`;
+          if (a === b || seen.has(key)) continue;
+          seen.add(key);
+          expected.push(...(rank[a] < rank[b] ? [a, b] : [b, a]));
+        }
+      }
+    }
+    expect(expected.length).toBeGreaterThan(n === 50 ? 1000 : 10_000);
+    expect(Array.from(coMentionEnds(members, starts, n, rank))).toEqual(expected);
   });
 
   it("shows nothing around a hidden focus or none, and asks for a world first", () => {

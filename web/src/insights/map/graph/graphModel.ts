@@ -29,11 +29,12 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
     const size = starts[g + 1] - starts[g];
     most += (size * (size - 1)) / 2;
   }
-  const out = new Int32Array(2 * Math.min(most, (n * (n - 1)) / 2));
+  let out = new Int32Array(2 * Math.min(most, (n * (n - 1)) / 2, 1 << 16));
   let count = 0;
-  // A pair a < b of n entries is known by the number a × n + b: one bit each while the world is small enough.
+  // A pair a < b of n entries is known by the number a × n + b: one bit each while the world is
+  // small enough (the quickest by far), else in a table that grows with the pairs met.
   const bits = n <= bitPairLimit ? new Uint32Array(Math.ceil((n * n) / 32)) : null;
-  const seen = bits ? null : new Set<number>();
+  const seen = bits ? null : new PairSet(n);
   for (let g = 0; g + 1 < starts.length; g++) {
     const end = starts[g + 1];
     for (let i = starts[g]; i < end; i++) {
@@ -41,15 +42,17 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
       for (let j = i + 1; j < end; j++) {
         const b = members[j];
         if (a === b) continue;
-        const key = a < b ? a * n + b : b * n + a;
         if (bits) {
+          const key = a < b ? a * n + b : b * n + a;
           const word = key >>> 5;
           const bit = 1 << (key & 31);
           if (bits[word] & bit) continue;
           bits[word] |= bit;
-        } else {
-          if (seen!.has(key)) continue;
-          seen!.add(key);
+        } else if (!seen!.add(a < b ? a : b, a < b ? b : a)) continue;
+        if (2 * count === out.length) {
+          const grown = new Int32Array(2 * Math.min(2 * out.length, most, (n * (n - 1)) / 2));
+          grown.set(out);
+          out = grown;
         }
         const aFirst = rank[a] < rank[b];
         out[2 * count] = aFirst ? a : b;
@@ -63,6 +66,49 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
 
 /** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
 const bitPairLimit = 8192;
+
+/** A set of pairs (a, b) of entries a < b of n, each known by the number a × n + b, in an open-addressed table. */
+class PairSet {
+  private keys = new Float64Array(1 << 12).fill(-1);
+  /** The table holds 2^(32 - shift) keys; a pair's first place is the top bits of its hash. */
+  private shift = 20;
+  private size = 0;
+  constructor(private readonly n: number) {}
+
+  private place(a: number, b: number): number {
+    return Math.imul(Math.imul(a, 0x9e3779b1) ^ b, 0x85ebca77) >>> this.shift;
+  }
+
+  /** Adds the pair; whether it was new. */
+  add(a: number, b: number): boolean {
+    const key = a * this.n + b;
+    let keys = this.keys;
+    const mask = keys.length - 1;
+    let at = this.place(a, b);
+    for (;;) {
+      const k = keys[at];
+      if (k === key) return false;
+      if (k === -1) break;
+      at = (at + 1) & mask;
+    }
+    keys[at] = key;
+    if (2 * ++this.size > keys.length) {
+      // Half full: twice the room, every key placed again.
+      const old = keys;
+      keys = this.keys = new Float64Array(2 * old.length).fill(-1);
+      const wider = keys.length - 1;
+      this.shift--;
+      for (const k of old) {
+        if (k === -1) continue;
+        const ka = Math.floor(k / this.n);
+        let to = this.place(ka, k - ka * this.n);
+        while (keys[to] !== -1) to = (to + 1) & wider;
+        keys[to] = k;
+      }
+    }
+    return true;
+  }
+}
 
 /**
  * Each entry's neighbours, entry i's from `offsets[i]` to `offsets[i + 1]` of

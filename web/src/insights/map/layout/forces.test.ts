@@ -1,37 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import { simulate, type Simulation } from "./forces";
 import { linkKinds, mapCenter } from "./layout";
+import { d3Positions } from "../../../testing/d3Layout";
 import { seeded } from "../../../testing/world";
-
-type SimNode = SimulationNodeDatum & { r: number };
-type SimLink = { source: number | SimNode; target: number | SimNode; kind: number };
-
-/** The same simulation run by d3-force itself. */
-function d3Positions(sim: Simulation): Float64Array {
-  const n = sim.r.length;
-  const nodes: SimNode[] = Array.from({ length: n }, (_, i) => ({ r: sim.r[i], x: sim.xy[2 * i], y: sim.xy[2 * i + 1] }));
-  const links: SimLink[] = Array.from({ length: sim.kinds.length }, (_, k) => ({ source: sim.ends[2 * k], target: sim.ends[2 * k + 1], kind: sim.kinds[k] }));
-  forceSimulation<SimNode>(nodes)
-    .stop()
-    .force("charge", forceManyBody<SimNode>().strength(sim.charge))
-    .force(
-      "link",
-      forceLink<SimNode, SimLink>(links)
-        .distance((l) => sim.linkKinds[l.kind].distance)
-        .strength((l) => sim.linkKinds[l.kind].forca),
-    )
-    .force("center", forceCenter<SimNode>(sim.center.x, sim.center.y))
-    .force("collide", forceCollide<SimNode>((d) => d.r + sim.collisionGap))
-    .tick(sim.ticks);
-  return Float64Array.from(nodes.flatMap((d) => [d.x!, d.y!]));
-}
 
 /**
  * n nodes around the centre (`clumps` of them sharing one start point each,
- * the rest spread), m random links of the three kinds, radii from 7 to 40.
+ * the rest spread), m random links of the three kinds, radii from 7 to 40 (the last `wide`
+ * from 30 to 90).
  */
-function randomSimulation(seed: number, n: number, m: number, { clumps = 0, charge = -110, ticks = 320, spread = 200 } = {}): Simulation {
+function randomSimulation(seed: number, n: number, m: number, { clumps = 0, charge = -110, ticks = 320, spread = 200, wide = 0 } = {}): Simulation {
   const random = seeded(seed);
   const xy = new Float64Array(2 * n);
   for (let i = 0; i < n; i++) {
@@ -48,7 +26,7 @@ function randomSimulation(seed: number, n: number, m: number, { clumps = 0, char
   for (let k = 0; k < 2 * m; k++) ends[k] = Math.floor(random() * n);
   return {
     xy,
-    r: Float64Array.from({ length: n }, () => 7 + Math.floor(random() * 34)),
+    r: Float64Array.from({ length: n }, (_, i) => (i >= n - wide ? 30 + random() * 60 : 7 + Math.floor(random() * 34))),
     ends,
     kinds: Uint8Array.from({ length: m }, () => Math.floor(random() * linkKinds.length)),
     charge,
@@ -68,6 +46,7 @@ describe("simulate", () => {
     ["no links", randomSimulation(5, 50, 0)],
     ["one node", randomSimulation(6, 1, 0)],
     ["two nodes and a few ticks", randomSimulation(7, 2, 1, { ticks: 3 })],
+    ["small discs among wide pills, as in the chapters mode", randomSimulation(10, 600, 900, { wide: 40, charge: -150, spread: 300 })],
   ])("ends where d3-force's simulation ends: %s", (_name, sim) => {
     const ours = simulate(sim);
     const theirs = d3Positions(sim);

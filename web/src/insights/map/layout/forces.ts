@@ -56,8 +56,6 @@ class Quadtree {
   root = 0;
   /** Internal quadrants in use, numbered from 1; a child is made after its parent, so it has a higher number. */
   count = 0;
-  /** The deepest quadrant's depth, the root's being 0. */
-  depth = 0;
   children = new Int32Array(4 * 64);
   readonly next: Int32Array;
   readonly px: Float64Array;
@@ -90,7 +88,6 @@ class Quadtree {
     const { px, py } = this;
     this.root = 0;
     this.count = 0;
-    this.depth = 0;
     this.x0 = this.y0 = this.x1 = this.y1 = NaN;
     let x0 = Infinity;
     let y0 = x0;
@@ -168,7 +165,6 @@ class Quadtree {
     let y0 = this.y0;
     let x1 = this.x1;
     let y1 = this.y1;
-    let depth = 0;
     while (node > 0) {
       const xm = (x0 + x1) / 2;
       const right = x >= xm;
@@ -181,10 +177,8 @@ class Quadtree {
       parent = node;
       i = (Number(bottom) << 1) | Number(right);
       node = this.children[4 * parent + i];
-      depth++;
       if (node === 0) {
         this.children[4 * parent + i] = leaf;
-        if (depth > this.depth) this.depth = depth;
         return;
       }
     }
@@ -213,123 +207,151 @@ class Quadtree {
       const bottom = y >= ym;
       if (bottom) y0 = ym;
       else y1 = ym;
-      depth++;
       i = (Number(bottom) << 1) | Number(right);
       j = (Number(yp >= ym) << 1) | Number(xp >= xm);
     } while (i === j);
     this.children[4 * parent + j] = node;
     this.children[4 * parent + i] = leaf;
-    if (depth > this.depth) this.depth = depth;
   }
 }
 
-/** A stack of quadrants with their boxes, for walking a tree in d3-quadtree's visiting order. */
-class Walk {
-  quad = new Int32Array(0);
-  box = new Float64Array(0);
+/**
+ * A quadtree laid out in the order d3-quadtree visits it (a quadrant, then
+ * its children 0 to 3, each with its own quadrants before the next), so that
+ * a visit is a walk along arrays: from entry k, the next is k + 1 to go into
+ * a quadrant and `skip[k]` to pass over it. Entry k is the tree's quadrant
+ * `ref[k]` (a leaf when negative) with the box (x0, y0)–(x1, y1), each
+ * coordinate worked out as a visit works it out.
+ */
+class Flat {
+  ref = new Int32Array(0);
+  skip = new Int32Array(0);
+  x0 = new Float64Array(0);
+  y0 = new Float64Array(0);
+  x1 = new Float64Array(0);
+  y1 = new Float64Array(0);
+  length = 0;
+  /** Each internal quadrant's entry and its subtree's number of entries. */
+  private at = new Int32Array(0);
+  private size = new Int32Array(0);
 
-  /** Room for a walk of a tree that deep: each level leaves at most three siblings waiting. */
-  fit(depth: number) {
-    const size = 3 * depth + 4;
-    if (this.quad.length >= size) return;
-    this.quad = new Int32Array(2 * size);
-    this.box = new Float64Array(8 * size);
-  }
-}
-
-/** Pushes quadrant `child` with its box onto the walk's stack at `top`; answers the new top. */
-function push(walk: Walk, top: number, child: number, x0: number, y0: number, x1: number, y1: number): number {
-  walk.quad[top] = child;
-  walk.box[4 * top] = x0;
-  walk.box[4 * top + 1] = y0;
-  walk.box[4 * top + 2] = x1;
-  walk.box[4 * top + 3] = y1;
-  return top + 1;
-}
-
-/** Pushes the children of internal quadrant q, of box (x0, y0)–(x1, y1), so that child 0 comes off first. */
-function pushChildren(walk: Walk, top: number, children: Int32Array, q: number, x0: number, y0: number, x1: number, y1: number): number {
-  const xm = (x0 + x1) / 2;
-  const ym = (y0 + y1) / 2;
-  let child: number;
-  if ((child = children[4 * q + 3])) top = push(walk, top, child, xm, ym, x1, y1);
-  if ((child = children[4 * q + 2])) top = push(walk, top, child, x0, ym, xm, y1);
-  if ((child = children[4 * q + 1])) top = push(walk, top, child, xm, y0, x1, ym);
-  if ((child = children[4 * q])) top = push(walk, top, child, x0, y0, xm, ym);
-  return top;
-}
-
-/** Grows a per-quadrant array to the tree's capacity. */
-const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
-
-/** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
-export function simulate(sim: Simulation): Float64Array {
-  const n = sim.r.length;
-  const x = new Float64Array(n);
-  const y = new Float64Array(n);
-  const vx = new Float64Array(n);
-  const vy = new Float64Array(n);
-  for (let i = 0; i < n; ++i) {
-    x[i] = sim.xy[2 * i];
-    y[i] = sim.xy[2 * i + 1];
-    if (isNaN(x[i]) || isNaN(y[i])) {
-      const radius = initialRadius * Math.sqrt(0.5 + i);
-      const angle = i * initialAngle;
-      x[i] = radius * Math.cos(angle);
-      y[i] = radius * Math.sin(angle);
+  private fit(entries: number, quads: number) {
+    if (this.ref.length < entries) {
+      this.ref = new Int32Array(entries);
+      this.skip = new Int32Array(entries);
+      this.x0 = new Float64Array(entries);
+      this.y0 = new Float64Array(entries);
+      this.x1 = new Float64Array(entries);
+      this.y1 = new Float64Array(entries);
+    }
+    if (this.at.length < quads) {
+      this.at = new Int32Array(quads);
+      this.size = new Int32Array(quads);
     }
   }
-  const random = lcg();
-  const jiggle = () => (random() - 0.5) * 1e-6;
 
-  // Many-body repulsion.
-  const strength = +sim.charge;
-  const bodies = new Quadtree(n);
-  const walk = new Walk();
-  let value: Float64Array<ArrayBuffer> = new Float64Array(64);
-  let qx = new Float64Array(64);
-  let qy = new Float64Array(64);
-  const leafValue = new Float64Array(n);
-
-  // Links: each end's count of links, the share of the pull its target takes, strength and resting length.
-  const m = sim.kinds.length;
-  const source = new Int32Array(m);
-  const target = new Int32Array(m);
-  const count = new Float64Array(n);
-  for (let k = 0; k < m; ++k) {
-    source[k] = sim.ends[2 * k];
-    target[k] = sim.ends[2 * k + 1];
-    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
-    count[source[k]] += 1;
-    count[target[k]] += 1;
+  /** Lays out the tree; an empty tree has no entries. */
+  of(tree: Quadtree, leaves: number): void {
+    const { count, children, root } = tree;
+    this.length = 0;
+    if (root === 0) return;
+    this.fit(count + leaves + 1, count + 1);
+    const { ref, skip, x0, y0, x1, y1, at, size } = this;
+    if (root < 0) {
+      ref[0] = root;
+      skip[0] = 1;
+      x0[0] = tree.x0;
+      y0[0] = tree.y0;
+      x1[0] = tree.x1;
+      y1[0] = tree.y1;
+      this.length = 1;
+      return;
+    }
+    // A child is numbered after its parent: sizes from the last quadrant up, places from the root down.
+    for (let q = count; q >= 1; --q) {
+      let s = 1;
+      for (let c = 0; c < 4; ++c) {
+        const child = children[4 * q + c];
+        if (child > 0) s += size[child];
+        else if (child < 0) s += 1;
+      }
+      size[q] = s;
+    }
+    at[root] = 0;
+    ref[0] = root;
+    skip[0] = size[root];
+    x0[0] = tree.x0;
+    y0[0] = tree.y0;
+    x1[0] = tree.x1;
+    y1[0] = tree.y1;
+    for (let q = root; q <= count; ++q) {
+      const k = at[q];
+      const qx0 = x0[k];
+      const qy0 = y0[k];
+      const qx1 = x1[k];
+      const qy1 = y1[k];
+      const xm = (qx0 + qx1) / 2;
+      const ym = (qy0 + qy1) / 2;
+      let e = k + 1;
+      for (let c = 0; c < 4; ++c) {
+        const child = children[4 * q + c];
+        if (child === 0) continue;
+        ref[e] = child;
+        x0[e] = c & 1 ? xm : qx0;
+        x1[e] = c & 1 ? qx1 : xm;
+        y0[e] = c & 2 ? ym : qy0;
+        y1[e] = c & 2 ? qy1 : ym;
+        if (child > 0) {
+          at[child] = e;
+          skip[e] = e + size[child];
+          e += size[child];
+        } else {
+          skip[e] = e + 1;
+          e += 1;
+        }
+      }
+    }
+    this.length = size[root];
   }
-  const bias = new Float64Array(m);
-  const linkStrength = new Float64Array(m);
-  const linkDistance = new Float64Array(m);
-  for (let k = 0; k < m; ++k) {
-    bias[k] = count[source[k]] / (count[source[k]] + count[target[k]]);
-    const kind = sim.linkKinds[sim.kinds[k]];
-    linkStrength[k] = +kind.forca;
-    linkDistance[k] = +kind.distance;
+}
+
+/** A leaf's value (by its first point) or a quadrant's. */
+const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q < 0 ? leafValue[-q - 1] : value[q]);
+
+/**
+ * The many-body force of one tick: the tree of the positions with each
+ * quadrant's strength and its centre weighted by strength, then each node's
+ * pull from the tree. A node's pull depends only on the positions, so the
+ * nodes can be shared out (`apply` over a range), and each range gives what
+ * the whole run gives for it.
+ */
+export class ManyBody {
+  private readonly bodies: Quadtree;
+  private readonly order = new Flat();
+  /** Of each entry of the tree: its strength, its centre x and y, and the squared distance within which a visit goes into it. */
+  private body = new Float64Array(0);
+  private value: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private qx: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private qy: Float64Array<ArrayBuffer> = new Float64Array(64);
+  private readonly leafValue: Float64Array;
+
+  constructor(
+    private readonly n: number,
+    private readonly strength: number,
+  ) {
+    this.bodies = new Quadtree(n);
+    this.leafValue = new Float64Array(n);
   }
 
-  // Collisions.
-  const radii = new Float64Array(n);
-  for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
-  const discs = new Quadtree(n);
-  let quadRadius = new Float64Array(64);
-
-  let alpha = 1;
-  for (let tick = 0; tick < sim.ticks; ++tick) {
-    alpha += (0 - alpha) * alphaDecay;
-
-    // Many-body: the tree of the positions, each quadrant's strength and its centre weighted by strength.
-    bodies.px.set(x);
-    bodies.py.set(y);
+  /** Makes the tree of these positions. */
+  prepare(x: Float64Array, y: Float64Array): void {
+    const { bodies, n, strength, leafValue } = this;
+    bodies.px.set(x.subarray(0, n));
+    bodies.py.set(y.subarray(0, n));
     bodies.build(n);
-    value = sized(value, bodies);
-    qx = sized(qx, bodies);
-    qy = sized(qy, bodies);
+    const value = (this.value = sized(this.value, bodies));
+    const qx = (this.qx = sized(this.qx, bodies));
+    const qy = (this.qy = sized(this.qy, bodies));
     const bodyChildren = bodies.children;
     const leafSum = (h: number) => {
       let s = 0;
@@ -371,48 +393,66 @@ export function simulate(sim: Simulation): Float64Array {
       value[q] = s;
     }
     if (bodies.root < 0) leafSum(-bodies.root - 1);
-    walk.fit(bodies.depth);
-    for (let i = 0; i < n; ++i) {
-      if (bodies.root === 0) break;
+    // The tree in visiting order, with what a visit reads of each quadrant.
+    const order = this.order;
+    order.of(bodies, n);
+    const entries = order.length;
+    if (this.body.length < 4 * entries) this.body = new Float64Array(4 * order.ref.length);
+    const body = this.body;
+    for (let k = 0; k < entries; ++k) {
+      const q = order.ref[k];
+      const w = order.x1[k] - order.x0[k];
+      body[4 * k] = leafOr(q, leafValue, value);
+      body[4 * k + 3] = (w * w) / theta2;
+      if (q < 0) {
+        body[4 * k + 1] = x[-q - 1];
+        body[4 * k + 2] = y[-q - 1];
+      } else {
+        body[4 * k + 1] = qx[q];
+        body[4 * k + 2] = qy[q];
+      }
+    }
+  }
+
+  /**
+   * Adds the pull of the prepared tree to the velocities of nodes `from` to
+   * `to` (excluded), at positions (x, y), the velocities at `vx[i - offset]`.
+   * `jiggle` is asked for a tiny random number where two positions coincide.
+   */
+  apply(x: Float64Array, y: Float64Array, vx: Float64Array, vy: Float64Array, from: number, to: number, offset: number, alpha: number, jiggle: () => number): void {
+    const { body, bodies, strength } = this;
+    const entries = this.order.length;
+    const bodySkip = this.order.skip;
+    const bodyRef = this.order.ref;
+    for (let i = from; i < to; ++i) {
       const nx = x[i];
       const ny = y[i];
-      const { quad, box } = walk;
-      quad[0] = bodies.root;
-      box[0] = bodies.x0;
-      box[1] = bodies.y0;
-      box[2] = bodies.x1;
-      box[3] = bodies.y1;
-      let top = 1;
-      while (top > 0) {
-        --top;
-        const q = quad[top];
-        const x0 = box[4 * top];
-        const y0 = box[4 * top + 1];
-        const x1 = box[4 * top + 2];
-        const y1 = box[4 * top + 3];
-        const leaf = q < 0;
-        const h = leaf ? -q - 1 : -1;
-        const v = leaf ? leafValue[h] : value[q];
-        if (!v) continue;
-        let dx = (leaf ? x[h] : qx[q]) - nx;
-        let dy = (leaf ? y[h] : qy[q]) - ny;
-        const w = x1 - x0;
+      const at = i - offset;
+      let k = 0;
+      while (k < entries) {
+        const v = body[4 * k];
+        if (!v) {
+          k = bodySkip[k];
+          continue;
+        }
+        let dx = body[4 * k + 1] - nx;
+        let dy = body[4 * k + 2] - ny;
         let l = dx * dx + dy * dy;
-        if ((w * w) / theta2 < l) {
+        if (body[4 * k + 3] < l) {
           if (l < Infinity) {
             if (dx === 0) { dx = jiggle(); l += dx * dx; }
             if (dy === 0) { dy = jiggle(); l += dy * dy; }
             if (l < 1) l = Math.sqrt(1 * l);
-            vx[i] += (dx * v * alpha) / l;
-            vy[i] += (dy * v * alpha) / l;
+            vx[at] += (dx * v * alpha) / l;
+            vy[at] += (dy * v * alpha) / l;
           }
+          k = bodySkip[k];
           continue;
         }
-        if (!leaf) {
-          top = pushChildren(walk, top, bodyChildren, q, x0, y0, x1, y1);
-          continue;
-        }
+        const q = bodyRef[k++];
+        if (q > 0) continue;
         if (l >= Infinity) continue;
+        const h = -q - 1;
         if (h !== i || bodies.next[h] !== -1) {
           if (dx === 0) { dx = jiggle(); l += dx * dx; }
           if (dy === 0) { dy = jiggle(); l += dy * dy; }
@@ -421,10 +461,98 @@ export function simulate(sim: Simulation): Float64Array {
         for (let p = h; p !== -1; p = bodies.next[p]) {
           if (p === i) continue;
           const pull = (strength * alpha) / l;
-          vx[i] += dx * pull;
-          vy[i] += dy * pull;
+          vx[at] += dx * pull;
+          vy[at] += dy * pull;
         }
       }
+    }
+  }
+}
+
+/** Grows a per-quadrant array to the tree's capacity. */
+const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
+
+/** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
+export function simulate(sim: Simulation): Float64Array {
+  const steps = simulationSteps(sim);
+  for (let step = steps.next(); ; step = steps.next(false)) if (step.done) return step.value;
+}
+
+/** The state of a tick before its many-body force: the positions and the velocities it adds to. */
+export interface ManyBodyStep {
+  tick: number;
+  alpha: number;
+  x: Float64Array;
+  y: Float64Array;
+  vx: Float64Array;
+  vy: Float64Array;
+}
+
+/**
+ * `simulate` in steps: before each tick's many-body force the generator
+ * yields the state, and the caller answers true when it has added the
+ * force itself (as `ManyBody` adds it), false to leave it to the generator.
+ */
+export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float64Array, boolean> {
+  const n = sim.r.length;
+  const x = new Float64Array(n);
+  const y = new Float64Array(n);
+  const vx = new Float64Array(n);
+  const vy = new Float64Array(n);
+  for (let i = 0; i < n; ++i) {
+    x[i] = sim.xy[2 * i];
+    y[i] = sim.xy[2 * i + 1];
+    if (isNaN(x[i]) || isNaN(y[i])) {
+      const radius = initialRadius * Math.sqrt(0.5 + i);
+      const angle = i * initialAngle;
+      x[i] = radius * Math.cos(angle);
+      y[i] = radius * Math.sin(angle);
+    }
+  }
+  const random = lcg();
+  const jiggle = () => (random() - 0.5) * 1e-6;
+
+  const manyBody = new ManyBody(n, +sim.charge);
+
+  // Links: each end's count of links, the share of the pull its target takes, strength and resting length.
+  const m = sim.kinds.length;
+  const source = new Int32Array(m);
+  const target = new Int32Array(m);
+  const count = new Float64Array(n);
+  for (let k = 0; k < m; ++k) {
+    source[k] = sim.ends[2 * k];
+    target[k] = sim.ends[2 * k + 1];
+    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
+    count[source[k]] += 1;
+    count[target[k]] += 1;
+  }
+  const bias = new Float64Array(m);
+  const linkStrength = new Float64Array(m);
+  const linkDistance = new Float64Array(m);
+  for (let k = 0; k < m; ++k) {
+    bias[k] = count[source[k]] / (count[source[k]] + count[target[k]]);
+    const kind = sim.linkKinds[sim.kinds[k]];
+    linkStrength[k] = +kind.forca;
+    linkDistance[k] = +kind.distance;
+  }
+
+  // Collisions.
+  const radii = new Float64Array(n);
+  for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
+  const discs = new Quadtree(n);
+  const discOrder = new Flat();
+  let quadRadius = new Float64Array(64);
+  let discRadius = new Float64Array(0);
+  let discLast = new Int32Array(0);
+
+  let alpha = 1;
+  for (let tick = 0; tick < sim.ticks; ++tick) {
+    alpha += (0 - alpha) * alphaDecay;
+
+    // Many-body, unless the caller did it.
+    if (!(yield { tick, alpha, x, y, vx, vy })) {
+      manyBody.prepare(x, y);
+      manyBody.apply(x, y, vx, vy, 0, n, 0, alpha, jiggle);
     }
 
     // Links.
@@ -479,26 +607,43 @@ export function simulate(sim: Simulation): Float64Array {
       }
       quadRadius[q] = r;
     }
-    walk.fit(discs.depth);
+    // The tree in visiting order, with each quadrant's largest radius and the last node in it: a node
+    // only pushes nodes after it, so a quadrant whose nodes all come before it is passed over.
+    discOrder.of(discs, n);
+    const discEntries = discOrder.length;
+    if (discRadius.length < discEntries) {
+      discRadius = new Float64Array(discOrder.ref.length);
+      discLast = new Int32Array(discOrder.ref.length);
+    }
+    const discRef = discOrder.ref;
+    const discSkip = discOrder.skip;
+    for (let k = discEntries - 1; k >= 0; --k) {
+      const q = discRef[k];
+      if (q < 0) {
+        discLast[k] = -q - 1;
+        continue;
+      }
+      discRadius[k] = quadRadius[q];
+      let last = -1;
+      for (let c = k + 1; c < discSkip[k]; c = discSkip[c]) if (discLast[c] > last) last = discLast[c];
+      discLast[k] = last;
+    }
+    const { x0: bx0, y0: by0, x1: bx1, y1: by1 } = discOrder;
     for (let i = 0; i < n; ++i) {
-      if (discs.root === 0) break;
       const ri = radii[i];
       const ri2 = ri * ri;
       const xi = x[i] + vx[i];
       const yi = y[i] + vy[i];
-      const { quad, box } = walk;
-      quad[0] = discs.root;
-      box[0] = discs.x0;
-      box[1] = discs.y0;
-      box[2] = discs.x1;
-      box[3] = discs.y1;
-      let top = 1;
-      while (top > 0) {
-        --top;
-        const q = quad[top];
+      let k = 0;
+      while (k < discEntries) {
+        if (discLast[k] <= i) {
+          k = discSkip[k];
+          continue;
+        }
+        const q = discRef[k];
         if (q < 0) {
+          k++;
           const j = -q - 1;
-          if (j <= i) continue;
           let rj = radii[j];
           let r = ri + rj;
           let dx = xi - x[j] - vx[j];
@@ -515,13 +660,9 @@ export function simulate(sim: Simulation): Float64Array {
           }
           continue;
         }
-        const x0 = box[4 * top];
-        const y0 = box[4 * top + 1];
-        const x1 = box[4 * top + 2];
-        const y1 = box[4 * top + 3];
-        const r = ri + quadRadius[q];
-        if (x0 > xi + r || x1 < xi - r || y0 > yi + r || y1 < yi - r) continue;
-        top = pushChildren(walk, top, discChildren, q, x0, y0, x1, y1);
+        const r = ri + discRadius[k];
+        if (bx0[k] > xi + r || bx1[k] < xi - r || by0[k] > yi + r || by1[k] < yi - r) k = discSkip[k];
+        else k++;
       }
     }
 

@@ -7,7 +7,7 @@
 // typed arrays (anywhere), and `place…` reads the positions back onto the
 // nodes. The synchronous `layoutWorldGraph` runs the three in a row.
 
-import { simulate } from "./forces";
+import { simulate, type Simulation } from "./forces";
 import type { GraphNode, WorldGraph } from "../graph/graph";
 
 export const mapWidth = 1000;
@@ -76,8 +76,11 @@ export const collisionGap = 6;
  * gives its results without its garbage).
  */
 export function runForces(spec: ForceSpec): Float64Array {
-  return simulate({ ...spec, linkKinds, center: mapCenter, collisionGap, ticks: layoutTicks });
+  return simulate(simulationOf(spec));
 }
+
+/** The whole simulation of a spec, as `runForces` runs it. */
+export const simulationOf = (spec: ForceSpec): Simulation => ({ ...spec, linkKinds, center: mapCenter, collisionGap, ticks: layoutTicks });
 
 /** A world graph's layout before its simulation: the sized nodes and the simulation's input. */
 export interface PreparedWorldLayout {

@@ -1,0 +1,116 @@
+// The map's simulation with each tick's many-body force shared out: the
+// nodes are cut into ranges, each helper (a worker of its own) works out
+// the pull on one range from its own tree of the same positions, and the
+// rest of the tick runs as `simulate` runs it. A node's pull depends only on
+// the positions, so the end positions are `simulate`'s to the last bit. A
+// tick whose pull needs d3-force's random jiggle (two positions exactly the
+// same) has it worked out in order, as `simulate` does, since the random
+// numbers must come in the same order.
+
+import { ManyBody, simulationSteps, type Simulation } from "./forces";
+
+/** One range of one tick: the positions of every node, the velocities of nodes `from` to `to`. */
+export interface ShareRequest {
+  n: number;
+  charge: number;
+  x: Float64Array;
+  y: Float64Array;
+  vx: Float64Array;
+  vy: Float64Array;
+  from: number;
+  to: number;
+  alpha: number;
+}
+
+/** The range's velocities with the pull added, or that the pull needs the jiggle. */
+export type ShareAnswer = { vx: Float64Array; vy: Float64Array } | { jiggled: true };
+
+/** Works out ranges of the many-body force, away from the caller. */
+export interface ShareHelper {
+  run(request: ShareRequest): Promise<ShareAnswer>;
+}
+
+const jiggleAsked = { jiggled: true } as const;
+
+/** What a helper holds between ticks: its tree. */
+export class ShareWork {
+  private manyBody: ManyBody | null = null;
+  private shape = "";
+
+  answer(request: ShareRequest): ShareAnswer {
+    const shape = `${request.n} ${request.charge}`;
+    if (!this.manyBody || shape !== this.shape) {
+      this.manyBody = new ManyBody(request.n, request.charge);
+      this.shape = shape;
+    }
+    const { x, y, vx, vy, from, to, alpha } = request;
+    this.manyBody.prepare(x, y);
+    try {
+      this.manyBody.apply(x, y, vx, vy, from, to, from, alpha, () => {
+        throw jiggleAsked;
+      });
+    } catch (error) {
+      if (error === jiggleAsked) return jiggleAsked;
+      throw error;
+    }
+    return { vx, vy };
+  }
+}
+
+/** Every this many ticks, the way not taken is tried again. */
+const probeEvery = 16;
+
+/**
+ * `simulate`, the many-body force of each tick shared between the caller and
+ * the helpers. On a busy machine the helpers may wait for a processor longer
+ * than they save: each tick is timed, and the run goes on the way (shared or
+ * alone) whose last ticks were the quicker, trying the other again now and
+ * then. Either way gives the same positions.
+ */
+export async function simulateShared(sim: Simulation, helpers: readonly ShareHelper[], now: () => number = () => performance.now()): Promise<Float64Array> {
+  const n = sim.r.length;
+  const charge = +sim.charge;
+  const parts = helpers.length + 1;
+  const bound = (k: number) => Math.round((k * n) / parts);
+  const own = new ShareWork();
+  const steps = simulationSteps(sim);
+  // The last tick's time each way: a tick alone first, then a shared one.
+  const took = { alone: -1, shared: -1 };
+  let step = steps.next();
+  while (!step.done) {
+    const { tick, x, y, vx, vy, alpha } = step.value;
+    const start = now();
+    const other = took.shared < took.alone ? "alone" : "shared";
+    const way = took.alone < 0 ? "alone" : took.shared < 0 ? "shared" : tick % probeEvery === 0 ? other : took.shared < took.alone ? "shared" : "alone";
+    if (way === "alone" || helpers.length === 0) {
+      step = steps.next(false);
+      took.alone = now() - start;
+      continue;
+    }
+    const request = (k: number): ShareRequest => ({
+      n,
+      charge,
+      x,
+      y,
+      vx: vx.slice(bound(k), bound(k + 1)),
+      vy: vy.slice(bound(k), bound(k + 1)),
+      from: bound(k),
+      to: bound(k + 1),
+      alpha,
+    });
+    const asked = helpers.map((helper, k) => helper.run(request(k + 1)));
+    const answers = [own.answer(request(0)), ...(await Promise.all(asked))];
+    if (answers.some((a) => "jiggled" in a)) {
+      step = steps.next(false);
+      continue;
+    }
+    answers.forEach((a, k) => {
+      if ("jiggled" in a) return;
+      vx.set(a.vx, bound(k));
+      vy.set(a.vy, bound(k));
+    });
+    step = steps.next(true);
+    took.shared = now() - start;
+  }
+  return step.value;
+}
