@@ -5,6 +5,7 @@ import { useMessages } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
 import type { Chapter, World } from "../store/records";
 import { ChapterEditor, TagInput, quoteCardContent, type ShareCardContent } from "./pages";
+import { useFocusWhenLost } from "../ui/focusTrap";
 import { countUsage } from "./usage";
 
 export interface ChapterPaneProps {
@@ -45,6 +46,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
     titleField.current?.focus();
     titleField.current?.select();
   }, [isNew, chapter.id]);
+  useFocusWhenLost(titleField, chapter.id);
   const { updateChapter } = kestrelStore.getState();
   const reviewed = chapter.reviewed === true;
   return (
@@ -53,6 +55,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
       <div className="chapter-pane-header">
         <input
           ref={titleField}
+          data-focus-landing=""
           className="chapter-title-input"
           aria-label={t.editor.chapterTitle}
           value={chapter.title}
