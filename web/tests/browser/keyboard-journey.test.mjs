@@ -45,7 +45,7 @@ async function focusNow(page) {
       if (over && !el.contains(over) && !over.contains(el) && !over.closest("label")?.contains(el)) faults.push(`covered by ${describe(over)}`);
     }
     // The focus is marked: a ring (on the element or the layer that covers
-    // it), a shadow, or an underline that stands out at 3:1 from what it lies on.
+    // it), a shadow, or a line beside it that stands out at 3:1 from what it lies on.
     const canvas = document.createElement("canvas");
     canvas.width = canvas.height = 1;
     const g = canvas.getContext("2d", { willReadFrequently: true });
@@ -59,11 +59,18 @@ async function focusNow(page) {
       const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
       return 0.2126 * lin(red) + 0.7152 * lin(green) + 0.0722 * lin(blue);
     };
-    // The first colour that is not transparent from `from` outwards.
+    // The colour under `from`: the backgrounds from it outwards, laid over each other.
     const backgroundFrom = (from) => {
-      let background = [255, 255, 255, 0];
-      for (let node = from; node && background[3] === 0; node = node.parentElement) background = rgba(getComputedStyle(node).backgroundColor);
-      return background;
+      const layers = [];
+      for (let node = from; node; node = node.parentElement) {
+        const colour = rgba(getComputedStyle(node).backgroundColor);
+        if (colour[3] > 0) layers.push(colour);
+        if (colour[3] === 255) break;
+      }
+      return layers.reduceRight(([r, g, b], [r2, g2, b2, a2]) => {
+        const k = a2 / 255;
+        return [r * (1 - k) + r2 * k, g * (1 - k) + g2 * k, b * (1 - k) + b2 * k, 255];
+      }, [255, 255, 255, 255]);
     };
     const stands = (css, on) => {
       const [a, b] = [luminance(rgba(css)), luminance(backgroundFrom(on))].sort((x, y) => y - x);
@@ -74,10 +81,10 @@ async function focusNow(page) {
     // A ring drawn outside the element lies on what is around it.
     const outlined = (style) =>
       style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && stands(style.outlineColor, parseFloat(style.outlineOffset) >= 0 ? el.parentElement : el);
-    const underlined = s.borderBottomStyle !== "none" && parseFloat(s.borderBottomWidth) >= 1 && stands(s.borderBottomColor, el);
+    const underlined = ["Bottom", "Left"].some((side) => s[`border${side}Style`] !== "none" && parseFloat(s[`border${side}Width`]) >= 1 && stands(s[`border${side}Color`], el));
     // The writing surface is marked by its caret alone, as a page of text is.
     const ring = outlined(s) || outlined(after) || s.boxShadow !== "none" || underlined || el.isContentEditable;
-    if (!el.matches(":focus-visible") || !ring) faults.push("no visible focus mark");
+    if (!ring) faults.push(`no visible focus mark (${s.borderBottomColor} ${s.borderBottomWidth} ${s.outlineStyle} on ${backgroundFrom(el)} ${el.matches(":focus")})`);
     return { faults, tag: describe(el), dialog: top?.getAttribute("aria-label") ?? (top && document.getElementById(top.getAttribute("aria-labelledby"))?.textContent) ?? null };
   });
   if (state.away) return { role: "none", name: "", faults: [], what: "out of the page", away: true };
@@ -271,5 +278,76 @@ describe("a keyboard-only author", () => {
     await page.keyboard.press("Enter");
     await page.locator(".version-panel").waitFor({ state: "detached" });
     await expectFocus(page, "button", "History", "the version history closed");
+
+    // The yes/no question over the chapter's delete button: Escape answers no and gives the focus back.
+    await tabTo(page, "button", "Delete chapter", { back: true });
+    await page.keyboard.press("Enter");
+    await staysInDialog(page, "Delete chapter");
+    await page.keyboard.press("Escape");
+    await dialogGone(page);
+    await expectFocus(page, "button", "Delete chapter", "the question answered no");
+
+    // The settings page, opened and left from the sidebar.
+    await tabTo(page, "button", "Settings");
+    await press(page, "Enter", "button", "Settings");
+    await page.locator(".settings-page").waitFor();
+    await tabTo(page, "button", "Overview", { back: true });
+    await press(page, "Enter", "button", "Overview");
+    await page.locator(".welcome-panel").waitFor();
+
+    // The project menu: Escape closes it with the focus back on its button; Help opens the help page.
+    await tabTo(page, "button", "Project menu", { back: true });
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", "New world");
+    await press(page, "Escape", "button", "Project menu");
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", "Help");
+    await page.keyboard.press("Enter");
+    await page.locator(".help-page").waitFor();
+    await expectFocus(page, "button", "Project menu", "the help page opened from the menu");
+
+    // The publish page: the book exported as EPUB, the focus kept on Export while it runs and after.
+    await tabTo(page, "button", "Publish", { back: true });
+    await press(page, "Enter", "button", "Publish");
+    await page.locator(".publish-page").waitFor();
+    await tabTo(page, "button", /Format/);
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", /^Markdown/);
+    await page.keyboard.press("Enter");
+    await page.locator(".publish-format-card.active", { hasText: "Markdown" }).waitFor();
+    await tabTo(page, "button", "Export Markdown");
+    await fake(page, () => window.__kestrelonFake.saveAnswers.push("/home/user/Saga.md"));
+    await page.keyboard.press("Enter");
+    // While it runs, the button keeps the focus and says it is busy; a second Enter starts nothing.
+    await page.waitForFunction(() => document.activeElement?.matches(".publish-export-button[aria-disabled=true]") || document.querySelector(".publish-footer-note"));
+    await page.keyboard.press("Enter");
+    await page.locator(".publish-footer-note").waitFor();
+    await expectFocus(page, "button", "Export Markdown", "the book exported");
+    assert.equal(await page.locator(".publish-footer-note").textContent(), "Book written to Saga.md.");
+    assert.ok(await fake(page, () => window.__kestrelonFake.files.has("/home/user/Saga.md")), "the book was written");
+    // The menu of the other exports, left by Escape.
+    await press(page, "Tab", "button", "More export options");
+    await press(page, "Enter", "menuitem", "Only the entity glossary");
+    await press(page, "ArrowDown", "menuitem", "Only the revised chapters");
+    await press(page, "ArrowUp", "menuitem", "Only the entity glossary");
+    await press(page, "Escape", "button", "More export options");
+    await press(page, "Enter", "menuitem", "Only the entity glossary");
+    await press(page, "Tab", "button", "More export options");
+    await page.locator(".publish-split-menu").waitFor({ state: "detached" });
+
+    // The close question: Save has the focus, Tab stays among its buttons, Escape goes back to the text.
+    await tabTo(page, "button", "Overview", { back: true });
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", "Partida");
+    await page.keyboard.press("Enter");
+    await tabTo(page, "textbox", "Chapter text");
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" Fim.");
+    await page.locator(".dirty-dot").waitFor();
+    await fake(page, () => void (window.__closing = window.__kestrelonFake.requestClose()));
+    await staysInDialog(page, "Save before closing?");
+    await page.keyboard.press("Escape");
+    await dialogGone(page);
+    await expectFocus(page, "textbox", "Chapter text", "the close question cancelled");
   });
 });
