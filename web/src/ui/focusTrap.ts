@@ -8,6 +8,14 @@
 import { useEffect, useLayoutEffect, useState, type RefObject } from "react";
 import { createFocusTrap } from "focus-trap";
 
+/**
+ * Whether the key is Tab, with or without Shift. WebKitGTK names Shift+Tab
+ * "Unidentified" (the toolkit's ISO_Left_Tab); its code is still Tab.
+ */
+export function isTabKey(event: { key: string; code: string }): boolean {
+  return event.key === "Tab" || event.code === "Tab";
+}
+
 /** Whether nothing of the page has the focus: what had it went away and the focus fell to the body. */
 export function focusLost(): boolean {
   const active = document.activeElement;

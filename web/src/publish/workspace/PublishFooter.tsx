@@ -8,7 +8,7 @@ import { useMessages } from "../../i18n";
 import type { ExportFormat } from "../settings";
 import { formatFileSize, type PublishSummary } from "../summary";
 import { publishUiStore } from "./publishUiStore";
-import { useReturnFocus } from "../../ui/focusTrap";
+import { isTabKey, useReturnFocus } from "../../ui/focusTrap";
 
 /**
  * The menu of the other exports, as a menu is by keys: its first entry takes
@@ -34,7 +34,7 @@ function SplitMenu({ button, onClose, children }: { button: RefObject<HTMLButton
     if (to !== undefined) {
       event.preventDefault();
       items[(to + items.length) % items.length]?.focus();
-    } else if (event.key === "Tab") {
+    } else if (isTabKey(event)) {
       event.preventDefault();
       onClose();
     }
