@@ -72,13 +72,14 @@ export function useReturnFocus(part: RefObject<HTMLElement | null>, fallback?: R
   const [opener] = useState(focusedControl);
   useLayoutEffect(() => {
     const node = part.current;
+    const other = fallback?.current;
     return () => {
       const inside = node?.contains(document.activeElement) ?? false;
       if (!inside && !focusLost()) return;
       // After the part is gone from the page, so that the focus does not fall from the removed node.
       queueMicrotask(() => {
         if (!focusLost() && !node?.contains(document.activeElement)) return;
-        const back = opener?.isConnected && !node?.contains(opener) ? opener : fallback?.current;
+        const back = opener?.isConnected && !node?.contains(opener) ? opener : other;
         (back ?? landing())?.focus({ preventScroll: true });
       });
     };
