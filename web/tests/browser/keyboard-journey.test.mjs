@@ -342,12 +342,39 @@ describe("a keyboard-only author", () => {
     await page.keyboard.press("Enter");
     await tabTo(page, "textbox", "Chapter text");
     await page.keyboard.press("Control+End");
-    await page.keyboard.type(" Fim.");
-    await page.locator(".dirty-dot").waitFor();
+    // A mention of an entry that does not exist yet: the menu's create row, then its category, by arrows and Enter.
+    await page.keyboard.type(" [[Lisboa");
+    await page.waitForFunction(() => document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.classList.contains("mention-create"));
+    await page.keyboard.press("Enter");
+    await page.locator(".mention-category-picker").waitFor();
+    await page.keyboard.press("ArrowDown");
+    await page.waitForFunction(() => document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.textContent === "Lugar");
+    await page.keyboard.press("Enter");
+    await page.locator(".mention-popup").waitFor({ state: "detached" });
+    await page.keyboard.type("Fim.");
+    await page.waitForFunction(() => document.querySelector(".ProseMirror")?.textContent === "Então Bia partiu. Lisboa Fim.");
+    assert.deepEqual(await page.locator(".ProseMirror .entity-mention").allTextContents(), ["Bia", "Lisboa"]);
+    assert.equal(await page.locator(".category-group", { hasText: "Lugar" }).locator(".sidebar-list").textContent(), "Lisboa");
+    await expectFocus(page, "textbox", "Chapter text", "the new entry mentioned");
     await fake(page, () => void (window.__closing = window.__kestrelonFake.requestClose()));
     await staysInDialog(page, "Save before closing?");
     await page.keyboard.press("Escape");
     await dialogGone(page);
     await expectFocus(page, "textbox", "Chapter text", "the close question cancelled");
+  });
+
+  it("lands on a new world's overview heading when no tour comes", async () => {
+    const { page, consoleErrors } = await openShell(suite.browser, suite.server, { inside: true, files: { [prefsFile]: prefs({ locale: "pt" }) } });
+    suite.track(page, consoleErrors);
+    await page.locator(".welcome-form").waitFor();
+    await expectFocus(page, "heading", "Kestrelon", "the start screen");
+    await tabTo(page, "textbox", "Nome do kestrel");
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type("Saga");
+    await page.keyboard.press("Enter");
+    await page.locator(".welcome-panel").waitFor();
+    await expectFocus(page, "heading", "Saga", "the new world");
+    // From the heading Tab goes on to a control (this overview has none of its own: the window's first).
+    await press(page, "Tab", "button", "Publicar");
   });
 });
