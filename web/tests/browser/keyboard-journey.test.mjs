@@ -10,7 +10,7 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { browserSuite, until } from "./harness.mjs";
-import { fake, openShell, prefs, prefsFile, serveShellPage } from "./shell-page.mjs";
+import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage, { pageErrors: false });
 
@@ -376,5 +376,31 @@ describe("a keyboard-only author", () => {
     await expectFocus(page, "heading", "Saga", "the new world");
     // From the heading Tab goes on to a control (this overview has none of its own: the window's first).
     await press(page, "Tab", "button", "Publicar");
+  });
+
+  it("goes in and out of the narrow layout's drawer: the closed drawer is never reached and its closing gives the focus back", async () => {
+    const file = "/home/user/Saga.kestrel";
+    const world = oneChapterWorld("Saga");
+    const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
+      inside: true,
+      files: { [prefsFile]: prefs({ locale: "pt", lastOpenedFile: file }), [file]: worldFile(world) },
+    });
+    suite.track(page, consoleErrors);
+    await page.setViewportSize({ width: 800, height: 700 });
+    await page.locator(".sidebar-rail").waitFor();
+    const chapter = world.chapters[0].title;
+    await tabTo(page, "button", "Abrir menu");
+    await page.keyboard.press("Enter");
+    await page.locator(".sidebar-drawer.open").waitFor();
+    await tabTo(page, "button", chapter);
+    await press(page, "Escape", "button", "Abrir menu");
+    await page.locator(".sidebar-drawer.open").waitFor({ state: "detached" });
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", chapter);
+    await press(page, "Enter", "button", "Abrir menu");
+    await page.locator(".chapter-title-input").waitFor();
+    // Round the page twice: every stop is a shown control, none in the closed drawer.
+    await tabTo(page, "textbox", "Texto do capítulo");
+    await tabTo(page, "button", "Abrir menu");
   });
 });
