@@ -295,6 +295,15 @@ describe("a keyboard-only author", () => {
     await press(page, "Enter", "button", "Overview");
     await page.locator(".welcome-panel").waitFor();
 
+    // The search page: its field has the focus; a result opens by Enter, the entry's name field then has it.
+    await tabTo(page, "button", "Search this world…", { back: true });
+    await press(page, "Enter", "textbox", "Search this world…");
+    await page.keyboard.type("Ana");
+    await page.locator(".search-result-row").first().waitFor();
+    await tabTo(page, "button", /^Ana/);
+    await press(page, "Enter", "textbox", "Entry name");
+    assert.equal(await page.locator(".entity-name-input").inputValue(), "Ana");
+
     // The project menu: Escape closes it with the focus back on its button; Help opens the help page.
     await tabTo(page, "button", "Project menu", { back: true });
     await page.keyboard.press("Enter");
