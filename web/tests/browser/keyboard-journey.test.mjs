@@ -246,7 +246,8 @@ describe("a keyboard-only author", () => {
     await page.waitForFunction(() => document.querySelector(".ProseMirror")?.textContent === "Então Bia partiu.");
     await expectFocus(page, "textbox", "Chapter text", "the mention made");
 
-    // The mention opens from the keyboard, as a click on it does: the caret beside it, Ctrl+Enter.
+    // The mention opens from the keyboard, as a click on it does: the caret beside it, Ctrl+Enter, which the chip names.
+    assert.equal(await page.locator(".ProseMirror .entity-mention").getAttribute("aria-keyshortcuts"), "Control+Enter");
     for (let i = 0; i < "partiu.".length + 1; i++) await page.keyboard.press("ArrowLeft");
     await press(page, "Control+Enter", "textbox", "Entry name");
     assert.equal(await page.locator(".entity-name-input").inputValue(), "Bia");
