@@ -1,15 +1,16 @@
 // The keyboard focus of the page's dialogs in the real window, on real keys
 // (xdotool): from the first start on, every control is reached with Tab;
-// the tour, the category dialog and the yes/no question each take the focus
-// as they open and keep it under many Tab and Shift+Tab presses, and Escape
-// (or leaving the tour) gives it back to the control that opened them.
+// the tour, the category dialog, the yes/no question and the close question
+// each take the focus as they open and keep it under many Tab and Shift+Tab
+// presses, and Escape (or leaving the tour) gives it back to the control
+// that opened them.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, keys, makeHome, startApp, until, waitGone, waitWindow } from "./harness.mjs";
+import { alive, closeWindow, keys, makeHome, startApp, until, waitGone, waitWindow } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
@@ -156,6 +157,19 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     const answered = await focusWhere((f) => !f.body, "the focus to come back from the question");
     assert.equal(answered.name, "Excluir capítulo");
     assert.equal(await app.exec("return document.querySelectorAll('.chapter-row').length"), 1, "Escape deleted nothing");
+
+    // The close question, asked as the window manager closes the window with a change unsaved.
+    await tabTo("Texto do capítulo");
+    keys(win, "End", "x");
+    sent += 2;
+    await app.waitFor("return document.querySelector('.dirty-dot') !== null");
+    closeWindow(app.pid());
+    await staysInside("Salvar antes de fechar?");
+    keys(win, "Escape");
+    sent++;
+    await app.waitFor("return document.querySelector('.unsaved-dialog') === null");
+    const kept = await focusWhere((f) => !f.body, "the focus to come back from the close question");
+    assert.equal(kept.name, "Texto do capítulo");
   } finally {
     await stop(app);
   }
