@@ -94,7 +94,7 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     const focusWhere = async (check, what) => {
       let last;
       try {
-        await until(async () => check((last = await focus())), what, 60_000);
+        await until(async () => check((last = await focus())), what);
       } catch {
         assert.fail(`${what}: the focus stayed on ${JSON.stringify(last)}`);
       }

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { browserSuite, until } from "./harness.mjs";
 import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
-const suite = browserSuite(serveShellPage, { pageErrors: false });
+const suite = browserSuite(serveShellPage);
 
 /**
  * What has the focus, as assistive technology and the eye meet it: its role
@@ -102,7 +102,7 @@ const shown = (now) => `${now.role} "${now.name}" (${now.what})`;
 async function expectFocus(page, role, name, step) {
   let now;
   try {
-    await until(async () => matches((now = await focusNow(page)), role, name), `${step}: the focus on ${role} "${name}"`, 20_000);
+    await until(async () => matches((now = await focusNow(page)), role, name), `${step}: the focus on ${role} "${name}"`);
   } catch {
     assert.fail(`${step}: the focus is on ${shown(now)}, not on ${role} "${name}"`);
   }
@@ -138,7 +138,7 @@ async function press(page, key, role, name) {
  * has controls, never take it out.
  */
 async function staysInDialog(page, name) {
-  await until(async () => (await focusNow(page)).dialog === name, `the dialog "${name}" to take the focus`, 20_000).catch(async () =>
+  await until(async () => (await focusNow(page)).dialog === name, `the dialog "${name}" to take the focus`).catch(async () =>
     assert.fail(`the dialog "${name}" did not take the focus: ${shown(await focusNow(page))}`),
   );
   const controls = await page.evaluate(() => [...document.querySelectorAll("[aria-modal=true]")].at(-1).querySelectorAll("button, input, select, textarea, [tabindex]").length);
