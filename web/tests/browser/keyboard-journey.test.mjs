@@ -310,6 +310,13 @@ describe("a keyboard-only author", () => {
     await page.keyboard.press("Enter");
     await tabTo(page, "button", "New world");
     await press(page, "Escape", "button", "Project menu");
+    // Tab past its last item closes it: what its scrim covered is reached uncovered.
+    await page.keyboard.press("Enter");
+    await tabTo(page, "button", "Delete world");
+    await page.keyboard.press("Tab");
+    await page.locator(".project-menu-dropdown").waitFor({ state: "detached" });
+    assert.deepEqual((await focusNow(page)).faults, []);
+    await tabTo(page, "button", "Project menu", { back: true });
     await page.keyboard.press("Enter");
     await tabTo(page, "button", "Help");
     await page.keyboard.press("Enter");

@@ -1,7 +1,7 @@
 // The bar across the top of the shell: the world's name with its unsaved
 // mark, the Publish and Search buttons, and the project menu.
 
-import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { useEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
 import { BookOpen, EllipsisVertical, Search } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { announce } from "../../ui/announcer";
@@ -24,12 +24,21 @@ export interface TopBarProps {
   onDelete(): void;
 }
 
-/** The project menu's items: closed (an item chosen, Escape, a click beside it) with the focus inside, it gives the focus back to the menu's button. */
-function ProjectMenuDropdown({ button, children }: { button: RefObject<HTMLButtonElement | null>; children: ReactNode }) {
+/**
+ * The project menu's items: closed (an item chosen, Escape, a click beside
+ * it) with the focus inside, it gives the focus back to the menu's button;
+ * the focus leaving it for anything else (Tab past its last item) closes it,
+ * since its scrim covers the rest of the window.
+ */
+function ProjectMenuDropdown({ button, onClose, children }: { button: RefObject<HTMLButtonElement | null>; onClose(): void; children: ReactNode }) {
   const dropdown = useRef<HTMLDivElement>(null);
   useReturnFocus(dropdown, button);
+  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget;
+    if (to instanceof Node && !dropdown.current?.contains(to) && to !== button.current) onClose();
+  };
   return (
-    <div ref={dropdown} className="project-menu-dropdown">
+    <div ref={dropdown} className="project-menu-dropdown" onBlur={onBlur}>
       {children}
     </div>
   );
@@ -110,7 +119,7 @@ export function TopBar(props: TopBarProps) {
         {menuOpen && (
           <>
             <div className="project-menu-scrim" onClick={() => setMenuOpen(false)} />
-            <ProjectMenuDropdown button={menuButton}>
+            <ProjectMenuDropdown button={menuButton} onClose={() => setMenuOpen(false)}>
               {item(t.topBar.newKestrel, props.onNew)}
               {item(t.topBar.open, props.onOpen)}
               {item(t.topBar.save, props.onSave)}
