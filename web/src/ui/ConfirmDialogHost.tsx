@@ -1,6 +1,6 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import { useMessages } from "../i18n";
-import { useDialogFocus } from "./focusTrap";
+import { isTabKey, useDialogFocus } from "./focusTrap";
 import { answerConfirm, currentConfirmRequest, type ConfirmRequest, registerConfirmHost, watchConfirmRequests } from "./dialogs";
 
 /** Shows the current yes/no question over everything; it takes every key press while shown. */
@@ -13,7 +13,7 @@ export function ConfirmDialogHost() {
     if (!request) return;
     const onKey = (event: KeyboardEvent) => {
       // Tab moves between the question's buttons (./focusTrap).
-      if (event.key === "Tab") return;
+      if (isTabKey(event)) return;
       event.stopPropagation();
       if (event.key === "Escape") answerConfirm(request, false);
       else if (event.key === "Enter") answerConfirm(request, true);

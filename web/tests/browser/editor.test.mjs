@@ -278,6 +278,8 @@ describe("mentions", () => {
     assert.equal(await broken.count(), 1);
     assert.equal(await broken.getAttribute("data-entity-id"), null);
     assert.equal(await broken.evaluate((el) => getComputedStyle(el).fontStyle), "italic");
+    // A chip that opens names the key that opens it; a broken one opens nothing.
+    assert.deepEqual(await page.locator(".entity-mention").evaluateAll((chips) => chips.map((c) => c.getAttribute("aria-keyshortcuts"))), ["Control+Enter", "Control+Enter", "Control+Enter", null]);
   });
 
   it("open their entity on a click, and show its new name after a rename", async () => {

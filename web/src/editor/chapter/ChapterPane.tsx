@@ -7,6 +7,7 @@ import type { Chapter, World } from "../../store/records";
 import { quoteCardContent, type ShareCardContent } from "../../share/shareCard";
 import { TagInput } from "../tags/TagInput";
 import { ChapterEditor } from "./editorModule";
+import { useFocusWhenLost } from "../../ui/focusTrap";
 
 export interface ChapterPaneProps {
   chapter: Chapter;
@@ -48,6 +49,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
     titleField.current?.focus();
     titleField.current?.select();
   }, [isNew, chapter.id]);
+  useFocusWhenLost(titleField, chapter.id);
   const { updateChapter } = kestrelStore.getState();
   const reviewed = chapter.reviewed === true;
   return (
@@ -56,6 +58,7 @@ export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityI
       <div className="chapter-pane-header">
         <input
           ref={titleField}
+          data-focus-landing=""
           className="chapter-title-input"
           aria-label={t.editor.chapterTitle}
           value={chapter.title}

@@ -21,6 +21,7 @@ import {
 } from "../../store";
 import { confirmDialog } from "../../ui/dialogs";
 import { buttonRoleProps } from "../../ui/interaction";
+import { useFocusWhenLost } from "../../ui/focusTrap";
 import {
   addCustomField,
   addRelation,
@@ -211,6 +212,8 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
     nameField.current?.focus();
     nameField.current?.select();
   }, [isNew, entity.id]);
+  // Opened from what went away with the page before (a mention in a chapter's text, say).
+  useFocusWhenLost(nameField, entity.id);
   const world = kestrelStore((s) => s.kestrel);
   const [share, setShare] = useState<ShareCardContent | null>(null);
   const id = entity.id;
@@ -258,7 +261,7 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
           <div className="entity-header" style={headerStyle}>
             <div className="entity-portrait-placeholder" />
             <div className="entity-name-row" style={nameRowStyle}>
-              <input ref={nameField} className="entity-name-input" aria-label={t.entity.entityName} value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
+              <input ref={nameField} data-focus-landing="" className="entity-name-input" aria-label={t.entity.entityName} value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
               <div style={categoryRowStyle}>
                 <select
                   className="category-select"

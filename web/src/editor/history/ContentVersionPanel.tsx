@@ -7,6 +7,7 @@ import { RotateCcw, X } from "lucide-react";
 import { getMessages, useMessages } from "../../i18n";
 import { entityNameResolver, kestrelStore, type ContentHistoryEntry, type DocNode, type NameResolver } from "../../store";
 import { buttonRoleProps } from "../../ui/interaction";
+import { useReturnFocus } from "../../ui/focusTrap";
 import { DiffRunner, diffWorkersWork } from "./diffRunner";
 import { buildDiffSegments, buildVersionEntries, segmentsOrNoChange, versionText, type DiffSegment, type VersionEntry } from "./versions";
 import "../pages.css";
@@ -85,6 +86,9 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
   const world = kestrelStore((s) => s.kestrel);
   const [entries, setEntries] = useState<VersionEntry[] | null>(null);
   const [selectedKey, setSelectedKey] = useState<string | null>(null);
+  // Closed (or a version restored) from inside, it gives the focus back to the History button.
+  const panel = useRef<HTMLElement>(null);
+  useReturnFocus(panel);
 
   // A load takes the text, the loader, the language and the names of the moment it starts.
   const latest = useRef(props);
@@ -129,7 +133,7 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
   const activate = (entry: VersionEntry) => setSelectedKey(entry.isCurrent ? null : entry.key);
 
   return (
-    <aside className="version-panel">
+    <aside ref={panel} className="version-panel">
       <div className="version-panel-header">
         <span className="version-panel-title">{t.version.panelTitle(title || t.common.untitled)}</span>
         <button

@@ -84,12 +84,15 @@ export class MentionView implements NodeView {
     if (!entity) {
       dom.className = "entity-mention entity-mention-broken";
       dom.removeAttribute("data-entity-id");
+      dom.removeAttribute("aria-keyshortcuts");
       dom.style.removeProperty("--mention-color");
       dom.textContent = label ?? next.removedText;
       return;
     }
     dom.className = next.found ? "entity-mention entity-mention-found" : "entity-mention";
     dom.setAttribute("data-entity-id", entity.id);
+    // What a click does, the keyboard does with the caret beside the mention (the editor's Ctrl+Enter).
+    dom.setAttribute("aria-keyshortcuts", "Control+Enter");
     if (category) dom.style.setProperty("--mention-color", category.color);
     else dom.style.removeProperty("--mention-color");
     dom.textContent = label ?? entity.name;

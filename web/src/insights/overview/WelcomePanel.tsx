@@ -2,7 +2,7 @@
 // milestone, what could be done today, further facts and the passages
 // shared most, each of which can be shared as an image card.
 
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { Share2, Sparkles } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
@@ -10,6 +10,7 @@ import { navigationStore } from "../../store/navigationStore";
 import { sortedSharedExcerpts } from "../../store/snapshots";
 import { ItemButton } from "../../ui/interaction";
 import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../../share";
+import { useFocusWhenLost } from "../../ui/focusTrap";
 import { buildMilestones } from "./milestones";
 import { activeDaysWindow, countActiveDays } from "../stats/writingStats";
 import { buildSuggestions, computeWorldStats, type SuggestionTarget } from "../stats/worldStats";
@@ -43,6 +44,9 @@ export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
   const t = useMessages();
   const world = kestrelStore((s) => s.kestrel);
   const [card, setCard] = useState<ShareCardContent | null>(null);
+  // A new world opens here, from the start screen whose form had the focus.
+  const heading = useRef<HTMLHeadingElement>(null);
+  useFocusWhenLost(heading);
 
   const derived = useMemo(() => {
     if (!world) return null;
@@ -60,7 +64,9 @@ export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
   return (
     <div className="welcome-panel">
       <div className="welcome-panel-head">
-        <h1>{world.name}</h1>
+        <h1 ref={heading} tabIndex={-1} data-focus-landing="">
+          {world.name}
+        </h1>
         {stats.totalWords > 0 && (
           <p className="welcome-panel-progress">
             {activeDays > 0

@@ -83,8 +83,11 @@ describe("the export footer", () => {
     fireEvent.click(q(".publish-export-button"));
     expect(actions.onExport).toHaveBeenCalledTimes(1);
     view.rerender(<PublishFooter format="markdown" summary={summary(0)} busy {...actions} />);
+    // Busy, it keeps the focus (it is not disabled) and says so; a press starts nothing.
     const main = q(".publish-export-button") as HTMLButtonElement;
-    expect([main.textContent, main.disabled]).toEqual(["Exporting…", true]);
+    expect([main.textContent, main.disabled, main.getAttribute("aria-disabled")]).toEqual(["Exporting…", false, "true"]);
+    fireEvent.click(main);
+    expect(actions.onExport).toHaveBeenCalledTimes(1);
 
     const split = screen.getByRole("button", { name: "More export options" });
     fireEvent.click(split);

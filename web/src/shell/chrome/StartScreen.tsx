@@ -1,12 +1,13 @@
 // The screen shown while no world is open: create one under a name, open a
 // world file, or reopen a recent one.
 
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { getMessages, useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { fileDisplayName, forgetRecentFile, listRecentFiles, recentFileName } from "../../store/preferences";
 import { openWorldFile, openWorldWithPicker } from "../../store/file/fileOperations";
 import { showError } from "../../ui/dialogs";
+import { useFocusWhenLost } from "../../ui/focusTrap";
 import { countUsage } from "../usage";
 
 export interface RecentEntry {
@@ -35,6 +36,9 @@ export function StartScreen() {
   const t = useMessages();
   const [name, setName] = useState(() => getMessages().welcome.defaultKestrelName);
   const [recent, setRecent] = useState<RecentEntry[]>([]);
+  // Shown after the consent screen or a closed world, whose controls had the focus.
+  const heading = useRef<HTMLHeadingElement>(null);
+  useFocusWhenLost(heading);
 
   useEffect(() => {
     let live = true;
@@ -76,7 +80,9 @@ export function StartScreen() {
 
   return (
     <div className="welcome-screen">
-      <h1>{t.welcome.title}</h1>
+      <h1 ref={heading} tabIndex={-1} data-focus-landing="">
+        {t.welcome.title}
+      </h1>
       <p>{t.welcome.subtitle}</p>
       <form className="welcome-form" onSubmit={submit}>
         <input

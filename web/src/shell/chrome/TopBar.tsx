@@ -1,10 +1,11 @@
 // The bar across the top of the shell: the world's name with its unsaved
 // mark, the Publish and Search buttons, and the project menu.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
 import { BookOpen, EllipsisVertical, Search } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { announce } from "../../ui/announcer";
+import { useReturnFocus } from "../../ui/focusTrap";
 
 export interface TopBarProps {
   kestrelName: string;
@@ -23,9 +24,30 @@ export interface TopBarProps {
   onDelete(): void;
 }
 
+/**
+ * The project menu's items: closed (an item chosen, Escape, a click beside
+ * it) with the focus inside, it gives the focus back to the menu's button;
+ * the focus leaving it for anything else (Tab past its last item) closes it,
+ * since its scrim covers the rest of the window.
+ */
+function ProjectMenuDropdown({ button, onClose, children }: { button: RefObject<HTMLButtonElement | null>; onClose(): void; children: ReactNode }) {
+  const dropdown = useRef<HTMLDivElement>(null);
+  useReturnFocus(dropdown, button);
+  const onBlur = (event: FocusEvent<HTMLDivElement>) => {
+    const to = event.relatedTarget;
+    if (to instanceof Node && !dropdown.current?.contains(to) && to !== button.current) onClose();
+  };
+  return (
+    <div ref={dropdown} className="project-menu-dropdown" onBlur={onBlur}>
+      {children}
+    </div>
+  );
+}
+
 export function TopBar(props: TopBarProps) {
   const t = useMessages();
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuButton = useRef<HTMLButtonElement>(null);
 
   // The unsaved mark is said as it comes and goes.
   const wasDirty = useRef(props.isDirty);
@@ -86,8 +108,10 @@ export function TopBar(props: TopBarProps) {
       <div className="project-menu">
         <button
           type="button"
+          ref={menuButton}
           className="project-menu-button"
           aria-label={t.topBar.projectMenu}
+          aria-expanded={menuOpen}
           onClick={() => setMenuOpen((open) => !open)}
         >
           <EllipsisVertical size={16} />
@@ -95,7 +119,7 @@ export function TopBar(props: TopBarProps) {
         {menuOpen && (
           <>
             <div className="project-menu-scrim" onClick={() => setMenuOpen(false)} />
-            <div className="project-menu-dropdown">
+            <ProjectMenuDropdown button={menuButton} onClose={() => setMenuOpen(false)}>
               {item(t.topBar.newKestrel, props.onNew)}
               {item(t.topBar.open, props.onOpen)}
               {item(t.topBar.save, props.onSave)}
@@ -107,7 +131,7 @@ export function TopBar(props: TopBarProps) {
               {item(t.topBar.help, props.onOpenHelp)}
               <div className="project-menu-divider" />
               {item(t.topBar.deleteKestrel, props.onDelete, "project-menu-item-danger")}
-            </div>
+            </ProjectMenuDropdown>
           </>
         )}
       </div>

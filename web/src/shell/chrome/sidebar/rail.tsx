@@ -1,7 +1,7 @@
 // The narrow layout's icon rail (900 pixels or less), and the drawer that
 // holds the full column there.
 
-import { useEffect, useState } from "react";
+import { useEffect, useState, type Ref } from "react";
 import { House, Menu, Plus, Search } from "lucide-react";
 import { useMessages } from "../../../i18n";
 import { marked, TitledButton } from "./parts";
@@ -16,10 +16,10 @@ export interface SidebarRailProps {
   onAddChapter(): void;
 }
 
-export function SidebarRail(props: SidebarRailProps) {
+export function SidebarRail(props: SidebarRailProps & { ref?: Ref<HTMLElement> }) {
   const t = useMessages();
   return (
-    <nav className="sidebar-rail">
+    <nav ref={props.ref} className="sidebar-rail">
       <TitledButton className={marked("rail-button", props.drawerOpen)} title={t.sidebar.openMenu} icon={<Menu size={18} />} onClick={props.onOpenDrawer} />
       <TitledButton className={marked("rail-button", props.overviewOpen)} title={t.sidebar.overview} icon={<House size={17} />} onClick={props.onOpenOverview} />
       <TitledButton className={marked("rail-button", props.searchOpen)} title={t.sidebar.search} icon={<Search size={17} />} onClick={props.onOpenSearch} />
