@@ -2,7 +2,7 @@
 // the host pack it where the format needs packing and writes the bytes to
 // the chosen path. They catch nothing: every failure reaches the caller.
 
-import { getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
+import { fileDialogTexts, getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
 import { newId } from "../store/doc";
 import { kestrelStore } from "../store/kestrelStore";
 import type { RightsId, World } from "../store/records";
@@ -65,7 +65,8 @@ const asBytes = (bytes: number[] | null): Uint8Array | null => (bytes ? Uint8Arr
 /** Asks for the target path with the default name of the format; null when cancelled. */
 function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
   const defaultPath = buildExportFileName(world, { ...settings, format }, appPackage.version, new Date(), suffix);
-  return getHost().dialog.save({ defaultPath, filters: [filters[format]] });
+  const texts = fileDialogTexts("save", getMessages().dialogs.exportBookTitle);
+  return getHost().dialog.save({ ...texts, defaultPath, filters: [filters[format]] });
 }
 
 /** The files the exports wrote since the last time they were taken. */
