@@ -64,15 +64,20 @@ if ! unchanged_page; then
 fi
 
 cmake_stamp="$build/.kestrelon-cmake-args"
-# Ninja for a new build tree: its check of a build with nothing to do is quick.
-generator=()
-[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+# Ninja for the build tree: its check of a build with nothing to do is quick.
+# A tree made with another generator is configured again with Ninja (CMake
+# keeps a tree's generator, so its cache goes first); what it built is built
+# again once, from the compiler cache where there is one.
+generator=(-G Ninja)
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q -x 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$cmake_stamp" 2>/dev/null)" != "${cmake_args[*]}" ]; then
   cmake -S "$root/native" -B "$build" "${generator[@]}" "${cmake_args[@]}" >/dev/null
   echo "${cmake_args[*]}" >"$cmake_stamp"
 fi
-targets=()
-for t in "$@"; do targets+=(--target "$t"); done
-# Quiet when there is nothing to build.
-cmake --build "$build" -j"$(nproc)" "${targets[@]}" |
-  { grep -v -x -e 'ninja: no work to do.' -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }
+# Ninja itself rather than through `cmake --build`, one program less; quiet
+# when there is nothing to build.
+ninja -C "$build" -j"$(nproc)" "$@" |
+  { grep -v -x -e "ninja: Entering directory \`$build'" -e 'ninja: no work to do.' \
+    -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }
