@@ -11,6 +11,10 @@
  *              a request to a call path "/ipc/" of the page's scheme); always
  *              the last line
  *
+ * FIRST_ANSWER_PROGRAM, when set, names the executable whose process notes;
+ * the shim can then be preloaded into a whole script (built without linking
+ * WebKitGTK, so that the script's other programs load nothing more).
+ *
  *   cc -shared -fPIC first_answer_shim.c -o first_answer_shim.so -ldl $(pkg-config --cflags webkit2gtk-4.1)
  */
 #define _GNU_SOURCE
@@ -19,6 +23,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 static void note(const char* step) {
@@ -46,15 +51,30 @@ static int wrapped_main(int argc, char** argv, char** env) {
   return real_main(argc, argv, env);
 }
 
+/* Whether this process runs the executable at `path`. */
+static int runs_program(const char* path) {
+  char self[4096], wanted[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n < 0 || !realpath(path, wanted)) return 0;
+  self[n] = 0;
+  return strcmp(self, wanted) == 0;
+}
+
 int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void), void (*fini)(void),
                       void (*rtld_fini)(void), void* stack_end) {
   int (*next)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void), void (*)(void), void*) =
       dlsym(RTLD_NEXT, "__libc_start_main");
+  /* With FIRST_ANSWER_PROGRAM, the program may be started by other programs
+   * (a script that builds it first, say): the first process that runs it
+   * notes, and those before it leave the environment as it is. */
+  const char* program = getenv("FIRST_ANSWER_PROGRAM");
   if (!getenv("FIRST_ANSWER_NOTED")) {
-    setenv("FIRST_ANSWER_NOTED", "1", 1);
-    note("libraries");
-    real_main = main;
-    main = wrapped_main;
+    if (!program || runs_program(program)) {
+      setenv("FIRST_ANSWER_NOTED", "1", 1);
+      note("libraries");
+      real_main = main;
+      main = wrapped_main;
+    }
   } else {
     unsetenv("FIRST_ANSWER_FILE");
   }

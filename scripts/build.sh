@@ -47,10 +47,15 @@ built_page() { sha256sum <"$root/dist/index.html" | cut -d' ' -f1; }
 # a file in it comes or goes) is newer than the stamp, the settings are the
 # same and the built page is the one the stamp names. Otherwise the inputs'
 # hash decides, so that a file only touched builds nothing.
-page_settings=$({ env | grep '^VITE_' || true; } | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
+# (Without VITE_ settings, the hash of nothing, known without running anything.)
+if [ -z "$(compgen -e -X '!VITE_*')" ]; then
+  page_settings=e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855
+else
+  page_settings=$(env | grep '^VITE_' | LC_ALL=C sort | sha256sum | cut -d' ' -f1)
+fi
 unchanged_page() {
   [ -f "$root/dist/index.html" ] && [ -f "$page_stamp" ] && [ "$root/dist/index.html" -ot "$page_stamp" ] &&
-    [ "$(sed -n 2p "$page_stamp")" = "$page_settings" ] &&
+    { read -r _ && read -r stamped_settings; } <"$page_stamp" && [ "$stamped_settings" = "$page_settings" ] &&
     [ -z "$(cd "$root/web" && find src public index.html package.json package-lock.json tsconfig.json vite.config.ts \
       -newer "$page_stamp" -print -quit)" ]
 }
@@ -64,15 +69,20 @@ if ! unchanged_page; then
 fi
 
 cmake_stamp="$build/.kestrelon-cmake-args"
-# Ninja for a new build tree: its check of a build with nothing to do is quick.
-generator=()
-[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-if [ ! -f "$build/CMakeCache.txt" ] || [ "$(cat "$cmake_stamp" 2>/dev/null)" != "${cmake_args[*]}" ]; then
+# Ninja for the build tree: its check of a build with nothing to do is quick.
+# A tree made with another generator is configured again with Ninja (CMake
+# keeps a tree's generator, so its cache goes first); what it built is built
+# again once, from the compiler cache where there is one.
+generator=(-G Ninja)
+if [ -f "$build/CMakeCache.txt" ] && [ ! -f "$build/build.ninja" ]; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$cmake_stamp" ] || [ "$(<"$cmake_stamp")" != "${cmake_args[*]}" ]; then
   cmake -S "$root/native" -B "$build" "${generator[@]}" "${cmake_args[@]}" >/dev/null
   echo "${cmake_args[*]}" >"$cmake_stamp"
 fi
-targets=()
-for t in "$@"; do targets+=(--target "$t"); done
-# Quiet when there is nothing to build.
-cmake --build "$build" -j"$(nproc)" "${targets[@]}" |
-  { grep -v -x -e 'ninja: no work to do.' -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }
+# Ninja itself rather than through `cmake --build`, one program less; quiet
+# when there is nothing to build.
+ninja -C "$build" -j"$(nproc)" "$@" |
+  { grep -v -x -e "ninja: Entering directory \`$build'" -e 'ninja: no work to do.' \
+    -e '\[[0-9]*/[0-9]*\] Re-checking globbed directories\.\.\.' || true; }

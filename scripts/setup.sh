@@ -26,8 +26,26 @@ setup_state() {
   node_path=$(command -v node || true)
   [ -z "$node_path" ] || stat -L -c '%n %Y %s' "$node_path"
 }
-state=$(setup_state | sha256sum | cut -d' ' -f1)
-if [ -n "${KESTRELON_SETUP_QUIET:-}" ] && [ "$(cat "$setup_stamp" 2>/dev/null)" = "$state" ]; then exit 0; fi
+# When none of them is newer than the stamp, nothing is read (a second start
+# runs this): the stamp's time is that of the last reading.
+unchanged_since_stamp() {
+  [ -f "$setup_stamp" ] || return 1
+  . "$root/scripts/node-env.sh"
+  local f node_path
+  node_path=$(command -v node || true)
+  for f in "${lists[@]}" "$root/web/package-lock.json" /var/lib/dpkg/status ${node_path:+"$node_path"}; do
+    [ "$setup_stamp" -nt "$f" ] || return 1
+  done
+}
+if [ -n "${KESTRELON_SETUP_QUIET:-}" ]; then
+  unchanged_since_stamp && exit 0
+  printf -v read_at '%(%s)T' -1
+  if [ "$(cat "$setup_stamp" 2>/dev/null)" = "$(setup_state | sha256sum | cut -d' ' -f1)" ]; then
+    # Only touched: the next start need not read them again.
+    touch -d "@$read_at" "$setup_stamp"
+    exit 0
+  fi
+fi
 
 mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
 # Node.js with npm: the machine's own when present, else Debian's.
@@ -83,4 +101,8 @@ if [ ! -f "$stamp" ] || ! cmp -s "$root/web/package-lock.json" "$stamp"; then
 fi
 # Which Node the steps use: said whenever the set-up did anything, or was run by hand.
 if $said || [ -z "${KESTRELON_SETUP_QUIET:-}" ]; then echo "setup: using Node $(node --version) ($(command -v node))"; fi
+printf -v read_at '%(%s)T' -1
 setup_state | sha256sum | cut -d' ' -f1 >"$setup_stamp"
+# Dated when the state was read (to the second below): a change made while it
+# was read is newer than the stamp.
+touch -d "@$read_at" "$setup_stamp"

@@ -5,15 +5,16 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, waitWindow } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, retype, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
 
 const artifacts = (dirs, name) => join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, name);
 
 /** The texts this test looks for, in the language the page chose from the system's. */
 const texts = {
-  pt: { unsaved: "Alterações não salvas", chapter: "Novo Capítulo", entry: "Nova Entidade", newEntryIn: "Nova entidade em ", darkTheme: "Tema escuro" },
-  en: { unsaved: "Unsaved changes", chapter: "New Chapter", entry: "New Entry", newEntryIn: "New entry in ", darkTheme: "Dark theme" },
+  pt: { unsaved: "Alterações não salvas", chapter: "Novo Capítulo", entry: "Nova Entidade", newEntryIn: "Nova entidade em ", darkTheme: "Tema escuro", saveWorld: "Salvar mundo" },
+  en: { unsaved: "Unsaved changes", chapter: "New Chapter", entry: "New Entry", newEntryIn: "New entry in ", darkTheme: "Dark theme", saveWorld: "Save world" },
 };
 
 /** Ends a run that a failed step left open. */
@@ -69,8 +70,8 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     // Ctrl+S opens the save dialog on this never-saved world; a full path typed into its name field saves there.
     keys(win.id, "ctrl+s");
     const dialog = await dialogWindow(pid, win.id);
-    keys(dialog, "ctrl+a");
-    type(dialog, file);
+    assert.equal(execFileSync("xdotool", ["getwindowname", dialog]).toString().trim(), t.saveWorld, "the dialog's title in the page's language");
+    retype(dialog, "Vale Sombrio.kestrel", file);
     keys(dialog, "Return");
     await app.waitFor("return document.querySelector('.dirty-dot') === null");
     assert.ok(existsSync(file), "the world file was written");

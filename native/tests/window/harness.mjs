@@ -295,6 +295,21 @@ export function type(windowId, text) {
   execFileSync("xdotool", ["windowfocus", "--sync", windowId, "type", "--clearmodifiers", "--delay", "20", text]);
 }
 
+/**
+ * Types `text` into the focused field of a window in place of `current`, the
+ * text it holds: the field is emptied key by key (End, then a BackSpace for
+ * each of its characters) instead of being selected and typed over. A
+ * selection in a GTK field lasts only while that field owns the X primary
+ * selection, and the web view takes it over when it publishes the page's own
+ * selection, which it may do a moment after a dialog opened: Ctrl+A would then
+ * select nothing, and the text typed would go after the old one.
+ */
+export function retype(windowId, current, text) {
+  const count = String([...current].length);
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "key", "--clearmodifiers", "End", "key", "--clearmodifiers", "--repeat", count, "--delay", "20", "BackSpace"]);
+  type(windowId, text);
+}
+
 /** The program's visible windows other than its main window: its dialogs. */
 export async function dialogWindow(pid, mainId) {
   return until(() => {

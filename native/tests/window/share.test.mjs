@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, waitGone, waitWindow } from "./harness.mjs";
+import { alive, closeWindow, dialogWindow, keys, makeHome, retype, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
@@ -47,8 +47,7 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     const win = await waitWindow(pid);
     await app.exec("document.querySelector('.share-card-controls .form-button-primary').click(); return null");
     const dialog = await dialogWindow(pid, win.id);
-    keys(dialog, "ctrl+a");
-    type(dialog, card);
+    retype(dialog, "Saga-card.png", card);
     keys(dialog, "Return");
     await app.waitFor("return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null");
     assert.equal(await app.exec("return document.querySelector('.share-card-controls .placeholder-note')?.textContent ?? null"), null);

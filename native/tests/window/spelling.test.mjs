@@ -7,9 +7,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { makeHome, startApp, closeWindow, waitGone, IDENTIFIER } from "./harness.mjs";
+import { makeHome, startApp, closeWindow, until, waitGone, IDENTIFIER } from "./harness.mjs";
 
 async function withApp(locale, run) {
   const dirs = makeHome();
@@ -17,13 +17,18 @@ async function withApp(locale, run) {
   const app = await startApp(dirs);
   const pid = app.pid();
   await app.waitFor("return !!window.__KESTRELON__");
+  // Once its start-up is done, the page hands the checker its own language,
+  // which writes that dictionary's word list: waited for, so that the call
+  // cannot come between the test's own and change the dictionary under them.
+  const spelling = join(dirs.cacheHome, IDENTIFIER, "spelling");
+  await until(() => existsSync(spelling) && readdirSync(spelling).some((f) => f.endsWith(".dic")), "the page's own dictionary");
   const invoke = (command, args) =>
     app.execAsync(
       `const done = arguments[0];
        window.__KESTRELON__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}).then(done, (e) => done('error: ' + e));`,
     );
   try {
-    await run({ invoke, spelling: join(dirs.cacheHome, IDENTIFIER, "spelling") });
+    await run({ invoke, spelling });
   } finally {
     closeWindow(pid);
     assert.ok(await waitGone(pid));

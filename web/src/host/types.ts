@@ -10,15 +10,20 @@ export interface DialogFilter {
   extensions: string[];
 }
 
-export interface OpenDialogOptions {
+/** A file dialog's texts in the interface's language: its title and the labels of its two buttons. */
+export interface FileDialogTexts {
   title?: string;
+  acceptLabel?: string;
+  cancelLabel?: string;
+}
+
+export interface OpenDialogOptions extends FileDialogTexts {
   filters?: DialogFilter[];
   defaultPath?: string;
   directory?: boolean;
 }
 
-export interface SaveDialogOptions {
-  title?: string;
+export interface SaveDialogOptions extends FileDialogTexts {
   filters?: DialogFilter[];
   defaultPath?: string;
 }

@@ -66,6 +66,16 @@ export function getMessages(): MessageTable {
   return i18nStore.getState().t;
 }
 
+/**
+ * A file dialog's title and buttons in the interface's language, read at the
+ * moment of the call: the native dialog's own labels would be in the
+ * system's language instead.
+ */
+export function fileDialogTexts(kind: "open" | "save", title: string): { title: string; acceptLabel: string; cancelLabel: string } {
+  const t = getMessages();
+  return { title, acceptLabel: kind === "open" ? t.dialogs.open : t.common.save, cancelLabel: t.common.cancel };
+}
+
 /** The current table for a component, which re-renders when the language changes. */
 export function useMessages(): MessageTable {
   return i18nStore((s) => s.t);

@@ -118,7 +118,7 @@ describe("export entry points", () => {
     expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(kestrelStore.getState().isDirty).toBe(true);
     expect(host.invocations).toEqual([]);
-    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "A Saga de Ana.epub", filters: [{ name: "EPUB", extensions: ["epub"] }] });
+    expect(host.dialogCalls[0].options).toEqual({ title: "Exportar livro", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "A Saga de Ana.epub", filters: [{ name: "EPUB", extensions: ["epub"] }] });
   });
 });
 
@@ -379,7 +379,7 @@ describe("markdown and reviewed-only exports", () => {
     expect(bytes.slice(0, 2)).toEqual(new Uint8Array([0x23, 0x20]));
     expect(new TextDecoder().decode(bytes)).toContain("[Ana](#ana) parte; ç ã —");
     expect(Array.from(bytes)).toEqual(expect.arrayContaining([0xc3, 0xa7, 0xe2, 0x80, 0x94]));
-    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "A Saga de Ana.md", filters: [{ name: "Markdown", extensions: ["md"] }] });
+    expect(host.dialogCalls[0].options).toEqual({ title: "Exportar livro", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "A Saga de Ana.md", filters: [{ name: "Markdown", extensions: ["md"] }] });
   });
 
   it("answers none without a dialog when no chapter is reviewed", async () => {

@@ -4,7 +4,7 @@
 // `formatExports` holds what differs between the formats, one row each; the
 // book, its glossary alone and its reviewed chapters all go through it.
 
-import { getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
+import { fileDialogTexts, getMessages, isLanguage, messageTables, type MessageTable } from "../i18n";
 import { newId } from "../store/doc";
 import { kestrelStore } from "../store/kestrelStore";
 import type { RightsId, World } from "../store/records";
@@ -92,7 +92,8 @@ const asBytes = (bytes: number[] | null): Uint8Array | null => (bytes ? Uint8Arr
 /** Asks for the target path with the default name of the format; null when cancelled. */
 function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
   const defaultPath = buildExportFileName(world, { ...settings, format }, appPackage.version, new Date(), suffix);
-  return getHost().dialog.save({ defaultPath, filters: [formatExport(format).filter] });
+  const texts = fileDialogTexts("save", getMessages().dialogs.exportBookTitle);
+  return getHost().dialog.save({ ...texts, defaultPath, filters: [formatExport(format).filter] });
 }
 
 /** The files the exports wrote since the last time they were taken. */

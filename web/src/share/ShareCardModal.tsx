@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { Download } from "lucide-react";
-import { getMessages, useMessages } from "../i18n";
+import { fileDialogTexts, getMessages, useMessages } from "../i18n";
 import { kestrelStore } from "../store";
 import { sanitizeFileName } from "../store/fileName";
 import { errorText, getHost } from "../host";
@@ -61,6 +61,7 @@ export async function saveShareCardPng(
   if (!png) return false;
   const host = getHost();
   const path = await host.dialog.save({
+    ...fileDialogTexts("save", getMessages().dialogs.saveImageTitle),
     defaultPath: `${sanitizeCardFileName(baseName)}.png`,
     filters: [{ name: getMessages().share.imageFilter, extensions: ["png"] }],
   });

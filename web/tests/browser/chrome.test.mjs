@@ -176,7 +176,7 @@ describe("the keyboard shortcuts", () => {
     await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.length === 1);
     assert.deepEqual(await fake(page, () => window.__kestrelonFake.dialogCalls[0]), {
       kind: "save",
-      options: { defaultPath: "Norte_ Livro 1.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
+      options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Norte_ Livro 1.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
     });
     assert.equal(await page.locator(".dirty-dot").count(), 1, "a cancelled dialog saves nothing");
     assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages), [], "and shows nothing");

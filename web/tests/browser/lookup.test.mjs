@@ -350,7 +350,7 @@ describe("share cards", () => {
     const bytes = await fake(() => [...window.__kestrelonFake.files.get("/home/user/cartoes/ana.png")]);
     assert.deepEqual(pngSize(bytes), [1080, 1080]);
     const call = await fake(() => window.__kestrelonFake.dialogCalls.at(-1));
-    assert.deepEqual(call, { kind: "save", options: { defaultPath: "Saga-card.png", filters: [{ name: "Imagem PNG", extensions: ["png"] }] } });
+    assert.deepEqual(call, { kind: "save", options: { title: "Salvar imagem", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga-card.png", filters: [{ name: "Imagem PNG", extensions: ["png"] }] } });
     const w = await saved(page);
     assert.deepEqual(
       w.sharedExcerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({ text, kind, sourceId, sourceTitle, shareCount })),

@@ -105,7 +105,7 @@ describe("the close question", () => {
     const call = await fake(page, () => window.__kestrelonFake.dialogCalls[0]);
     assert.deepEqual(call, {
       kind: "save",
-      options: { defaultPath: "Saga Nova.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
+      options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga Nova.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
     });
     await save.click();
     await page.waitForFunction(() => window.__kestrelonFake.destroyed);

@@ -27,6 +27,13 @@ const pt = {
     `Excluir ${q(name)} também excluirá ${count}${count === 1 ? " entidade" : " entidades"} dessa categoria. Continuar?`,
   deleteKestrelTitle: "Excluir mundo",
   deleteKestrelBody: (name: string) => `Excluir ${q(name)} apaga o arquivo do disco e não pode ser desfeito. Continuar?`,
+  open: "Abrir",
+  openWorldTitle: "Abrir mundo",
+  saveWorldTitle: "Salvar mundo",
+  saveCopyTitle: "Salvar uma cópia do mundo",
+  exportBookTitle: "Exportar livro",
+  saveImageTitle: "Salvar imagem",
+  chooseImageTitle: "Escolher imagem",
 };
 
 const en: typeof pt = {
@@ -54,6 +61,13 @@ const en: typeof pt = {
     `Deleting ${q(name)} will also delete ${count}${count === 1 ? " entry" : " entries"} in it. Continue?`,
   deleteKestrelTitle: "Delete world",
   deleteKestrelBody: (name: string) => `Deleting ${q(name)} removes its file from the disk and cannot be undone. Continue?`,
+  open: "Open",
+  openWorldTitle: "Open world",
+  saveWorldTitle: "Save world",
+  saveCopyTitle: "Save a copy of the world",
+  exportBookTitle: "Export book",
+  saveImageTitle: "Save image",
+  chooseImageTitle: "Choose image",
 };
 
 export default defineSection("dialogs", pt, en);

@@ -138,8 +138,8 @@ describe("the content form's front and back matter", () => {
     await act(async () => fireEvent.click(button));
     expect([openWorld().worldMap, openWorld().publish, button.disabled]).toEqual([undefined, undefined, false]);
     expect(host.dialogCalls.map((c) => c.options)).toEqual([
-      { filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
-      { filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
+      { title: "Choose image", acceptLabel: "Open", cancelLabel: "Cancel", filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
+      { title: "Choose image", acceptLabel: "Open", cancelLabel: "Cancel", filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
     ]);
     host.openAnswers.push(null);
     expect(await importWorldMapImage()).toBeNull();

@@ -2,7 +2,7 @@
 // cover background or the world map.
 
 import { getHost } from "../../host";
-import { getMessages } from "../../i18n";
+import { fileDialogTexts, getMessages } from "../../i18n";
 import { coverCropRect, coverWidth, getCoverHeight, storeCoverRatio } from "../cover";
 
 /** The open dialog's one filter, named in the interface's language. */
@@ -31,7 +31,7 @@ type Draw = (image: HTMLImageElement) => HTMLCanvasElement | null;
 /** Asks for one image file and gives `draw`'s canvas as a JPEG data URL, or null. */
 async function importImage(draw: Draw): Promise<string | null> {
   const host = getHost();
-  const path = await host.dialog.open({ filters: imageFileFilters() });
+  const path = await host.dialog.open({ ...fileDialogTexts("open", getMessages().dialogs.chooseImageTitle), filters: imageFileFilters() });
   if (typeof path !== "string") return null;
   const bytes = await host.fs.readFile(path);
   const url = URL.createObjectURL(new Blob([bytes as BlobPart]));

@@ -72,7 +72,7 @@ describe("file commands", () => {
     s().newKestrel("Saga: Norte");
     await commands.onSave();
     expect(host.dialogCalls).toEqual([
-      { kind: "save", options: { defaultPath: "Saga_ Norte.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] } },
+      { kind: "save", options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga_ Norte.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] } },
     ]);
     expect(chimes.played).toEqual([]);
     expect(host.messages).toEqual([]);

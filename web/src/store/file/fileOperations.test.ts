@@ -74,7 +74,13 @@ describe("opening", () => {
     host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
     host.openAnswers.push(null);
     expect(await openWorldWithPicker()).toBe(false);
-    expect(host.dialogCalls[0].options).toEqual({ filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] });
+    expect(host.dialogCalls[0].options).toEqual({ title: "Abrir mundo", acceptLabel: "Abrir", cancelLabel: "Cancelar", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] });
+    // The dialog speaks the interface's language, as it is at the moment of the call.
+    i18nStore.getState().setLocale("en");
+    host.openAnswers.push(null);
+    expect(await openWorldWithPicker()).toBe(false);
+    expect(host.dialogCalls[1].options).toMatchObject({ title: "Open world", acceptLabel: "Open", cancelLabel: "Cancel" });
+    i18nStore.getState().setLocale("pt");
     host.dialog.open = async () => ["/w/saga.kestrel"] as unknown as string;
     expect(await openWorldWithPicker()).toBe(false);
     host.dialog.open = async () => "/w/saga.kestrel";
@@ -348,6 +354,6 @@ describe("file names and Android", () => {
     vi.stubGlobal("navigator", { userAgent: "Android" });
     s().newKestrel("x");
     await saveWorldAs();
-    expect(host.dialogCalls[0].options).toEqual({ defaultPath: "x.kestrel" });
+    expect(host.dialogCalls[0].options).toEqual({ title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "x.kestrel" });
   });
 });

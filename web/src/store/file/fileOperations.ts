@@ -4,7 +4,7 @@
 
 import { getHost, type DialogFilter } from "../../host";
 import { hasDocumentBridge, isAndroid, isContentUri, pickDocumentWithBridge } from "../../host/androidDocuments";
-import { getMessages } from "../../i18n";
+import { fileDialogTexts, getMessages } from "../../i18n";
 import { newId, nowIso } from "../doc";
 import { kestrelStore } from "../kestrelStore";
 import { forgetLastOpenedFile, getLastOpenedFile, rememberRecentFile } from "../preferences";
@@ -108,7 +108,7 @@ export async function reopenLastWorld(): Promise<boolean> {
 export async function openWorldWithPicker(): Promise<boolean> {
   const answer: unknown = hasDocumentBridge()
     ? await pickDocumentWithBridge()
-    : await getHost().dialog.open(dialogOptions());
+    : await getHost().dialog.open({ ...fileDialogTexts("open", getMessages().dialogs.openWorldTitle), ...dialogOptions() });
   if (typeof answer !== "string" || answer === "") return false;
   await openWorldFile(answer);
   return true;
@@ -144,7 +144,10 @@ export async function saveWorld(tellWhy?: (error: unknown) => Promise<void>): Pr
 export async function saveWorldAs(): Promise<boolean> {
   const before = kestrelStore.getState().kestrel;
   if (!before) return false;
-  const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(before.name)));
+  const path = await getHost().dialog.save({
+    ...fileDialogTexts("save", getMessages().dialogs.saveWorldTitle),
+    ...dialogOptions(defaultWorldFileName(before.name)),
+  });
   if (!path) return false;
   if (!kestrelStore.getState().kestrel) return false;
   const world = await saveOpenWorldTo(path);
@@ -159,7 +162,10 @@ export async function duplicateWorld(): Promise<boolean> {
   const { writingStats: _stats, versionSnapshots: _snapshots, ...kept } = world;
   const t = nowIso();
   const copy = addVersionSnapshot({ ...kept, id: newId(), name: getMessages().welcome.copyName(world.name), createdAt: t, updatedAt: t });
-  const path = await getHost().dialog.save(dialogOptions(defaultWorldFileName(copy.name)));
+  const path = await getHost().dialog.save({
+    ...fileDialogTexts("save", getMessages().dialogs.saveCopyTitle),
+    ...dialogOptions(defaultWorldFileName(copy.name)),
+  });
   if (!path) return false;
   await writeWorldFile(path, copy);
   kestrelStore.getState().setKestrel(copy, path);
