@@ -16,8 +16,17 @@ const suite = browserSuite(serveShellPage, { pageErrors: false });
 
 /** Runs axe-core on the page as it is and answers its serious and critical violations, one line a node. */
 async function violations(page) {
-  // Colours are measured as they end, not halfway through a fade.
-  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))));
+  // Colours are measured as they end, not halfway through a fade: including a
+  // fade that starts only once a part drawn a frame later appears.
+  await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    for (;;) {
+      await frame();
+      const fading = document.getAnimations().filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity);
+      if (fading.length === 0) return;
+      await Promise.all(fading.map((a) => a.finished.catch(() => {})));
+    }
+  });
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
   return page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ["violations"] });
