@@ -127,15 +127,19 @@ for (let i = 0; i < pairs; i++) {
   rows.push({ p, f, ratio: p.frames / f.frames, load });
   console.log(
     `pair ${i + 1}: program ${p.frames} frames (longest gap ${p.longest.toFixed(0)} ms, processor ${p.cpu.toFixed(0)} ms), ` +
-      `floor ${f.frames} frames (longest gap ${f.longest.toFixed(0)} ms, processor ${f.cpu.toFixed(0)} ms): ${(100 * p.frames / f.frames).toFixed(0)} %, load ${load.toFixed(1)}`,
+      `floor ${f.frames} frames (longest gap ${f.longest.toFixed(0)} ms, processor ${f.cpu.toFixed(0)} ms): ${(100 * p.frames / f.frames).toFixed(0)} %, ` +
+      `processor a frame ${(p.cpu / p.frames).toFixed(1)} against ${(f.cpu / f.frames).toFixed(1)} ms, load ${load.toFixed(1)}`,
   );
 }
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const ratios = rows.map((r) => r.ratio);
+// On a busy machine the frames follow the share of the processors each window gets; what a frame costs does less so.
+const perFrame = rows.map((r) => r.p.cpu / r.p.frames / (r.f.cpu / r.f.frames));
 console.log(
   `\nat rest ${settleMs / 1000} s after the world is shown, ${entries ? `${entries.toLocaleString("en-US")} entries` : "an empty world"}, ${size.width}x${size.height}, ${restMs / 1000} s a run, ${pairs} pairs: ` +
     `program/floor frames median ${(100 * median(ratios)).toFixed(0)} % (${(100 * Math.min(...ratios)).toFixed(0)}–${(100 * Math.max(...ratios)).toFixed(0)} %; goal 90 %), ` +
     `frames median ${median(rows.map((r) => r.p.frames))} against ${median(rows.map((r) => r.f.frames))}, ` +
     `processor median ${median(rows.map((r) => r.p.cpu)).toFixed(0)} against ${median(rows.map((r) => r.f.cpu)).toFixed(0)} ms, ` +
+    `processor a frame program/floor median ${median(perFrame).toFixed(2)}x (${Math.min(...perFrame).toFixed(2)}–${Math.max(...perFrame).toFixed(2)}x), ` +
     `load average ${Math.min(...rows.map((r) => r.load)).toFixed(1)}–${Math.max(...rows.map((r) => r.load)).toFixed(1)}`,
 );

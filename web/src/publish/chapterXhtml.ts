@@ -33,7 +33,7 @@ export interface XhtmlOptions {
 export interface XhtmlContext extends XhtmlOptions {
   kestrel: World;
   footnoteState?: FootnoteState;
-  entities: Map<string, Entity>;
+  entities: ReadonlyMap<string, Entity>;
   resolve: NameResolver;
 }
 
@@ -41,15 +41,20 @@ export interface XhtmlContext extends XhtmlOptions {
 // than tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogates.
 // eslint-disable-next-line no-control-regex -- the control characters are what it finds
 const notXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+// What may start one of them: most texts hold none, and are then kept as they are without the slower search.
+// eslint-disable-next-line no-control-regex -- as above
+const mayHoldNotXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uD800-\uDFFF\uFFFE\uFFFF]/;
+const markupChars = /[&<>]/;
 
 /** Drops the characters that no XML document may hold. */
 export function dropNonXmlChars(text: string): string {
-  return text.replace(notXmlChars, "");
+  return mayHoldNotXmlChars.test(text) ? text.replace(notXmlChars, "") : text;
 }
 
 /** "&", then "<", then ">" as entities; quotes stay. Characters XML forbids are dropped. */
 export function escapeXhtml(text: string): string {
-  return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+  const kept = dropNonXmlChars(text);
+  return markupChars.test(kept) ? kept.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") : kept;
 }
 
 /** Text for a double- or single-quoted attribute value: quotes as entities too. */
@@ -71,9 +76,15 @@ export function noteId(entityId: string, chapterIndex: number): string {
   return `note-${idPart(entityId)}-c${chapterIndex + 1}`;
 }
 
-function entityMap(world: World): Map<string, Entity> {
+// Made once per entity list: a book converts every chapter and glossary description with it.
+const entityMaps = new WeakMap<readonly Entity[], ReadonlyMap<string, Entity>>();
+
+function entityMap(world: World): ReadonlyMap<string, Entity> {
+  const known = entityMaps.get(world.entities);
+  if (known) return known;
   const map = new Map<string, Entity>();
   for (const e of world.entities) if (!map.has(e.id)) map.set(e.id, e);
+  entityMaps.set(world.entities, map);
   return map;
 }
 

@@ -106,8 +106,13 @@ export function takeWrittenFiles(): string[] {
   return files;
 }
 
+/** Marks a step of an export on the page's timeline, where the export benchmark reads it. */
+const step = (name: "chosen" | "built" | "answered" | "written") => performance.mark(`kestrelon:export-${name}`);
+
 async function writeBytes(path: string, answer: unknown): Promise<void> {
+  step("answered");
   await getHost().fs.writeFile(path, bytesFromJson(answer));
+  step("written");
   written.push(path);
 }
 
@@ -174,29 +179,31 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
 
   const path = await chooseTarget(world, settings, "epub", options.suffix ?? "");
   if (path === null) return false;
+  step("chosen");
 
   const metadata = buildEpubMetadata(world);
-  const coverPng = asBytes(await renderCoverPng(world));
+  const font = normalizePublishFont(settings.typography.font);
+  const embedFonts = settings.epub.embedFonts && isEmbeddableFont(font);
+  const withMap = settings.epub.includeConnectionMap && !onlyGlossary;
+  // The cover is drawn and encoded, the fonts read and the map drawn while
+  // the chapters are made, which wait only for whether there is a map.
+  const cover = renderCoverPng(world);
+  const fonts = embedFonts ? loadFontResources(font) : Promise.resolve([]);
+  const map = withMap ? renderConnectionMapPng(world) : Promise.resolve(null);
+  const chaptersOf = (connectionMapMade: boolean) =>
+    onlyGlossary ? buildGlossaryOnlySections(world, settings) : buildEpubSections(world, settings, version, undefined, connectionMapMade);
+  const early = withMap ? null : chaptersOf(false);
+  const [coverBytes, fontResources, picture] = await Promise.all([cover, fonts, map]);
+  const coverPng = asBytes(coverBytes);
   const resources: EpubResource[] = [];
   if (settings.frontMatter.worldMap && world.worldMap?.dataUrl && !onlyGlossary) {
     resources.push({ name: worldMapResourceName, mime: "image/jpeg", bytes: dataUrlBytes(world.worldMap.dataUrl) });
   }
-  const font = normalizePublishFont(settings.typography.font);
-  const embedFonts = settings.epub.embedFonts && isEmbeddableFont(font);
-  if (embedFonts) resources.push(...(await loadFontResources(font)));
-  let connectionMapMade = false;
-  if (settings.epub.includeConnectionMap && !onlyGlossary) {
-    const picture = await renderConnectionMapPng(world);
-    if (picture) {
-      resources.push({ name: connectionMapResourceName, mime: "image/png", bytes: Uint8Array.from(picture) });
-      connectionMapMade = true;
-    }
-  }
-  const chapters = onlyGlossary
-    ? buildGlossaryOnlySections(world, settings)
-    : buildEpubSections(world, settings, version, undefined, connectionMapMade);
+  resources.push(...fontResources);
+  if (picture) resources.push({ name: connectionMapResourceName, mime: "image/png", bytes: Uint8Array.from(picture) });
+  const chapters = early ?? chaptersOf(picture !== null);
 
-  const answer = await getHost().invoke("export_epub", {
+  const args = {
     title: world.name,
     chapters,
     metadata,
@@ -204,7 +211,9 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
     labels: buildEpubLabels(world, resources.some((r) => r.mime.startsWith("image/")), t),
     stylesheet: buildEpubStylesheet(settings, embedFonts ? getFontFiles(font) : []),
     resources,
-  });
+  };
+  step("built");
+  const answer = await getHost().invoke("export_epub", args);
   await writeBytes(path, answer);
   return true;
 }
@@ -212,7 +221,9 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
 export async function exportPdf(world: World, settings: PublishSettings, suffix = "", options?: { onlyGlossary?: boolean }): Promise<boolean> {
   const path = await chooseTarget(world, settings, "pdf", suffix);
   if (path === null) return false;
+  step("chosen");
   const spec = buildPdfSpec(world, settings, appPackage.version, undefined, options);
+  step("built");
   await writeBytes(path, await getHost().invoke("build_pdf", { spec }));
   return true;
 }

@@ -97,6 +97,15 @@ interface PdfContext {
   kestrel: World;
   settings: PublishSettings;
   removedEntity: string;
+  /** Each entry's name by its id, looked up once per book rather than once per mention. */
+  entityNames: ReadonlyMap<string, string>;
+}
+
+/** Each entry's name by its id; of two entries with one id, the first's, as a search in order finds it. */
+function firstNames(entities: readonly Entity[]): ReadonlyMap<string, string> {
+  const names = new Map<string, string>();
+  for (const e of entities) if (!names.has(e.id)) names.set(e.id, e.name);
+  return names;
 }
 
 interface ChapterState {
@@ -126,8 +135,7 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
       return [{ text: "\n" }];
     case "entityMention": {
       const label = mentionLabel(node);
-      const entity = ctx.kestrel.entities.find((e) => e.id === mentionEntityId(node));
-      return [markedSpan(label ?? entity?.name ?? ctx.removedEntity, node)];
+      return [markedSpan(label ?? ctx.entityNames.get(mentionEntityId(node)) ?? ctx.removedEntity, node)];
     }
     default:
       return (node.content ?? []).flatMap((child) => inlineSpans(child, ctx));
@@ -141,11 +149,23 @@ export function inlineSpans(node: DocNode, ctx: PdfContext): Span[] {
  */
 export function nodeSpans(node: DocNode, ctx: PdfContext): Span[] {
   const out: Span[] = [];
-  for (const span of (node.content ?? []).flatMap((child) => inlineSpans(child, ctx))) {
-    const last = out.at(-1);
-    if (last && last.bold === span.bold && last.italic === span.italic) out[out.length - 1] = { ...last, text: last.text + span.text };
-    else out.push(span);
+  // The texts of a run of spans of one style, joined once the run ends.
+  let run: string[] = [];
+  const close = () => {
+    if (run.length > 1) out[out.length - 1] = { ...out[out.length - 1], text: run.join("") };
+  };
+  for (const child of node.content ?? []) {
+    for (const span of inlineSpans(child, ctx)) {
+      const last = out.at(-1);
+      if (last && last.bold === span.bold && last.italic === span.italic) run.push(span.text);
+      else {
+        close();
+        out.push(span);
+        run = [span.text];
+      }
+    }
   }
+  close();
   return out;
 }
 
@@ -302,7 +322,12 @@ export function buildPdfSpec(
 ): PdfSpec {
   const md = world.metadata ?? {};
   const pdf = getPdfSettings(settings);
-  const ctx: PdfContext = { kestrel: world, settings, removedEntity: getMessages().common.removedEntity };
+  const ctx: PdfContext = {
+    kestrel: world,
+    settings,
+    removedEntity: getMessages().common.removedEntity,
+    entityNames: firstNames(world.entities),
+  };
   const blocks = bookOutline("pdf", world, settings, { onlyGlossary: options?.onlyGlossary ?? false }).flatMap((part) =>
     partBlocks(part, world, settings, appVersion, now, ctx),
   );

@@ -342,6 +342,48 @@ describe("the narrow layout", () => {
   });
 });
 
+describe("the sidebar's rows", () => {
+  it("are plain boxes at rest; a click anywhere on a row chooses it, and the focus ring rings the whole row", async () => {
+    const { page } = await openShell(suite.browser, suite.server, withSaga());
+    await page.setViewportSize({ width: 1280, height: 800 });
+    const row = page.locator("aside .chapter-row").first();
+    await row.waitFor();
+    await page.mouse.move(1200, 700);
+    // A positioned row, or a positioned box over it, is a layer the engine walks at every frame it draws.
+    const positioned = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll(".sidebar-list li")].filter(
+          (li) => getComputedStyle(li).position !== "static" || getComputedStyle(li.querySelector(".item-button") ?? li, "::after").position === "absolute",
+        ).length,
+      );
+    assert.equal(await positioned(), 0);
+
+    // Far right of the title's text, on the row's own padding.
+    const box = await row.boundingBox();
+    await row.click({ position: { x: box.width - 3, y: 3 } });
+    await page.locator(".chapter-title-input").waitFor();
+    assert.equal(await row.evaluate((r) => r.classList.contains("active")), true);
+
+    await page.mouse.move(1200, 700);
+    // Focus from the keyboard's side, as a Tab gives it.
+    await page.keyboard.press("Shift");
+    await row.locator(".item-button").focus();
+    const ring = await page.evaluate(() => {
+      const button = document.activeElement;
+      const li = button.closest("li");
+      const after = getComputedStyle(button, "::after");
+      return { row: li?.classList.contains("chapter-row"), position: after.position, outline: after.outlineStyle };
+    });
+    const ringWidth = await page.evaluate(() => {
+      const li = document.activeElement.closest("li");
+      const probe = document.elementFromPoint(li.getBoundingClientRect().right - 2, li.getBoundingClientRect().top + 2);
+      return probe === document.activeElement;
+    });
+    assert.deepEqual([ring.row, ring.position, ring.outline, ringWidth], [true, "absolute", "solid", true]);
+    await page.close();
+  });
+});
+
 describe("the palettes and fonts", () => {
   const looks = (page) =>
     page.evaluate(() => {
