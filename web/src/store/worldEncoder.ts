@@ -196,8 +196,12 @@ export function prepareWorldEncoding(world: World | null): void {
     do {
       if (steps.next().done) return warm(world);
     } while (performance.now() < end);
+    // Without idle callbacks (WebKitGTK has none) the next step comes as the
+    // next task: the page draws and answers between two steps, and a large
+    // world is ready within seconds of its open, where a pause of a frame
+    // between steps took three times as long as the work.
     if (idle) requestIdleCallback(step, { timeout: 1000 });
-    else setTimeout(step, 16);
+    else setTimeout(step, 0);
   };
   if (idle) requestIdleCallback(step, { timeout: 1000 });
   else setTimeout(step, 16);
