@@ -14,8 +14,8 @@
 //   node bench/world_host_bench.mjs [path/to/kestrelon]   (default: build/kestrelon;
 //   WORLD_SIZES=30000,300000 to choose the word counts)
 
-import { execFileSync, spawnSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { loadavg, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -23,6 +23,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { programCopy } from "./window_program.mjs";
 import { cpuMs, processTree } from "./process_time.mjs";
+import { worldFiles } from "./world_worlds.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -50,21 +51,6 @@ await build({
   },
 });
 const pageScript = readFileSync(join(work, "page", "page.js"), "utf8");
-// The world files and the floor's JavaScript steps, in Node.
-await build({
-  configFile: false,
-  root: web,
-  logLevel: "warn",
-  ssr: { noExternal: true },
-  build: {
-    ssr: join(here, "world_files.ts"),
-    outDir: join(work, "files"),
-    emptyOutDir: true,
-    minify: false,
-    target: "node20",
-    rollupOptions: { output: { format: "es", entryFileNames: "world_files.mjs" } },
-  },
-});
 execFileSync("cc", ["-O2", "-o", join(work, "floor_io"), join(here, "floor_io.c")]);
 
 const failures = [];
@@ -160,11 +146,8 @@ try {
   //    stringify (with the file's indentation) or parse in Node, plus a C
   //    write with fsync, or a C read, of the same file.
   const sizes = (process.env.WORLD_SIZES ?? "30000,300000,1000000").split(",").map(Number);
-  const worlds = join(work, "worlds");
-  mkdirSync(worlds);
-  const floorJs = spawnSync(process.execPath, [join(work, "files", "world_files.mjs"), worlds, ...sizes.map(String)], { encoding: "utf8" });
-  if (floorJs.status !== 0) throw new Error(floorJs.stderr);
-  const rows = floorJs.stdout.trim().split("\n").map((l) => JSON.parse(l));
+  // The world files and the floor's JavaScript steps, in Node.
+  const { worlds, rows } = await worldFiles(root, work, sizes);
   const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
   const floorIo = (...a) => Number(execFileSync(join(work, "floor_io"), a).toString());
   console.log("world save and open in the real window (medians of 5; floor: Node JSON step plus a C write with fsync, or a C read):");
@@ -204,8 +187,9 @@ try {
     // A user's first save comes some seconds after an open: each save here is
     // the first after an open of its own, beside a later save of the same open.
     const laterSaves = [];
+    const firstSaveAfterMs = Number(process.env.BENCH_FIRST_SAVE_AFTER_MS ?? 3000);
     for (let i = 0; i < 5; i++) {
-      await must(`await B.openWorldFile(${JSON.stringify(target)}); await new Promise((r) => setTimeout(r, 3000)); return true;`);
+      await must(`await B.openWorldFile(${JSON.stringify(target)}); await new Promise((r) => setTimeout(r, ${firstSaveAfterMs})); return true;`);
       for (const list of [saves, laterSaves]) {
         await must(`const s = B.kestrelStore.getState(); s.setKestrel(B.editOneParagraph(s.kestrel, 200 + ${i}), ${JSON.stringify(target)}); return true;`);
         list.push(await withCpu(() => timed(`if (!(await B.saveWorld())) throw new Error("not saved");`)));

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { detectLocale, i18nStore, type Language } from "../i18n";
 import { getHost } from "../host";
 import { createPreferencesHandle, readPreference } from "../store/preferences";
+import { prepareChimes } from "./sounds";
 
 export type Theme = "light" | "dark";
 
@@ -164,5 +165,15 @@ export function useSound(begun?: Promise<boolean>): { enabled: boolean; toggleSo
     setEnabled(next);
     setSoundEnabled(next).catch((error) => console.warn("Não foi possível salvar a preferência de som:", error));
   }, [changed, enabled]);
+  // With sound on, the chimes' audio is readied once the page is idle, not at the first save.
+  useEffect(() => {
+    if (!enabled) return;
+    if (typeof requestIdleCallback === "function") {
+      const id = requestIdleCallback(prepareChimes);
+      return () => cancelIdleCallback(id);
+    }
+    const id = setTimeout(prepareChimes, 1000);
+    return () => clearTimeout(id);
+  }, [enabled]);
   return { enabled, toggleSound };
 }

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { exportChimeTones, playChime, playTone, saveChimeTones } from "./sounds";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { exportChimeTones, playChime, playSaveChime, playTone, prepareChimes, saveChimeTones } from "./sounds";
 
 /** Records what the chimes ask of an audio context. */
 function recordingContext(now = 5) {
@@ -61,5 +61,44 @@ describe("the chimes", () => {
 
   it("do nothing without audio", () => {
     expect(() => playChime(saveChimeTones, null)).not.toThrow();
+    expect(() => prepareChimes()).not.toThrow();
+  });
+});
+
+describe("the chimes' audio readied ahead", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("makes the context's first node before the first chime, which then plays in the same context and starts it", () => {
+    const made: { nodes: string[]; resumed: number }[] = [];
+    class Context {
+      readonly record = { nodes: [] as string[], resumed: 0 };
+      state = "suspended";
+      currentTime = 1;
+      destination = { name: "out" };
+      constructor() {
+        made.push(this.record);
+      }
+      createGain() {
+        this.record.nodes.push("gain");
+        return recordingContext().ctx.createGain();
+      }
+      createOscillator() {
+        this.record.nodes.push("oscillator");
+        return recordingContext().ctx.createOscillator();
+      }
+      resume() {
+        this.record.resumed++;
+        this.state = "running";
+        return Promise.resolve();
+      }
+    }
+    vi.stubGlobal("AudioContext", Context);
+    prepareChimes();
+    expect(made).toEqual([{ nodes: ["gain"], resumed: 0 }]);
+    playSaveChime();
+    playSaveChime();
+    expect(made).toHaveLength(1);
+    expect(made[0].nodes.slice(0, 3)).toEqual(["gain", "oscillator", "gain"]);
+    expect(made[0].resumed).toBe(1);
   });
 });

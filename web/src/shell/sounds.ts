@@ -11,6 +11,20 @@ function audioContext(): AudioContext | null {
   return sharedAudioContext;
 }
 
+/**
+ * Readies the chimes' audio ahead, in an idle moment: WebKitGTK sets up a
+ * context's audio when its first node is made, which held the page's thread
+ * for 0.2-0.3 s at the first save of a session, the saved world not yet
+ * drawn. The node made here is left unused.
+ */
+export function prepareChimes(): void {
+  try {
+    audioContext()?.createGain();
+  } catch {
+    /* a chime reports nothing */
+  }
+}
+
 /** One sine tone: a 10 ms rise to the peak, then an exponential fall to silence at the end. */
 export function playTone(ctx: BaseAudioContext, frequency: number, start: number, duration: number, peak = 0.05): void {
   const oscillator = ctx.createOscillator();
@@ -43,6 +57,8 @@ export const exportChimeTones: readonly Tone[] = [
 export function playChime(tones: readonly Tone[], ctx: BaseAudioContext | null = audioContext()): void {
   if (!ctx) return;
   try {
+    // A context readied outside a user's action waits for one to start.
+    if (ctx.state === "suspended" && "resume" in ctx) void (ctx as AudioContext).resume().catch(() => {});
     const now = ctx.currentTime;
     for (const [frequency, offset, duration] of tones) playTone(ctx, frequency, now + offset, duration);
   } catch {

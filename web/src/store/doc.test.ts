@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import {
+  countWorldAhead,
   docPlainText,
   docWordCount,
   emptyDoc,
@@ -93,6 +94,29 @@ describe("plain text and word counts", () => {
     const w = worldWith([doc(para(text("Falou com"), mention("e1"))), doc(para(text("fim")))], [{ id: "e1", name: "Ana" }]);
     expect(worldWordCount(w)).toBe(4);
     expect(worldWordCount({ ...w, entities: [{ ...w.entities[0], name: "Ana Clara Souza" }] })).toBe(6);
+  });
+
+  it("counts ahead, a chapter a step, what a later count of the world then only adds up", () => {
+    // Each document counts the times its children are read.
+    let reads = 0;
+    const watched = (d: DocNode): DocNode => {
+      const children = d.content?.map(watched);
+      return children ? new Proxy({ ...d, content: children }, { get: (t, k, r) => (k === "content" && reads++, Reflect.get(t, k, r)) }) : d;
+    };
+    const w = worldWith([doc(para(text("Falou com"), mention("e1"), text(", e foi."))), doc(para(text("fim")))].map(watched), [{ id: "e1", name: "Ana" }]);
+    const copy = (): World => JSON.parse(JSON.stringify(w));
+    const expected = [worldWordCount(copy()), worldPieceCount(copy())];
+    const steps = countWorldAhead(w);
+    let count = 0;
+    while (!steps.next().done) count++;
+    expect(count).toBe(4);
+    reads = 0;
+    expect([worldWordCount(w), worldPieceCount(w)]).toEqual(expected);
+    expect(reads).toBe(0);
+    // A chapter edited since is counted again, the other is not.
+    const edited = { ...w, chapters: [w.chapters[0], { ...w.chapters[1], content: watched(doc(para(text("o fim")))) }] };
+    expect(worldWordCount(edited)).toBe(expected[0] + 1);
+    expect(reads).toBeGreaterThan(0);
   });
 });
 

@@ -218,24 +218,44 @@ function countNode(rule: WordRule, node: DocNode, resolve: NameResolver): { word
 // Records are never changed in place, so a chapter's count stays valid while
 // its document, the world's entity list and the removed-entity text are the
 // same objects: each save and autosave then recounts only edited chapters.
+function chapterCount(rule: WordRule, world: World, chapter: World["chapters"][number], removed: string, resolve: () => NameResolver): number {
+  const known = rule.chapters.get(chapter.content);
+  if (known && known.entities === world.entities && known.removed === removed) return known.count;
+  const count = countNode(rule, chapter.content, resolve()).words;
+  if (typeof chapter.content === "object" && chapter.content !== null) {
+    rule.chapters.set(chapter.content, { entities: world.entities, removed, count });
+  }
+  return count;
+}
+
+/** The world's names as mentions read them, made once and only when a chapter must be counted. */
+const lazyResolver = (world: World) => {
+  let resolve: NameResolver | undefined;
+  return () => (resolve ??= entityNameResolver(world));
+};
+
 function countWorld(rule: WordRule, world: World): number {
   const removed = getMessages().common.removedEntity;
-  let resolve: NameResolver | undefined;
+  const resolve = lazyResolver(world);
   let total = 0;
-  for (const chapter of world.chapters) {
-    const known = rule.chapters.get(chapter.content);
-    if (known && known.entities === world.entities && known.removed === removed) {
-      total += known.count;
-      continue;
-    }
-    resolve ??= entityNameResolver(world);
-    const count = countNode(rule, chapter.content, resolve).words;
-    if (typeof chapter.content === "object" && chapter.content !== null) {
-      rule.chapters.set(chapter.content, { entities: world.entities, removed, count });
-    }
-    total += count;
-  }
+  for (const chapter of world.chapters) total += chapterCount(rule, world, chapter, removed, resolve);
   return total;
+}
+
+/**
+ * Counts the world's chapters ahead, one chapter a step, as the next save's
+ * writing record counts them (`worldWordCount` and `worldPieceCount`): that
+ * save then recounts only the chapters edited meanwhile, where the first
+ * save after an open counted a large world whole on the page's thread.
+ */
+export function* countWorldAhead(world: World): Generator<void, void, void> {
+  const removed = getMessages().common.removedEntity;
+  const resolve = lazyResolver(world);
+  for (const rule of [wordRule, pieceRule])
+    for (const chapter of world.chapters) {
+      chapterCount(rule, world, chapter, removed, resolve);
+      yield;
+    }
 }
 
 /** Words of every chapter (`docWordCount`), mentions counted as their entities' names. */

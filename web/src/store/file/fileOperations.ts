@@ -70,10 +70,13 @@ async function rememberQuietly(path: string, name: string): Promise<void> {
 }
 
 export async function openWorldFile(path: string): Promise<void> {
+  // The open's steps are marked for the open benchmark: the read ends where the page's own work begins.
+  performance.mark("kestrelon:world-open");
   // The texts made ahead for the world open now would only hold this one up.
   prepareWorldEncoding(null);
   const host = getHost();
   const file = await readWorldFile(host, path);
+  performance.mark("kestrelon:world-read");
   const fileVersion = file.appVersion === undefined || file.appVersion === null ? undefined : String(file.appVersion);
   if (isNewerVersion(fileVersion, appVersion)) {
     const t = getMessages();

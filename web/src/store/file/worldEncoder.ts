@@ -3,6 +3,7 @@
 // or a worker that failed to load) the page encodes on its own thread, with
 // the same code and the same result.
 
+import { countWorldAhead } from "../doc";
 import type { World } from "../records";
 import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEncoding";
 import { encodeWorld } from "./worldEncoding";
@@ -167,16 +168,20 @@ function warm(world: World): void {
 }
 
 /**
- * Makes ahead, in the page's idle moments, the record texts the next save or
- * recovery copy of this world would send, so that the first one after an
- * open does not stringify the whole world at once. A newer call stops an
+ * Makes ahead, in the page's idle moments, the word counts of the next
+ * save's writing record and the record texts the next save or recovery copy
+ * of this world would send, so that the first one after an open neither
+ * counts nor stringifies the whole world at once. A newer call stops an
  * older one, and null only stops it; without a worker there is nothing to
  * send ahead of.
  */
 export function prepareWorldEncoding(world: World | null): void {
   const run = ++preparing;
   if (world === null || worker === null || workerUrl === null || typeof Worker === "undefined") return;
-  const steps = parts.prepare(world);
+  const steps = (function* () {
+    yield* countWorldAhead(world);
+    yield* parts.prepare(world);
+  })();
   const idle = typeof requestIdleCallback === "function";
   const step = (deadline?: IdleDeadline) => {
     // The worker too is started in an idle moment, not during the open.
@@ -185,8 +190,12 @@ export function prepareWorldEncoding(world: World | null): void {
     do {
       if (steps.next().done) return warm(world);
     } while (performance.now() < end);
+    // Without idle callbacks (WebKitGTK has none) the next step comes as the
+    // next task: the page draws and answers between two steps, and a large
+    // world is ready within seconds of its open, where a pause of a frame
+    // between steps took three times as long as the work.
     if (idle) requestIdleCallback(step, { timeout: 1000 });
-    else setTimeout(step, 16);
+    else setTimeout(step, 0);
   };
   if (idle) requestIdleCallback(step, { timeout: 1000 });
   else setTimeout(step, 16);
