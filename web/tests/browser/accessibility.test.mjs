@@ -297,6 +297,90 @@ describe("the keyboard focus of dialogs", () => {
   });
 });
 
+/** Presses Tab until the focused element matches `selector` (and holds `text`); fails after `limit` presses. */
+async function tabTo(page, selector, text, limit = 80) {
+  for (let i = 0; i < limit; i++) {
+    await page.keyboard.press("Tab");
+    const there = await page.evaluate(([s, t]) => {
+      const el = document.activeElement;
+      return !!el?.matches(s) && (t === undefined || el.textContent.includes(t));
+    }, [selector, text]);
+    if (there) return;
+  }
+  assert.fail(`${limit} presses of Tab never reached ${selector} ${text ?? ""}`);
+}
+
+/** Waits until the focus is on the main panel's heading, and answers its text. */
+async function headingFocused(page, what) {
+  const heading = await page
+    .waitForFunction(() => document.activeElement?.matches("main h1") && !document.querySelector(".sidebar-drawer.open") && document.activeElement.textContent, undefined, { timeout: 20_000 })
+    .catch(async () => assert.fail(`${what}: the focus is on ${(await focused(page, "main")).what}`));
+  return heading.jsonValue();
+}
+
+describe("the drawer of a narrow window", () => {
+  it("closes on a choice made in it, by keyboard or by mouse, and leaves the focus on the chosen page's heading; Escape gives it back to the menu button", async () => {
+    const page = await open({ locale: "pt", theme: "light", viewport: { width: 360, height: 500 } });
+    suite.track(page);
+    await page.locator(".welcome-panel").waitFor();
+    const menu = page.getByRole("button", { name: "Abrir menu" });
+    const drawer = page.locator(".sidebar-drawer.open");
+
+    // By keyboard: the menu button, a chapter in the drawer.
+    await tabTo(page, ".rail-button[aria-label='Abrir menu']");
+    await page.keyboard.press("Enter");
+    await drawer.waitFor();
+    assert.equal(await menu.getAttribute("aria-expanded"), "true");
+    await tabTo(page, ".sidebar-drawer .chapter-row .item-button", "Partida");
+    await page.keyboard.press("Enter");
+    assert.equal(await headingFocused(page, "a chapter chosen by keyboard"), "Partida");
+    assert.equal(await menu.getAttribute("aria-expanded"), "false");
+    // From the heading, Tab goes on into the chapter.
+    await page.keyboard.press("Tab");
+    assert.equal((await focused(page, ".chapter-pane")).inside, true, "Tab from the heading goes into the chapter");
+
+    // By mouse: an entry, then the map from the drawer's footer (a page that loads on demand).
+    await menu.click();
+    await drawer.locator(".sidebar-list li", { hasText: /^Ana$/ }).click();
+    assert.equal(await headingFocused(page, "an entry chosen by mouse"), "Ana");
+    await menu.click();
+    await drawer.locator(".sidebar-footer .sidebar-nav-link").first().click();
+    await page.locator(".map-page").waitFor();
+    assert.match(await headingFocused(page, "the map"), /\S/);
+
+    // A publish section chosen in the drawer.
+    await page.locator(".top-bar .top-bar-search").first().click();
+    await page.locator(".publish-page").waitFor();
+    await menu.click();
+    await tabTo(page, ".sidebar-drawer .publish-rail-item", "Capa");
+    await page.keyboard.press("Enter");
+    assert.equal(await headingFocused(page, "a publish section"), "Capa");
+    await menu.click();
+    await drawer.locator(".publish-rail-item", { hasText: "Formato" }).click();
+    assert.equal(await headingFocused(page, "a publish section by mouse"), "Formato");
+
+    // Put away with Escape, or with a click beside it: the focus it held goes back to the menu button.
+    await menu.focus();
+    await page.keyboard.press("Enter");
+    await drawer.waitFor();
+    await tabTo(page, ".sidebar-drawer button");
+    await page.keyboard.press("Escape");
+    await drawer.waitFor({ state: "detached" });
+    await gotFocus(menu, "Escape gives the focus back to the menu button");
+    await menu.click();
+    await drawer.waitFor();
+    await page.mouse.click(350, 250);
+    await drawer.waitFor({ state: "detached" });
+
+    // What leaves the drawer open: a section toggle.
+    await page.getByRole("button", { name: "Visão geral" }).click();
+    await page.locator(".welcome-panel").waitFor();
+    await menu.click();
+    await drawer.locator(".section-toggle").first().click();
+    assert.equal(await drawer.count(), 1);
+  });
+});
+
 /** What the polite live region says, once it says what `expected` matches. */
 async function said(page, expected) {
   const region = page.locator("[role=status][aria-live=polite]");
@@ -641,8 +725,6 @@ describe("small windows, large text and wide spacing", () => {
       for (let s = 1; s < sections; s++) {
         await (await sidebar()).locator(".publish-rail-item").nth(s).click();
         await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
-        // The drawer stays open over a section chosen in it.
-        if (narrow) await page.keyboard.press("Escape");
         await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
         await measure(`publish section ${s}`);
       }

@@ -10,6 +10,7 @@ import { kestrelStore } from "../../../store/kestrelStore";
 import type { Category } from "../../../store/records";
 import { useNarrowLayout } from "../../../ui/interaction";
 import { Modal } from "../../../ui/Modal";
+import { SidebarNavigation } from "../../../ui/pageFocus";
 import { CategoryForm } from "../CategoryForm";
 import { useCollapsedSections } from "../collapsedSections";
 import { CategoryList, ChapterList, TagList, type Collapsing } from "./lists";
@@ -48,7 +49,7 @@ export function Sidebar(props: SidebarProps) {
   const narrow = useNarrowLayout();
   const { collapsed, toggleSection } = useCollapsedSections();
   const [dialog, setDialog] = useState<CategoryDialog>(null);
-  const drawer = useDrawer();
+  const drawer = useDrawer(narrow);
   const closeDialog = useCallback(() => setDialog(null), []);
   // The lists' props stay the same objects while what they show is the same,
   // so that a list is not drawn again on each change of the world.
@@ -83,6 +84,7 @@ export function Sidebar(props: SidebarProps) {
       {narrow && (
         <SidebarRail
           drawerOpen={drawer.open}
+          menuButton={drawer.opener}
           overviewOpen={props.overviewOpen}
           searchOpen={props.searchOpen}
           onOpenDrawer={drawer.show}
@@ -93,7 +95,7 @@ export function Sidebar(props: SidebarProps) {
       )}
       {narrow && drawer.open && <div className="sidebar-scrim" onClick={drawer.hide} />}
       {/* The closed drawer lies beside the window: out of the Tab order and of what a screen reader reads. */}
-      <aside className={asideClass} inert={(narrow && !drawer.open) || undefined}>
+      <aside ref={drawer.panel} className={asideClass} inert={(narrow && !drawer.open) || undefined}>
         <div className="sidebar-nav">
           {!narrow && (
             <LinkButton
@@ -104,7 +106,7 @@ export function Sidebar(props: SidebarProps) {
               onClick={props.onOpenOverview}
             />
           )}
-          {props.publishRail}
+          <SidebarNavigation value={away}>{props.publishRail}</SidebarNavigation>
           {/* Hidden rather than unmounted under the publish rail: drawing every
               row again on leaving the publish view held the page for about a
               second with thousands of entries. */}

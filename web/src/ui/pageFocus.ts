@@ -1,0 +1,52 @@
+// Where the keyboard focus goes when the control that chose a page hides as
+// it does so (the narrow layout's drawer): to the top-level heading of the
+// page the main panel now shows, which names it to a screen reader and from
+// which Tab goes on into the page.
+
+import { createContext, useContext } from "react";
+
+/** How long a page whose module still loads is waited for before the focus is left where it is. */
+const pageWaitMs = 10_000;
+
+/**
+ * Focuses the `h1` inside `main` once it is there (the page may still be
+ * loading); answers a function that stops waiting. Call it after the choice
+ * is drawn, so that the heading found is the new page's. Waiting also stops
+ * when the focus goes elsewhere first: the author has moved on.
+ */
+export function focusPageHeading(main: HTMLElement | null = document.querySelector("main")): () => void {
+  if (!main) return () => {};
+  const start = document.activeElement;
+  const land = (): boolean => {
+    const heading = main.querySelector("h1");
+    if (!heading) return false;
+    if (!heading.hasAttribute("tabindex")) heading.tabIndex = -1;
+    heading.focus({ preventScroll: true });
+    return true;
+  };
+  if (land()) return () => {};
+  const observer = new MutationObserver(() => {
+    if (land()) stop();
+  });
+  const onFocus = (event: FocusEvent) => {
+    if (event.target !== start && event.target !== document.body) stop();
+  };
+  const timer = setTimeout(() => stop(), pageWaitMs);
+  function stop() {
+    observer.disconnect();
+    clearTimeout(timer);
+    document.removeEventListener("focusin", onFocus, true);
+  }
+  observer.observe(main, { childList: true, subtree: true });
+  document.addEventListener("focusin", onFocus, true);
+  return stop;
+}
+
+/**
+ * What a navigation inside the sidebar runs through: `away(action)` is the
+ * action that first puts the drawer away (when it is open) and leaves the
+ * focus on the chosen page. Outside a sidebar, the action itself.
+ */
+export const SidebarNavigation = createContext<(action: () => void) => () => void>((action) => action);
+
+export const useSidebarNavigation = () => useContext(SidebarNavigation);
