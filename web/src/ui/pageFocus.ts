@@ -43,6 +43,26 @@ export function focusPageHeading(main: HTMLElement | null = document.querySelect
 }
 
 /**
+ * Brings each control the keyboard focuses wholly into view, its ring
+ * included (the stylesheet gives a focused control a scroll margin): a
+ * browser leaves a control that Tab reached half out of its scrolling box
+ * where it was. A control hidden under the box that draws it (a check box)
+ * brings its label. Editing surfaces, larger than their boxes, are left
+ * where the caret is. Answers a function that stops it.
+ */
+export function revealKeyboardFocus(): () => void {
+  const onFocus = (event: FocusEvent) => {
+    const el = event.target;
+    if (!(el instanceof Element) || !el.matches(":focus-visible") || (el instanceof HTMLElement && el.isContentEditable)) return;
+    const box = el.getBoundingClientRect();
+    const drawn = box.width <= 1 || box.height <= 1 ? (el instanceof HTMLInputElement ? el.labels?.[0] : null) ?? el.parentElement : el;
+    drawn?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  };
+  document.addEventListener("focusin", onFocus);
+  return () => document.removeEventListener("focusin", onFocus);
+}
+
+/**
  * What a navigation inside the sidebar runs through: `away(action)` is the
  * action that first puts the drawer away (when it is open) and leaves the
  * focus on the chosen page. Outside a sidebar, the action itself.
