@@ -48,12 +48,19 @@ export function focusPageHeading(main: HTMLElement | null = document.querySelect
  * browser leaves a control that Tab reached half out of its scrolling box
  * where it was. A control hidden under the box that draws it (a check box)
  * brings its label. Editing surfaces, larger than their boxes, are left
- * where the caret is. Answers a function that stops it.
+ * where the caret is, and so is what a box that hides its overflow holds. Answers a function that stops it.
  */
 export function revealKeyboardFocus(): () => void {
   const onFocus = (event: FocusEvent) => {
     const el = event.target;
     if (!(el instanceof Element) || !el.matches(":focus-visible") || (el instanceof HTMLElement && el.isContentEditable)) return;
+    // A box that hides its overflow (the map's drawing) is not scrolled:
+    // what it clips stays put. Only the boxes up to the nearest that scrolls count.
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      const overflow = getComputedStyle(a).overflowX + getComputedStyle(a).overflowY;
+      if (/auto|scroll/.test(overflow)) break;
+      if (/hidden|clip/.test(overflow)) return;
+    }
     const box = el.getBoundingClientRect();
     const drawn = box.width <= 1 || box.height <= 1 ? (el instanceof HTMLInputElement ? el.labels?.[0] : null) ?? el.parentElement : el;
     drawn?.scrollIntoView({ block: "nearest", inline: "nearest" });

@@ -515,6 +515,8 @@ const focusShown = (page, within) =>
  * focus indicators met on the way.
  */
 async function tabWalk(page, within, limit = 160) {
+  // Measured as things end, not halfway through a card's or a drawer's entrance.
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))));
   const faults = [];
   for (let i = 0; i < limit; i++) {
     await page.keyboard.press("Tab");
@@ -557,8 +559,6 @@ describe("the keyboard focus is always seen", () => {
         note("overview", await tabWalk(page, null));
         if (narrow) {
           await sidebar();
-          // Measured once it has slid in.
-          await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
           await page.evaluate(() => (window.__focusSeen = new WeakSet()));
           // From the menu button: the rail's other buttons, then the drawer.
           note("drawer", await tabWalk(page, ".sidebar-drawer, .sidebar-rail"));
