@@ -6,6 +6,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { HostMissingError } from "../host";
 import { LiveRegion } from "../ui/announcer";
+import { revealKeyboardFocus } from "../ui/pageFocus";
 import { App } from "./App";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { HostMissingPage } from "./HostMissingPage";
@@ -14,6 +15,7 @@ import type { Launch } from "./launch";
 const rootElement = () => document.getElementById("root")!;
 
 export function renderShell(launch: Launch): void {
+  revealKeyboardFocus();
   createRoot(rootElement()).render(
     <StrictMode>
       <ErrorBoundary>

@@ -182,8 +182,8 @@ function failures(theme: Theme): Failure[] {
   return found;
 }
 
-/** The classes the page puts on its controls: on a field, a chooser, a text area, a button, or a component that draws a button. */
-const controlClasses = (() => {
+/** The classes the components put on the elements named by `tags` (a pattern of tag names). */
+function classesOn(tags: RegExp): Set<string> {
   const found = new Set<string>();
   const sources = (dir: string): string[] =>
     fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
@@ -194,10 +194,19 @@ const controlClasses = (() => {
     const text = fs.readFileSync(file, "utf8");
     for (const m of text.matchAll(/className=(\{(?:[^{}]|\{(?:[^{}]|\{[^{}]*\})*\})*\}|"[^"]*")/g)) {
       const tag = [...text.slice(0, m.index).matchAll(/<([A-Za-z][\w.]*)/g)].at(-1)?.[1] ?? "";
-      if (!/^(input|select|textarea|button)$|Button$/.test(tag)) continue;
+      if (!tags.test(tag)) continue;
       for (const literal of m[1].matchAll(/["'`]([^"'`]*)["'`]/g)) for (const word of literal[1].split(/\s+/)) if (/^[a-z][\w-]*$/.test(word)) found.add(word);
     }
   }
+  return found;
+}
+
+/** The classes of the choosers (drop-down selects): a chooser is known by its edge alone. */
+const chooserClasses = classesOn(/^select$/);
+
+/** The classes the page puts on its controls: on a field, a chooser, a text area, a button, or a component that draws a button. */
+const controlClasses = (() => {
+  const found = classesOn(/^(input|select|textarea|button)$|Button$/);
   // What the page draws in place of a control it hides (a check box's and a
   // radio's box), the frame that holds a segmented choice's buttons, and the
   // rich-text editing surface.
@@ -277,6 +286,13 @@ describe("the edges of the controls and the focus indicators", () => {
 
   it.each(["light", "dark"] as const)("reach 3:1 on their grounds in the %s theme", (theme) => {
     expect(edgeFailures(theme)).toEqual([]);
+  });
+
+  it("gives every chooser an edge of its own, whatever fills it", () => {
+    expect([...chooserClasses]).toEqual(expect.arrayContaining(["category-select", "publish-role-select", "publish-add-select", "publish-input"]));
+    const edged = (name: string) =>
+      allRules.some((rule) => rule.selector.split(",").some((one) => /\.([\w-]+)/.exec(subject(one.trim()))?.[1] === name && !/:(hover|focus)/.test(one)) && edgeColours(rule).length > 0);
+    expect([...chooserClasses].filter((name) => !edged(name))).toEqual([]);
   });
 });
 

@@ -307,6 +307,322 @@ describe("the keyboard focus of dialogs", () => {
   });
 });
 
+/** Presses Tab until the focused element matches `selector` (and holds `text`); fails after `limit` presses. */
+async function tabTo(page, selector, text, limit = 80) {
+  for (let i = 0; i < limit; i++) {
+    await page.keyboard.press("Tab");
+    const there = await page.evaluate(([s, t]) => {
+      const el = document.activeElement;
+      return !!el?.matches(s) && (t === undefined || el.textContent.includes(t));
+    }, [selector, text]);
+    if (there) return;
+  }
+  assert.fail(`${limit} presses of Tab never reached ${selector} ${text ?? ""}`);
+}
+
+/** Waits until the focus is on the main panel's heading, and answers its text. */
+async function headingFocused(page, what) {
+  const heading = await page
+    .waitForFunction(() => document.activeElement?.matches("main h1") && !document.querySelector(".sidebar-drawer.open") && document.activeElement.textContent, undefined, { timeout: 20_000 })
+    .catch(async () => assert.fail(`${what}: the focus is on ${(await focused(page, "main")).what}`));
+  return heading.jsonValue();
+}
+
+describe("the drawer of a narrow window", () => {
+  it("closes on a choice made in it, by keyboard or by mouse, and leaves the focus on the chosen page's heading; Escape gives it back to the menu button", async () => {
+    const page = await open({ locale: "pt", theme: "light", viewport: { width: 360, height: 500 } });
+    suite.track(page);
+    await page.locator(".welcome-panel").waitFor();
+    const menu = page.getByRole("button", { name: "Abrir menu" });
+    const drawer = page.locator(".sidebar-drawer.open");
+
+    // By keyboard: the menu button, a chapter in the drawer.
+    await tabTo(page, ".rail-button[aria-label='Abrir menu']");
+    await page.keyboard.press("Enter");
+    await drawer.waitFor();
+    assert.equal(await menu.getAttribute("aria-expanded"), "true");
+    await tabTo(page, ".sidebar-drawer .chapter-row .item-button", "Partida");
+    await page.keyboard.press("Enter");
+    assert.equal(await headingFocused(page, "a chapter chosen by keyboard"), "Partida");
+    assert.equal(await menu.getAttribute("aria-expanded"), "false");
+    // From the heading, Tab goes on into the chapter.
+    await page.keyboard.press("Tab");
+    assert.equal((await focused(page, ".chapter-pane")).inside, true, "Tab from the heading goes into the chapter");
+
+    // By mouse: an entry, then the map from the drawer's footer (a page that loads on demand).
+    await menu.click();
+    await drawer.locator(".sidebar-list li", { hasText: /^Ana$/ }).click();
+    assert.equal(await headingFocused(page, "an entry chosen by mouse"), "Ana");
+    await menu.click();
+    await drawer.locator(".sidebar-footer .sidebar-nav-link").first().click();
+    await page.locator(".map-page").waitFor();
+    assert.match(await headingFocused(page, "the map"), /\S/);
+
+    // A publish section chosen in the drawer.
+    await page.locator(".top-bar .top-bar-search").first().click();
+    await page.locator(".publish-page").waitFor();
+    await menu.click();
+    await tabTo(page, ".sidebar-drawer .publish-rail-item", "Capa");
+    await page.keyboard.press("Enter");
+    assert.equal(await headingFocused(page, "a publish section"), "Capa");
+    await menu.click();
+    await drawer.locator(".publish-rail-item", { hasText: "Formato" }).click();
+    assert.equal(await headingFocused(page, "a publish section by mouse"), "Formato");
+
+    // Put away with Escape, or with a click beside it: the focus it held goes back to the menu button.
+    await menu.focus();
+    await page.keyboard.press("Enter");
+    await drawer.waitFor();
+    await tabTo(page, ".sidebar-drawer button");
+    await page.keyboard.press("Escape");
+    await drawer.waitFor({ state: "detached" });
+    await gotFocus(menu, "Escape gives the focus back to the menu button");
+    await menu.click();
+    await drawer.waitFor();
+    await page.mouse.click(350, 250);
+    await drawer.waitFor({ state: "detached" });
+
+    // What leaves the drawer open: a section toggle.
+    await page.getByRole("button", { name: "Visão geral" }).click();
+    await page.locator(".welcome-panel").waitFor();
+    await menu.click();
+    await drawer.locator(".section-toggle").first().click();
+    assert.equal(await drawer.count(), 1);
+  });
+});
+
+/**
+ * How the focused element shows its focus, measured on the page: its key (to
+ * know it again), whether it lies inside `within`, and what is wrong, if
+ * anything — no outline or box shadow (on it, on the box that draws it, or on
+ * the pseudo-element that covers it), one under 3:1 against its ground, one
+ * that a box which hides its overflow or the window cuts off, or something
+ * else drawn over its centre (a sticky bar).
+ */
+const focusShown = (page, within) =>
+  page.evaluate((within) => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return { key: "body", inside: false, fault: "the focus fell to the page's body" };
+    const seen = (window.__focusSeen ??= new WeakSet());
+    const again = seen.has(el);
+    seen.add(el);
+    const name = `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} "${(el.getAttribute("aria-label") ?? el.textContent ?? "").trim().slice(0, 30)}"`;
+    const inside = within === null || !!el.closest(within);
+    if (!inside || again) return { key: name, inside, again };
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const g = canvas.getContext("2d", { willReadFrequently: true });
+    const rgba = (css) => {
+      g.clearRect(0, 0, 1, 1);
+      g.fillStyle = css;
+      g.fillRect(0, 0, 1, 1);
+      return [...g.getImageData(0, 0, 1, 1).data].map((v, i) => (i === 3 ? v / 255 : v));
+    };
+    const over = (top, under) => [0, 1, 2].map((k) => top[k] * top[3] + under[k] * (1 - top[3])).concat(1);
+    const luminance = ([r, gr, b]) => {
+      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
+    };
+    const ratio = (a, b) => {
+      const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+      return (x + 0.05) / (y + 0.05);
+    };
+    /** The colour under `from`: the backgrounds from it up, laid over one another. */
+    const groundUnder = (from) => {
+      const layers = [];
+      for (let a = from; a; a = a.parentElement) {
+        const c = rgba(getComputedStyle(a).backgroundColor);
+        if (c[3] > 0) layers.push(c);
+        if (c[3] === 1) break;
+      }
+      return layers.reduceRight((under, top) => over(top, under), rgba(getComputedStyle(document.body).backgroundColor));
+    };
+    // A control hidden under the box that draws it (a check box) shows its
+    // focus on that box; an editing surface, on the frame around it.
+    let shown = el;
+    const own = el.getBoundingClientRect();
+    if (own.width <= 1 || own.height <= 1) shown = el.nextElementSibling ?? el.parentElement;
+    else if (el.isContentEditable) shown = el.closest(".chapter-editor-content") ?? el;
+    const marks = [];
+    for (const pseudo of [null, "::after", "::before"]) {
+      const s = getComputedStyle(shown, pseudo);
+      if (pseudo && s.content === "none") continue;
+      const offset = parseFloat(s.outlineOffset) || 0;
+      if (s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 1) marks.push({ colour: rgba(s.outlineColor), spread: Math.max(0, offset + parseFloat(s.outlineWidth)), inside: offset < 0 });
+      // A ring drawn as a sharp shadow (no blur); a soft one is the card's depth, not a focus mark.
+      for (const shadow of s.boxShadow === "none" ? [] : s.boxShadow.split(/,(?![^(]*\))/)) {
+        const colour = /rgba?\([^)]*\)/.exec(shadow)?.[0];
+        const inset = /inset/.test(shadow);
+        const [x = 0, y = 0, blur = 0, grow = 0] = shadow.replace(/rgba?\([^)]*\)/g, "").match(/-?[\d.]+px/g)?.map(parseFloat) ?? [];
+        if (colour && blur === 0 && (x || y || grow)) marks.push({ colour: rgba(colour), spread: inset ? 0 : Math.max(Math.abs(x), Math.abs(y)) + grow, inside: inset });
+      }
+    }
+    if (marks.length === 0) return { key: name, inside, fault: `${name} shows no focus outline or ring` };
+    const faults = [];
+    const best = Math.max(...marks.map((m) => ratio(over(m.colour, groundUnder(m.inside ? shown : shown.parentElement)), groundUnder(m.inside ? shown : shown.parentElement))));
+    if (best < 3) faults.push(`its focus ring has ${best.toFixed(2)}:1 against its ground`);
+    const spread = Math.max(...marks.map((m) => m.spread));
+    const r = shown.getBoundingClientRect();
+    const ring = { left: r.left - spread, top: r.top - spread, right: r.right + spread, bottom: r.bottom + spread };
+    const vw = document.documentElement.clientWidth;
+    const vh = document.documentElement.clientHeight;
+    // A box larger than the window (the map, a long text) need only show where it is.
+    const larger = r.width > vw || r.height > vh;
+    if (!larger && (ring.left < -0.5 || ring.top < -0.5 || ring.right > vw + 0.5 || ring.bottom > vh + 0.5)) faults.push(`its ring lies outside the window (${Math.round(ring.left)},${Math.round(ring.top)}..${Math.round(ring.right)},${Math.round(ring.bottom)} of ${vw}×${vh})`);
+    for (let a = shown.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+      const st = getComputedStyle(a);
+      if (st.overflowX === "visible" && st.overflowY === "visible") continue;
+      const b = a.getBoundingClientRect();
+      const box = { left: b.left + a.clientLeft, top: b.top + a.clientTop, right: b.left + a.clientLeft + a.clientWidth, bottom: b.top + a.clientTop + a.clientHeight };
+      const cutX = st.overflowX !== "visible" && r.width < box.right - box.left && (ring.left < box.left - 0.5 || ring.right > box.right + 0.5);
+      const cutY = st.overflowY !== "visible" && r.height < box.bottom - box.top && (ring.top < box.top - 0.5 || ring.bottom > box.bottom + 0.5);
+      if (cutX || cutY) {
+        const at = (q) => `${Math.round(q.left)},${Math.round(q.top)}..${Math.round(q.right)},${Math.round(q.bottom)}`;
+        faults.push(`its ring (${at(ring)}) is cut off by ${a.tagName.toLowerCase()}.${[...a.classList].join(".")} (${at(box)})`);
+        break;
+      }
+      if (st.position === "fixed") break;
+    }
+    const cx = (Math.max(r.left, 0) + Math.min(r.right, vw)) / 2;
+    const cy = (Math.max(r.top, 0) + Math.min(r.bottom, vh)) / 2;
+    const hit = document.elementFromPoint(cx, cy);
+    if (!hit || !(el.contains(hit) || shown.contains(hit) || (hit.contains(shown) && getComputedStyle(shown).pointerEvents === "none")))
+      faults.push(`${hit ? `${hit.tagName.toLowerCase()}.${[...hit.classList].join(".")}` : "nothing"} lies over its centre`);
+    // Its size as a target: 24 × 24 px at least, or a 24 px circle around it
+    // that meets no other target, nor such a circle around a small one.
+    /** What a pointer hits: a hidden check box's label; a button whose ::after covers its list item, the item. */
+    const hitBox = (o) => {
+      const box = o.getBoundingClientRect();
+      if ((box.width <= 1 || box.height <= 1) && o.labels?.[0]) return o.labels[0].getBoundingClientRect();
+      const after = getComputedStyle(o, "::after");
+      if (after.content !== "none" && after.position === "absolute" && o.offsetParent) return o.offsetParent.getBoundingClientRect();
+      return box;
+    };
+    const target = own.width <= 1 || own.height <= 1 ? (el.labels?.[0] ?? shown) : el;
+    const t = hitBox(target);
+    const small = (q) => q.width < 23.5 || q.height < 23.5;
+    if (small(t)) {
+      const cx = (t.left + t.right) / 2;
+      const cy = (t.top + t.bottom) / 2;
+      const targets = [...document.querySelectorAll("button, input, select, textarea, a[href], [role='button'], [role='option'], [tabindex]:not([tabindex='-1'])")]
+        .filter((o) => o !== el && o !== target && !o.contains(target) && !target.contains(o) && !o.closest("[inert], .visually-hidden, .publish-visually-hidden") && o.getClientRects().length > 0)
+        .map((o) => ({ o, r: hitBox(o) }))
+        .filter(({ o, r: q }) => q.width > 0 && q.height > 0 && !o.contains(el));
+      const near = targets.find(({ r: q }) => {
+        if (small(q)) return Math.hypot((q.left + q.right) / 2 - cx, (q.top + q.bottom) / 2 - cy) < 24;
+        const dx = Math.max(q.left - cx, 0, cx - q.right);
+        const dy = Math.max(q.top - cy, 0, cy - q.bottom);
+        return Math.hypot(dx, dy) < 12;
+      });
+      if (near) faults.push(`a target of ${Math.round(t.width)}×${Math.round(t.height)} px with ${near.o.tagName.toLowerCase()}.${[...near.o.classList].join(".")} within 24 px`);
+    }
+    return { key: name, inside, fault: faults.length ? `${name}: ${faults.join("; ")}` : undefined };
+  }, within);
+
+/**
+ * Presses Tab from where the focus is until it leaves `within` (null: the
+ * whole page) or comes back to where it was, and answers the faults of the
+ * focus indicators met on the way.
+ */
+async function tabWalk(page, within, limit = 160) {
+  // Measured as things end, not halfway through a card's or a drawer's entrance.
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))));
+  const faults = [];
+  for (let i = 0; i < limit; i++) {
+    await page.keyboard.press("Tab");
+    const at = await focusShown(page, within);
+    if (!at.inside || at.again) return i > 0 ? faults : [...faults, `Tab met no control in ${within ?? "the page"}`];
+    if (at.fault) faults.push(at.fault);
+  }
+  return [...faults, `Tab never left ${within ?? "the page"} in ${limit} presses`];
+}
+
+describe("the keyboard focus is always seen", () => {
+  for (const viewport of [{ width: 360, height: 500 }, { width: 1280, height: 800 }]) {
+    for (const theme of ["light", "dark"]) {
+      it(`shows the focus of every control a Tab reaches, whole and uncovered, each a target of 24 px or spaced apart, at ${viewport.width} × ${viewport.height} (${theme})`, async () => {
+        const page = await open({ locale: "pt", theme, viewport });
+        suite.track(page);
+        const narrow = viewport.width <= 900;
+        const faults = new Set();
+        const note = (label, found) => found.forEach((f) => faults.add(`[${label}] ${f}`));
+        const sidebar = async () => {
+          if (narrow) {
+            await page.getByRole("button", { name: "Abrir menu" }).click();
+            await page.locator(".sidebar-drawer.open").waitFor();
+          }
+          return page.locator(".sidebar");
+        };
+        /** Tab through the main panel, from its heading. */
+        const main = async (label) => {
+          await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open") && document.querySelector("main h1"));
+          await page.evaluate(() => {
+            window.__focusSeen = new WeakSet();
+            const h = document.querySelector("main h1");
+            h.tabIndex = -1;
+            h.focus();
+          });
+          note(label, await tabWalk(page, "main"));
+        };
+        await page.locator(".welcome-panel").waitFor();
+        // The whole page once: the top bar, the sidebar or its rail, the overview.
+        note("overview", await tabWalk(page, null));
+        if (narrow) {
+          await sidebar();
+          await page.evaluate(() => (window.__focusSeen = new WeakSet()));
+          // From the menu button: the rail's other buttons, then the drawer.
+          note("drawer", await tabWalk(page, ".sidebar-drawer, .sidebar-rail"));
+          await page.keyboard.press("Escape");
+        }
+        const views = [
+          ["chapter", async () => (await sidebar()).locator(".chapter-row", { hasText: "Partida" }).click()],
+          ["entry", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Ana$/ }).click()],
+          ["tag", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Magia/ }).click()],
+          ["search", async () => {
+            await page.locator(".top-bar .top-bar-search").nth(1).click();
+            await page.locator(".search-panel input").first().fill("Ana");
+            await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
+          }],
+          ["writing statistics", async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click()],
+          ["map", async () => {
+            await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
+            await page.waitForFunction(() => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false");
+          }],
+          ["settings", async () => (await sidebar()).locator(".sidebar-footer .sidebar-search-button").click()],
+          ["help", async () => {
+            await page.locator(".project-menu-button").click();
+            await page.locator(".project-menu-item").nth(-2).click();
+          }],
+        ];
+        for (const [label, go] of views) {
+          await go();
+          await main(label);
+        }
+        await page.locator(".top-bar .top-bar-search").first().click();
+        await page.locator(".publish-page").waitFor();
+        if (!narrow) {
+          await page.locator(".publish-rail-item").first().focus();
+          await page.evaluate(() => (window.__focusSeen = new WeakSet()));
+          note("publish rail", await tabWalk(page, ".publish-rail"));
+        }
+        const sections = await page.locator(".publish-rail-item").count();
+        for (let s = 0; s < sections; s++) {
+          await (await sidebar()).locator(".publish-rail-item").nth(s).click();
+          await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+          await main(`publish section ${s + 1}`);
+        }
+        // A dialog: the category form.
+        await page.locator(".sidebar-nav-link").first().or(page.getByRole("button", { name: "Visão geral" })).first().click();
+        await (await sidebar()).getByRole("button", { name: "Nova categoria" }).click();
+        await page.locator(".modal-card").waitFor();
+        await page.evaluate(() => (window.__focusSeen = new WeakSet()));
+        note("category dialog", await tabWalk(page, ".modal-card"));
+        assert.deepEqual([...faults], []);
+      });
+    }
+  }
+});
+
 /** What the polite live region says, once it says what `expected` matches. */
 async function said(page, expected) {
   const region = page.locator("[role=status][aria-live=polite]");
@@ -652,8 +968,6 @@ describe("small windows, large text and wide spacing", () => {
       for (let s = 1; s < sections; s++) {
         await (await sidebar()).locator(".publish-rail-item").nth(s).click();
         await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
-        // The drawer stays open over a section chosen in it.
-        if (narrow) await page.keyboard.press("Escape");
         await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
         await measure(`publish section ${s}`);
       }

@@ -4,6 +4,7 @@
 import { Check } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
 import { useMessages } from "../../i18n";
+import { useSidebarNavigation } from "../../ui/pageFocus";
 import { kestrelStore } from "../../store/kestrelStore";
 import { getPublishSettings } from "../settings";
 import { computePublishSummary, getPublishSectionStates, validatePublication, type PublishSectionState } from "../summary";
@@ -90,6 +91,7 @@ export function PublishSidebar() {
   const setSection = publishUiStore((s) => s.setSection);
   const presetDraft = publishUiStore((s) => s.presetDraft);
   const setPresetDraft = publishUiStore((s) => s.setPresetDraft);
+  const away = useSidebarNavigation();
   if (!world) return null;
 
   const settings = getPublishSettings(world);
@@ -99,7 +101,7 @@ export function PublishSidebar() {
     section === "metadata" ? t.publish.metadataHint : section === "content" ? t.publish.contentHint : t.publish.presetHint;
 
   return (
-    <PublishRail states={getPublishSectionStates(world, settings)} active={section} onSelect={setSection} hint={hint}>
+    <PublishRail states={getPublishSectionStates(world, settings)} active={section} onSelect={(chosen) => away(() => setSection(chosen))()} hint={hint}>
       <div className="publish-rail-block">
         <span className="publish-rail-title">{t.publish.presets}</span>
         {(settings.presets ?? []).map((preset) => (

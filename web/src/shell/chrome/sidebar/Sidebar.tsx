@@ -3,14 +3,14 @@
 // the category dialog. At 900 pixels or less it becomes an icon rail with a
 // drawer that holds the full column (./rail).
 
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { ChartColumn, House, Settings, Waypoints } from "lucide-react";
 import { useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
 import type { Category } from "../../../store/records";
-import { focusLost } from "../../../ui/focusTrap";
 import { useNarrowLayout } from "../../../ui/interaction";
 import { Modal } from "../../../ui/Modal";
+import { SidebarNavigation } from "../../../ui/pageFocus";
 import { CategoryForm } from "../CategoryForm";
 import { useCollapsedSections } from "../collapsedSections";
 import { CategoryList, ChapterList, TagList, type Collapsing } from "./lists";
@@ -49,18 +49,8 @@ export function Sidebar(props: SidebarProps) {
   const narrow = useNarrowLayout();
   const { collapsed, toggleSection } = useCollapsedSections();
   const [dialog, setDialog] = useState<CategoryDialog>(null);
-  const drawer = useDrawer();
+  const drawer = useDrawer(narrow);
   const closeDialog = useCallback(() => setDialog(null), []);
-  // The drawer put away with the focus inside it (Escape, a row chosen): the
-  // focus goes back to the rail's menu button, not to the page's body.
-  const aside = useRef<HTMLElement>(null);
-  const rail = useRef<HTMLElement>(null);
-  const wasOpen = useRef(drawer.open);
-  useLayoutEffect(() => {
-    const closed = wasOpen.current && !drawer.open;
-    wasOpen.current = drawer.open;
-    if (closed && (focusLost() || aside.current?.contains(document.activeElement))) rail.current?.querySelector("button")?.focus();
-  }, [drawer.open]);
   // The lists' props stay the same objects while what they show is the same,
   // so that a list is not drawn again on each change of the world.
   const latest = useRef({ props, away: drawer.away });
@@ -93,8 +83,8 @@ export function Sidebar(props: SidebarProps) {
     <>
       {narrow && (
         <SidebarRail
-          ref={rail}
           drawerOpen={drawer.open}
+          menuButton={drawer.opener}
           overviewOpen={props.overviewOpen}
           searchOpen={props.searchOpen}
           onOpenDrawer={drawer.show}
@@ -105,7 +95,7 @@ export function Sidebar(props: SidebarProps) {
       )}
       {narrow && drawer.open && <div className="sidebar-scrim" onClick={drawer.hide} />}
       {/* The closed drawer lies beside the window: out of the Tab order and of what a screen reader reads. */}
-      <aside ref={aside} className={asideClass} inert={(narrow && !drawer.open) || undefined}>
+      <aside ref={drawer.panel} className={asideClass} inert={(narrow && !drawer.open) || undefined}>
         <div className="sidebar-nav">
           {!narrow && (
             <LinkButton
@@ -116,7 +106,7 @@ export function Sidebar(props: SidebarProps) {
               onClick={props.onOpenOverview}
             />
           )}
-          {props.publishRail}
+          <SidebarNavigation value={away}>{props.publishRail}</SidebarNavigation>
           {/* Hidden rather than unmounted under the publish rail: drawing every
               row again on leaving the publish view held the page for about a
               second with thousands of entries. */}

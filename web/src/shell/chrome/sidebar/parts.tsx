@@ -1,6 +1,6 @@
 // The small pieces the sidebar's lists, rail and links are made of.
 
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 import { ChevronDown, Plus } from "lucide-react";
 
 export function Chevron({ collapsed }: { collapsed: boolean }) {
@@ -20,10 +20,12 @@ export function LinkButton(props: { className: string; active: boolean; icon: Re
 }
 
 /** An icon-only button titled and labelled with its text. */
-export function TitledButton(props: { className: string; title: string; icon: ReactNode; onClick(): void }) {
+export function TitledButton(props: { className: string; title: string; icon: ReactNode; onClick(): void; ref?: Ref<HTMLButtonElement>; expanded?: boolean }) {
   return (
     <button
+      ref={props.ref}
       type="button"
+      aria-expanded={props.expanded}
       className={props.className}
       title={props.title}
       aria-label={props.title}
