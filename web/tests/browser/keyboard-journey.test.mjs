@@ -29,7 +29,9 @@ async function focusNow(page) {
     if (!el || el === document.body || el === document.documentElement) return { lost: true };
     const describe = (node) => `${node.tagName.toLowerCase()}.${[...node.classList].join(".")}`;
     const faults = [];
-    const r = el.getBoundingClientRect();
+    // A page's unseen heading shows its focus as a ring inside the main panel.
+    const mark = (el.matches("h1.visually-hidden") && el.closest(".main-panel")) || el;
+    const r = mark.getBoundingClientRect();
     const onScreen = r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
     if (!onScreen || !el.checkVisibility({ visibilityProperty: true, opacityProperty: true })) faults.push(`not shown (${JSON.stringify(r)})`);
     const hidden = el.closest("[inert], [aria-hidden=true], [hidden]");
@@ -42,7 +44,7 @@ async function focusNow(page) {
       const x = Math.min(Math.max(r.left + Math.min(r.width / 2, 12), 0), innerWidth - 1);
       const y = Math.min(Math.max(r.top + Math.min(r.height / 2, 8), 0), innerHeight - 1);
       const over = document.elementFromPoint(x, y);
-      if (over && !el.contains(over) && !over.contains(el) && !over.closest("label")?.contains(el)) faults.push(`covered by ${describe(over)}`);
+      if (over && !mark.contains(over) && !over.contains(mark) && !over.closest("label")?.contains(el)) faults.push(`covered by ${describe(over)}`);
     }
     // The focus is marked: a ring (on the element or the layer that covers
     // it), a shadow, or a line beside it that stands out at 3:1 from what it lies on.
@@ -76,12 +78,12 @@ async function focusNow(page) {
       const [a, b] = [luminance(rgba(css)), luminance(backgroundFrom(on))].sort((x, y) => y - x);
       return rgba(css)[3] > 0 && (a + 0.05) / (b + 0.05) >= 3;
     };
-    const s = getComputedStyle(el);
-    const after = getComputedStyle(el, "::after");
+    const s = getComputedStyle(mark);
+    const after = getComputedStyle(mark, "::after");
     // A ring drawn outside the element lies on what is around it.
     const outlined = (style) =>
-      style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && stands(style.outlineColor, parseFloat(style.outlineOffset) >= 0 ? el.parentElement : el);
-    const underlined = ["Bottom", "Left"].some((side) => s[`border${side}Style`] !== "none" && parseFloat(s[`border${side}Width`]) >= 1 && stands(s[`border${side}Color`], el));
+      style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && stands(style.outlineColor, parseFloat(style.outlineOffset) >= 0 ? mark.parentElement : mark);
+    const underlined = ["Bottom", "Left"].some((side) => s[`border${side}Style`] !== "none" && parseFloat(s[`border${side}Width`]) >= 1 && stands(s[`border${side}Color`], mark));
     // The writing surface is marked by its caret alone, as a page of text is.
     const ring = outlined(s) || outlined(after) || s.boxShadow !== "none" || underlined || el.isContentEditable;
     if (!ring) faults.push(`no visible focus mark (${s.borderBottomColor} ${s.borderBottomWidth} ${s.outlineStyle} on ${backgroundFrom(el)} ${el.matches(":focus")})`);
@@ -395,7 +397,7 @@ describe("a keyboard-only author", () => {
     await press(page, "Tab", "button", "Publicar");
   });
 
-  it("goes in and out of the narrow layout's drawer: the closed drawer is never reached and its closing gives the focus back", async () => {
+  it("goes in and out of the narrow layout's drawer: the closed drawer is never reached, Escape gives the focus back and a choice takes it to the page", async () => {
     const file = "/home/user/Saga.kestrel";
     const world = oneChapterWorld("Saga");
     const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
@@ -414,7 +416,8 @@ describe("a keyboard-only author", () => {
     await page.locator(".sidebar-drawer.open").waitFor({ state: "detached" });
     await page.keyboard.press("Enter");
     await tabTo(page, "button", chapter);
-    await press(page, "Enter", "button", "Abrir menu");
+    // A page chosen in the drawer takes the focus to its heading, not back into the hidden drawer.
+    await press(page, "Enter", "heading", chapter);
     await page.locator(".chapter-title-input").waitFor();
     // Round the page twice: every stop is a shown control, none in the closed drawer.
     await tabTo(page, "textbox", "Texto do capítulo");
