@@ -14,9 +14,11 @@
 namespace kshell::detail {
 
 // The functions of libcurl the downloads call, found in the library by name.
-#define KSHELL_CURL_FUNCTIONS(X)                                                                               \
+// clang-format off
+#define KSHELL_CURL_FUNCTIONS(X) \
   X(global_init) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) \
   X(url) X(url_set) X(url_get) X(url_cleanup) X(free)
+// clang-format on
 
 struct CurlLibrary {
 #define KSHELL_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
