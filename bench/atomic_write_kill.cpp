@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
   }
   const auto size = static_cast<std::size_t>(megabytes * 1024 * 1024);
   std::printf("%d kills of a %.1f MB save in %s\n\n", trials, megabytes, base.c_str());
-  std::printf("%-22s %8s %8s %14s %16s %10s\n", "way", "kills", "exact", "temps by kill", "after next save",
-              "save ms");
+  std::printf("%-22s %8s %8s %14s %16s %10s\n", "way", "kills", "exact", "temps by kill", "after next save", "save ms");
   bool sound = true;
   for (bool named : {false, true}) {
     std::filesystem::path folder = std::filesystem::path(tmpl) / (named ? "named" : "unnamed");

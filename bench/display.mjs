@@ -7,7 +7,14 @@ import { fileURLToPath } from "node:url";
 /** Returns at once when there is a display; otherwise never returns. */
 export function runUnderXvfbWithoutDisplay(scriptUrl) {
   if (process.env.DISPLAY) return;
-  const args = ["-a", "-s", "-screen 0 1280x800x24", process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)];
+  const args = [
+    "-a",
+    "-s",
+    "-screen 0 1280x800x24",
+    process.execPath,
+    fileURLToPath(scriptUrl),
+    ...process.argv.slice(2),
+  ];
   const r = spawnSync("xvfb-run", args, { stdio: "inherit" });
   process.exit(r.status ?? 1);
 }

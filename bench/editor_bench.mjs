@@ -16,7 +16,9 @@ import { watchKeyLatencies } from "./map_common.mjs";
 const here = dirname(fileURLToPath(import.meta.url));
 const web = join(here, "..", "web");
 const { launch } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
-const { openShell, prefs, prefsFile, serveShellPage, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
+const { openShell, prefs, prefsFile, serveShellPage, worldFile } = await import(
+  pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href
+);
 
 const words = 100_000;
 const mentionCount = 2_000;
@@ -26,10 +28,18 @@ const keys = Number(process.env.BENCH_KEYS ?? 300);
 
 function makeWorld() {
   let seed = 7;
-  const rnd = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
-  const vocabulary = "o vento soprava sobre as colinas de pedra enquanto a caravana seguia para o norte e ninguém sabia quantos dias faltavam".split(" ");
+  const rnd = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  const vocabulary =
+    "o vento soprava sobre as colinas de pedra enquanto a caravana seguia para o norte e ninguém sabia quantos dias faltavam".split(
+      " ",
+    );
   const t = "2024-05-01T09:00:00.000Z";
-  const categories = ["Personagem", "Lugar", "Objeto"].map((name, i) => ({ id: randomUUID(), name, color: `oklch(58% .13 ${35 + 60 * i})`, createdAt: t }));
+  const categories = ["Personagem", "Lugar", "Objeto"].map((name, i) => ({
+    id: randomUUID(),
+    name,
+    color: `oklch(58% .13 ${35 + 60 * i})`,
+    createdAt: t,
+  }));
   const entities = Array.from({ length: entityCount }, (_, i) => ({
     id: randomUUID(),
     categoryId: categories[i % 3].id,
@@ -62,7 +72,17 @@ function makeWorld() {
     name: "Livro",
     categories,
     entities,
-    chapters: [{ id: randomUUID(), title: "Capítulo longo", order: 0, content: { type: "doc", content }, tags: [], createdAt: t, updatedAt: t }],
+    chapters: [
+      {
+        id: randomUUID(),
+        title: "Capítulo longo",
+        order: 0,
+        content: { type: "doc", content },
+        tags: [],
+        createdAt: t,
+        updatedAt: t,
+      },
+    ],
     tags: [],
     createdAt: t,
     updatedAt: t,
@@ -87,7 +107,9 @@ try {
 
   const start = performance.now();
   await row.click();
-  await page.waitForFunction((n) => document.querySelectorAll(".entity-mention").length === n, mentionCount, { polling: "raf" });
+  await page.waitForFunction((n) => document.querySelectorAll(".entity-mention").length === n, mentionCount, {
+    polling: "raf",
+  });
   const openMs = performance.now() - start;
 
   // The caret in the middle of the chapter, after a mention.
@@ -105,16 +127,21 @@ try {
   await page.waitForFunction(() => document.activeElement?.classList.contains("ProseMirror"));
   await page.evaluate(watchKeyLatencies);
   const letters = "abcdefghij klmnopqrstu vwxyz ";
-  for (let i = 0; i < keys; i++) await page.keyboard.type(letters[i % letters.length], { delay: 0 }), await page.waitForTimeout(15);
+  for (let i = 0; i < keys; i++)
+    (await page.keyboard.type(letters[i % letters.length], { delay: 0 }), await page.waitForTimeout(15));
   await page.waitForTimeout(200);
   const latencies = (await page.evaluate(() => window.keyLatencies)).sort((a, b) => a - b);
 
   const median = quantile(latencies, 0.5);
   const p95 = quantile(latencies, 0.95);
   const verdict = (v, target) => (v < target ? "ok" : "OVER TARGET");
-  console.log(`chapter: ${words.toLocaleString("en-US")} words, ${mentionCount.toLocaleString("en-US")} mentions of ${entityCount} entries`);
+  console.log(
+    `chapter: ${words.toLocaleString("en-US")} words, ${mentionCount.toLocaleString("en-US")} mentions of ${entityCount} entries`,
+  );
   console.log(`open the chapter: ${openMs.toFixed(0)} ms (target < 1500 ms: ${verdict(openMs, 1500)})`);
-  console.log(`keystroke to next frame over ${latencies.length} keys: median ${median.toFixed(1)} ms (target < 16: ${verdict(median, 16)}), p95 ${p95.toFixed(1)} ms (target < 50: ${verdict(p95, 50)})`);
+  console.log(
+    `keystroke to next frame over ${latencies.length} keys: median ${median.toFixed(1)} ms (target < 16: ${verdict(median, 16)}), p95 ${p95.toFixed(1)} ms (target < 50: ${verdict(p95, 50)})`,
+  );
 } finally {
   await browser?.close();
   await server?.close();

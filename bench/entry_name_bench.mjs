@@ -22,7 +22,9 @@ const root = join(here, "..");
 const web = join(root, "web");
 const { launch } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
 const { serve } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
-const { openShell, prefs, prefsFile, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
+const { openShell, prefs, prefsFile, worldFile } = await import(
+  pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href
+);
 const baseline = process.env.BENCH_BASELINE ?? "3f8122d";
 const turns = Number(process.env.BENCH_TURNS ?? 3);
 
@@ -78,8 +80,21 @@ function topSelf(cpu, n = 25) {
   }
   const total = [...self.values()].reduce((a, b) => a + b, 0);
   if (process.env.BENCH_PROFILE_TOTAL === "1")
-    return [`    profile: ${total.toFixed(0)} ms sampled; with callees:`, ...[...inclusive.entries()].filter(([k]) => !k.startsWith("(")).sort((a, b) => b[1] - a[1]).slice(0, 60).map(([k, v]) => `    ${v.toFixed(1).padStart(8)} ms  ${k}`)];
-  return [`    profile: ${total.toFixed(0)} ms sampled`, ...[...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, n).map(([k, v]) => `    ${v.toFixed(1).padStart(8)} ms  ${k}`)];
+    return [
+      `    profile: ${total.toFixed(0)} ms sampled; with callees:`,
+      ...[...inclusive.entries()]
+        .filter(([k]) => !k.startsWith("("))
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 60)
+        .map(([k, v]) => `    ${v.toFixed(1).padStart(8)} ms  ${k}`),
+    ];
+  return [
+    `    profile: ${total.toFixed(0)} ms sampled`,
+    ...[...self.entries()]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, n)
+      .map(([k, v]) => `    ${v.toFixed(1).padStart(8)} ms  ${k}`),
+  ];
 }
 
 /** This tree's page, and the baseline commit's when there is one, each with the browser tests' in-memory host. */
@@ -101,47 +116,55 @@ try {
   for (const { entries, world } of worlds)
     for (let turn = 0; turn < turns; turn++)
       for (const { name: pageName, dir } of built) {
-    const server = await serve(dir);
-    const file = "/home/user/Nomes.kestrel";
-    const { page } = await openShell(browser, server, { files: { [prefsFile]: prefs({ lastOpenedFile: file }), [file]: worldFile(world) } });
-    page.setDefaultTimeout(300_000);
-    const target = world.entities[Math.floor(world.entities.length / 2)];
-    const row = page.locator(".sidebar-list li", { hasText: new RegExp(`^${target.name}$`) });
-    await row.first().click();
-    const field = page.locator(".entity-name-input");
-    await field.waitFor();
-    await field.click();
-    await page.keyboard.press("End");
+        const server = await serve(dir);
+        const file = "/home/user/Nomes.kestrel";
+        const { page } = await openShell(browser, server, {
+          files: { [prefsFile]: prefs({ lastOpenedFile: file }), [file]: worldFile(world) },
+        });
+        page.setDefaultTimeout(300_000);
+        const target = world.entities[Math.floor(world.entities.length / 2)];
+        const row = page.locator(".sidebar-list li", { hasText: new RegExp(`^${target.name}$`) });
+        await row.first().click();
+        const field = page.locator(".entity-name-input");
+        await field.waitFor();
+        await field.click();
+        await page.keyboard.press("End");
 
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Performance.enable");
-    const before = await metrics(cdp);
-    if (profile) {
-      await cdp.send("Profiler.enable");
-      await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
-      await cdp.send("Profiler.start");
-    }
-    const name = await typeKeys(page);
-    const cpu = profile ? (await cdp.send("Profiler.stop")).profile : null;
-    const spent = await metrics(cdp);
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send("Performance.enable");
+        const before = await metrics(cdp);
+        if (profile) {
+          await cdp.send("Profiler.enable");
+          await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+          await cdp.send("Profiler.start");
+        }
+        const name = await typeKeys(page);
+        const cpu = profile ? (await cdp.send("Profiler.stop")).profile : null;
+        const spent = await metrics(cdp);
 
-    // The floor: a bare field on the same page, outside React.
-    await page.evaluate(() => {
-      const input = document.createElement("input");
-      input.id = "bench-floor";
-      input.style.cssText = "position:fixed;top:0;left:0;z-index:9999";
-      document.body.append(input);
-      input.focus();
-    });
-    const floor = await typeKeys(page);
-    console.log(`${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, ${pageName}: a key in an entry's name to the next frame over ${keys} keys:`);
-    console.log(`  entry name ${figures(name)}; bare field on the same page ${figures(floor)}; ${(quantile(name, 0.5) / quantile(floor, 0.5)).toFixed(1)}× the floor`);
-    const perKey = (k) => (((spent[k] ?? 0) - (before[k] ?? 0)) * 1000) / keys;
-    console.log(`  the page's thread per key: script ${perKey("ScriptDuration").toFixed(1)} ms, style ${perKey("RecalcStyleDuration").toFixed(1)} ms, layout ${perKey("LayoutDuration").toFixed(1)} ms, all tasks ${perKey("TaskDuration").toFixed(1)} ms`);
-    if (cpu) console.log(topSelf(cpu).join("\n"));
-    await page.close();
-    await server.close();
-  }
+        // The floor: a bare field on the same page, outside React.
+        await page.evaluate(() => {
+          const input = document.createElement("input");
+          input.id = "bench-floor";
+          input.style.cssText = "position:fixed;top:0;left:0;z-index:9999";
+          document.body.append(input);
+          input.focus();
+        });
+        const floor = await typeKeys(page);
+        console.log(
+          `${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, ${pageName}: a key in an entry's name to the next frame over ${keys} keys:`,
+        );
+        console.log(
+          `  entry name ${figures(name)}; bare field on the same page ${figures(floor)}; ${(quantile(name, 0.5) / quantile(floor, 0.5)).toFixed(1)}× the floor`,
+        );
+        const perKey = (k) => (((spent[k] ?? 0) - (before[k] ?? 0)) * 1000) / keys;
+        console.log(
+          `  the page's thread per key: script ${perKey("ScriptDuration").toFixed(1)} ms, style ${perKey("RecalcStyleDuration").toFixed(1)} ms, layout ${perKey("LayoutDuration").toFixed(1)} ms, all tasks ${perKey("TaskDuration").toFixed(1)} ms`,
+        );
+        if (cpu) console.log(topSelf(cpu).join("\n"));
+        await page.close();
+        await server.close();
+      }
 } finally {
   await browser.close();
 }

@@ -38,7 +38,9 @@ execFileSync("python3", [join(here, "pdf_gen_spec.py"), specFile, "--words", "30
 execFileSync("python3", [join(here, "epub_make_args.py"), epubFile]);
 
 // The page's native adapter, loaded into the real page.
-const { closeApp, pageModules } = await import(pathToFileURL(join(root, "native", "tests", "window", "page_modules.mjs")).href);
+const { closeApp, pageModules } = await import(
+  pathToFileURL(join(root, "native", "tests", "window", "page_modules.mjs")).href
+);
 const adapter = await pageModules([["host", "native.ts"]]);
 
 const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
@@ -56,7 +58,8 @@ const timedPeer = (cmd, args, out) => {
 const dirs = makeHome();
 const app = await startApp(dirs);
 const pid = app.pid();
-const status = (key) => Number(new RegExp(`${key}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
+const status = (key) =>
+  Number(new RegExp(`${key}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
 try {
   await app.exec(`${adapter} return true;`);
   const must = async (body) => {
@@ -82,27 +85,35 @@ try {
     return true;`);
 
   const rows = [];
-  for (const [command, argsName, out] of [["build_pdf", "__pdf", "book.pdf"], ["export_epub", "__epub", "book.epub"]]) {
+  for (const [command, argsName, out] of [
+    ["build_pdf", "__pdf", "book.pdf"],
+    ["export_epub", "__epub", "book.epub"],
+  ]) {
     const path = JSON.stringify(join(folder, out));
     // The peak is counted from here ("5" resets the process's peak).
     writeFileSync(`/proc/${pid}/clear_refs`, "5");
     const before = status("VmRSS");
-    const body = [], message = [];
+    const body = [],
+      message = [];
     for (let i = 0; i < 5; i++) {
-      body.push(await must(`const t0 = performance.now();
+      body.push(
+        await must(`const t0 = performance.now();
         const bytes = await host.invoke(${JSON.stringify(command)}, window.${argsName});
         await host.fs.writeFile(${path}, bytes);
-        return performance.now() - t0;`));
+        return performance.now() - t0;`),
+      );
     }
     const peak = status("VmHWM");
     const size = statSync(join(folder, out)).size;
     for (let i = 0; i < 3; i++) {
-      message.push(await must(`const t0 = performance.now();
+      message.push(
+        await must(`const t0 = performance.now();
         const a = window.${argsName};
         const plain = a.coverPng ? { ...a, coverPng: Array.from(a.coverPng), resources: a.resources.map((r) => ({ ...r, bytes: Array.from(r.bytes) })) } : a;
         const bytes = Uint8Array.from(await K.invoke(${JSON.stringify(command)}, plain));
         await K.invoke("plugin:fs|write_file", { path: ${path}, data: Array.from(bytes) });
-        return performance.now() - t0;`));
+        return performance.now() - t0;`),
+      );
     }
     rows.push({ command, body: median(body), message: median(message), size, before, peak });
   }
@@ -111,12 +122,26 @@ try {
   const groff = timedPeer("groff", ["-ms", "-Tpdf", "-Kutf8", "-dpaper=a5", "-P-pa5", msFile], true);
   const epubArgs = JSON.parse(readFileSync(epubFile, "utf8"));
   const html = join(work, "book.html");
-  writeFileSync(html, `<html><head><title>${epubArgs.title}</title></head><body>${epubArgs.chapters.map((c) => `<h1>${c.title}</h1>${c.xhtml}`).join("\n")}</body></html>`);
+  writeFileSync(
+    html,
+    `<html><head><title>${epubArgs.title}</title></head><body>${epubArgs.chapters.map((c) => `<h1>${c.title}</h1>${c.xhtml}`).join("\n")}</body></html>`,
+  );
   const cover = join(work, "cover.png");
   writeFileSync(cover, Buffer.from(epubArgs.coverPng ?? []));
-  const pandoc = timedPeer("pandoc", ["-f", "html", "-t", "epub3", html, "-o", join(work, "pandoc.epub"), ...(epubArgs.coverPng ? ["--epub-cover-image", cover] : [])]);
+  const pandoc = timedPeer("pandoc", [
+    "-f",
+    "html",
+    "-t",
+    "epub3",
+    html,
+    "-o",
+    join(work, "pandoc.epub"),
+    ...(epubArgs.coverPng ? ["--epub-cover-image", cover] : []),
+  ]);
 
-  console.log("whole calls across the real bridge, 300,000 words (medians; call with its arguments to the bytes written to disk):");
+  console.log(
+    "whole calls across the real bridge, 300,000 words (medians; call with its arguments to the bytes written to disk):",
+  );
   for (const r of rows) {
     const peer = r.command === "build_pdf" ? ["groff -ms -Tpdf", groff] : ["pandoc to EPUB 3", pandoc];
     console.log(

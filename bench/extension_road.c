@@ -40,7 +40,9 @@ static void short_read_async(GInputStream* stream, void* buffer, gsize count, in
   G_INPUT_STREAM_CLASS(short_stream_parent_class)
       ->read_async(stream, buffer, count < 3584 ? count : 3584, priority, cancellable, callback, data);
 }
-static void short_stream_class_init(ShortStreamClass* klass) { G_INPUT_STREAM_CLASS(klass)->read_async = short_read_async; }
+static void short_stream_class_init(ShortStreamClass* klass) {
+  G_INPUT_STREAM_CLASS(klass)->read_async = short_read_async;
+}
 static void short_stream_init(ShortStream* self) { (void)self; }
 
 static const char page[] =
@@ -52,7 +54,8 @@ static const char page[] =
     "  const t1 = performance.now();\n"
     "  const answer = await (await fetch('/big')).arrayBuffer();\n"
     "  const t2 = performance.now();\n"
-    "  if (bytes.byteLength !== answer.byteLength || bytes[12345] !== new Uint8Array(answer)[12345]) throw new Error('not the same bytes');\n"
+    "  if (bytes.byteLength !== answer.byteLength || bytes[12345] !== new Uint8Array(answer)[12345]) throw new "
+    "Error('not the same bytes');\n"
     "  return { extension: t1 - t0, scheme: t2 - t1 };\n"
     "};\n"
     "(async () => {\n"
@@ -89,8 +92,8 @@ static void send_by_memory_file(void) {
     at += (gsize)n;
   }
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);
-  webkit_web_view_send_message_to_page(view, webkit_user_message_new_with_fd_list("road", g_variant_new_uint64(size), fds),
-                                       NULL, NULL, NULL);
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new_with_fd_list("road", g_variant_new_uint64(size), fds), NULL, NULL, NULL);
   g_object_unref(fds);
 }
 
@@ -125,7 +128,9 @@ int main(int argc, char** argv) {
   }
   const char* e = strstr(result->str, "\"extension\":");
   const char* s = strstr(result->str, "\"scheme\":");
-  printf("%.1f MiB to the page (medians of 5, ms): memory file to a web extension %.0f, scheme answer in 3.5 KiB reads %.0f\n",
-         mib, e ? atof(e + 12) : -1, s ? atof(s + 9) : -1);
+  printf(
+      "%.1f MiB to the page (medians of 5, ms): memory file to a web extension %.0f, scheme answer in 3.5 KiB reads "
+      "%.0f\n",
+      mib, e ? atof(e + 12) : -1, s ? atof(s + 9) : -1);
   return 0;
 }

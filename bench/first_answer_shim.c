@@ -118,12 +118,15 @@ void webkit_uri_scheme_request_finish(WebKitURISchemeRequest* request, GInputStr
   once(&served, "html");
 }
 
-void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request, WebKitURISchemeResponse* response) {
+void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                    WebKitURISchemeResponse* response) {
   static void (*next)(WebKitURISchemeRequest*, WebKitURISchemeResponse*);
   if (!next) next = dlsym(RTLD_NEXT, "webkit_uri_scheme_request_finish_with_response");
   const char* path = webkit_uri_scheme_request_get_path(request);
   int call = path && strncmp(path, "/ipc/", 5) == 0;
   next(request, response);
-  if (call) once(&answered, "answer");
-  else once(&served, "html");
+  if (call)
+    once(&answered, "answer");
+  else
+    once(&served, "html");
 }

@@ -12,7 +12,13 @@ import { loadavg } from "node:os";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
 import { buildSearchIndex, searchWorld } from "../web/src/editor/search/search";
-import { buildChapterGraph, buildGraphBase, buildWorldGraph, layoutChapterGraph, layoutWorldGraph } from "../web/src/insights";
+import {
+  buildChapterGraph,
+  buildGraphBase,
+  buildWorldGraph,
+  layoutChapterGraph,
+  layoutWorldGraph,
+} from "../web/src/insights";
 import { mentionFigures } from "../web/src/insights/stats/worldStats";
 import { buildMentionIndex, parseWorldFile, serializeWorldFile, type World } from "../web/src/store";
 import { encodeWorld } from "../web/src/store/file/worldEncoding";
@@ -69,15 +75,23 @@ const operations: Operation[] = [
   { name: "chapters layout (map)", run: (w) => layoutChapterGraph(buildChapterGraph(w), layoutRandom()) },
 ].filter((o) => !only || only.some((name) => o.name.startsWith(name)));
 
-const load = () => loadavg().map((l) => l.toFixed(1)).join(" ");
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
 
 function main() {
   console.log(`load average ${load()}; ${rounds} rounds; sizes ${sizes.join(", ")} entries`);
   const worlds = sizes.map((entities) => {
     const chapters = Math.max(1, Math.round(entities / 100) * 6);
-    const world = withRelations(generateWorld({ chapters, wordsPerChapter: 5000, entities, mentions: entities * 5, snapshots: 0 }), 2);
+    const world = withRelations(
+      generateWorld({ chapters, wordsPerChapter: 5000, entities, mentions: entities * 5, snapshots: 0 }),
+      2,
+    );
     const text = serializeWorldFile(world);
-    console.log(`  ${entities} entries: ${chapters} chapters, ${chapters * 5000} words, ${(text.length / 2 ** 20).toFixed(1)} MiB file`);
+    console.log(
+      `  ${entities} entries: ${chapters} chapters, ${chapters * 5000} words, ${(text.length / 2 ** 20).toFixed(1)} MiB file`,
+    );
     return { entities, text };
   });
 
@@ -86,7 +100,8 @@ function main() {
   const cpu = operations.map(() => sizes.map(() => [] as number[]));
   const loads: string[] = [];
   // The code warmed up first on the smallest world, so that its compiling is not counted to the small sizes.
-  for (let i = 0; i < 3; i++) for (const op of operations) op.run(parseWorldFile(worlds[0].text).kestrel, worlds[0].text);
+  for (let i = 0; i < 3; i++)
+    for (const op of operations) op.run(parseWorldFile(worlds[0].text).kestrel, worlds[0].text);
   for (let round = 0; round < rounds; round++) {
     loads.push(load());
     operations.forEach((op, o) => {
@@ -108,7 +123,12 @@ function main() {
   const median = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
   const ms = (t: number) => (t < 10 ? t.toFixed(2) : t < 100 ? t.toFixed(1) : t.toFixed(0));
   console.log(`load average during the rounds: ${loads.join(" | ")}; now ${load()}`);
-  const head = sizes.map((s) => `${s}`.padStart(18)).join("") + sizes.slice(1).map((s, i) => `${sizes[i]}→${s}`.padStart(12)).join("");
+  const head =
+    sizes.map((s) => `${s}`.padStart(18)).join("") +
+    sizes
+      .slice(1)
+      .map((s, i) => `${sizes[i]}→${s}`.padStart(12))
+      .join("");
   console.log(`${"operation (median ms, wall / processor)".padEnd(42)}${head}`);
   const worst: string[] = [];
   operations.forEach((op, o) => {

@@ -32,17 +32,29 @@ for (const size of sizes) {
   const graph = buildWorldGraph(world);
   const chapterGraph = buildChapterGraph(world);
   describe(`${graph.nodes.length} entries, ${graph.relations.length} relations, ${graph.mentions.length} co-mention pairs`, () => {
-    bench("overview: statistics, suggestions and milestones", () => {
-      const stats = computeWorldStats(world);
-      buildSuggestions(world, messageTables.pt, stats);
-      buildMilestones(world, messageTables.pt, stats);
-    }, options);
+    bench(
+      "overview: statistics, suggestions and milestones",
+      () => {
+        const stats = computeWorldStats(world);
+        buildSuggestions(world, messageTables.pt, stats);
+        buildMilestones(world, messageTables.pt, stats);
+      },
+      options,
+    );
     bench("world graph", () => void buildWorldGraph(world), options);
     bench("diagnostics with co-mentions", () => void diagnoseGraph(graph, true), options);
-    bench("focus subgraph at depth 2 and its layout", () => {
-      layoutWorldGraph(focusSubgraph(graph, graph.nodes[0].entityId, 2, false), "focus", graph.nodes[0].entityId);
-    }, options);
-    bench("world layout without co-mentions (map page)", () => void layoutWorldGraph({ ...graph, mentions: [] }, "world", null), options);
+    bench(
+      "focus subgraph at depth 2 and its layout",
+      () => {
+        layoutWorldGraph(focusSubgraph(graph, graph.nodes[0].entityId, 2, false), "focus", graph.nodes[0].entityId);
+      },
+      options,
+    );
+    bench(
+      "world layout without co-mentions (map page)",
+      () => void layoutWorldGraph({ ...graph, mentions: [] }, "world", null),
+      options,
+    );
     bench("world layout with co-mentions (EPUB picture)", () => void layoutWorldGraph(graph, "world", null), options);
     bench("chapters layout", () => void layoutChapterGraph(chapterGraph), options);
   });

@@ -19,7 +19,9 @@ if (baseline) {
   process.on("exit", () => rmSync(dir, { recursive: true, force: true }));
   baselineForces = join(dir, "forces.ts");
   // The simulation's file, where it lies in that commit.
-  const [path] = execFileSync("git", ["-C", root, "ls-tree", "-r", "--name-only", baseline, "--", "web/src/insights"], { encoding: "utf8" })
+  const [path] = execFileSync("git", ["-C", root, "ls-tree", "-r", "--name-only", baseline, "--", "web/src/insights"], {
+    encoding: "utf8",
+  })
     .split("\n")
     .filter((name) => name.endsWith("/forces.ts"));
   writeFileSync(baselineForces, execFileSync("git", ["-C", root, "show", `${baseline}:${path}`]));

@@ -12,12 +12,25 @@
 
 import { loadavg } from "node:os";
 import { isMainThread, parentPort, Worker } from "node:worker_threads";
-import { ShareWork, simulateShared, type ShareAnswer, type ShareHelper, type ShareRequest } from "../web/src/insights/map/layout/forceShare";
+import {
+  ShareWork,
+  simulateShared,
+  type ShareAnswer,
+  type ShareHelper,
+  type ShareRequest,
+} from "../web/src/insights/map/layout/forceShare";
 import { simulate as baselineSimulate } from "kestrelon-baseline-forces";
 import { buildChapterGraph, buildGraphBase, buildWorldGraph } from "../web/src/insights";
 import { prepareChapterLayout } from "../web/src/insights/map/layout/chapterLayout";
 import { simulate, type Simulation } from "../web/src/insights/map/layout/forces";
-import { collisionGap, layoutTicks, linkKinds, mapCenter, prepareWorldLayout, type ForceSpec } from "../web/src/insights/map/layout/layout";
+import {
+  collisionGap,
+  layoutTicks,
+  linkKinds,
+  mapCenter,
+  prepareWorldLayout,
+  type ForceSpec,
+} from "../web/src/insights/map/layout/layout";
 import { seeded } from "../web/src/testing/world";
 import { d3Positions } from "../web/src/testing/d3Layout";
 import { generateWorld, withRelations } from "./world_generate";
@@ -30,8 +43,17 @@ const shapes: Record<number, { chapters: number; wordsPerChapter: number }> = {
   5000: { chapters: 300, wordsPerChapter: 1000 },
 };
 
-const load = () => loadavg().map((l) => l.toFixed(1)).join(" ");
-const simulation = (spec: ForceSpec): Simulation => ({ ...spec, linkKinds, center: mapCenter, collisionGap, ticks: layoutTicks });
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
+const simulation = (spec: ForceSpec): Simulation => ({
+  ...spec,
+  linkKinds,
+  center: mapCenter,
+  collisionGap,
+  ticks: layoutTicks,
+});
 
 function timed(run: () => Float64Array) {
   const c0 = process.cpuUsage();
@@ -74,51 +96,79 @@ async function timedAsync(run: () => Promise<Float64Array>) {
 }
 
 async function main() {
-const helpers = Array.from({ length: Number(process.env.BENCH_HELPERS ?? 3) }, () => new ThreadHelper());
-console.log(`load average ${load()}; ${pairs} pairs${baseline ? `; also the simulation of ${baseline}` : ""}`);
-for (const entities of sizes) {
-  const shape = shapes[entities] ?? { chapters: Math.round((entities * 6) / 100), wordsPerChapter: 5000 };
-  const world = withRelations(generateWorld({ ...shape, entities, mentions: 5 * entities, snapshots: 0 }), 2);
-  const random = seeded(entities);
-  const layouts: [string, ForceSpec][] = [
-    ["world mode", prepareWorldLayout(buildGraphBase(world).graph, "world", null, random).spec!],
-    ["chapters mode", prepareChapterLayout(buildChapterGraph(world), random).spec!],
-  ];
-  if (entities <= 1000) layouts.push(["EPUB picture (with co-mentions)", prepareWorldLayout(buildWorldGraph(world), "world", null, random).spec!]);
-  for (const [name, spec] of layouts) {
-    const sim = simulation(spec);
-    const ours: ReturnType<typeof timed>[] = [];
-    const theirs: ReturnType<typeof timed>[] = [];
-    const before: ReturnType<typeof timed>[] = [];
-    const sharedRuns: ReturnType<typeof timed>[] = [];
-    const loads: string[] = [];
-    for (let p = 0; p < pairs; p++) {
-      loads.push(load());
-      // Alternate which goes first.
-      const turn = [
-        async () => void ours.push(timed(() => simulate(sim))),
-        async () => void theirs.push(timed(() => d3Positions(sim))),
-        async () => void sharedRuns.push(await timedAsync(() => simulateShared(sim, helpers))),
-      ];
-      if (baseline) turn.push(async () => void before.push(timed(() => baselineSimulate(sim))));
-      for (const run of p % 2 ? turn.reverse() : turn) await run();
-    }
-    const same = [...ours, ...sharedRuns].every((o) => o.xy.every((v, i) => Object.is(v, theirs[0].xy[i])));
-    const ratios = ours.map((o, p) => theirs[p].ms / o.ms);
-    console.log(`\n${entities.toLocaleString("en-US")} entries, ${name}: ${spec.r.length} nodes, ${spec.kinds.length} links; load ${loads.join(" | ")}`);
-    console.log(`  ours      median ${s(median(ours.map((o) => o.ms)))} (${spread(ours.map((o) => o.ms), s)}), processor ${s(median(ours.map((o) => o.cpu)))}`);
-    console.log(`  d3-force  median ${s(median(theirs.map((o) => o.ms)))} (${spread(theirs.map((o) => o.ms), s)}), processor ${s(median(theirs.map((o) => o.cpu)))}`);
-    console.log(`  d3-force / ours per pair: median ${median(ratios).toFixed(2)}× (${spread(ratios, (v) => `${v.toFixed(2)}×`)}); same positions to the last bit: ${same ? "yes" : "NO"}`);
-    const sharedRatios = sharedRuns.map((o, p) => theirs[p].ms / o.ms);
-    console.log(`  shared with ${helpers.length} helpers: median ${s(median(sharedRuns.map((o) => o.ms)))} (${spread(sharedRuns.map((o) => o.ms), s)}), processor of every thread ${s(median(sharedRuns.map((o) => o.cpu)))}; d3-force / it per pair ${median(sharedRatios).toFixed(2)}× (${spread(sharedRatios, (v) => `${v.toFixed(2)}×`)})`);
-    if (baseline) {
-      const gain = ours.map((o, p) => before[p].ms / o.ms);
-      console.log(`  ${baseline.padEnd(9)} median ${s(median(before.map((o) => o.ms)))} (${spread(before.map((o) => o.ms), s)}), processor ${s(median(before.map((o) => o.cpu)))}; it / ours per pair: median ${median(gain).toFixed(2)}× (${spread(gain, (v) => `${v.toFixed(2)}×`)})`);
+  const helpers = Array.from({ length: Number(process.env.BENCH_HELPERS ?? 3) }, () => new ThreadHelper());
+  console.log(`load average ${load()}; ${pairs} pairs${baseline ? `; also the simulation of ${baseline}` : ""}`);
+  for (const entities of sizes) {
+    const shape = shapes[entities] ?? { chapters: Math.round((entities * 6) / 100), wordsPerChapter: 5000 };
+    const world = withRelations(generateWorld({ ...shape, entities, mentions: 5 * entities, snapshots: 0 }), 2);
+    const random = seeded(entities);
+    const layouts: [string, ForceSpec][] = [
+      ["world mode", prepareWorldLayout(buildGraphBase(world).graph, "world", null, random).spec!],
+      ["chapters mode", prepareChapterLayout(buildChapterGraph(world), random).spec!],
+    ];
+    if (entities <= 1000)
+      layouts.push([
+        "EPUB picture (with co-mentions)",
+        prepareWorldLayout(buildWorldGraph(world), "world", null, random).spec!,
+      ]);
+    for (const [name, spec] of layouts) {
+      const sim = simulation(spec);
+      const ours: ReturnType<typeof timed>[] = [];
+      const theirs: ReturnType<typeof timed>[] = [];
+      const before: ReturnType<typeof timed>[] = [];
+      const sharedRuns: ReturnType<typeof timed>[] = [];
+      const loads: string[] = [];
+      for (let p = 0; p < pairs; p++) {
+        loads.push(load());
+        // Alternate which goes first.
+        const turn = [
+          async () => void ours.push(timed(() => simulate(sim))),
+          async () => void theirs.push(timed(() => d3Positions(sim))),
+          async () => void sharedRuns.push(await timedAsync(() => simulateShared(sim, helpers))),
+        ];
+        if (baseline) turn.push(async () => void before.push(timed(() => baselineSimulate(sim))));
+        for (const run of p % 2 ? turn.reverse() : turn) await run();
+      }
+      const same = [...ours, ...sharedRuns].every((o) => o.xy.every((v, i) => Object.is(v, theirs[0].xy[i])));
+      const ratios = ours.map((o, p) => theirs[p].ms / o.ms);
+      console.log(
+        `\n${entities.toLocaleString("en-US")} entries, ${name}: ${spec.r.length} nodes, ${spec.kinds.length} links; load ${loads.join(" | ")}`,
+      );
+      console.log(
+        `  ours      median ${s(median(ours.map((o) => o.ms)))} (${spread(
+          ours.map((o) => o.ms),
+          s,
+        )}), processor ${s(median(ours.map((o) => o.cpu)))}`,
+      );
+      console.log(
+        `  d3-force  median ${s(median(theirs.map((o) => o.ms)))} (${spread(
+          theirs.map((o) => o.ms),
+          s,
+        )}), processor ${s(median(theirs.map((o) => o.cpu)))}`,
+      );
+      console.log(
+        `  d3-force / ours per pair: median ${median(ratios).toFixed(2)}× (${spread(ratios, (v) => `${v.toFixed(2)}×`)}); same positions to the last bit: ${same ? "yes" : "NO"}`,
+      );
+      const sharedRatios = sharedRuns.map((o, p) => theirs[p].ms / o.ms);
+      console.log(
+        `  shared with ${helpers.length} helpers: median ${s(median(sharedRuns.map((o) => o.ms)))} (${spread(
+          sharedRuns.map((o) => o.ms),
+          s,
+        )}), processor of every thread ${s(median(sharedRuns.map((o) => o.cpu)))}; d3-force / it per pair ${median(sharedRatios).toFixed(2)}× (${spread(sharedRatios, (v) => `${v.toFixed(2)}×`)})`,
+      );
+      if (baseline) {
+        const gain = ours.map((o, p) => before[p].ms / o.ms);
+        console.log(
+          `  ${baseline.padEnd(9)} median ${s(median(before.map((o) => o.ms)))} (${spread(
+            before.map((o) => o.ms),
+            s,
+          )}), processor ${s(median(before.map((o) => o.cpu)))}; it / ours per pair: median ${median(gain).toFixed(2)}× (${spread(gain, (v) => `${v.toFixed(2)}×`)})`,
+        );
+      }
     }
   }
-}
-console.log(`\nload average at the end ${load()}`);
-for (const h of helpers) h.end();
+  console.log(`\nload average at the end ${load()}`);
+  for (const h of helpers) h.end();
 }
 
 if (isMainThread) await main();

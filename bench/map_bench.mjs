@@ -23,7 +23,19 @@ import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { baselineWeb, benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, verdict, watchFrames } from "./map_common.mjs";
+import {
+  baselineWeb,
+  benchWorlds,
+  click,
+  drawn,
+  mapLink,
+  nextFrameAfter,
+  panMove,
+  report,
+  switches,
+  verdict,
+  watchFrames,
+} from "./map_common.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -31,7 +43,9 @@ const web = join(root, "web");
 const require = createRequire(join(web, "package.json"));
 const { build } = await import(pathToFileURL(require.resolve("vite")).href);
 const { launch, serve } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
-const { openShell, prefs, prefsFile, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
+const { openShell, prefs, prefsFile, worldFile } = await import(
+  pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href
+);
 
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const baseline = process.env.BENCH_BASELINE ?? "cacf984";
@@ -55,7 +69,12 @@ async function pages() {
     out.push({ name: baseline, dir: await baselineShellPageDir() });
   } else if (tree) {
     const dir = join(work, "baseline-dist");
-    await build({ root: tree, configFile: join(tree, "vite.config.ts"), logLevel: "error", build: { outDir: dir, emptyOutDir: true, chunkSizeWarningLimit: 4096 } });
+    await build({
+      root: tree,
+      configFile: join(tree, "vite.config.ts"),
+      logLevel: "error",
+      build: { outDir: dir, emptyOutDir: true, chunkSizeWarningLimit: 4096 },
+    });
     // That page still carried the fake host itself.
     out.push({ name: `synchronous (${baseline})`, dir });
   }
@@ -82,40 +101,63 @@ const browser = await launch();
 try {
   for (const { entries, world } of worlds) {
     console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters`);
-    for (let pair = 0; pair < pairs; pair++) for (const { name, dir } of pair % 2 ? [...builtPages].reverse() : builtPages) {
-      const server = await serve(dir);
-      const file = "/home/user/Mapa.kestrel";
-      const { page } = await openShell(
-        browser,
-        server,
-        { files: { [prefsFile]: prefs({ lastOpenedFile: file, updateCheckLastAt: Date.now() }), [file]: worldFile(world) } },
-        // A large world takes a while to reach the page.
-        (p) => p.setDefaultTimeout(600_000),
-      );
-      try {
-        await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: "Mapa de conexões" }).waitFor();
-        console.log(report(name, entries, "open (focus)", await run(page, watchFrames(click(...mapLink), drawn))));
-        for (const [label, tab] of switches) console.log(report(name, entries, `switch to ${label}`, await run(page, watchFrames(click(".map-mode", ...tab), drawn))));
-        if (entries > 1000) continue;
-        await run(page, watchFrames(click(".map-mode", "Mundo", "World"), drawn));
-        const layer = await run(page, watchFrames(`document.querySelector(".map-chip.wide").click();`, drawn));
-        const lines = await page.evaluate(() => {
-          const canvas = document.querySelector(".map-lines");
-          return canvas ? Number(canvas.dataset.lines) : document.querySelectorAll(".map-canvas .map-mentions line, .map-canvas .map-relations line").length;
-        });
-        console.log(report(name, entries, "co-mention layer", layer) + `, ${lines.toLocaleString("en-US")} lines`);
-        if (layer.ms === null) continue;
-        // The old page takes seconds a step: a few steps tell enough.
-        const steps = await pan(page, name === "worker" ? panSteps : 3);
-        const median = steps[Math.floor(steps.length / 2)];
-        console.log(`  ${name.padEnd(28)} pan step to next frame over ${steps.length} steps: median ${median.toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(median <= 16.7)})`);
-        const zoom = await run(page, nextFrameAfter(`document.querySelector(".map-zoom .map-chip:last-child").click();`));
-        console.log(`  ${name.padEnd(28)} zoom press to next frame: ${zoom.toFixed(1)} ms (${verdict(zoom <= 16.7)})`);
-      } finally {
-        await page.close();
-        await server.close();
+    for (let pair = 0; pair < pairs; pair++)
+      for (const { name, dir } of pair % 2 ? [...builtPages].reverse() : builtPages) {
+        const server = await serve(dir);
+        const file = "/home/user/Mapa.kestrel";
+        const { page } = await openShell(
+          browser,
+          server,
+          {
+            files: {
+              [prefsFile]: prefs({ lastOpenedFile: file, updateCheckLastAt: Date.now() }),
+              [file]: worldFile(world),
+            },
+          },
+          // A large world takes a while to reach the page.
+          (p) => p.setDefaultTimeout(600_000),
+        );
+        try {
+          await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: "Mapa de conexões" }).waitFor();
+          console.log(report(name, entries, "open (focus)", await run(page, watchFrames(click(...mapLink), drawn))));
+          for (const [label, tab] of switches)
+            console.log(
+              report(
+                name,
+                entries,
+                `switch to ${label}`,
+                await run(page, watchFrames(click(".map-mode", ...tab), drawn)),
+              ),
+            );
+          if (entries > 1000) continue;
+          await run(page, watchFrames(click(".map-mode", "Mundo", "World"), drawn));
+          const layer = await run(page, watchFrames(`document.querySelector(".map-chip.wide").click();`, drawn));
+          const lines = await page.evaluate(() => {
+            const canvas = document.querySelector(".map-lines");
+            return canvas
+              ? Number(canvas.dataset.lines)
+              : document.querySelectorAll(".map-canvas .map-mentions line, .map-canvas .map-relations line").length;
+          });
+          console.log(report(name, entries, "co-mention layer", layer) + `, ${lines.toLocaleString("en-US")} lines`);
+          if (layer.ms === null) continue;
+          // The old page takes seconds a step: a few steps tell enough.
+          const steps = await pan(page, name === "worker" ? panSteps : 3);
+          const median = steps[Math.floor(steps.length / 2)];
+          console.log(
+            `  ${name.padEnd(28)} pan step to next frame over ${steps.length} steps: median ${median.toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(median <= 16.7)})`,
+          );
+          const zoom = await run(
+            page,
+            nextFrameAfter(`document.querySelector(".map-zoom .map-chip:last-child").click();`),
+          );
+          console.log(
+            `  ${name.padEnd(28)} zoom press to next frame: ${zoom.toFixed(1)} ms (${verdict(zoom <= 16.7)})`,
+          );
+        } finally {
+          await page.close();
+          await server.close();
+        }
       }
-    }
   }
 } finally {
   await browser.close();

@@ -22,7 +22,10 @@ export function baselineWeb(root, work, baseline) {
   const tree = join(work, "baseline");
   mkdirSync(tree);
   try {
-    const tar = execFileSync("git", ["-C", root, "archive", baseline, "web"], { maxBuffer: 1 << 30, stdio: ["ignore", "pipe", "pipe"] });
+    const tar = execFileSync("git", ["-C", root, "archive", baseline, "web"], {
+      maxBuffer: 1 << 30,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
     execFileSync("tar", ["-x", "-C", tree], { input: tar });
   } catch (error) {
     console.log(`no baseline: commit ${baseline} cannot be read (${String(error.message).split("\n")[0]})`);
@@ -51,8 +54,13 @@ export async function benchWorlds(root, work, sizes) {
       rollupOptions: { output: { format: "es", entryFileNames: "world_generate.mjs" } },
     },
   });
-  const { generateWorld, withRelations } = await import(pathToFileURL(join(work, "generate", "world_generate.mjs")).href);
-  return sizes.map((n) => ({ entries: n, world: withRelations(generateWorld(shapes[n] ?? { ...shapes[1000], entities: n, mentions: 5 * n }), 2) }));
+  const { generateWorld, withRelations } = await import(
+    pathToFileURL(join(work, "generate", "world_generate.mjs")).href
+  );
+  return sizes.map((n) => ({
+    entries: n,
+    world: withRelations(generateWorld(shapes[n] ?? { ...shapes[1000], entities: n, mentions: 5 * n }), 2),
+  }));
 }
 
 /**
@@ -178,9 +186,12 @@ export const traceFrames = (act, done, overMs = 50, limitMs = 600_000) => `
 /** The lines of a trace: each long gap, its rendering time and the stretches the thread was kept. */
 export function traceLines(r) {
   const out = r.origin ? [`      (trace starts at ${(r.origin / 1000).toFixed(3)} s of the epoch)`] : [];
-  out.push(...r.trace.map(
-    (g) => `      gap at ${g.from} ms: ${g.gap} ms, frame's rendering ${g.rendering ?? "?"} ms; thread kept ${g.blocks.map(([at, len]) => `${len}@+${at}`).join(", ") || "never"}`,
-  ));
+  out.push(
+    ...r.trace.map(
+      (g) =>
+        `      gap at ${g.from} ms: ${g.gap} ms, frame's rendering ${g.rendering ?? "?"} ms; thread kept ${g.blocks.map(([at, len]) => `${len}@+${at}`).join(", ") || "never"}`,
+    ),
+  );
   for (const [name, at, len] of r.marks ?? []) if (len > 8) out.push(`      measure ${name} at ${at} ms: ${len} ms`);
   return out;
 }

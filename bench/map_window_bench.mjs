@@ -25,7 +25,20 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
-import { benchWorlds, click, drawn, mapLink, nextFrameAfter, panMove, report, switches, traceFrames, traceLines, verdict, watchFrames } from "./map_common.mjs";
+import {
+  benchWorlds,
+  click,
+  drawn,
+  mapLink,
+  nextFrameAfter,
+  panMove,
+  report,
+  switches,
+  traceFrames,
+  traceLines,
+  verdict,
+  watchFrames,
+} from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
 
@@ -60,7 +73,9 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
 }
 
 async function runOnce(entries, world, runLabel, runName) {
-  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}`);
+  console.log(
+    `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}`,
+  );
   const dirs = makeHome();
   const file = join(dirs.home, "Mapa.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
@@ -68,7 +83,9 @@ async function runOnce(entries, world, runLabel, runName) {
   const pid = app.pid();
   // The driver gives a script 30 s: longer runs leave their answer in the page, which is polled.
   const run = async (body) => {
-    await app.exec(`window.__mapBench = undefined; (function () { ${body} }).call(null, (v) => { window.__mapBench = v; }); return null`);
+    await app.exec(
+      `window.__mapBench = undefined; (function () { ${body} }).call(null, (v) => { window.__mapBench = v; }); return null`,
+    );
     return app.waitFor("return window.__mapBench", 900_000);
   };
   try {
@@ -97,18 +114,28 @@ async function runOnce(entries, world, runLabel, runName) {
         document.querySelector(".map-zoom .map-chip:last-child").click();
         requestAnimationFrame(() => answer({ busy, ms: performance.now() - start, zoom: document.querySelector(".map-canvas > g").getAttribute("transform") }));
       });`);
-    console.log(`  ${name.padEnd(28)} zoom press while the world layout runs (busy: ${during.busy}): drawn in ${during.ms.toFixed(0)} ms (${verdict(during.busy && during.ms <= 100)}), ${during.zoom}`);
+    console.log(
+      `  ${name.padEnd(28)} zoom press while the world layout runs (busy: ${during.busy}): drawn in ${during.ms.toFixed(0)} ms (${verdict(during.busy && during.ms <= 100)}), ${during.zoom}`,
+    );
     await sleep(200);
     shot(`map-${entries}-${runName}-busy.png`);
     await app.waitFor(`${drawn.replace(/\n/g, " ")}`, 600_000);
     await app.exec(`document.querySelector(".map-zoom .map-chip:first-child").click(); return null`);
-    const box = await app.exec(`const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`);
-    await app.exec(`document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, pointerId: 1, clientX: ${box.x}, clientY: ${box.y} })); return null`);
+    const box = await app.exec(
+      `const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`,
+    );
+    await app.exec(
+      `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, pointerId: 1, clientX: ${box.x}, clientY: ${box.y} })); return null`,
+    );
     const steps = [];
     for (let i = 1; i <= 20; i++) steps.push(await run(nextFrameAfter(panMove(box.x + i * 3, box.y + i * 2))));
-    await app.exec(`document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1 })); return null`);
+    await app.exec(
+      `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1 })); return null`,
+    );
     steps.sort((a, b) => a - b);
-    console.log(`  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${steps[10].toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(steps[10] <= 16.7)})`);
+    console.log(
+      `  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${steps[10].toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(steps[10] <= 16.7)})`,
+    );
     await sleep(300);
     shot(`map-${entries}-${runName}-world-panned.png`);
   } finally {

@@ -11,7 +11,11 @@ const tick = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim(
 export function processTree(pid) {
   let kids = [];
   try {
-    kids = execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").map(Number);
+    kids = execFileSync("pgrep", ["-P", String(pid)])
+      .toString()
+      .trim()
+      .split("\n")
+      .map(Number);
   } catch {}
   return [pid, ...kids.flatMap(processTree)];
 }

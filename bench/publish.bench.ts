@@ -20,11 +20,23 @@ const settings = defaultPublishSettings();
 const now = new Date(2025, 2, 7);
 
 describe(`${world.chapters.length} chapters, ${world.entities.length} entries`, () => {
-  bench("EPUB sections, stylesheet and their JSON", () => {
-    const chapters = buildEpubSections(world, settings, "1.9.0", now);
-    JSON.stringify({ chapters, stylesheet: buildEpubStylesheet(settings) });
-  }, options);
+  bench(
+    "EPUB sections, stylesheet and their JSON",
+    () => {
+      const chapters = buildEpubSections(world, settings, "1.9.0", now);
+      JSON.stringify({ chapters, stylesheet: buildEpubStylesheet(settings) });
+    },
+    options,
+  );
   bench("Markdown", () => void buildMarkdown(world, settings, "1.9.0", now), options);
-  bench("DOCX parts and their JSON", () => void JSON.stringify({ entries: buildDocxEntries(world, settings, "1.9.0", now) }), options);
-  bench("PdfSpec and its JSON", () => void JSON.stringify({ spec: buildPdfSpec(world, settings, "1.9.0", now) }), options);
+  bench(
+    "DOCX parts and their JSON",
+    () => void JSON.stringify({ entries: buildDocxEntries(world, settings, "1.9.0", now) }),
+    options,
+  );
+  bench(
+    "PdfSpec and its JSON",
+    () => void JSON.stringify({ spec: buildPdfSpec(world, settings, "1.9.0", now) }),
+    options,
+  );
 });

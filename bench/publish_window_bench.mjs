@@ -17,7 +17,18 @@
 // Xvfb is started when there is no display.
 
 import { execFileSync, spawnSync } from "node:child_process";
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { loadavg, tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
@@ -35,7 +46,8 @@ const pairs = Number(process.env.BENCH_PAIRS ?? 5);
 const formats = (process.env.BENCH_FORMATS ?? "pdf,epub").split(",");
 const work = mkdtempSync(join(tmpdir(), "kestrelon-publish-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
-const { makeHome, startApp, closeWindow, waitGone, waitWindow, dialogWindow, keys, type, withExtension } = await programCopy(root, work);
+const { makeHome, startApp, closeWindow, waitGone, waitWindow, dialogWindow, keys, type, withExtension } =
+  await programCopy(root, work);
 
 // The world, and the PdfSpec the page builds from it, by the page's own code in Node.
 const web = join(root, "web");
@@ -81,7 +93,13 @@ function groffPeer() {
   const spec = join(work, "pdf.json");
   const ms = join(work, "book.ms");
   writeFileSync(spec, JSON.stringify(books.pdfArguments({ ...world, publish: { format: "pdf" } })));
-  execFileSync("python3", ["-c", "import json,sys; sys.path.insert(0, sys.argv[1]); from pdf_gen_spec import write_groff; write_groff(json.load(open(sys.argv[2]))['spec'], sys.argv[3])", here, spec, ms]);
+  execFileSync("python3", [
+    "-c",
+    "import json,sys; sys.path.insert(0, sys.argv[1]); from pdf_gen_spec import write_groff; write_groff(json.load(open(sys.argv[2]))['spec'], sys.argv[3])",
+    here,
+    spec,
+    ms,
+  ]);
   return () => peer("groff", ["-ms", "-Tpdf", "-Kutf8", ms], join(work, "groff.pdf"));
 }
 // Pandoc's inputs from the program's own EPUB: its content documents' bodies
@@ -101,11 +119,28 @@ function pandocPeer(epub) {
   writeFileSync(html, `<html><head><title>${world.name}</title></head><body>\n${bodies.join("\n")}\n</body></html>\n`);
   const tags = [...items.values()];
   const cover = tags.find((t) => /properties="[^"]*cover-image/.test(t));
-  const fonts = tags.filter((t) => /media-type="(font\/|application\/font|application\/vnd\.ms-opentype)/.test(t)).map(href);
+  const fonts = tags
+    .filter((t) => /media-type="(font\/|application\/font|application\/vnd\.ms-opentype)/.test(t))
+    .map(href);
   const css = tags.filter((t) => /media-type="text\/css"/.test(t)).map(href);
-  const args = ["-f", "html", "-t", "epub3", html, "-o", join(work, "pandoc.epub"), "--toc", "--metadata", `title=${world.name}`,
-    ...(cover ? [`--epub-cover-image=${href(cover)}`] : []), ...css.map((c) => `--css=${c}`), ...fonts.map((f) => `--epub-embed-font=${f}`)];
-  console.log(`  pandoc's inputs: ${spine.length} documents, ${(statSync(html).size / 2 ** 20).toFixed(1)} MiB of HTML, cover ${cover ? "yes" : "no"}, ${fonts.length} fonts, ${css.length} stylesheets`);
+  const args = [
+    "-f",
+    "html",
+    "-t",
+    "epub3",
+    html,
+    "-o",
+    join(work, "pandoc.epub"),
+    "--toc",
+    "--metadata",
+    `title=${world.name}`,
+    ...(cover ? [`--epub-cover-image=${href(cover)}`] : []),
+    ...css.map((c) => `--css=${c}`),
+    ...fonts.map((f) => `--epub-embed-font=${f}`),
+  ];
+  console.log(
+    `  pandoc's inputs: ${spine.length} documents, ${(statSync(html).size / 2 ** 20).toFixed(1)} MiB of HTML, cover ${cover ? "yes" : "no"}, ${fonts.length} fonts, ${css.length} stylesheets`,
+  );
   return () => peer("pandoc", args, "/dev/null");
 }
 
@@ -130,8 +165,15 @@ const stepMarks = `const names = ["chosen", "built", "answered", "written"].map(
   for (const n of names) { const m = performance.getEntriesByName(n, "mark").at(-1); if (m) at[n.slice(17)] = performance.timeOrigin + m.startTime; performance.clearMarks(n); }
   return Object.keys(at).length === names.length ? at : null;`;
 const stepsOf = (at, t0, end) =>
-  [["dialog closed", t0, at.chosen], ["book built", at.chosen, at.built], ["host's answer", at.built, at.answered],
-    ["written", at.answered, at.written], ["page told", at.written, end]].map(([n, a, b]) => `${n} ${(b - a).toFixed(0)} ms`).join(", ");
+  [
+    ["dialog closed", t0, at.chosen],
+    ["book built", at.chosen, at.built],
+    ["host's answer", at.built, at.answered],
+    ["written", at.answered, at.written],
+    ["page told", at.written, end],
+  ]
+    .map(([n, a, b]) => `${n} ${(b - a).toFixed(0)} ms`)
+    .join(", ");
 
 async function bench(format) {
   const command = format === "pdf" ? "build_pdf" : "export_epub";
@@ -140,12 +182,16 @@ async function bench(format) {
   const publish = format === "pdf" ? { format: "pdf" } : { format: "epub", epub: { embedFonts: true } };
   const dirs = makeHome();
   const file = join(dirs.home, "Mundo.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, publish } }, null, 2));
+  writeFileSync(
+    file,
+    JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, publish } }, null, 2),
+  );
   const app = await startApp(dirs, { args: [file] });
   const pid = app.pid();
   const rows = [];
   let runPeer = format === "pdf" && have(peerCmd) ? groffPeer() : null;
-  if (!have(peerCmd)) console.log(`  ${peerCmd} is not installed (scripts/setup.sh --bench installs it): the program alone`);
+  if (!have(peerCmd))
+    console.log(`  ${peerCmd} is not installed (scripts/setup.sh --bench installs it): the program alone`);
   try {
     await passFirstScreens(app);
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 120_000);
@@ -170,7 +216,8 @@ async function bench(format) {
       // The page's own steps: from the dialog's answer to the page saying the book is written.
       p.page = marks ? end - marks.chosen : null;
       const head = readFileSync(out).subarray(0, 4).toString("latin1");
-      if (!head.startsWith(format === "pdf" ? "%PDF" : "PK")) throw new Error(`the file written is no ${format}: ${head}`);
+      if (!head.startsWith(format === "pdf" ? "%PDF" : "PK"))
+        throw new Error(`the file written is no ${format}: ${head}`);
       if (!runPeer && format === "epub" && have(peerCmd)) runPeer = pandocPeer(out);
       const q = runPeer ? runPeer() : null;
       const load = loadavg()[0];
@@ -178,7 +225,10 @@ async function bench(format) {
       console.log(
         `  pair ${i + 1}: program ${p.wall.toFixed(0)} ms (processor ${p.cpu.toFixed(0)} ms), ${(p.size / 2 ** 20).toFixed(2)} MiB; ` +
           (p.page === null ? "" : `from the dialog's answer ${p.page.toFixed(0)} ms; `) +
-          (q ? `${peerName} ${q.wall.toFixed(0)} ms (processor ${q.cpu.toFixed(0)} ms): ${(q.wall / p.wall).toFixed(1)}x` + (p.page === null ? "; " : ` (${(q.wall / p.page).toFixed(1)}x the page's steps); `) : "") +
+          (q
+            ? `${peerName} ${q.wall.toFixed(0)} ms (processor ${q.cpu.toFixed(0)} ms): ${(q.wall / p.wall).toFixed(1)}x` +
+              (p.page === null ? "; " : ` (${(q.wall / p.page).toFixed(1)}x the page's steps); `)
+            : "") +
           `load ${load.toFixed(1)}`,
       );
       if (marks) console.log(`    steps: ${stepsOf(marks, t0, end)}`);
@@ -197,13 +247,17 @@ async function bench(format) {
       (ratios.length
         ? `, ${peerName} ${median(rows.map((r) => r.q.wall)).toFixed(0)} ms (processor ${median(rows.map((r) => r.q.cpu)).toFixed(0)} ms): ` +
           `peer/program median ${median(ratios).toFixed(1)}x (${spread(ratios)}x; goal ${format === "pdf" ? 10 : 20}x), processor ${median(cpuRatios).toFixed(1)}x` +
-          (pageRatios.length ? `; from the dialog's answer median ${median(rows.map((r) => r.p.page)).toFixed(0)} ms, ${median(pageRatios).toFixed(1)}x (${spread(pageRatios)}x)` : "")
+          (pageRatios.length
+            ? `; from the dialog's answer median ${median(rows.map((r) => r.p.page)).toFixed(0)} ms, ${median(pageRatios).toFixed(1)}x (${spread(pageRatios)}x)`
+            : "")
         : "") +
       `, load average ${spread(rows.map((r) => r.load))}`,
   );
 }
 
-console.log(`publish page in the real window, ${withExtension ? "with" : "without"} its web extension, 300,000 words, 1,000 entries:`);
+console.log(
+  `publish page in the real window, ${withExtension ? "with" : "without"} its web extension, 300,000 words, 1,000 entries:`,
+);
 for (const format of formats) {
   console.log(`${format}:`);
   await bench(format);

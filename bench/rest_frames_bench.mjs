@@ -36,9 +36,15 @@ const entries = Number(process.env.BENCH_ENTRIES ?? 1000);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 2000);
 const work = mkdtempSync(join(tmpdir(), "kestrelon-rest-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
-const { makeHome, startApp, closeWindow, waitGone, worldFile, windowInfo, ensureWindowManager } = await programCopy(root, work);
+const { makeHome, startApp, closeWindow, waitGone, worldFile, windowInfo, ensureWindowManager } = await programCopy(
+  root,
+  work,
+);
 
-const flags = execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"]).toString().trim().split(/\s+/);
+const flags = execFileSync("pkg-config", ["--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"])
+  .toString()
+  .trim()
+  .split(/\s+/);
 const floorBin = join(work, "minimal_window");
 execFileSync("cc", ["-O2", "-o", floorBin, join(here, "minimal_window.c"), ...flags]);
 
@@ -103,7 +109,9 @@ setTimeout(() => {
 }, ${settleMs});
 </script></body></html>`,
   );
-  const child = spawn(floorBin, [page, String(size.width), String(size.height)], { stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(floorBin, [page, String(size.width), String(size.height)], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
   let out = "";
   child.stdout.on("data", (d) => (out += d));
   // Processor time from the start of the box's run, sampled until the answer.
@@ -127,7 +135,7 @@ for (let i = 0; i < pairs; i++) {
   rows.push({ p, f, ratio: p.frames / f.frames, load });
   console.log(
     `pair ${i + 1}: program ${p.frames} frames (longest gap ${p.longest.toFixed(0)} ms, processor ${p.cpu.toFixed(0)} ms), ` +
-      `floor ${f.frames} frames (longest gap ${f.longest.toFixed(0)} ms, processor ${f.cpu.toFixed(0)} ms): ${(100 * p.frames / f.frames).toFixed(0)} %, ` +
+      `floor ${f.frames} frames (longest gap ${f.longest.toFixed(0)} ms, processor ${f.cpu.toFixed(0)} ms): ${((100 * p.frames) / f.frames).toFixed(0)} %, ` +
       `processor a frame ${(p.cpu / p.frames).toFixed(1)} against ${(f.cpu / f.frames).toFixed(1)} ms, load ${load.toFixed(1)}`,
   );
 }

@@ -56,7 +56,8 @@ static void road_read_async(GInputStream* stream, void* buffer, gsize count, int
       ->read_async(stream, buffer, counted(stream, count), priority, cancellable, callback, data);
 }
 static gssize road_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
-  return G_INPUT_STREAM_CLASS(road_stream_parent_class)->read_fn(stream, buffer, limited(stream, count), cancellable, error);
+  return G_INPUT_STREAM_CLASS(road_stream_parent_class)
+      ->read_fn(stream, buffer, limited(stream, count), cancellable, error);
 }
 static void road_stream_class_init(RoadStreamClass* klass) {
   G_INPUT_STREAM_CLASS(klass)->read_async = road_read_async;
@@ -72,10 +73,13 @@ static const char page[] =
     "  let t = performance.now();\n"
     "  const mark = (k) => { const n = performance.now(); out[k] = n - t; t = n; };\n"
     "  const stats = async () => JSON.parse(await H.postMessage('stats'));\n"
-    "  await (await fetch('/big')).arrayBuffer(); mark('answer8k'); out.reads8k = await stats(); t = performance.now();\n"
-    "  const buf = await (await fetch('/big?short')).arrayBuffer(); mark('answerShort'); out.readsShort = await stats(); t = performance.now();\n"
+    "  await (await fetch('/big')).arrayBuffer(); mark('answer8k'); out.reads8k = await stats(); t = "
+    "performance.now();\n"
+    "  const buf = await (await fetch('/big?short')).arrayBuffer(); mark('answerShort'); out.readsShort = await "
+    "stats(); t = performance.now();\n"
     "  new TextDecoder().decode(buf); mark('decode');\n"
-    "  const p = await fetch('/sink', { method: 'POST', body: buf }); out.hostBody = (await p.json()).ms; mark('post');\n"
+    "  const p = await fetch('/sink', { method: 'POST', body: buf }); out.hostBody = (await p.json()).ms; "
+    "mark('post');\n"
     "  await H.postMessage('string'); mark('message');\n"
     "  return out;\n"
     "};\n"
@@ -112,7 +116,8 @@ static void serve(WebKitURISchemeRequest* request, gpointer data) {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     gsize total = 0, size = g_bytes_get_size(payload) + 1;
     char* into = g_malloc(size);
-    for (gssize n; body && (n = g_input_stream_read(body, into + total, size - total, NULL, NULL)) > 0;) total += (gsize)n;
+    for (gssize n; body && (n = g_input_stream_read(body, into + total, size - total, NULL, NULL)) > 0;)
+      total += (gsize)n;
     g_free(into);
     if (body) g_object_unref(body);
     char* answer = g_strdup_printf("{\"bytes\":%zu,\"ms\":%.1f}", total, now_ms() - t0);

@@ -22,7 +22,10 @@ const sizes = [
 const query = "caravana";
 
 /** The world with contents never seen before, so no chapter's text is known. */
-const unseen = (world: World): World => ({ ...world, chapters: world.chapters.map((c) => ({ ...c, content: structuredClone(c.content) })) });
+const unseen = (world: World): World => ({
+  ...world,
+  chapters: world.chapters.map((c) => ({ ...c, content: structuredClone(c.content) })),
+});
 
 function typing(index: TextIndex) {
   for (let n = 1; n <= query.length; n++) index.searchAll(query.slice(0, n));
@@ -36,9 +39,17 @@ for (const size of sizes) {
   let edits = 0;
   describe(`${size.chapters} chapters × ${size.wordsPerChapter} words, ${size.entities} entries`, () => {
     bench("records and index of a world", () => void buildSearchIndex(unseen(world)), options);
-    bench("records and index after one chapter changed", () => void buildSearchIndex(editOneParagraph(world, ++edits)), options);
+    bench(
+      "records and index after one chapter changed",
+      () => void buildSearchIndex(editOneParagraph(world, ++edits)),
+      options,
+    );
     bench("records of a world", () => void buildSearchRecords(unseen(world)), options);
-    bench("records after one chapter changed", () => void buildSearchRecords(editOneParagraph(world, ++edits)), options);
+    bench(
+      "records after one chapter changed",
+      () => void buildSearchRecords(editOneParagraph(world, ++edits)),
+      options,
+    );
     bench(`typing "${query}", collections in parts`, () => typing(parts), options);
     bench(`typing "${query}", one collection each`, () => typing(whole), options);
   });

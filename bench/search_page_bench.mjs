@@ -23,7 +23,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
 const web = join(root, "web");
 const { launch, serve } = await import(pathToFileURL(join(web, "tests/browser/harness.mjs")).href);
-const { openShell, prefs, prefsFile, worldFile } = await import(pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href);
+const { openShell, prefs, prefsFile, worldFile } = await import(
+  pathToFileURL(join(web, "tests/browser/shell-page.mjs")).href
+);
 
 const sizes = (process.env.BENCH_SIZES ?? "5000,1000").split(",").map(Number);
 const baseline = process.env.BENCH_BASELINE ?? "3fb151e";
@@ -58,14 +60,21 @@ const browser = await launch();
 try {
   for (const { entries, world } of worlds) {
     const words = world.chapters.length * (entries === 5000 ? 1000 : 5000);
-    console.log(`\n${world.chapters.length} chapters, ${words.toLocaleString("en-US")} words, ${entries.toLocaleString("en-US")} entries: typing "${query}"`);
+    console.log(
+      `\n${world.chapters.length} chapters, ${words.toLocaleString("en-US")} words, ${entries.toLocaleString("en-US")} entries: typing "${query}"`,
+    );
     for (const { name, dir } of builtPages) {
       const server = await serve(dir);
       const file = "/home/user/Busca.kestrel";
       const { page } = await openShell(
         browser,
         server,
-        { files: { [prefsFile]: prefs({ lastOpenedFile: file, updateCheckLastAt: Date.now() }), [file]: worldFile(world) } },
+        {
+          files: {
+            [prefsFile]: prefs({ lastOpenedFile: file, updateCheckLastAt: Date.now() }),
+            [file]: worldFile(world),
+          },
+        },
         (p) => p.setDefaultTimeout(600_000),
       );
       try {

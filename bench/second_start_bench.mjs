@@ -34,7 +34,16 @@ const script = join(root, "scripts", "run.sh");
 // The shim links no WebKitGTK: the script's own programs load it too.
 const work = mkdtempSync(join(tmpdir(), "kestrelon-second-start-"));
 const cflags = execFileSync("pkg-config", ["--cflags", "webkit2gtk-4.1"]).toString().trim().split(/\s+/);
-execFileSync("cc", ["-O2", "-shared", "-fPIC", "-o", join(work, "shim.so"), join(here, "first_answer_shim.c"), "-ldl", ...cflags]);
+execFileSync("cc", [
+  "-O2",
+  "-shared",
+  "-fPIC",
+  "-o",
+  join(work, "shim.so"),
+  join(here, "first_answer_shim.c"),
+  "-ldl",
+  ...cflags,
+]);
 
 const tick = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 /** User and system time of a process, with that of its children it has waited for (the script's checks). */
@@ -82,7 +91,10 @@ async function once(command, args) {
 }
 
 // Brings the build up to date (not counted).
-const first = spawnSync(script, ["--version"], { env: { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" }, encoding: "utf8" });
+const first = spawnSync(script, ["--version"], {
+  env: { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" },
+  encoding: "utf8",
+});
 if (!existsSync(program)) {
   console.error(`no program at ${program} after ${script}: ${first.stderr}`);
   process.exit(2);
@@ -104,13 +116,20 @@ const median = (list) => {
 };
 const span = (list) => `${Math.min(...list).toFixed(2)}–${Math.max(...list).toFixed(2)}`;
 const ms = (v) => `${v.toFixed(0)} ms`;
-console.log(`second start: scripts/run.sh with nothing changed against ${program} started directly, ${pairs} pairs in turns`);
+console.log(
+  `second start: scripts/run.sh with nothing changed against ${program} started directly, ${pairs} pairs in turns`,
+);
 console.log("pair  load (before, after)  script wall / processor  direct wall / processor  ratio wall  processor");
 for (let i = 0; i < pairs; i++) {
   const s = runs.script[i];
   const d = runs.direct[i];
   console.log(
-    `${String(i + 1).padStart(4)}  ${loads[i].map((l) => l.toFixed(1)).join(", ").padEnd(20)}  ${`${ms(s.wall)} / ${ms(s.cpu)}`.padEnd(23)}  ${`${ms(d.wall)} / ${ms(d.cpu)}`.padEnd(23)}  ${(s.wall / d.wall).toFixed(2).padStart(10)}  ${(s.cpu / d.cpu).toFixed(2).padStart(9)}`,
+    `${String(i + 1).padStart(4)}  ${loads[i]
+      .map((l) => l.toFixed(1))
+      .join(", ")
+      .padEnd(
+        20,
+      )}  ${`${ms(s.wall)} / ${ms(s.cpu)}`.padEnd(23)}  ${`${ms(d.wall)} / ${ms(d.cpu)}`.padEnd(23)}  ${(s.wall / d.wall).toFixed(2).padStart(10)}  ${(s.cpu / d.cpu).toFixed(2).padStart(9)}`,
   );
 }
 const wallRatios = runs.script.map((s, i) => s.wall / runs.direct[i].wall);
@@ -127,4 +146,6 @@ console.log(`load average over the pairs: ${span(loads.flat())}`);
 // What the script printed beyond the program's own lines: nothing, when nothing is built.
 const own = new Set(runs.direct.flatMap((r) => r.printed.split("\n")));
 const extra = runs.script.flatMap((r) => r.printed.split("\n")).filter((l) => l.trim() && !own.has(l));
-console.log(extra.length ? `the script printed: ${JSON.stringify(extra.slice(0, 5))}` : "the script printed nothing of its own");
+console.log(
+  extra.length ? `the script printed: ${JSON.stringify(extra.slice(0, 5))}` : "the script printed nothing of its own",
+);

@@ -23,8 +23,23 @@ const every = Number(process.env.BENCH_EVERY ?? 10);
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const kinds = Number(process.env.BENCH_VOCABULARY ?? 12);
 
-const base = ["rei", "dragão", "caravana", "norte", "viajante", "montanha", "rio", "aldeia", "lobo", "neve", "espada", "pastor"];
-const vocabulary = Array.from({ length: kinds }, (_, i) => (i < base.length ? base[i] : `${base[i % base.length]}${i}`));
+const base = [
+  "rei",
+  "dragão",
+  "caravana",
+  "norte",
+  "viajante",
+  "montanha",
+  "rio",
+  "aldeia",
+  "lobo",
+  "neve",
+  "espada",
+  "pastor",
+];
+const vocabulary = Array.from({ length: kinds }, (_, i) =>
+  i < base.length ? base[i] : `${base[i % base.length]}${i}`,
+);
 const older = [];
 const newer = [];
 let seed = 7;
@@ -48,7 +63,9 @@ try {
   for (let run = 1; run <= runs; run++) {
     for (const where of ["worker", "page"]) {
       const r = await page.evaluate(([a, b, where]) => window.diffs.timed(a, b, where), [olderText, newerText, where]);
-      console.log(`run ${run} ${where.padEnd(6)} diff ${(r.ms / 1000).toFixed(2)} s, longest frame gap ${r.gap.toFixed(0)} ms (${r.segments} segments)`);
+      console.log(
+        `run ${run} ${where.padEnd(6)} diff ${(r.ms / 1000).toFixed(2)} s, longest frame gap ${r.gap.toFixed(0)} ms (${r.segments} segments)`,
+      );
     }
   }
 } finally {

@@ -43,7 +43,8 @@ const work = mkdtempSync(join(tmpdir(), "kestrelon-wiki-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, work);
 
-const mentionsIn = (node) => (node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0));
+const mentionsIn = (node) =>
+  node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0);
 
 for (const { entries, world } of await benchWorlds(root, work, sizes)) {
   console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
@@ -53,7 +54,9 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
   const app = await startApp(dirs, { args: [file] });
   const pid = app.pid();
   const run = async (body) => {
-    await app.exec(`window.__chapterBench = undefined; (function () { ${body} }).call(null, (v) => { window.__chapterBench = v; }); return null`);
+    await app.exec(
+      `window.__chapterBench = undefined; (function () { ${body} }).call(null, (v) => { window.__chapterBench = v; }); return null`,
+    );
     return app.waitFor("return window.__chapterBench", 900_000);
   };
   try {
@@ -66,24 +69,40 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
       const mentions = mentionsIn(chapter.content);
       if (from === "entry") {
         const entry = world.entities[(n * 389) % world.entities.length];
-        await app.exec(`[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`);
-        await app.waitFor(`return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`, 120_000);
+        await app.exec(
+          `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`,
+        );
+        await app.waitFor(
+          `return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`,
+          120_000,
+        );
         await sleep(300);
       }
       const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).click();`;
       const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
       const r = await run((tracing ? traceFrames : watchFrames)(act, done));
-      console.log(`  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}`);
+      console.log(
+        `  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}`,
+      );
       if (tracing) console.log(traceLines(r).join("\n"));
       // The caret put in the text (where spelling is checked), then a key typed.
       const focus = await run(nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.focus("start");`));
-      const key = await run(nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.insertContent("a");`));
-      console.log(`          caret into the text to the next frame ${ms(focus).padStart(8)}, a letter typed ${ms(key).padStart(8)}`);
+      const key = await run(
+        nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.insertContent("a");`),
+      );
+      console.log(
+        `          caret into the text to the next frame ${ms(focus).padStart(8)}, a letter typed ${ms(key).padStart(8)}`,
+      );
       await sleep(500);
     }
     const entry = world.entities[Math.floor(world.entities.length / 2)];
-    await app.exec(`[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`);
-    await app.waitFor(`return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`, 120_000);
+    await app.exec(
+      `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`,
+    );
+    await app.waitFor(
+      `return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`,
+      120_000,
+    );
     await sleep(500);
     // A letter as the field takes a typed one: its value set, then its input event.
     const letter = (field) => `const input = document.querySelector(${JSON.stringify(field)});
@@ -97,10 +116,14 @@ for (const { entries, world } of await benchWorlds(root, work, sizes)) {
     const typed = await typeInto(".entity-name-input");
     const shown = await app.exec(`return document.querySelector(".entity-name-input").value`);
     // The floor: a bare field on the same page, outside React.
-    await app.exec(`const input = document.createElement("input"); input.id = "bench-floor"; input.style.cssText = "position:fixed;top:0;left:0;z-index:9999"; document.body.append(input); return null`);
+    await app.exec(
+      `const input = document.createElement("input"); input.id = "bench-floor"; input.style.cssText = "position:fixed;top:0;left:0;z-index:9999"; document.body.append(input); return null`,
+    );
     const floor = await typeInto("#bench-floor");
     const median = quantile(typed, 0.5);
-    console.log(`  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)})`);
+    console.log(
+      `  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)})`,
+    );
   } finally {
     if (pid) {
       closeWindow(pid);

@@ -28,7 +28,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
 
 const runs = Number(process.argv[2] ?? 7);
-const programs = (process.argv.length > 3 ? process.argv.slice(3) : [join(here, "..", "build", "kestrelon")]).map((p) => resolve(p));
+const programs = (process.argv.length > 3 ? process.argv.slice(3) : [join(here, "..", "build", "kestrelon")]).map((p) =>
+  resolve(p),
+);
 for (const program of programs) {
   if (!existsSync(program)) {
     console.error(`no program at ${program}; build the native host first`);
@@ -38,9 +40,28 @@ for (const program of programs) {
 
 // The floor and the shim, built here.
 const work = mkdtempSync(join(tmpdir(), "kestrelon-startup-"));
-const flags = (...pkgs) => execFileSync("pkg-config", ["--cflags", "--libs", ...pkgs]).toString().trim().split(/\s+/);
-execFileSync("cc", ["-O2", "-o", join(work, "minimal_window"), join(here, "minimal_window.c"), ...flags("gtk+-3.0", "webkit2gtk-4.1")]);
-execFileSync("cc", ["-O2", "-shared", "-fPIC", "-o", join(work, "shim.so"), join(here, "first_answer_shim.c"), "-ldl", ...flags("webkit2gtk-4.1")]);
+const flags = (...pkgs) =>
+  execFileSync("pkg-config", ["--cflags", "--libs", ...pkgs])
+    .toString()
+    .trim()
+    .split(/\s+/);
+execFileSync("cc", [
+  "-O2",
+  "-o",
+  join(work, "minimal_window"),
+  join(here, "minimal_window.c"),
+  ...flags("gtk+-3.0", "webkit2gtk-4.1"),
+]);
+execFileSync("cc", [
+  "-O2",
+  "-shared",
+  "-fPIC",
+  "-o",
+  join(work, "shim.so"),
+  join(here, "first_answer_shim.c"),
+  "-ldl",
+  ...flags("webkit2gtk-4.1"),
+]);
 
 const rssKb = (pid) => {
   try {
@@ -52,7 +73,11 @@ const rssKb = (pid) => {
 const descendants = (pid) => {
   let kids = [];
   try {
-    kids = execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").map(Number);
+    kids = execFileSync("pgrep", ["-P", String(pid)])
+      .toString()
+      .trim()
+      .split("\n")
+      .map(Number);
   } catch {}
   return kids.flatMap((k) => [k, ...descendants(k)]);
 };
@@ -103,7 +128,9 @@ const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length 
 const row = (name, list) => {
   const t = median(list.map((r) => r.answered));
   const m = median(list.map((r) => r.memory));
-  console.log(`${name.padEnd(26)} exec to first answered call median ${t.toFixed(0)} ms (${Math.min(...list.map((r) => r.answered)).toFixed(0)}–${Math.max(...list.map((r) => r.answered)).toFixed(0)}), resident memory of ${list[0].processes} processes ${m.toFixed(0)} MB`);
+  console.log(
+    `${name.padEnd(26)} exec to first answered call median ${t.toFixed(0)} ms (${Math.min(...list.map((r) => r.answered)).toFixed(0)}–${Math.max(...list.map((r) => r.answered)).toFixed(0)}), resident memory of ${list[0].processes} processes ${m.toFixed(0)} MB`,
+  );
   return { t, m };
 };
 const names = programs.map((p) => (programs.length > 1 ? `Kestrelon ${p}` : "Kestrelon"));
@@ -124,4 +151,6 @@ console.log("steps, ms after the one before (medians):");
 for (const [n, list] of results.programs.entries()) console.log(`  ${names[n]}: ${split(list)}`);
 console.log(`  minimal WebKitGTK window: ${split(results.floor)}`);
 for (const [n, k] of measured.entries())
-  console.log(`ratio to the floor${programs.length > 1 ? ` (${names[n]})` : ""}: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`);
+  console.log(
+    `ratio to the floor${programs.length > 1 ? ` (${names[n]})` : ""}: time ${(k.t / f.t).toFixed(2)}x (goal 1.1x), memory ${(k.m / f.m).toFixed(2)}x (goal 1.2x)`,
+  );

@@ -31,7 +31,13 @@ function time(label: string, target: number | null, fn: () => unknown, note = ""
   report(label, target, samples, note);
 }
 
-async function timeAsync(label: string, target: number | null, before: () => void, fn: () => Promise<unknown>, note = "") {
+async function timeAsync(
+  label: string,
+  target: number | null,
+  before: () => void,
+  fn: () => Promise<unknown>,
+  note = "",
+) {
   const samples: number[] = [];
   for (let i = 0; i < runs; i++) {
     before();
@@ -45,8 +51,11 @@ async function timeAsync(label: string, target: number | null, before: () => voi
 function report(label: string, target: number | null, samples: number[], note: string) {
   const sorted = [...samples].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
-  const verdict = target === null ? "" : median < target ? `  (target < ${target} ms: met)` : `  (target < ${target} ms: MISSED)`;
-  console.log(`${label.padEnd(38)} median ${median.toFixed(1).padStart(7)} ms   min ${sorted[0].toFixed(1).padStart(7)} ms${verdict}${note ? `   ${note}` : ""}`);
+  const verdict =
+    target === null ? "" : median < target ? `  (target < ${target} ms: met)` : `  (target < ${target} ms: MISSED)`;
+  console.log(
+    `${label.padEnd(38)} median ${median.toFixed(1).padStart(7)} ms   min ${sorted[0].toFixed(1).padStart(7)} ms${verdict}${note ? `   ${note}` : ""}`,
+  );
 }
 
 async function main() {
@@ -105,12 +114,21 @@ async function main() {
     lap("serialise+write");
   }
   const median = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)].toFixed(1);
-  console.log(`  of which (medians): ${Object.entries(phases).map(([k, v]) => `${k} ${median(v)} ms`).join(", ")}`);
+  console.log(
+    `  of which (medians): ${Object.entries(phases)
+      .map(([k, v]) => `${k} ${median(v)} ms`)
+      .join(", ")}`,
+  );
   const saved = kestrelStore.getState().kestrel!;
   if (saved.versionSnapshots?.length !== 20) throw new Error("snapshots not kept to 20");
   console.log(`  file on disk: ${((await stat(path)).size / 2 ** 20).toFixed(1)} MiB`);
 
-  await timeAsync("open (read, parse, validate, take)", 200, () => {}, () => openWorldFile(path));
+  await timeAsync(
+    "open (read, parse, validate, take)",
+    200,
+    () => {},
+    () => openWorldFile(path),
+  );
 
   const opened = kestrelStore.getState().kestrel!;
   time("mention index rebuild", 30, () => buildMentionIndex(opened));

@@ -1,14 +1,7 @@
 // Builds a large world for the benchmark: 300,000 words in 60 chapters,
 // 1,000 entries, 5,000 mentions and 20 version snapshots. Deterministic.
 
-import {
-  addVersionSnapshot,
-  createWorld,
-  type Chapter,
-  type DocNode,
-  type Entity,
-  type World,
-} from "../web/src/store";
+import { addVersionSnapshot, createWorld, type Chapter, type DocNode, type Entity, type World } from "../web/src/store";
 
 export interface WorldSize {
   chapters: number;
@@ -18,7 +11,13 @@ export interface WorldSize {
   snapshots: number;
 }
 
-export const largeWorld: WorldSize = { chapters: 60, wordsPerChapter: 5000, entities: 1000, mentions: 5000, snapshots: 20 };
+export const largeWorld: WorldSize = {
+  chapters: 60,
+  wordsPerChapter: 5000,
+  entities: 1000,
+  mentions: 5000,
+  snapshots: 20,
+};
 
 const vocabulary = (
   "o vento soprava sobre as colinas de pedra enquanto a caravana seguia para o norte " +
@@ -50,7 +49,10 @@ export function generateWorld(size: WorldSize = largeWorld, seed = 7): World {
     customFields: [{ label: "Idade", value: String(20 + (i % 50)) }],
     relations: [],
     ...(i % 4 === 0 && {
-      content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: `Descrição da entrada ${i}.` }] }] },
+      content: {
+        type: "doc",
+        content: [{ type: "paragraph", content: [{ type: "text", text: `Descrição da entrada ${i}.` }] }],
+      },
     }),
     createdAt: t,
     updatedAt: t,
@@ -59,10 +61,12 @@ export function generateWorld(size: WorldSize = largeWorld, seed = 7): World {
   const chapters: Chapter[] = Array.from({ length: size.chapters }, (_, c) => {
     // A mention stands for two words (every entry's name has two), so the
     // chapter keeps exactly wordsPerChapter words.
-    const mentions = Math.floor(((c + 1) * size.mentions) / size.chapters) - Math.floor((c * size.mentions) / size.chapters);
+    const mentions =
+      Math.floor(((c + 1) * size.mentions) / size.chapters) - Math.floor((c * size.mentions) / size.chapters);
     const slots = new Set<number>();
     while (slots.size < mentions) {
-      const at = Math.floor(rand() * paragraphsPerChapter) * wordsPerParagraph + Math.floor(rand() * (wordsPerParagraph - 1));
+      const at =
+        Math.floor(rand() * paragraphsPerChapter) * wordsPerParagraph + Math.floor(rand() * (wordsPerParagraph - 1));
       if (!slots.has(at - 1) && !slots.has(at) && !slots.has(at + 1)) slots.add(at);
     }
     const paragraphs: DocNode[] = [];
@@ -73,7 +77,10 @@ export function generateWorld(size: WorldSize = largeWorld, seed = 7): World {
         if (slots.has(p * wordsPerParagraph + w)) {
           if (run.length) content.push({ type: "text", text: run.join(" ") + " " });
           run = [];
-          content.push({ type: "entityMention", attrs: { entityId: entities[Math.floor(rand() * entities.length)].id, label: null } });
+          content.push({
+            type: "entityMention",
+            attrs: { entityId: entities[Math.floor(rand() * entities.length)].id, label: null },
+          });
           content.push({ type: "text", text: " " });
           w++;
         } else {

@@ -8,4 +8,15 @@ import * as store from "../web/src/store";
 import { encodeWorldOffThread, setWorldEncoderUrl } from "../web/src/store/file/worldEncoder";
 import { editOneParagraph, generateWorld } from "./world_generate";
 
-(globalThis as unknown as Record<string, unknown>).__worldBench = { ...store, getHost, bodyParts, bodyRequest, createNativeHost, fetchRoad, generateWorld, editOneParagraph, encodeWorldOffThread, setWorldEncoderUrl };
+(globalThis as unknown as Record<string, unknown>).__worldBench = {
+  ...store,
+  getHost,
+  bodyParts,
+  bodyRequest,
+  createNativeHost,
+  fetchRoad,
+  generateWorld,
+  editOneParagraph,
+  encodeWorldOffThread,
+  setWorldEncoderUrl,
+};

@@ -42,7 +42,10 @@ const sizes = (process.env.WORLD_SIZES ?? "300000,1000000").split(",").map(Numbe
 const pairs = Number(process.env.BENCH_PAIRS ?? 5);
 const work = mkdtempSync(join(tmpdir(), "kestrelon-open-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
-const { makeHome, startApp, closeWindow, waitGone, envFor, worldFile, waitWindow, keys, type } = await programCopy(root, work);
+const { makeHome, startApp, closeWindow, waitGone, envFor, worldFile, waitWindow, keys, type } = await programCopy(
+  root,
+  work,
+);
 const firstSaveAfterMs = Number(process.env.BENCH_FIRST_SAVE_AFTER_MS ?? 3000);
 const { rows } = await worldFiles(root, work, sizes);
 
@@ -176,8 +179,17 @@ function startPerf(pids) {
   if (!perfDir) return null;
   const web = pids.find((p) => readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces"));
   const out = join(perfDir, `open-${++perfRun}.data`);
-  const child = spawn("perf", ["record", "-q", "-k", "1", "-g", "-F", "2000", "-p", String(web), "-o", out], { stdio: "ignore" });
-  return { out, stop: () => new Promise((done) => { child.once("exit", done); child.kill("SIGINT"); }) };
+  const child = spawn("perf", ["record", "-q", "-k", "1", "-g", "-F", "2000", "-p", String(web), "-o", out], {
+    stdio: "ignore",
+  });
+  return {
+    out,
+    stop: () =>
+      new Promise((done) => {
+        child.once("exit", done);
+        child.kill("SIGINT");
+      }),
+  };
 }
 const rest = join(dirs.home, "Pouso.kestrel");
 writeFileSync(rest, worldFile("Pouso"));
@@ -202,12 +214,15 @@ try {
     const file = join(dirs.home, `Mundo-${row.words}.kestrel`);
     writeFileSync(file, readFileSync(row.file));
     const list = [];
-    console.log(`${row.words.toLocaleString("en-US")} words, ${(row.bytes / 2 ** 20).toFixed(1)} MiB, ${world.entities.length} entries:`);
+    console.log(
+      `${row.words.toLocaleString("en-US")} words, ${(row.bytes / 2 ** 20).toFixed(1)} MiB, ${world.entities.length} entries:`,
+    );
     for (let i = 0; i < pairs; i++) {
       const loadBefore = load();
       const seen = app.execAsync(watch, target);
       await app.drawn();
-      const pids = processTree(pid), before = cpuMs(pids);
+      const pids = processTree(pid),
+        before = cpuMs(pids);
       const perf = startPerf(pids);
       if (perf) await new Promise((r) => setTimeout(r, 300));
       const t0 = now();
@@ -217,9 +232,31 @@ try {
       if (perf) await perf.stop();
       const after = [...new Set([...pids, ...processTree(pid)])];
       const cpu = cpuMs(after) - before + second.cpu;
-      if (process.env.BENCH_DEBUG) console.log(after.map((p) => `${p}:${readFileSync(`/proc/${p}/comm`, "utf8").trim()}:${cpuMs([p]).toFixed(0)}`).join(" "), second.cpu);
-      const p = { ms: page.shown - t0, cpu, handed: page.open - t0, read: page.read - page.open, listed: page.listed - page.read, answered: page.shown - page.listed, gap: page.gap, gapAll: page.gapAll };
-      if (process.env.BENCH_DEBUG) console.log(JSON.stringify(page.marks), "frames", page.after.join(" "), "listed", Math.round(page.listed - page.open), "shown", Math.round(page.shown - page.open));
+      if (process.env.BENCH_DEBUG)
+        console.log(
+          after.map((p) => `${p}:${readFileSync(`/proc/${p}/comm`, "utf8").trim()}:${cpuMs([p]).toFixed(0)}`).join(" "),
+          second.cpu,
+        );
+      const p = {
+        ms: page.shown - t0,
+        cpu,
+        handed: page.open - t0,
+        read: page.read - page.open,
+        listed: page.listed - page.read,
+        answered: page.shown - page.listed,
+        gap: page.gap,
+        gapAll: page.gapAll,
+      };
+      if (process.env.BENCH_DEBUG)
+        console.log(
+          JSON.stringify(page.marks),
+          "frames",
+          page.after.join(" "),
+          "listed",
+          Math.round(page.listed - page.open),
+          "shown",
+          Math.round(page.shown - page.open),
+        );
       const f = await floor(file);
       const r = { p, f, ratio: p.ms / f.ms, cpuRatio: p.cpu / f.cpu, load: (loadBefore + load()) / 2 };
       list.push(r);
@@ -232,10 +269,31 @@ try {
     }
     const ms = (v) => v.toFixed(0);
     console.log(
-      `  ${row.words} words, ${pairs} pairs: open/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(list.map((r) => r.cpuRatio), (v) => v.toFixed(1))}x; ` +
-        `open ${spread(list.map((r) => r.p.ms), ms)} ms against ${spread(list.map((r) => r.f.ms), ms)} ms; ` +
-        `processor ${spread(list.map((r) => r.p.cpu), ms)} against ${spread(list.map((r) => r.f.cpu), ms)} ms; ` +
-        `longest frame gap after the read ${spread(list.map((r) => r.p.gap), ms)} ms (goal 200), of the whole open ${spread(list.map((r) => r.p.gapAll), ms)} ms; load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
+      `  ${row.words} words, ${pairs} pairs: open/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
+        list.map((r) => r.cpuRatio),
+        (v) => v.toFixed(1),
+      )}x; ` +
+        `open ${spread(
+          list.map((r) => r.p.ms),
+          ms,
+        )} ms against ${spread(
+          list.map((r) => r.f.ms),
+          ms,
+        )} ms; ` +
+        `processor ${spread(
+          list.map((r) => r.p.cpu),
+          ms,
+        )} against ${spread(
+          list.map((r) => r.f.cpu),
+          ms,
+        )} ms; ` +
+        `longest frame gap after the read ${spread(
+          list.map((r) => r.p.gap),
+          ms,
+        )} ms (goal 200), of the whole open ${spread(
+          list.map((r) => r.p.gapAll),
+          ms,
+        )} ms; load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
     );
     results.push(list);
 
@@ -261,7 +319,8 @@ try {
       for (const kind of ["first", "later"]) {
         const loadBefore = load();
         await edit();
-        const pids = processTree(pid), before = cpuMs(pids);
+        const pids = processTree(pid),
+          before = cpuMs(pids);
         const done = app.execAsync(saveWatch);
         await app.drawn();
         keys(win, "ctrl+s");
@@ -281,8 +340,20 @@ try {
     for (const [kind, list] of Object.entries(saves)) {
       const ms = (v) => v.toFixed(0);
       console.log(
-        `  ${row.words} words, ${pairs} pairs, ${kind === "first" ? "the first save after an open" : "a later save"}: save/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(list.map((r) => r.cpuRatio), (v) => v.toFixed(1))}x; ` +
-          `save ${spread(list.map((r) => r.p.ms), ms)} ms against ${spread(list.map((r) => r.f.ms), ms)} ms; longest frame gap ${spread(list.map((r) => r.p.gap), ms)} ms; ` +
+        `  ${row.words} words, ${pairs} pairs, ${kind === "first" ? "the first save after an open" : "a later save"}: save/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
+          list.map((r) => r.cpuRatio),
+          (v) => v.toFixed(1),
+        )}x; ` +
+          `save ${spread(
+            list.map((r) => r.p.ms),
+            ms,
+          )} ms against ${spread(
+            list.map((r) => r.f.ms),
+            ms,
+          )} ms; longest frame gap ${spread(
+            list.map((r) => r.p.gap),
+            ms,
+          )} ms; ` +
           `load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
       );
     }

@@ -28,7 +28,16 @@ export async function worldFiles(root, work, sizes) {
   });
   const worlds = join(work, "worlds");
   mkdirSync(worlds, { recursive: true });
-  const made = spawnSync(process.execPath, [join(work, "files", "world_files.mjs"), worlds, ...sizes.map(String)], { encoding: "utf8", maxBuffer: 1 << 24 });
+  const made = spawnSync(process.execPath, [join(work, "files", "world_files.mjs"), worlds, ...sizes.map(String)], {
+    encoding: "utf8",
+    maxBuffer: 1 << 24,
+  });
   if (made.status !== 0) throw new Error(made.stderr);
-  return { worlds, rows: made.stdout.trim().split("\n").map((l) => JSON.parse(l)) };
+  return {
+    worlds,
+    rows: made.stdout
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l)),
+  };
 }

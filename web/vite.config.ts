@@ -20,7 +20,11 @@ function fetchInterfaceAtOnce(): Plugin {
         if (!root) throw new Error("the interface's module is missing from the build");
         const entry = chunks.find((c) => c.isEntry)?.fileName;
         const scripts = [root.fileName, ...root.imports.filter((f) => f !== entry)];
-        return scripts.map((f): HtmlTagDescriptor => ({ tag: "link", attrs: { rel: "modulepreload", crossorigin: true, href: `./${f}` }, injectTo: "head" }));
+        return scripts.map((f): HtmlTagDescriptor => ({
+          tag: "link",
+          attrs: { rel: "modulepreload", crossorigin: true, href: `./${f}` },
+          injectTo: "head",
+        }));
       },
     },
   };

@@ -53,9 +53,11 @@ const specifiers = (text: string) =>
 
 /** The imports that stay in the built code: not `import type` nor `export type`. */
 const runtimeSpecifiers = (text: string) =>
-  [...text.matchAll(/(?:^|\n)\s*(?:import|export)\s+(?!type\b)[^"';]*?\bfrom\s+["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']|(?:^|\n)\s*import\s+["']([^"']+)["']/g)].map(
-    (m) => m[1] ?? m[2] ?? m[3],
-  );
+  [
+    ...text.matchAll(
+      /(?:^|\n)\s*(?:import|export)\s+(?!type\b)[^"';]*?\bfrom\s+["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']|(?:^|\n)\s*import\s+["']([^"']+)["']/g,
+    ),
+  ].map((m) => m[1] ?? m[2] ?? m[3]);
 
 /** What each worker script brings into its worker, through any chain of imports, that is React or a component. */
 function workerViolations(files: ReadonlyMap<string, string>): string[] {
@@ -106,7 +108,8 @@ export function layerViolations(files: ReadonlyMap<string, string>): string[] {
         continue;
       }
       const target = path.posix.normalize(path.posix.join(path.posix.dirname(file), spec));
-      if (pure && (target.endsWith(".tsx") || files.has(`${target}.tsx`))) found.push(`${file} -> ${spec}: ${pure} may not import a component`);
+      if (pure && (target.endsWith(".tsx") || files.has(`${target}.tsx`)))
+        found.push(`${file} -> ${spec}: ${pure} may not import a component`);
       if (target.startsWith("../")) {
         const name = path.posix.basename(target);
         if (!(outside[from] ?? []).includes(name)) found.push(`${file} -> ${spec}: outside the page`);
@@ -131,7 +134,8 @@ function readSources(dir: string, base = dir, out = new Map<string, string>()): 
   for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
     const full = path.join(dir, entry.name);
     if (entry.isDirectory()) readSources(full, base, out);
-    else if (/\.tsx?$/.test(entry.name)) out.set(path.relative(base, full).split(path.sep).join("/"), fs.readFileSync(full, "utf8"));
+    else if (/\.tsx?$/.test(entry.name))
+      out.set(path.relative(base, full).split(path.sep).join("/"), fs.readFileSync(full, "utf8"));
   }
   return out;
 }
@@ -164,19 +168,55 @@ describe("the page's layers", () => {
 
   it.each([
     ["store/x.ts", 'import { App } from "../shell/App";', ["store/x.ts -> ../shell/App: store may not import shell"]],
-    ["insights/x.tsx", 'import { EntityPage } from "../editor/surfaces";', ["insights/x.tsx -> ../editor/surfaces: insights may not import editor"]],
-    ["editor/x.ts", 'const m = await import("../shell/pages");', ["editor/x.ts -> ../shell/pages: editor may not import shell"]],
-    ["shell/x.ts", 'import { createFakeHost } from "../host/fake";', ["shell/x.ts -> ../host/fake: test support in the product"]],
-    ["share/x.ts", 'import { freshPage } from "../store/testing";', ["share/x.ts -> ../store/testing: test support in the product"]],
+    [
+      "insights/x.tsx",
+      'import { EntityPage } from "../editor/surfaces";',
+      ["insights/x.tsx -> ../editor/surfaces: insights may not import editor"],
+    ],
+    [
+      "editor/x.ts",
+      'const m = await import("../shell/pages");',
+      ["editor/x.ts -> ../shell/pages: editor may not import shell"],
+    ],
+    [
+      "shell/x.ts",
+      'import { createFakeHost } from "../host/fake";',
+      ["shell/x.ts -> ../host/fake: test support in the product"],
+    ],
+    [
+      "share/x.ts",
+      'import { freshPage } from "../store/testing";',
+      ["share/x.ts -> ../store/testing: test support in the product"],
+    ],
     ["publish/x.ts", "window.__KESTRELON__?.invoke('build_pdf', {});", ["publish/x.ts: touches the bridge"]],
     ["ui/x.ts", 'import { version } from "../../package.json";', ["ui/x.ts -> ../../package.json: outside the page"]],
-    ["workers/x.ts", 'import { asError } from "../ui/bestEffort";', ["workers/x.ts -> ../ui/bestEffort: workers may not import ui"]],
-    ["store/x.test.ts", 'import { createFakeHost } from "../host/fake";\nimport { pressKey } from "../testing/dom";', []],
+    [
+      "workers/x.ts",
+      'import { asError } from "../ui/bestEffort";',
+      ["workers/x.ts -> ../ui/bestEffort: workers may not import ui"],
+    ],
+    [
+      "store/x.test.ts",
+      'import { createFakeHost } from "../host/fake";\nimport { pressKey } from "../testing/dom";',
+      [],
+    ],
     ["store/x.test.ts", 'vi.stubGlobal("KestrelonDocuments", {});\nimport { kestrelStore } from "./kestrelStore";', []],
     ["shell/x.ts", 'import { kestrelStore } from "../store";\nimport "../styles/index.css";', []],
-    ["store/file/x.ts", 'import { useState } from "react";', ["store/file/x.ts -> react: store/file may not import React"]],
-    ["insights/map/layout/x.tsx", 'import { graphOf } from "../graph/graph";', ["insights/map/layout/x.tsx: a component in insights/map/layout"]],
-    ["insights/map/graph/x.ts", 'import { MapLayers } from "../MapLayers.tsx";', ["insights/map/graph/x.ts -> ../MapLayers.tsx: insights/map/graph may not import a component"]],
+    [
+      "store/file/x.ts",
+      'import { useState } from "react";',
+      ["store/file/x.ts -> react: store/file may not import React"],
+    ],
+    [
+      "insights/map/layout/x.tsx",
+      'import { graphOf } from "../graph/graph";',
+      ["insights/map/layout/x.tsx: a component in insights/map/layout"],
+    ],
+    [
+      "insights/map/graph/x.ts",
+      'import { MapLayers } from "../MapLayers.tsx";',
+      ["insights/map/graph/x.ts -> ../MapLayers.tsx: insights/map/graph may not import a component"],
+    ],
     ["insights/map/x.tsx", 'import { useState } from "react";\nimport { graphOf } from "./graph/graph";', []],
   ])("finds what %s breaks in: %s", (file, text, expected) => {
     expect(layerViolations(new Map([[file, text]]))).toEqual(expected);

@@ -280,8 +280,7 @@ void on_window_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFram
   if (!is_own_page(webkit_frame_get_uri(frame))) return;
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(send_call), page, nullptr,
-                                                   G_TYPE_NONE);
+  JSCValue* send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE);
   JSCValue* side = jsc_context_evaluate(context, kPageSide, -1);
   JSCValue* name = jsc_value_new_string(context, kPayloadFunction);
   JSCValue* settle = side && jsc_value_is_function(side)
@@ -306,6 +305,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   // than the limit would end the page's process with SIGXFSZ: ignored, the
   // write fails with EFBIG instead, and the call that needed it is refused.
   std::signal(SIGXFSZ, SIG_IGN);
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_cleared),
-                   nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_cleared), nullptr);
 }

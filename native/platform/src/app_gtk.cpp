@@ -84,8 +84,8 @@ class ReplyResponder : public Responder {
 template <class Container>
 GBytes* bytes_taking(Container&& data) {
   auto* held = new std::decay_t<Container>(std::forward<Container>(data));
-  return g_bytes_new_with_free_func(held->data(), held->size(),
-                                    [](gpointer p) { delete static_cast<std::decay_t<Container>*>(p); }, held);
+  return g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer p) { delete static_cast<std::decay_t<Container>*>(p); }, held);
 }
 
 // Finishes a request of the page's scheme with this status, type and body.
@@ -119,8 +119,12 @@ class RequestResponder : public Responder {
   ~RequestResponder() override {
     if (request_) reject("the call was dropped by the host");
   }
-  void resolve_json(std::string json_text) override { send(200, "application/json", bytes_taking(std::move(json_text))); }
-  void resolve_text(std::string text) override { send(200, "text/plain; charset=utf-8", bytes_taking(std::move(text))); }
+  void resolve_json(std::string json_text) override {
+    send(200, "application/json", bytes_taking(std::move(json_text)));
+  }
+  void resolve_text(std::string text) override {
+    send(200, "text/plain; charset=utf-8", bytes_taking(std::move(text)));
+  }
   void resolve_bytes(std::vector<std::uint8_t> bytes) override {
     send(200, "application/octet-stream", bytes_taking(std::move(bytes)));
   }
@@ -144,8 +148,7 @@ class RequestResponder : public Responder {
 // parameter.
 class PayloadResponder : public Responder {
  public:
-  explicit PayloadResponder(WebKitUserMessage* message)
-      : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  explicit PayloadResponder(WebKitUserMessage* message) : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
   ~PayloadResponder() override {
     if (message_) reject("the call was dropped by the host");
   }
@@ -232,7 +235,8 @@ class WindowImpl : public Window {
   void hold_close(bool hold) override { hold_close_ = hold; }
 
   void evaluate(const std::string& script) {
-    if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (view_)
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   WebKitWebView* view() const { return view_; }
   // The address the web view shows, as the dispatcher checks it.
@@ -476,7 +480,7 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
     if (size <= 0 || rgba.size() != static_cast<size_t>(size) * size * 4) return;
     // The pixbuf reads the context's pixels, which live as long as the program.
     icons = g_list_append(icons, gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
-                                                           size * 4, nullptr, nullptr));
+                                                          size * 4, nullptr, nullptr));
   };
   add_icon(ctx.icon_rgba, ctx.icon_size);
   for (const auto& icon : ctx.more_icons) add_icon(icon.rgba, icon.size);
@@ -493,9 +497,8 @@ WindowImpl::WindowImpl(AppImpl& app, const WindowConfig& cfg, WebKitWebContext* 
                    }),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kHandlerName, nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 
@@ -548,7 +551,7 @@ void WindowImpl::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason
   w->page_alive_ = false;
   w->hold_close_ = false;
   w->app_.page_ended(w->cfg_.label);
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                          : "was ended";
   const bool again = w->reloads_left_ > 0 && w->view_;
@@ -863,9 +866,9 @@ Builder& Builder::bodies(std::map<std::string, std::size_t> limits) {
 
 void Builder::run(Context context, RunEventFn on_event, int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  auto* app = new AppImpl(std::move(context), std::move(plugins_), std::move(states_), std::move(setup_),
-                          std::move(handler_), std::move(text_commands_), std::move(bodies_), std::move(on_event),
-                          std::move(args));
+  auto* app =
+      new AppImpl(std::move(context), std::move(plugins_), std::move(states_), std::move(setup_), std::move(handler_),
+                  std::move(text_commands_), std::move(bodies_), std::move(on_event), std::move(args));
   app->run(argc, argv);
 }
 

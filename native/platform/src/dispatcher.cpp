@@ -253,8 +253,7 @@ std::optional<std::string> Dispatcher::body_refusal(std::string_view target, std
   return *command + " takes a body of at most " + std::to_string(limit) + " bytes";
 }
 
-void Dispatcher::on_request(std::string_view target, std::string body, const Caller& caller,
-                            ResponderPtr responder) {
+void Dispatcher::on_request(std::string_view target, std::string body, const Caller& caller, ResponderPtr responder) {
   if (auto refused = body_refusal(target, body.size(), caller)) return responder->reject(std::move(*refused));
   if (auto command = text_command(target, body)) {
     Invoke call = invoke_of(Message{std::move(*command)}, std::move(responder));

@@ -126,7 +126,8 @@ enum class Way { Unnamed, Named };
 
 // One attempt at the whole write. Gives -1 when the unnamed way cannot be
 // finished here (the file system or the system lacks a step of it).
-int write_once(const fs::path& folder, const fs::path& target, const struct stat* old, std::string_view bytes, Way way) {
+int write_once(const fs::path& folder, const fs::path& target, const struct stat* old, std::string_view bytes,
+               Way way) {
   Temporary temp;
   if (way == Way::Unnamed) {
     temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -187,7 +188,8 @@ void sweep(const fs::path& folder, std::string_view target) {
   for (const auto& name : candidates) {
     int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held {}, now {};
+    struct stat held {
+    }, now{};
     // Only a regular file of ours that no write holds any more.
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -62,7 +62,8 @@ std::string describe(const json& v) {
 
 const json* find_arg(const Invoke& call, const std::string& op, const std::string& key) {
   if (call.bytes_payload)
-    invalid_arg(op, key, "command " + op + " expected a value for key " + key + " but the IPC call used a bytes payload");
+    invalid_arg(op, key,
+                "command " + op + " expected a value for key " + key + " but the IPC call used a bytes payload");
   if (!call.args.is_object()) return nullptr;
   auto it = call.args.find(key);
   return it == call.args.end() ? nullptr : &*it;

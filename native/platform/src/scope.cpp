@@ -49,8 +49,8 @@ bool match_text(std::string_view pat, std::string_view s) {
 }
 
 // Components against pattern components; "**" takes zero or more components.
-bool match_components(const std::vector<std::string_view>& pat, size_t pi,
-                      const std::vector<std::string_view>& path, size_t si) {
+bool match_components(const std::vector<std::string_view>& pat, size_t pi, const std::vector<std::string_view>& path,
+                      size_t si) {
   while (pi < pat.size()) {
     if (pat[pi] == "**") {
       while (pi < pat.size() && pat[pi] == "**") ++pi;
@@ -82,8 +82,8 @@ bool covered_by_addition(const std::string& added, const std::string& path) {
 }
 
 // True when some path at or below path[si..] can match pat[pi..].
-bool reaches_components(const std::vector<std::string_view>& pat, size_t pi,
-                        const std::vector<std::string_view>& path, size_t si) {
+bool reaches_components(const std::vector<std::string_view>& pat, size_t pi, const std::vector<std::string_view>& path,
+                        size_t si) {
   for (;; ++pi, ++si) {
     if (si == path.size()) return true;  // what is left of the pattern can name it or something below
     if (pi == pat.size()) return false;
@@ -92,7 +92,8 @@ bool reaches_components(const std::vector<std::string_view>& pat, size_t pi,
   }
 }
 
-std::string join_components(const std::vector<std::string_view>& parts, size_t from = 0, size_t to = std::string::npos) {
+std::string join_components(const std::vector<std::string_view>& parts, size_t from = 0,
+                            size_t to = std::string::npos) {
   std::string out;
   for (size_t i = from; i < parts.size() && i < to; ++i) {
     out += '/';

@@ -12,9 +12,12 @@
 
 TEST(Assets, ContentTypesFollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},          {"/assets/index-a1b2c3d4.js", "text/javascript"},
-      {"/assets/index-a1b2c3d4.css", "text/css"}, {"/icon.svg", "image/svg+xml"},
-      {"/assets/lora-latin-400.woff", "font/woff"}, {"/assets/lora-latin-400.woff2", "font/woff2"},
+      {"/index.html", "text/html"},
+      {"/assets/index-a1b2c3d4.js", "text/javascript"},
+      {"/assets/index-a1b2c3d4.css", "text/css"},
+      {"/icon.svg", "image/svg+xml"},
+      {"/assets/lora-latin-400.woff", "font/woff"},
+      {"/assets/lora-latin-400.woff2", "font/woff2"},
   };
   for (auto& [path, type] : cases) EXPECT_EQ(kshell::content_type_for(path), type) << path;
 }
@@ -53,7 +56,8 @@ TEST(Assets, ThePageSchemeServesTheTableAndNothingElse) {
     const char* policy;
   } cases[] = {
       // Only the HTML carries the policy, with its scripts' hashes.
-      {&files, "/index.html", 200, "text/html", "<!doctype html>", "default-src 'self'; script-src 'self' 'sha256-abc='"},
+      {&files, "/index.html", 200, "text/html", "<!doctype html>",
+       "default-src 'self'; script-src 'self' 'sha256-abc='"},
       {&files, "/assets/app.js", 200, "text/javascript", "run()", ""},
       // A plain text found is found, though "not found" has its type too.
       {&files, "/notes.txt", 200, "text/plain", "plain", ""},

@@ -14,7 +14,9 @@ std::vector<int> items_of(WebKitContextMenu* menu) {
   std::vector<int> out;
   for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-    out.push_back(webkit_context_menu_item_is_separator(item) ? int{'|'} : static_cast<int>(webkit_context_menu_item_get_stock_action(item)));
+    out.push_back(webkit_context_menu_item_is_separator(item)
+                      ? int{'|'}
+                      : static_cast<int>(webkit_context_menu_item_get_stock_action(item)));
   }
   return out;
 }
@@ -22,9 +24,9 @@ std::vector<int> items_of(WebKitContextMenu* menu) {
 WebKitContextMenu* menu_of(const std::vector<int>& items) {
   WebKitContextMenu* menu = webkit_context_menu_new();
   for (int item : items)
-    webkit_context_menu_append(menu, item == '|' ? webkit_context_menu_item_new_separator()
-                                                 : webkit_context_menu_item_new_from_stock_action(
-                                                       static_cast<WebKitContextMenuAction>(item)));
+    webkit_context_menu_append(
+        menu, item == '|' ? webkit_context_menu_item_new_separator()
+                          : webkit_context_menu_item_new_from_stock_action(static_cast<WebKitContextMenuAction>(item)));
   return menu;
 }
 

@@ -69,8 +69,10 @@ class DialogFixture : public ::testing::Test {
 TEST_F(DialogFixture, OpenAnswersThePickedFileAndAddsItToTheScope) {
   const std::string picked = dir.str("worlds/Saga.kestrel");
   auto a = call(*dialog, app, "open",
-                {{"title", "Abrir"}, {"filters", {{{"name", "Kestrel"}, {"extensions", {"kestrel", "json"}}}}},
-                 {"defaultPath", dir.str("worlds")}, {"directory", false}});
+                {{"title", "Abrir"},
+                 {"filters", {{{"name", "Kestrel"}, {"extensions", {"kestrel", "json"}}}}},
+                 {"defaultPath", dir.str("worlds")},
+                 {"directory", false}});
   EXPECT_FALSE(a->done()) << "answered only when the user has chosen";
   auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
   ASSERT_NE(chooser, nullptr);

@@ -44,20 +44,24 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  DispatcherTest() : app(dir.path()), dispatcher(app, [this](kshell::App&, kshell::Invoke& call) {
-                       commands.push_back(call.command);
-                       if (call.command == "own") {
-                         call.responder->resolve(json{{"bytes", call.bytes_payload}, {"args", call.args}});
-                         return true;
-                       }
-                       if (call.command == "own_fails") throw std::runtime_error("the command failed");
-                       return false;
-                     }, {}, {{"own", kOwnBody}}) {
+  DispatcherTest()
+      : app(dir.path()),
+        dispatcher(app,
+                   [this](kshell::App&, kshell::Invoke& call) {
+                     commands.push_back(call.command);
+                     if (call.command == "own") {
+                       call.responder->resolve(json{{"bytes", call.bytes_payload}, {"args", call.args}});
+                       return true;
+                     }
+                     if (call.command == "own_fails") throw std::runtime_error("the command failed");
+                     return false;
+                   },
+                   {}, {{"own", kOwnBody}}) {
     auto& cap = app.mutable_context().capability;
     cap.window_pattern = "main";
-    cap.granted = {"rec:echo",     "rec:boom",        "ghost:op",       "path:join",
-                   "event:listen", "event:unlisten",  "event:emit",     "window:destroy",
-                   "window:inner_size", "window:get_all_windows", "app:version", "app:nothing"};
+    cap.granted = {"rec:echo",       "rec:boom",   "ghost:op",       "path:join",         "event:listen",
+                   "event:unlisten", "event:emit", "window:destroy", "window:inner_size", "window:get_all_windows",
+                   "app:version",    "app:nothing"};
     auto plugin = std::make_unique<EchoPlugin>();
     echo = plugin.get();
     app.add_plugin(std::move(plugin));
@@ -91,24 +95,56 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceAsTheGateDecides) {
     std::optional<std::string> value;  // JSON text of a fulfilled call
     std::optional<std::string> error;  // text of a rejected one
   } cases[] = {
-      {"granted plugin operation", R"({"cmd":"plugin:rec|echo","args":{"a":[1,"x"]}})", "main", kOwnPage,
-       R"({"a":[1,"x"]})", {}},
+      {"granted plugin operation",
+       R"({"cmd":"plugin:rec|echo","args":{"a":[1,"x"]}})",
+       "main",
+       kOwnPage,
+       R"({"a":[1,"x"]})",
+       {}},
       {"no arguments at all", R"({"cmd":"plugin:rec|echo"})", "main", kOwnPage, "{}", {}},
-      {"operation not granted", R"({"cmd":"plugin:rec|secret","args":{}})", "main", kOwnPage, {},
+      {"operation not granted",
+       R"({"cmd":"plugin:rec|secret","args":{}})",
+       "main",
+       kOwnPage,
+       {},
        "rec.secret not allowed on window \"main\""},
-      {"window not granted", R"({"cmd":"plugin:rec|echo","args":{}})", "other", kOwnPage, {},
+      {"window not granted",
+       R"({"cmd":"plugin:rec|echo","args":{}})",
+       "other",
+       kOwnPage,
+       {},
        "rec.echo not allowed on window \"other\""},
-      {"core operation not granted", R"({"cmd":"plugin:window|set_title","args":{"value":"x"}})", "main", kOwnPage,
-       {}, "window.set_title not allowed on window \"main\""},
-      {"unknown plugin, granted", R"({"cmd":"plugin:ghost|op","args":{}})", "main", kOwnPage, {},
+      {"core operation not granted",
+       R"({"cmd":"plugin:window|set_title","args":{"value":"x"}})",
+       "main",
+       kOwnPage,
+       {},
+       "window.set_title not allowed on window \"main\""},
+      {"unknown plugin, granted",
+       R"({"cmd":"plugin:ghost|op","args":{}})",
+       "main",
+       kOwnPage,
+       {},
        "plugin ghost not found"},
-      {"unknown plugin, not granted: the gate answers first", R"({"cmd":"plugin:nosuch|op"})", "main", kOwnPage, {},
+      {"unknown plugin, not granted: the gate answers first",
+       R"({"cmd":"plugin:nosuch|op"})",
+       "main",
+       kOwnPage,
+       {},
        "nosuch.op not allowed on window \"main\""},
-      {"plugin name without operation", R"({"cmd":"plugin:rec","args":{}})", "main", kOwnPage, {},
+      {"plugin name without operation",
+       R"({"cmd":"plugin:rec","args":{}})",
+       "main",
+       kOwnPage,
+       {},
        "Command plugin:rec not found"},
       {"a failing plugin", R"({"cmd":"plugin:rec|boom"})", "main", kOwnPage, {}, "the plugin failed"},
-      {"the program's command", R"({"cmd":"own","args":{"k":true}})", "main", kOwnPage,
-       R"({"bytes":false,"args":{"k":true}})", {}},
+      {"the program's command",
+       R"({"cmd":"own","args":{"k":true}})",
+       "main",
+       kOwnPage,
+       R"({"bytes":false,"args":{"k":true}})",
+       {}},
       {"a failing command", R"({"cmd":"own_fails"})", "main", kOwnPage, {}, "the command failed"},
       {"unknown command", R"({"cmd":"Own","args":{}})", "main", kOwnPage, {}, "Command Own not found"},
       {"not JSON", "{cmd: own}", "main", kOwnPage, {}, "malformed call"},
@@ -122,26 +158,63 @@ TEST_F(DispatcherTest, EveryCallIsAnsweredOnceAsTheGateDecides) {
       {"our scheme, other host", R"({"cmd":"plugin:rec|echo"})", "main", "kestrelon://other/index.html", {}, foreign},
       {"no page yet", R"({"cmd":"own"})", "main", "", {}, foreign},
       {"foreign page, malformed message", "garbage", "main", "https://example.com/", {}, foreign},
-      {"byte payload to a plugin", R"({"cmd":"plugin:path|join","bytes":true})", "main", kOwnPage, {},
+      {"byte payload to a plugin",
+       R"({"cmd":"plugin:path|join","bytes":true})",
+       "main",
+       kOwnPage,
+       {},
        "invalid args `paths` for command `join`: command join expected a value for key paths but the IPC call used "
        "a bytes payload"},
-      {"byte payload to the program", R"({"cmd":"own","bytes":true,"args":{"ignored":1}})", "main", kOwnPage,
-       R"({"bytes":true,"args":{}})", {}},
-      {"lone surrogates read as U+FFFD", R"({"cmd":"plugin:path|join","args":{"paths":["a\ud83d","\udc00b"]}})",
-       "main", kOwnPage, "\"a\xEF\xBF\xBD/\xEF\xBF\xBD" "b\"", {}},
-      {"a whole pair stays", R"({"cmd":"plugin:rec|echo","args":{"t":"\ud83d\ude00 \\ud83d"}})", "main", kOwnPage,
-       "{\"t\":\"\xF0\x9F\x98\x80 \\\\ud83d\"}", {}},
+      {"byte payload to the program",
+       R"({"cmd":"own","bytes":true,"args":{"ignored":1}})",
+       "main",
+       kOwnPage,
+       R"({"bytes":true,"args":{}})",
+       {}},
+      {"lone surrogates read as U+FFFD",
+       R"({"cmd":"plugin:path|join","args":{"paths":["a\ud83d","\udc00b"]}})",
+       "main",
+       kOwnPage,
+       "\"a\xEF\xBF\xBD/\xEF\xBF\xBD"
+       "b\"",
+       {}},
+      {"a whole pair stays",
+       R"({"cmd":"plugin:rec|echo","args":{"t":"\ud83d\ude00 \\ud83d"}})",
+       "main",
+       kOwnPage,
+       "{\"t\":\"\xF0\x9F\x98\x80 \\\\ud83d\"}",
+       {}},
       {"built-in: the version", R"({"cmd":"plugin:app|version"})", "main", kOwnPage, "\"1.9.0\"", {}},
-      {"built-in: granted, not available", R"({"cmd":"plugin:app|nothing"})", "main", kOwnPage, {},
+      {"built-in: granted, not available",
+       R"({"cmd":"plugin:app|nothing"})",
+       "main",
+       kOwnPage,
+       {},
        "app.nothing is not available"},
-      {"built-in: the windows", R"({"cmd":"plugin:window|get_all_windows"})", "main", kOwnPage,
-       R"(["main","other"])", {}},
-      {"built-in: the caller's size", R"({"cmd":"plugin:window|inner_size"})", "main", kOwnPage,
-       R"({"width":800,"height":600})", {}},
-      {"nested as deep as the shell reads", R"({"cmd":"plugin:rec|echo","args":{"a":)" + nested(510) + "}}", "main",
-       kOwnPage, R"({"a":)" + nested(510) + "}", {}},
-      {"nested deeper: copying or writing it would overflow the stack", R"({"cmd":"plugin:rec|echo","args":{"a":)" +
-       nested(100000) + "}}", "main", kOwnPage, {}, "malformed call"},
+      {"built-in: the windows",
+       R"({"cmd":"plugin:window|get_all_windows"})",
+       "main",
+       kOwnPage,
+       R"(["main","other"])",
+       {}},
+      {"built-in: the caller's size",
+       R"({"cmd":"plugin:window|inner_size"})",
+       "main",
+       kOwnPage,
+       R"({"width":800,"height":600})",
+       {}},
+      {"nested as deep as the shell reads",
+       R"({"cmd":"plugin:rec|echo","args":{"a":)" + nested(510) + "}}",
+       "main",
+       kOwnPage,
+       R"({"a":)" + nested(510) + "}",
+       {}},
+      {"nested deeper: copying or writing it would overflow the stack",
+       R"({"cmd":"plugin:rec|echo","args":{"a":)" + nested(100000) + "}}",
+       "main",
+       kOwnPage,
+       {},
+       "malformed call"},
   };
   for (const auto& c : cases) {
     auto answer = send(c.text, c.window, c.page);
@@ -201,7 +274,8 @@ TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
     std::string page;
     std::string error;
   } cases[] = {
-      {"operation not granted", "plugin:rec|secret", "{}", "main", kOwnPage, "rec.secret not allowed on window \"main\""},
+      {"operation not granted", "plugin:rec|secret", "{}", "main", kOwnPage,
+       "rec.secret not allowed on window \"main\""},
       {"window not granted", "plugin:rec|echo", "{}", "other", kOwnPage, "rec.echo not allowed on window \"other\""},
       {"foreign page", "plugin:rec|echo", "{}", "main", "https://example.com/",
        "calls are accepted only from the program's own page"},
@@ -212,7 +286,8 @@ TEST_F(DispatcherTest, EveryRoadAnswersARefusedCallAlike) {
   };
   for (const auto& c : cases) {
     auto by_message =
-        send(R"({"cmd":)" + json(c.command).dump() + R"(,"args":)" + (c.args.empty() ? "{}" : c.args) + "}", c.window, c.page);
+        send(R"({"cmd":)" + json(c.command).dump() + R"(,"args":)" + (c.args.empty() ? "{}" : c.args) + "}", c.window,
+             c.page);
     auto by_body = std::make_shared<Answer>();
     dispatcher.on_request(c.command, c.args, kshell::Caller{c.window, c.page}, by_body);
     // The payload road's body, read where it lies.
@@ -250,14 +325,16 @@ TEST_F(DispatcherTest, ACallTakesNoBodyLargerThanItCanNeed) {
       {"a command that takes none, with one", "own_fails", 2, kOwnPage, "own_fails takes no body"},
       {"an unknown command takes none", "Own", 2, kOwnPage, "Own takes no body"},
       {"a plugin's operation, at its bound", "plugin:rec|echo", echo_most, kOwnPage, std::nullopt},
-      {"past it", "plugin%3Arec%7Cecho", echo_most + 1, kOwnPage, "plugin:rec|echo takes a body of at most 1048576 bytes"},
+      {"past it", "plugin%3Arec%7Cecho", echo_most + 1, kOwnPage,
+       "plugin:rec|echo takes a body of at most 1048576 bytes"},
       {"a plugin's operation that takes none", "plugin:rec|boom", 2, kOwnPage, "plugin:rec|boom takes no body"},
       {"a built-in operation takes none", "plugin:app|version", 2, kOwnPage, "plugin:app|version takes no body"},
       {"without one it answers", "plugin:app|version", 0, kOwnPage, std::nullopt},
       {"the gate answers first: not granted", "plugin:rec|secret", kOwnBody + 1, kOwnPage,
        "rec.secret not allowed on window \"main\""},
       {"no such plugin", "plugin:ghost|op", 2, kOwnPage, "plugin ghost not found"},
-      {"a foreign page", "own", kOwnBody + 1, "https://example.com/", "calls are accepted only from the program's own page"},
+      {"a foreign page", "own", kOwnBody + 1, "https://example.com/",
+       "calls are accepted only from the program's own page"},
   };
   for (const auto& c : cases) {
     const std::string body = body_of(c.size);
@@ -290,7 +367,8 @@ TEST_F(DispatcherTest, ACallTakesNoBodyLargerThanItCanNeed) {
   EXPECT_EQ(dispatcher.body_limit("own"), kOwnBody);
   EXPECT_EQ(dispatcher.body_limit("own?layout=%5B0%5D"), kOwnBody);
   EXPECT_EQ(dispatcher.body_limit("plugin%3Arec%7Cecho"), echo_most);
-  for (const char* none : {"own_fails", "Own", "plugin:rec|boom", "plugin:app|version", "plugin:ghost|op", "plugin:rec", "", "%zz"})
+  for (const char* none :
+       {"own_fails", "Own", "plugin:rec|boom", "plugin:app|version", "plugin:ghost|op", "plugin:rec", "", "%zz"})
     EXPECT_EQ(dispatcher.body_limit(none), 0u) << none;
 }
 
@@ -342,14 +420,20 @@ TEST_F(DispatcherTest, RequestsCarryTheirTextsAndBytesAsTheyAre) {
       {"plugin:rec|echo", "{\"a\":"},
       {"plugin:rec|echo?other=1", "{}"},
       {"plugin:rec|echo?layout=%7B%7D", "{}"},
-      {"plugin:rec|echo" + layout({3, {"/a", 2}}), "{}"},                        // text length past a field
-      {"plugin:rec|echo" + layout({2, {"/a", 2}}), "{}xy"},                      // no such field
-      {"plugin:rec|echo" + layout({9, {"/a", 2}}), R"({"a":1})" "xyzz"},         // the field is not a null
-      {"plugin:rec|echo" + layout({10, {"/a", 5}}), R"({"a":null})" "xy"},       // bytes cut short
-      {"plugin:rec|echo" + layout({10, {"/a", 1}}), R"({"a":null})" "xy"},       // bytes left over
-      {"plugin:rec|echo" + layout({10, {"a", 2}}), R"({"a":null})" "xy"},        // not a pointer
-      {"plugin:rec|echo" + layout({10, {"/a", -2}}), R"({"a":null})" "xy"},
-      {"plugin:rec|echo" + layout({10, {"", 2}}), R"({"a":null})" "xy"},         // bytes as a whole, and a text
+      {"plugin:rec|echo" + layout({3, {"/a", 2}}), "{}"},    // text length past a field
+      {"plugin:rec|echo" + layout({2, {"/a", 2}}), "{}xy"},  // no such field
+      {"plugin:rec|echo" + layout({9, {"/a", 2}}), R"({"a":1})"
+                                                   "xyzz"},  // the field is not a null
+      {"plugin:rec|echo" + layout({10, {"/a", 5}}), R"({"a":null})"
+                                                    "xy"},  // bytes cut short
+      {"plugin:rec|echo" + layout({10, {"/a", 1}}), R"({"a":null})"
+                                                    "xy"},  // bytes left over
+      {"plugin:rec|echo" + layout({10, {"a", 2}}), R"({"a":null})"
+                                                   "xy"},  // not a pointer
+      {"plugin:rec|echo" + layout({10, {"/a", -2}}), R"({"a":null})"
+                                                     "xy"},
+      {"plugin:rec|echo" + layout({10, {"", 2}}), R"({"a":null})"
+                                                  "xy"},  // bytes as a whole, and a text
       {"plugin:rec|echo" + layout({0, {"", 1}, {"", 1}}), "xy"},
   };
   for (const auto& [target, body] : malformed)
@@ -363,15 +447,14 @@ TEST_F(DispatcherTest, ACommandThatReadsItsTextGetsTheBodyUnreadBehindTheSameGat
     json args;
   };
   std::vector<Got> got;
-  kshell::Dispatcher texts(
-      app,
-      [&](kshell::App&, kshell::Invoke& call) {
-        if (call.command != "own") return false;
-        got.push_back({call.args_text, call.args});
-        call.responder->resolve(nullptr);
-        return true;
-      },
-      {"own"}, {{"own", kOwnBody}});
+  kshell::Dispatcher texts(app,
+                           [&](kshell::App&, kshell::Invoke& call) {
+                             if (call.command != "own") return false;
+                             got.push_back({call.args_text, call.args});
+                             call.responder->resolve(nullptr);
+                             return true;
+                           },
+                           {"own"}, {{"own", kOwnBody}});
   auto request = [&](const std::string& target, const std::string& body, const std::string& page = kOwnPage) {
     auto answer = std::make_shared<Answer>();
     texts.on_request(target, body, kshell::Caller{"main", page}, answer);
@@ -393,8 +476,8 @@ TEST_F(DispatcherTest, ACommandThatReadsItsTextGetsTheBodyUnreadBehindTheSameGat
       {"no body", "own", "", kOwnPage, std::nullopt, "", json::object()},
       {"byte parts: read by the bridge", "own?layout=%5B7%5D", R"({"a":1})", kOwnPage, std::nullopt, "",
        json{{"a", 1}}},
-      {"a foreign page", "own", R"({"a":1})", "https://example.com/", "calls are accepted only from the program's own page",
-       "", json()},
+      {"a foreign page", "own", R"({"a":1})", "https://example.com/",
+       "calls are accepted only from the program's own page", "", json()},
       {"another command", "Own", "", kOwnPage, "Command Own not found", "", json()},
       {"another command with a body", "Own", R"({"a":1})", kOwnPage, "Own takes no body", "", json()},
   };
@@ -462,11 +545,11 @@ TEST(LoneSurrogates, EscapesOfHalfCharactersAreMended) {
       {R"("\ud83d\ud83d\ude00")", R"("\uFFFD\ud83d\ude00")"},
       {R"("\ud83d\u0041")", R"("\uFFFD\u0041")"},
       {R"("\ud83dx")", R"("\uFFFDx")"},
-      {R"("\\ud83d")", R"("\\ud83d")"},        // an escaped backslash, then letters
-      {R"("\\\ud83d")", R"("\\\uFFFD")"},      // an escaped backslash, then a half
+      {R"("\\ud83d")", R"("\\ud83d")"},    // an escaped backslash, then letters
+      {R"("\\\ud83d")", R"("\\\uFFFD")"},  // an escaped backslash, then a half
       {R"("\"\ud83d\"")", R"("\"\uFFFD\"")"},
       {R"("\u00e9\n\ud83d")", R"("\u00e9\n\uFFFD")"},
-      {R"(["\ud8)", R"(["\ud8)"},              // cut short: left for the reader to refuse
+      {R"(["\ud8)", R"(["\ud8)"},  // cut short: left for the reader to refuse
       {R"("\ud83d\ude0)", R"("\uFFFD\ude0)"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(kshell::mend_lone_surrogates(in), out) << in;

@@ -124,7 +124,9 @@ class FakeApp : public kshell::App {
     for (auto& w : windows_) labels.push_back(w->label());
     return labels;
   }
-  FakeWindow& add_window(const std::string& label) { return *windows_.emplace_back(std::make_unique<FakeWindow>(label)); }
+  FakeWindow& add_window(const std::string& label) {
+    return *windows_.emplace_back(std::make_unique<FakeWindow>(label));
+  }
   void emit(const std::string& event, const json& payload) override { events.emplace_back(event, payload); }
   void post(std::function<void()> fn) override {
     std::lock_guard lock(mutex_);
@@ -133,12 +135,18 @@ class FakeApp : public kshell::App {
   }
   fs::path base_dir(kshell::BaseDir dir) const override {
     switch (dir) {
-      case kshell::BaseDir::Config: return root_ / "config";
-      case kshell::BaseDir::Data: return root_ / "data";
-      case kshell::BaseDir::LocalData: return root_ / "local";
-      case kshell::BaseDir::Cache: return root_ / "cache";
-      case kshell::BaseDir::Log: return root_ / "log";
-      case kshell::BaseDir::State: return root_ / "state";
+      case kshell::BaseDir::Config:
+        return root_ / "config";
+      case kshell::BaseDir::Data:
+        return root_ / "data";
+      case kshell::BaseDir::LocalData:
+        return root_ / "local";
+      case kshell::BaseDir::Cache:
+        return root_ / "cache";
+      case kshell::BaseDir::Log:
+        return root_ / "log";
+      case kshell::BaseDir::State:
+        return root_ / "state";
     }
     return root_;
   }

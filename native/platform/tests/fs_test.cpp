@@ -52,8 +52,12 @@ TEST_F(FsFixture, TextAndBytesRoundTrip) {
   // A byte-order mark is dropped; invalid UTF-8 is mended, not fatal.
   write_all(data + "/bom.kestrel", "\xEF\xBB\xBF{\"a\":1}");
   EXPECT_EQ(run("read_text_file", {{"path", data + "/bom.kestrel"}})->json_value(), "{\"a\":1}");
-  write_all(data + "/bad.txt", "a\xFF" "b");
-  EXPECT_EQ(run("read_text_file", {{"path", data + "/bad.txt"}})->json_value(), "a\xEF\xBF\xBD" "b");
+  write_all(data + "/bad.txt",
+            "a\xFF"
+            "b");
+  EXPECT_EQ(run("read_text_file", {{"path", data + "/bad.txt"}})->json_value(),
+            "a\xEF\xBF\xBD"
+            "b");
 
   auto wb = run("write_file", {{"path", out + "/book.epub"}, {"data", {0, 1, 127, 128, 255}}});
   ASSERT_EQ(wb->value, "null") << wb->error.value_or("");
@@ -69,9 +73,12 @@ TEST_F(FsFixture, TextAndBytesRoundTrip) {
   auto wr = run("write_file", {{"path", out + "/raw.bin"}, {"data", json::binary({0x00, 0xFF, '\n', 0x80})}});
   ASSERT_EQ(wr->value, "null") << wr->error.value_or("");
   EXPECT_EQ(read_all(out + "/raw.bin"), raw);
-  auto wt = run("write_text_file", {{"path", data + "/w.kestrel"}, {"text", json::binary({'a', 0xC3, 0xA7, 0xFF, 'b'})}});
+  auto wt =
+      run("write_text_file", {{"path", data + "/w.kestrel"}, {"text", json::binary({'a', 0xC3, 0xA7, 0xFF, 'b'})}});
   ASSERT_EQ(wt->value, "null") << wt->error.value_or("");
-  EXPECT_EQ(read_all(data + "/w.kestrel"), "a\xC3\xA7\xEF\xBF\xBD" "b");
+  EXPECT_EQ(read_all(data + "/w.kestrel"),
+            "a\xC3\xA7\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(FsFixture, PathsOutsideTheScopeAreForbidden) {
@@ -80,9 +87,7 @@ TEST_F(FsFixture, PathsOutsideTheScopeAreForbidden) {
   const std::string cases[] = {
       outside + "/secret.txt",
       data + "/../outside/secret.txt",  // ".." cannot climb out
-      data + "/secret/cookies",
-      "relative/file.txt",
-      "/etc/passwd",
+      data + "/secret/cookies",        "relative/file.txt", "/etc/passwd",
   };
   for (const auto& path : cases) {
     for (const char* op : {"read_text_file", "read_file", "exists", "remove", "mkdir", "read_dir"}) {
@@ -124,12 +129,18 @@ TEST_F(FsFixture, LinksDoNotLeadOutOfTheScope) {
     const char* op;
     std::string path;
   } cases[] = {
-      {"read_text_file", data + "/link/secret.txt"}, {"read_file", data + "/passwd"},
-      {"exists", data + "/link/secret.txt"},          {"read_dir", data + "/link"},
-      {"remove", data + "/link/secret.txt"},          {"mkdir", data + "/link/new"},
-      {"write_text_file", data + "/passwd"},          {"write_text_file", data + "/dangling"},
-      {"write_text_file", data + "/link/new.txt"},    {"write_file", data + "/hidden/cookies"},
-      {"remove", data + "/link"},                     {"read_dir", data + "/hidden"},
+      {"read_text_file", data + "/link/secret.txt"},
+      {"read_file", data + "/passwd"},
+      {"exists", data + "/link/secret.txt"},
+      {"read_dir", data + "/link"},
+      {"remove", data + "/link/secret.txt"},
+      {"mkdir", data + "/link/new"},
+      {"write_text_file", data + "/passwd"},
+      {"write_text_file", data + "/dangling"},
+      {"write_text_file", data + "/link/new.txt"},
+      {"write_file", data + "/hidden/cookies"},
+      {"remove", data + "/link"},
+      {"read_dir", data + "/hidden"},
   };
   for (const auto& c : cases) {
     json args = {{"path", c.path}, {"text", "pwned"}, {"data", {1}}};
@@ -173,8 +184,9 @@ TEST(FsRefused, ARemovalThatHoldsARefusedPathIsRefused) {
 }
 
 TEST_F(FsFixture, FoldersAndRemoval) {
-  EXPECT_TRUE(run("mkdir", {{"path", data + "/a/b"}, {"recursive", false}})->error->starts_with(
-      "failed to create directory at path: " + data + "/a/b with error: No such file or directory (os error 2)"));
+  EXPECT_TRUE(run("mkdir", {{"path", data + "/a/b"}, {"recursive", false}})
+                  ->error->starts_with("failed to create directory at path: " + data +
+                                       "/a/b with error: No such file or directory (os error 2)"));
   EXPECT_EQ(run("mkdir", {{"path", data + "/a/b"}, {"recursive", true}})->value, "null");
   EXPECT_TRUE(fs::is_directory(data + "/a/b"));
   EXPECT_EQ(run("mkdir", {{"path", data + "/a/b"}, {"recursive", true}})->value, "null") << "already there";
@@ -296,7 +308,10 @@ TEST(FileIo, Utf8IsMendedNotDropped) {
       {"", ""},
       {"\xC3", "\xEF\xBF\xBD"},
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
-      {"a\xF0\x9F\x90" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xF0\x9F\x90"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {long_ascii + "\xFF" + long_ascii, long_ascii + "\xEF\xBF\xBD" + long_ascii},
   };
   for (const auto& [given, mended] : cases) {
@@ -348,11 +363,11 @@ TEST_F(FsFixture, TheNextWriteRemovesWhatKilledWritesLeft) {
 
   ASSERT_EQ(run("write_text_file", {{"path", file}, {"text", "new"}})->value, "null");
   EXPECT_EQ(read_all(file), "new");
-  EXPECT_EQ(folder_entries(data),
-            (std::vector<std::string>{".other.kestrel.tmp-0123456789ab", ".world.kestrel.tmp-0123456789AB",
-                                      ".world.kestrel.tmp-aaaaaaaaaaaa", ".world.kestrel.tmp-bbbbbbbbbbbb",
-                                      ".world.kestrel.tmp-cccccccccccc", "world.kestrel",
-                                      "world.kestrel.tmp-0123456789ab"}));
+  EXPECT_EQ(
+      folder_entries(data),
+      (std::vector<std::string>{".other.kestrel.tmp-0123456789ab", ".world.kestrel.tmp-0123456789AB",
+                                ".world.kestrel.tmp-aaaaaaaaaaaa", ".world.kestrel.tmp-bbbbbbbbbbbb",
+                                ".world.kestrel.tmp-cccccccccccc", "world.kestrel", "world.kestrel.tmp-0123456789ab"}));
   EXPECT_EQ(read_all(outside + "/precious"), "p");
 
   // At start-up, the data folder loses the temporaries of every target.
@@ -412,7 +427,8 @@ TEST_F(FsFixture, WithoutUnnamedFilesTheWriteStillReplacesAllOrNothing) {
       if ((st.st_mode & 07777) != 0640) return "the mode was not kept";
       if (folder_entries(data) != std::vector<std::string>{"world.kestrel"}) return "a temporary was left";
 
-      struct rlimit saved {}, small {};
+      struct rlimit saved {
+      }, small{};
       ::getrlimit(RLIMIT_FSIZE, &saved);
       small = saved;
       small.rlim_cur = 4096;

@@ -108,9 +108,11 @@ inline KillReport kill_trials(const std::filesystem::path& folder, int trials, s
     ++report.trials;
 
     const std::string now = read_whole(target);
-    if (now == versions[0] || now == versions[1]) ++report.exact;
-    else report.problems.push_back("trial " + std::to_string(trial) + ": the file is neither version (" +
-                                   std::to_string(now.size()) + " bytes)");
+    if (now == versions[0] || now == versions[1])
+      ++report.exact;
+    else
+      report.problems.push_back("trial " + std::to_string(trial) + ": the file is neither version (" +
+                                std::to_string(now.size()) + " bytes)");
     report.temporaries_after_kill += temporaries_in(folder);
 
     if (kshell::detail::write_file_atomic(target, versions[trial % 2]) != 0)

@@ -17,15 +17,18 @@ TEST(PathPlugin, FoldersAndLexicalOperations) {
   EXPECT_EQ(run("resolve_directory", {{"directory", "AppConfig"}})->json_value(), dir.str("config"));
   EXPECT_EQ(run("resolve_directory", {{"directory", "AppCache"}})->json_value(), dir.str("cache"));
   EXPECT_EQ(run("resolve_directory", {{"directory", "AppLog"}})->json_value(), dir.str("log"));
-  EXPECT_TRUE(run("resolve_directory", {{"directory", "Home"}})->error->starts_with(
-      "invalid args `directory` for command `resolve_directory`: unknown variant `Home`"));
+  EXPECT_TRUE(
+      run("resolve_directory", {{"directory", "Home"}})
+          ->error->starts_with("invalid args `directory` for command `resolve_directory`: unknown variant `Home`"));
 
   struct Case {
     const char* op;
     json args;
     json expected;  // a string: the answer; null: an error
   } cases[] = {
-      {"join", {{"paths", {"/home/ana/.local/share/app", "autosave.kestrel.json"}}}, "/home/ana/.local/share/app/autosave.kestrel.json"},
+      {"join",
+       {{"paths", {"/home/ana/.local/share/app", "autosave.kestrel.json"}}},
+       "/home/ana/.local/share/app/autosave.kestrel.json"},
       {"join", {{"paths", {"/a/", "b//c/", "./d"}}}, "/a/b/c/d"},
       {"join", {{"paths", {"/a", "/b"}}}, "/b"},
       {"join", {{"paths", {"a", "..", "..", "b"}}}, "../b"},

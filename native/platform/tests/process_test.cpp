@@ -46,8 +46,8 @@ TEST(LocalAppData, FallsBackThroughTheEnvironment) {
       {"/l", "/x", "/h", "/l"},
       {nullptr, "/x", "/h", "/x"},
       {nullptr, nullptr, "/h", "/h/.local/share"},
-      {"", "/x", "/h", "/x"},          // empty counts as unset
-      {"rel", "/x", "/h", "/x"},       // relative counts as unset
+      {"", "/x", "/h", "/x"},     // empty counts as unset
+      {"rel", "/x", "/h", "/x"},  // relative counts as unset
       {"", "", "/h", "/h/.local/share"},
       {nullptr, "x/rel", "", std::nullopt},
       {nullptr, nullptr, nullptr, std::nullopt},

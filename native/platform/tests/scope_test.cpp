@@ -16,14 +16,8 @@ TEST(Scope, NormalizesLexically) {
     const char* in;
     std::optional<std::string> out;
   } cases[] = {
-      {"/a/b/c", "/a/b/c"},
-      {"/a//b/./c/", "/a/b/c"},
-      {"/a/b/../../..", "/"},
-      {"/../etc/passwd", "/etc/passwd"},
-      {"/", "/"},
-      {"a/b", std::nullopt},
-      {"", std::nullopt},
-      {"./x", std::nullopt},
+      {"/a/b/c", "/a/b/c"}, {"/a//b/./c/", "/a/b/c"}, {"/a/b/../../..", "/"}, {"/../etc/passwd", "/etc/passwd"},
+      {"/", "/"},           {"a/b", std::nullopt},    {"", std::nullopt},     {"./x", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(normalize_absolute(c.in), c.out) << c.in;
   EXPECT_EQ(normalize_absolute(std::string("/a/b\0/../../etc", 15)), std::nullopt) << "an embedded NUL";
@@ -104,18 +98,18 @@ TEST(Scope, LinksAreFollowedBeforeTheDecision) {
   write_all(outside + "/secret.txt", "x");
   write_all(data + "/books/saga.kestrel", "x");
   fs::create_directory_symlink(outside, data + "/out");               // inside -> outside
-  fs::create_symlink(outside + "/secret.txt", data + "/passwd");       // a file inside -> outside
-  fs::create_symlink("../outside/deep", data + "/relative");           // relative, climbing out
-  fs::create_symlink(data + "/out", data + "/chain");                  // inside -> inside -> outside
-  fs::create_directory_symlink(data + "/secret", data + "/hidden");    // inside -> refused
-  fs::create_directory_symlink(data + "/books", outside + "/shelf");   // outside -> inside
-  fs::create_symlink(data + "/loop2", data + "/loop1");                 // loops
+  fs::create_symlink(outside + "/secret.txt", data + "/passwd");      // a file inside -> outside
+  fs::create_symlink("../outside/deep", data + "/relative");          // relative, climbing out
+  fs::create_symlink(data + "/out", data + "/chain");                 // inside -> inside -> outside
+  fs::create_directory_symlink(data + "/secret", data + "/hidden");   // inside -> refused
+  fs::create_directory_symlink(data + "/books", outside + "/shelf");  // outside -> inside
+  fs::create_symlink(data + "/loop2", data + "/loop1");               // loops
   fs::create_symlink(data + "/loop1", data + "/loop2");
   fs::create_symlink("self", data + "/self");
-  fs::create_symlink(outside + "/new.txt", data + "/dangling-out");    // dangling
+  fs::create_symlink(outside + "/new.txt", data + "/dangling-out");  // dangling
   fs::create_symlink(data + "/books/new.kestrel", data + "/dangling-in");
   fs::create_symlink(data + "/dangling-out", data + "/to-dangling");
-  fs::create_symlink("missing/../out", data + "/detour");              // back from a missing folder onto a link
+  fs::create_symlink("missing/../out", data + "/detour");  // back from a missing folder onto a link
 
   FsScope scope({data, data + "/**"}, {data + "/secret/**"});
   struct Case {
@@ -208,9 +202,9 @@ TEST(Scope, ARefusedPathProtectsWhatHoldsIt) {
       {app, false},  // holds EBWebView
       {app + "/EBWebView", false},
       {app + "/EBWebView/Default", false},
-      {app + "/books/..", false},  // lexically the folder itself
+      {app + "/books/..", false},              // lexically the folder itself
       {app + "/autosave.kestrel.json", true},  // a file holds nothing
-      {app + "/books", false},  // "**/keys" may name books/keys
+      {app + "/books", false},                 // "**/keys" may name books/keys
       {app + "/EBWebViewOld", false},
   };
   for (const auto& c : cases) EXPECT_EQ(scope.permit_removal(c.path).has_value(), c.removable) << c.path;

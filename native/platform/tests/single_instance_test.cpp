@@ -49,19 +49,19 @@ struct SingleInstanceFixture : ::testing::Test {
     std::string stderr_text;
   };
 
-// What a launch in a child process said on its standard error (the pipe's
-// read end), and how it ended.
-Launch finished(pid_t pid, const int err[2]) {
-  ::close(err[1]);
-  Launch out;
-  char buf[256];
-  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+  // What a launch in a child process said on its standard error (the pipe's
+  // read end), and how it ended.
+  Launch finished(pid_t pid, const int err[2]) {
+    ::close(err[1]);
+    Launch out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+  }
 
   // A second launch in a child process.
   Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
@@ -80,7 +80,9 @@ Launch finished(pid_t pid, const int err[2]) {
     }
     return finished(pid, err);
   }
-  int second_launch(std::vector<std::string> args, const std::string& cwd) { return launch(std::move(args), cwd).status; }
+  int second_launch(std::vector<std::string> args, const std::string& cwd) {
+    return launch(std::move(args), cwd).status;
+  }
 };
 
 int connect_to(const std::string& path) {
@@ -120,7 +122,8 @@ TEST_F(SingleInstanceFixture, ASecondLaunchHandsOverAndExitsZero) {
   EXPECT_EQ(second_launch({"/usr/bin/kestrelon", "--flag", "Mundos/Saga.kestrel", "ação ✓"}, cwd), 0);
   ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/kestrelon", "--flag", "Mundos/Saga.kestrel", "ação ✓"}));
+  EXPECT_EQ(received[0].args,
+            (std::vector<std::string>{"/usr/bin/kestrelon", "--flag", "Mundos/Saga.kestrel", "ação ✓"}));
   EXPECT_EQ(received[0].cwd, cwd);
 
   EXPECT_EQ(second_launch({"/usr/bin/kestrelon"}, "/"), 0);
@@ -166,7 +169,8 @@ TEST_F(SingleInstanceFixture, OversizedAndMalformedMessagesAreDropped) {
   EXPECT_FALSE(send_framed(fd, si::kMaxMessage + 1, "")) << "refused on the declared size alone";
   ::close(fd);
 
-  for (std::string junk : {std::string("not json"), std::string("{\"args\":[1],\"cwd\":\"/\"}"), std::string("{\"args\":[]}")}) {
+  for (std::string junk :
+       {std::string("not json"), std::string("{\"args\":[1],\"cwd\":\"/\"}"), std::string("{\"args\":[]}")}) {
     fd = connect_to(socket_path());
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(send_framed(fd, junk.size(), junk)) << junk;
@@ -330,10 +334,12 @@ TEST_F(SingleInstanceFixture, AFolderThatIsNotTheUsersOwnIsNeverTrusted) {
     std::function<void(const std::string& folder)> make;
     bool trusted;
   } cases[] = {
-      {"another user's", [](const std::string& f) { ::mkdir(f.c_str(), 0700), (void)!::chown(f.c_str(), 65534, 65534); }, false},
+      {"another user's",
+       [](const std::string& f) { ::mkdir(f.c_str(), 0700), (void)!::chown(f.c_str(), 65534, 65534); }, false},
       {"a link to a private folder of the user's",
        [&](const std::string& f) { (void)!::symlink(elsewhere.str().c_str(), f.c_str()); }, false},
-      {"the user's, open to others", [](const std::string& f) { ::mkdir(f.c_str(), 0755), ::chmod(f.c_str(), 0755); }, false},
+      {"the user's, open to others", [](const std::string& f) { ::mkdir(f.c_str(), 0755), ::chmod(f.c_str(), 0755); },
+       false},
       {"the user's and private", [](const std::string& f) { ::mkdir(f.c_str(), 0700); }, true},
       {"none yet: made", [](const std::string&) {}, true},
   };

@@ -17,7 +17,9 @@ struct StoreFixture : ::testing::Test {
     EXPECT_TRUE(a->value.has_value()) << op << ": " << a->error.value_or("");
     return a->value ? a->json_value() : json();
   }
-  std::optional<std::string> fails(const std::string& op, json args) { return call(*store, app, op, std::move(args))->error; }
+  std::optional<std::string> fails(const std::string& op, json args) {
+    return call(*store, app, op, std::move(args))->error;
+  }
   fs::path prefs() const { return dir.path() / "data" / "preferences.json"; }
 };
 
@@ -40,7 +42,8 @@ TEST_F(StoreFixture, HandlesOnOneFileShareOneStore) {
   EXPECT_EQ(ok("keys", {{"rid", a}}), json({"locale", "nothing", "recentFiles"}));
   EXPECT_EQ(ok("delete", {{"rid", a}, {"key", "nothing"}}), true);
   EXPECT_EQ(ok("delete", {{"rid", a}, {"key", "nothing"}}), false);
-  EXPECT_EQ(ok("entries", {{"rid", b}}), json::parse(R"([["locale","en"],["recentFiles",["/w/a.kestrel","/w/b.kestrel"]]])"));
+  EXPECT_EQ(ok("entries", {{"rid", b}}),
+            json::parse(R"([["locale","en"],["recentFiles",["/w/a.kestrel","/w/b.kestrel"]]])"));
 
   // get_store finds the loaded store; another file is another store.
   json c = ok("get_store", {{"path", "preferences.json"}});

@@ -48,7 +48,8 @@ struct TestKey {
     return "untrusted comment: minisign public key 0807060504030201\n" +
            b64("Ed" + id + std::string(reinterpret_cast<const char*>(pk), sizeof pk)) + "\n";
   }
-  std::string sign(std::string_view data, bool prehashed = true, std::string trusted = "timestamp:1700000000\tfile:app") const {
+  std::string sign(std::string_view data, bool prehashed = true,
+                   std::string trusted = "timestamp:1700000000\tfile:app") const {
     std::string message(data);
     if (prehashed) {
       unsigned char h[crypto_generichash_BYTES_MAX];
@@ -62,8 +63,8 @@ struct TestKey {
     crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(signed_comment.data()),
                          signed_comment.size(), sk);
     return "untrusted comment: signature from minisign secret key\n" + b64((prehashed ? "ED" : "Ed") + id + sig_s) +
-           "\ntrusted comment: " + trusted + "\n" + b64(std::string(reinterpret_cast<const char*>(global), sizeof global)) +
-           "\n";
+           "\ntrusted comment: " + trusted + "\n" +
+           b64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
   }
 };
 
@@ -150,16 +151,21 @@ class LoopbackServer {
 TEST(Minisign, AcceptsOnlyGoodSignaturesOfTheKey) {
   TestKey key, other, same_id_other_key;
   const std::string data = "the new program\x00\x01\x02";
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, true), data), std::nullopt) << "prehashed ED";
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), data), std::nullopt) << "legacy Ed";
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, true), data), std::nullopt)
+      << "prehashed ED";
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), data), std::nullopt)
+      << "legacy Ed";
 
   std::string tampered = data;
   tampered[0] ^= 1;
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data), tampered), "the signature does not match the file");
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), tampered), "the signature does not match the file");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data), tampered),
+            "the signature does not match the file");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), key.sign(data, false), tampered),
+            "the signature does not match the file");
 
   TestKey foreign("\x09\x09\x09\x09\x09\x09\x09\x09");
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), foreign.sign(data), data), "the signature was made with another key");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), foreign.sign(data), data),
+            "the signature was made with another key");
   EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), same_id_other_key.sign(data), data),
             "the signature does not match the file");
 
@@ -167,7 +173,8 @@ TEST(Minisign, AcceptsOnlyGoodSignaturesOfTheKey) {
   std::string sig = key.sign(data);
   std::string forged = sig;
   forged.replace(forged.find("timestamp:1700000000"), 20, "timestamp:1900000000");
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), forged, data), "the trusted comment of the signature does not verify");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), forged, data),
+            "the trusted comment of the signature does not verify");
 
   // Broken texts.
   EXPECT_TRUE(kshell::detail::verify_minisign("nonsense", sig, data).has_value());
@@ -175,7 +182,8 @@ TEST(Minisign, AcceptsOnlyGoodSignaturesOfTheKey) {
   std::string wrong_alg = sig;
   std::string line = b64("Ex" + key.id + std::string(64, 'x'));
   wrong_alg.replace(wrong_alg.find('\n') + 1, line.size(), line);
-  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), wrong_alg, data), "the signature uses an unknown algorithm");
+  EXPECT_EQ(kshell::detail::verify_minisign(key.public_file(), wrong_alg, data),
+            "the signature uses an unknown algorithm");
   // Windows line ends are fine.
   std::string crlf;
   for (char c : sig) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -207,7 +215,8 @@ TEST(Downloads, OpenTheLibraryOrSayWhyNot) {
     const char* file;
     const char* error;  // empty: opens
   } cases[] = {
-      {"libkestrelon-no-such-library.so.4", "downloads need the library libkestrelon-no-such-library.so.4, which cannot be loaded: "},
+      {"libkestrelon-no-such-library.so.4",
+       "downloads need the library libkestrelon-no-such-library.so.4, which cannot be loaded: "},
       {"libz.so.1", "the download library libz.so.1 lacks curl_global_init, curl_easy_init"},
       {KSHELL_CURL_LIBRARY, ""},
   };
@@ -230,13 +239,21 @@ TEST(Updater, VersionsAndEndpoints) {
     const char* b;
     int order;
   } cases[] = {
-      {"1.10.0", "1.9.0", 1}, {"1.9.0", "1.9.0", 0},         {"v1.9.1", "1.9.0", 1},
-      {"1.9.0-beta", "1.9.0", -1}, {"1.9.0-beta.2", "1.9.0-beta.11", -1}, {"1.9.0-alpha", "1.9.0-beta", -1},
-      {"1.9.0-1", "1.9.0-alpha", -1}, {"2.0.0+build.5", "2.0.0", 0},     {"0.9.9", "1.0.0", -1},
+      {"1.10.0", "1.9.0", 1},
+      {"1.9.0", "1.9.0", 0},
+      {"v1.9.1", "1.9.0", 1},
+      {"1.9.0-beta", "1.9.0", -1},
+      {"1.9.0-beta.2", "1.9.0-beta.11", -1},
+      {"1.9.0-alpha", "1.9.0-beta", -1},
+      {"1.9.0-1", "1.9.0-alpha", -1},
+      {"2.0.0+build.5", "2.0.0", 0},
+      {"0.9.9", "1.0.0", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(up::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
-  for (const char* bad : {"1.9", "1.9.x", "", "1.9.0-", "1..0"}) EXPECT_EQ(up::compare_versions(bad, "1.0.0"), std::nullopt) << bad;
-  EXPECT_EQ(up::fill_endpoint("https://u.example/update/q/k/{{target}}-{{arch}}/{{current_version}}", "linux", "x86_64", "1.9.0"),
+  for (const char* bad : {"1.9", "1.9.x", "", "1.9.0-", "1..0"})
+    EXPECT_EQ(up::compare_versions(bad, "1.0.0"), std::nullopt) << bad;
+  EXPECT_EQ(up::fill_endpoint("https://u.example/update/q/k/{{target}}-{{arch}}/{{current_version}}", "linux", "x86_64",
+                              "1.9.0"),
             "https://u.example/update/q/k/linux-x86_64/1.9.0");
 }
 
@@ -250,7 +267,10 @@ struct UpdaterFixture : ::testing::Test {
   fs::path target = dir.path() / "bin" / "kestrelon";
   std::unique_ptr<kshell::Plugin> updater;
   const std::string platform = up::target_name() + "-" + up::arch_name();
-  const std::string release = std::string("\x7F" "ELF new program ") + std::string(300000, 'n');
+  const std::string release = std::string(
+                                  "\x7F"
+                                  "ELF new program ") +
+                              std::string(300000, 'n');
 
   void SetUp() override {
     fs::create_directories(target.parent_path());
@@ -264,8 +284,11 @@ struct UpdaterFixture : ::testing::Test {
   }
   std::string manifest_path() const { return "/update/" + platform + "/1.9.0"; }
   void offer(const std::string& version, const std::string& signature) {
-    json m = {{"version", version}, {"notes", "Novidades"}, {"pub_date", "2026-01-02T03:04:05Z"},
-              {"url", server.base() + "/download/kestrelon"}, {"signature", b64(signature)}};
+    json m = {{"version", version},
+              {"notes", "Novidades"},
+              {"pub_date", "2026-01-02T03:04:05Z"},
+              {"url", server.base() + "/download/kestrelon"},
+              {"signature", b64(signature)}};
     server.set(manifest_path(), {200, m.dump()});
   }
   std::shared_ptr<Answer> run(const std::string& op) {
@@ -287,7 +310,9 @@ TEST_F(UpdaterFixture, InstallsASignedRelease) {
 
   auto info = run("check");
   ASSERT_TRUE(info->value.has_value()) << info->error.value_or("");
-  EXPECT_EQ(info->json_value(), json({{"version", "1.10.0"}, {"currentVersion", "1.9.0"}, {"body", "Novidades"},
+  EXPECT_EQ(info->json_value(), json({{"version", "1.10.0"},
+                                      {"currentVersion", "1.9.0"},
+                                      {"body", "Novidades"},
                                       {"date", "2026-01-02T03:04:05Z"}}));
   EXPECT_EQ(server.requests().at(0), manifest_path()) << "target, arch and version are filled in";
 
@@ -328,14 +353,18 @@ TEST_F(UpdaterFixture, RefusesASignatureOfAnotherKey) {
 // An old build, genuinely signed when it was released, offered again under a
 // newer version: its signature names the version it was made for.
 TEST_F(UpdaterFixture, RefusesAReplayedOldBuild) {
-  const std::string old_build = std::string("\x7F" "ELF kestrelon 1.8.0 ") + std::string(200000, 'o');
+  const std::string old_build = std::string(
+                                    "\x7F"
+                                    "ELF kestrelon 1.8.0 ") +
+                                std::string(200000, 'o');
   server.set("/download/kestrelon", {200, old_build});
   struct Case {
     std::string signature;
     std::string offered;
     std::string error;
   } cases[] = {
-      {signed_as(old_build, "1.8.0"), "9.9.9", "the update's signature is for version 1.8.0, not for the offered 9.9.9"},
+      {signed_as(old_build, "1.8.0"), "9.9.9",
+       "the update's signature is for version 1.8.0, not for the offered 9.9.9"},
       {key.sign(old_build, true, "timestamp:1600000000\tfile:kestrelon"), "9.9.9",
        "the update's signature does not name the version and target it was made for"},
       {key.sign(old_build, true, "version:9.9.9 target:windows-x86_64"), "9.9.9",
@@ -374,7 +403,8 @@ TEST_F(UpdaterFixture, AReleaseSignedWithTheMinisignToolAsTheReadmeSays) {
 
   offer("9.9.9", sign("1.10.0"));
   ASSERT_TRUE(run("check")->value.has_value());
-  EXPECT_EQ(run("download_and_install")->error, "the update's signature is for version 1.10.0, not for the offered 9.9.9");
+  EXPECT_EQ(run("download_and_install")->error,
+            "the update's signature is for version 1.10.0, not for the offered 9.9.9");
   EXPECT_EQ(read_all(target), "old program");
 
   offer("1.10.0", sign("1.10.0"));
@@ -394,14 +424,18 @@ TEST(Updater, TheSignatureNamesANewerVersionForThisPlatform) {
       {"version:v1.10.0 target:linux-x86_64", "1.10.0", std::nullopt},
       {"version:1.10.0 target:linux-x86_64", "1.10.1",
        "the update's signature is for version 1.10.0, not for the offered 1.10.1"},
-      {"version:1.9.0 target:linux-x86_64", "1.9.0", "the update's signed version 1.9.0 is not newer than the running 1.9.0"},
-      {"version:1.8.0 target:linux-x86_64", "1.8.0", "the update's signed version 1.8.0 is not newer than the running 1.9.0"},
+      {"version:1.9.0 target:linux-x86_64", "1.9.0",
+       "the update's signed version 1.9.0 is not newer than the running 1.9.0"},
+      {"version:1.8.0 target:linux-x86_64", "1.8.0",
+       "the update's signed version 1.8.0 is not newer than the running 1.9.0"},
       {"version:1.10.0", "1.10.0", "the update's signature does not name the version and target it was made for"},
       {"target:linux-x86_64", "1.10.0", "the update's signature does not name the version and target it was made for"},
       {"version: target:linux-x86_64", "1.10.0",
        "the update's signature does not name the version and target it was made for"},
-      {"version:1.10.0 target:linux-aarch64", "1.10.0", "the update's signature is for linux-aarch64, not for linux-x86_64"},
-      {"version:one target:linux-x86_64", "1.10.0", "the update's signature is for version one, not for the offered 1.10.0"},
+      {"version:1.10.0 target:linux-aarch64", "1.10.0",
+       "the update's signature is for linux-aarch64, not for linux-x86_64"},
+      {"version:one target:linux-x86_64", "1.10.0",
+       "the update's signature is for version one, not for the offered 1.10.0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(up::refuse_signed_for(c.comment, c.offered, "1.9.0", "linux-x86_64"), c.refusal) << c.comment;
@@ -445,7 +479,9 @@ TEST_F(UpdaterFixture, ChecksLeaveNoFinishedThreadsBehind) {
 
 TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
   json m = {{"version", "1.10.0"},
-            {"platforms", {{platform, {{"url", server.base() + "/download/kestrelon"}, {"signature", b64(signed_as(release, "1.10.0"))}}}}}};
+            {"platforms",
+             {{platform,
+               {{"url", server.base() + "/download/kestrelon"}, {"signature", b64(signed_as(release, "1.10.0"))}}}}}};
   server.set(manifest_path(), {200, m.dump()});
   server.set("/download/kestrelon", {200, release});
   ASSERT_EQ(run("check")->json_value()["version"], "1.10.0");
@@ -461,13 +497,15 @@ TEST_F(UpdaterFixture, PlatformTablesAndFailures) {
   EXPECT_EQ(run("check")->error, "the update server's answer is not a JSON object");
 
   // The first endpoint that answers wins.
-  configure({server.base() + "/down/{{current_version}}", server.base() + "/update/{{target}}-{{arch}}/{{current_version}}"});
+  configure(
+      {server.base() + "/down/{{current_version}}", server.base() + "/update/{{target}}-{{arch}}/{{current_version}}"});
   offer("1.10.0", signed_as(release, "1.10.0"));
   EXPECT_EQ(run("check")->json_value()["version"], "1.10.0");
 
   // Plain http is refused beyond this machine.
   configure({"http://updates.example.com/{{current_version}}"});
-  EXPECT_EQ(run("check")->error, "refusing to fetch an update over an insecure address: http://updates.example.com/1.9.0");
+  EXPECT_EQ(run("check")->error,
+            "refusing to fetch an update over an insecure address: http://updates.example.com/1.9.0");
   app.mutable_context().plugins = json::object();
   EXPECT_EQ(run("check")->error, "the updater is not configured");
 }

@@ -31,7 +31,6 @@ struct SaxTypes {
 // Builds the tree of a JSON text, holding arrays of bytes compactly.
 class CompactDom : public SaxTypes {
  public:
-
   Json root;
   bool failed = false;
 
@@ -118,21 +117,32 @@ class CompactDom : public SaxTypes {
 // tree of their own, one at a time, and handed over when complete.
 class StreamingDom : public SaxTypes {
  public:
-
   explicit StreamingDom(std::span<StreamedList> lists) : lists_(lists) {}
 
   CompactDom tree;
   bool stopped = false;
 
-  bool null() { return value([&](CompactDom& d) { return d.null(); }); }
-  bool boolean(bool v) { return value([&](CompactDom& d) { return d.boolean(v); }); }
-  bool number_integer(number_integer_t v) { return value([&](CompactDom& d) { return d.number_integer(v); }); }
-  bool number_unsigned(number_unsigned_t v) { return value([&](CompactDom& d) { return d.number_unsigned(v); }); }
+  bool null() {
+    return value([&](CompactDom& d) { return d.null(); });
+  }
+  bool boolean(bool v) {
+    return value([&](CompactDom& d) { return d.boolean(v); });
+  }
+  bool number_integer(number_integer_t v) {
+    return value([&](CompactDom& d) { return d.number_integer(v); });
+  }
+  bool number_unsigned(number_unsigned_t v) {
+    return value([&](CompactDom& d) { return d.number_unsigned(v); });
+  }
   bool number_float(number_float_t v, const string_t& s) {
     return value([&](CompactDom& d) { return d.number_float(v, s); });
   }
-  bool string(string_t& v) { return value([&](CompactDom& d) { return d.string(v); }); }
-  bool binary(binary_t& v) { return value([&](CompactDom& d) { return d.binary(v); }); }
+  bool string(string_t& v) {
+    return value([&](CompactDom& d) { return d.string(v); });
+  }
+  bool binary(binary_t& v) {
+    return value([&](CompactDom& d) { return d.binary(v); });
+  }
   bool start_object(std::size_t n) { return open(true, n); }
   bool start_array(std::size_t n) { return open(false, n); }
   bool end_object() { return close(true); }
@@ -206,7 +216,8 @@ class StreamingDom : public SaxTypes {
       if (record.object ? record.key == l.field : record.count == l.position) f.list = record.record;
     }
     if (!path_.empty() && !path_.back().object) ++path_.back().count;
-    if (f.list >= 0 && lists_[static_cast<std::size_t>(f.list)].restart) lists_[static_cast<std::size_t>(f.list)].restart();
+    if (f.list >= 0 && lists_[static_cast<std::size_t>(f.list)].restart)
+      lists_[static_cast<std::size_t>(f.list)].restart();
     path_.push_back(std::move(f));
     return object ? tree.start_object(n) : tree.start_array(n);
   }
@@ -319,12 +330,24 @@ std::string quote_string(std::string_view text) {
     std::size_t start = i;
     char32_t cp = next_utf8(text, i);
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
           out += "\\u{";
@@ -341,16 +364,26 @@ std::string quote_string(std::string_view text) {
 
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
-    case Json::value_t::string: return "string " + quote_string(value.get_ref<const std::string&>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    case Json::value_t::binary: return "sequence";
-    case Json::value_t::discarded: break;
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + format_float(value.get<double>()) + "`";
+    case Json::value_t::string:
+      return "string " + quote_string(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::binary:
+      return "sequence";
+    case Json::value_t::discarded:
+      break;
   }
   return "unit";
 }
@@ -408,19 +441,33 @@ float to_f32(double x) {
 
 void read_into(const Json& v, float& out) {
   switch (v.type()) {
-    case Json::value_t::number_unsigned: out = static_cast<float>(v.get<std::uint64_t>()); return;
-    case Json::value_t::number_integer: out = static_cast<float>(v.get<std::int64_t>()); return;
-    case Json::value_t::number_float: out = to_f32(v.get<double>()); return;
-    default: fail_invalid_type(v, "f32");
+    case Json::value_t::number_unsigned:
+      out = static_cast<float>(v.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_integer:
+      out = static_cast<float>(v.get<std::int64_t>());
+      return;
+    case Json::value_t::number_float:
+      out = to_f32(v.get<double>());
+      return;
+    default:
+      fail_invalid_type(v, "f32");
   }
 }
 
 void read_into(const Json& v, double& out) {
   switch (v.type()) {
-    case Json::value_t::number_unsigned: out = static_cast<double>(v.get<std::uint64_t>()); return;
-    case Json::value_t::number_integer: out = static_cast<double>(v.get<std::int64_t>()); return;
-    case Json::value_t::number_float: out = v.get<double>(); return;
-    default: fail_invalid_type(v, "f64");
+    case Json::value_t::number_unsigned:
+      out = static_cast<double>(v.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_integer:
+      out = static_cast<double>(v.get<std::int64_t>());
+      return;
+    case Json::value_t::number_float:
+      out = v.get<double>();
+      return;
+    default:
+      fail_invalid_type(v, "f64");
   }
 }
 
@@ -501,8 +548,8 @@ void read_record(const Json& v, std::string_view name, std::initializer_list<Fie
       if (i < len) {
         f[i].read(v[i], f[i].target);
       } else if (f[i].presence != Presence::Default) {
-        fail_invalid_length(i, "struct " + std::string(name) + " with " + std::to_string(n) +
-                                   (n == 1 ? " element" : " elements"));
+        fail_invalid_length(
+            i, "struct " + std::string(name) + " with " + std::to_string(n) + (n == 1 ? " element" : " elements"));
       }
     }
     if (len > n) fail_invalid_length(len, "fewer elements in array");

@@ -80,7 +80,8 @@ std::string accessibility_metadata(bool pictures, bool cover, const std::optiona
   if (pictures) o += meta("accessibilityFeature", "alternativeText");
   o += meta("accessibilityHazard", "none");
   if (summary && !is_blank(*summary)) {
-    const std::string lang = summary_language.empty() ? "" : " xml:lang=\"" + escape_xml_attribute(summary_language) + "\"";
+    const std::string lang =
+        summary_language.empty() ? "" : " xml:lang=\"" + escape_xml_attribute(summary_language) + "\"";
     o += "    <meta property=\"schema:accessibilitySummary\"" + lang + ">" + escape_xml(*summary) + "</meta>\n";
   }
   return o;
@@ -102,8 +103,8 @@ std::string file_id(std::string_view path) {
   for (std::size_t i = 0; i < path.size();) {
     const auto b0 = static_cast<unsigned char>(path[i]);
     if (b0 < 0x80) {
-      const bool keep = (b0 >= 'a' && b0 <= 'z') || (b0 >= 'A' && b0 <= 'Z') || (b0 >= '0' && b0 <= '9') ||
-                        b0 == '_' || b0 == '-' || b0 == '.';
+      const bool keep = (b0 >= 'a' && b0 <= 'z') || (b0 >= 'A' && b0 <= 'Z') || (b0 >= '0' && b0 <= '9') || b0 == '_' ||
+                        b0 == '-' || b0 == '.';
       id += keep ? static_cast<char>(b0) : '_';
       ++i;
       continue;
@@ -149,8 +150,8 @@ void EpubBuilder::write_entry(const std::string& name, std::span<const std::uint
 std::string EpubBuilder::add_file(std::string_view path, std::span<const std::uint8_t> bytes, File record) {
   // Checked as given: "OEBPS/" before an absolute or empty path would hide it.
   if (auto why = zip::unsafe_name(path))
-    throw CommandError("could not create file 'OEBPS/" + zip::printable_name(path) + "' in epub: " +
-                       zip::ZipError(zip::ZipError::Kind::InvalidArchive, std::move(*why)).debug());
+    throw CommandError("could not create file 'OEBPS/" + zip::printable_name(path) +
+                       "' in epub: " + zip::ZipError(zip::ZipError::Kind::InvalidArchive, std::move(*why)).debug());
   record.path = path;
   write_entry("OEBPS/" + record.path, bytes);
   files_.push_back(std::move(record));
@@ -242,8 +243,8 @@ std::string EpubBuilder::package_document(const Uuid& id, std::int64_t modified)
   o += "<reference type=\"toc\" title=\"" + escape_xml_attribute(kNavigationTitle) + "\" href=\"nav.xhtml\"/>\n";
   for (const File& f : files_)
     if (f.reference != ReferenceType::None)
-      o += "<reference type=\"" + std::string(guide_type(f.reference)) + "\" title=\"" +
-           escape_xml_attribute(f.title) + "\" href=\"" + escape_xml_attribute(f.path) + "\"/>\n";
+      o += "<reference type=\"" + std::string(guide_type(f.reference)) + "\" title=\"" + escape_xml_attribute(f.title) +
+           "\" href=\"" + escape_xml_attribute(f.path) + "\"/>\n";
   o += "</guide>\n";
   o += "</package>\n";
   return o;

@@ -31,14 +31,14 @@ void read_into(const nlohmann::json& v, EpubContributor& out) {
 
 void read_into(const nlohmann::json& v, EpubMetadata& out) {
   constexpr auto opt = Presence::Optional;
-  read_record(v, "EpubMetadata",
-              {field("author", out.author, opt), field("subtitle", out.subtitle, opt),
-               field("language", out.language, opt), field("description", out.description, opt),
-               field("keywords", out.keywords, Presence::Default), field("publishedAt", out.published_at, opt),
-               field("license", out.license, opt), field("identifier", out.identifier, opt),
-               field("isbn", out.isbn, opt), field("publisher", out.publisher, opt),
-               field("contributors", out.contributors, Presence::Default), field("series", out.series, opt),
-               field("seriesIndex", out.series_index, opt)});
+  read_record(
+      v, "EpubMetadata",
+      {field("author", out.author, opt), field("subtitle", out.subtitle, opt), field("language", out.language, opt),
+       field("description", out.description, opt), field("keywords", out.keywords, Presence::Default),
+       field("publishedAt", out.published_at, opt), field("license", out.license, opt),
+       field("identifier", out.identifier, opt), field("isbn", out.isbn, opt), field("publisher", out.publisher, opt),
+       field("contributors", out.contributors, Presence::Default), field("series", out.series, opt),
+       field("seriesIndex", out.series_index, opt)});
 }
 
 void read_into(const nlohmann::json& v, EpubLabels& out) {
@@ -58,7 +58,9 @@ void read_into(const nlohmann::json& v, ZipEntry& out) {
 
 std::string read_text(const nlohmann::json& v) { return json::read_value<std::string>(v); }
 Bytes read_bytes(const nlohmann::json& v) { return json::read_value<Bytes>(v); }
-std::vector<EpubChapter> read_chapters(const nlohmann::json& v) { return json::read_value<std::vector<EpubChapter>>(v); }
+std::vector<EpubChapter> read_chapters(const nlohmann::json& v) {
+  return json::read_value<std::vector<EpubChapter>>(v);
+}
 EpubMetadata read_metadata(const nlohmann::json& v) { return json::read_value<EpubMetadata>(v); }
 EpubLabels read_labels(const nlohmann::json& v) { return json::read_value<EpubLabels>(v); }
 std::vector<EpubResource> read_resources(const nlohmann::json& v) {
@@ -182,8 +184,8 @@ Bytes export_epub(std::string title, std::vector<EpubChapter> chapters, std::opt
       if (c.in_toc)
         for (EpubSubheading& s : c.subheadings)
           children.push_back(NavEntry{file + "#" + s.anchor, std::move(s.title), {}});
-      book.add_page(file, c.in_toc ? std::move(c.title) : std::string(), ReferenceType::BodyText,
-                    std::move(children), page);
+      book.add_page(file, c.in_toc ? std::move(c.title) : std::string(), ReferenceType::BodyText, std::move(children),
+                    page);
       std::string().swap(c.xhtml);
     }
     chapters.clear();

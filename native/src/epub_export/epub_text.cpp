@@ -23,7 +23,7 @@ bool forbidden(std::string_view text, std::size_t i, std::size_t n) {
   if (n == 1) return b0 < 0x20 && b0 != '\t' && b0 != '\n' && b0 != '\r';
   if (n != 3 || i + 2 >= text.size()) return false;
   const auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
-  if (b0 == 0xED && b1 >= 0xA0) return true;                       // U+D800..U+DFFF
+  if (b0 == 0xED && b1 >= 0xA0) return true;                      // U+D800..U+DFFF
   return b0 == 0xEF && b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF);  // U+FFFE, U+FFFF
 }
 
@@ -38,16 +38,23 @@ std::string escape(std::string_view text, bool attribute) {
       continue;
     }
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '"':
         if (attribute) {
           out += "&quot;";
           break;
         }
         [[fallthrough]];
-      default: out.append(text.substr(i, n));
+      default:
+        out.append(text.substr(i, n));
     }
     i += n;
   }
@@ -62,7 +69,7 @@ std::size_t space_at(std::string_view text, std::size_t i) {
   if (b0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
   if (b0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
   if (b0 == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF) && b(2) >= 0x80)
-    return 3;                                                 // U+2000..200A, 2028, 2029, 202F
+    return 3;                                                // U+2000..200A, 2028, 2029, 202F
   if (b0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
   if (b0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
   return 0;

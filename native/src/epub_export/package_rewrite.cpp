@@ -41,8 +41,8 @@ std::string extra_opf_metadata(const EpubMetadata& m) {
     const bool other = c.role == "translator" || c.role == "illustrator";
     const std::string_view element = other ? "contributor" : "creator";
     const std::string_view code = c.role == "translator" ? "trl" : c.role == "illustrator" ? "ill" : "aut";
-    o += "    <dc:" + std::string(element) + " id=\"" + id + "\">" + trimmed_escaped(c.name) + "</dc:" +
-         std::string(element) + ">\n";
+    o += "    <dc:" + std::string(element) + " id=\"" + id + "\">" + trimmed_escaped(c.name) +
+         "</dc:" + std::string(element) + ">\n";
     o += "    <meta refines=\"#" + id + "\" property=\"role\" scheme=\"marc:relators\">" + std::string(code) +
          "</meta>\n";
   }
@@ -61,8 +61,7 @@ std::string extra_opf_metadata(const EpubMetadata& m) {
   return o;
 }
 
-std::string rewrite_package_text(std::string text, std::string_view extra,
-                                 const std::optional<std::string>& subtitle) {
+std::string rewrite_package_text(std::string text, std::string_view extra, const std::optional<std::string>& subtitle) {
   constexpr std::string_view open = "<dc:title>", close = "</dc:title>";
   if (subtitle) {
     const std::size_t start = text.find(open);

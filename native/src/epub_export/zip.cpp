@@ -28,11 +28,16 @@ constexpr std::size_t kEndSize = 22;
 
 std::string kind_prefix(ZipError::Kind kind) {
   switch (kind) {
-    case ZipError::Kind::InvalidArchive: return "invalid Zip archive: ";
-    case ZipError::Kind::UnsupportedArchive: return "unsupported Zip archive: ";
-    case ZipError::Kind::Io: return "i/o error: ";
-    case ZipError::Kind::UnsupportedMethod: return "compression method not supported: ";
-    case ZipError::Kind::Plain: break;
+    case ZipError::Kind::InvalidArchive:
+      return "invalid Zip archive: ";
+    case ZipError::Kind::UnsupportedArchive:
+      return "unsupported Zip archive: ";
+    case ZipError::Kind::Io:
+      return "i/o error: ";
+    case ZipError::Kind::UnsupportedMethod:
+      return "compression method not supported: ";
+    case ZipError::Kind::Plain:
+      break;
   }
   return "";
 }
@@ -130,11 +135,18 @@ ZipError::ZipError(Kind kind, std::string detail)
 std::string ZipError::debug() const {
   const char* name = "Io";
   switch (kind_) {
-    case Kind::InvalidArchive: name = "InvalidArchive"; break;
-    case Kind::UnsupportedArchive: name = "UnsupportedArchive"; break;
-    case Kind::UnsupportedMethod: name = "UnsupportedCompressionMethod"; break;
+    case Kind::InvalidArchive:
+      name = "InvalidArchive";
+      break;
+    case Kind::UnsupportedArchive:
+      name = "UnsupportedArchive";
+      break;
+    case Kind::UnsupportedMethod:
+      name = "UnsupportedCompressionMethod";
+      break;
     case Kind::Io:
-    case Kind::Plain: break;
+    case Kind::Plain:
+      break;
   }
   return std::string(name) + "(" + json::quote_string(detail_) + ")";
 }
@@ -210,8 +222,8 @@ DosTime DosTime::now_utc() {
 bool DosTime::valid() const {
   const int year = 1980 + (date >> 9), month = (date >> 5) & 0xF, day = date & 0x1F;
   const int hour = time >> 11, minute = (time >> 5) & 0x3F, second2 = time & 0x1F;
-  return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour <= 23 &&
-         minute <= 59 && second2 <= 29;
+  return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour <= 23 && minute <= 59 &&
+         second2 <= 29;
 }
 
 // ---- Writer -----------------------------------------------------------------
@@ -274,7 +286,9 @@ void Writer::add(std::string_view name, std::span<const std::uint8_t> data, cons
   Central c{std::string(name),
             static_cast<std::uint16_t>(is_ascii(name) ? 0 : kFlagUtf8),
             options.method,
-            static_cast<std::uint16_t>(zip64 ? 45 : options.method == kMethodDeflate ? 20 : 10),
+            static_cast<std::uint16_t>(zip64                              ? 45
+                                       : options.method == kMethodDeflate ? 20
+                                                                          : 10),
             options.time,
             crc32(data),
             0,
@@ -305,7 +319,9 @@ void Writer::add_raw(const RawEntry& entry) {
   Central c{entry.name,
             static_cast<std::uint16_t>(is_ascii(entry.name) ? 0 : kFlagUtf8),
             entry.method,
-            static_cast<std::uint16_t>(zip64 ? 45 : entry.method == kMethodStored ? 10 : 20),
+            static_cast<std::uint16_t>(zip64                           ? 45
+                                       : entry.method == kMethodStored ? 10
+                                                                       : 20),
             entry.time.valid() ? entry.time : DosTime{},
             entry.crc32,
             entry.compressed_size,
@@ -410,14 +426,16 @@ Reader::Reader(std::span<const std::uint8_t> archive) : data_(archive) {
   std::uint64_t cd_size = end.u32(), cd_offset = end.u32();
   const std::uint16_t comment = end.u16();
   if (end_at + kEndSize + comment > archive.size()) invalid("Invalid zip header");
-  if (disk != 0 || cd_disk != 0 || disk_count != count) throw ZipError(ZipError::Kind::UnsupportedArchive, "Support for multi-disk files is not implemented");
+  if (disk != 0 || cd_disk != 0 || disk_count != count)
+    throw ZipError(ZipError::Kind::UnsupportedArchive, "Support for multi-disk files is not implemented");
   if (end_at >= 20) {
     Cursor loc{archive, end_at - 20};
     if (loc.u32() == kEnd64LocatorSig) {
       loc.u32();
       const std::uint64_t end64_at = loc.u64();
       Cursor e64{archive, static_cast<std::size_t>(end64_at)};
-      if (end64_at > archive.size() || !e64.has(56) || e64.u32() != kEnd64Sig) invalid("Invalid zip64 end of central directory");
+      if (end64_at > archive.size() || !e64.has(56) || e64.u32() != kEnd64Sig)
+        invalid("Invalid zip64 end of central directory");
       e64.at += 8 + 2 + 2 + 4 + 4;
       disk_count = e64.u64();
       count = e64.u64();
@@ -425,7 +443,8 @@ Reader::Reader(std::span<const std::uint8_t> archive) : data_(archive) {
       cd_offset = e64.u64();
     }
   }
-  if (cd_offset > archive.size() || cd_size > archive.size() - cd_offset) invalid("Invalid central directory size or offset");
+  if (cd_offset > archive.size() || cd_size > archive.size() - cd_offset)
+    invalid("Invalid central directory size or offset");
   if (count > cd_size / kCentralHeaderSize) invalid("Invalid central directory size or offset");
   entries_.reserve(static_cast<std::size_t>(count));
   Cursor c{archive.subspan(0, static_cast<std::size_t>(cd_offset + cd_size)), static_cast<std::size_t>(cd_offset)};
@@ -469,7 +488,8 @@ Reader::Reader(std::span<const std::uint8_t> archive) : data_(archive) {
 RawEntry Reader::raw(std::size_t index) const {
   const ReaderEntry& e = entries_.at(index);
   Cursor c{data_, static_cast<std::size_t>(std::min<std::uint64_t>(e.header_offset, data_.size()))};
-  if (e.header_offset > data_.size() || !c.has(kLocalHeaderSize) || c.u32() != kLocalSig) invalid("Invalid local file header");
+  if (e.header_offset > data_.size() || !c.has(kLocalHeaderSize) || c.u32() != kLocalSig)
+    invalid("Invalid local file header");
   c.at += 22;
   const std::size_t name_len = c.u16(), extra_len = c.u16();
   if (!c.has(name_len + extra_len)) throw ZipError(ZipError::Kind::Io, "failed to fill whole buffer");

@@ -94,8 +94,8 @@ kshell::Context build_app_context(std::shared_ptr<const kshell::AssetProvider> a
     std::size_t bytes = static_cast<std::size_t>(size) * size * 4;
     if (at + bytes > window_icons_rgba.size()) throw std::runtime_error("window icons are missing");
     if (size != ctx.icon_size)
-      ctx.more_icons.push_back({size, std::vector<std::uint8_t>(window_icons_rgba.begin() + at,
-                                                                window_icons_rgba.begin() + at + bytes)});
+      ctx.more_icons.push_back(
+          {size, std::vector<std::uint8_t>(window_icons_rgba.begin() + at, window_icons_rgba.begin() + at + bytes)});
     at += bytes;
   }
   if (at != window_icons_rgba.size()) throw std::runtime_error("window icons have the wrong size");

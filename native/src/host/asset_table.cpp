@@ -9,8 +9,9 @@
 namespace kestrelon {
 
 std::optional<std::vector<std::uint8_t>> EmbeddedAssets::get(const std::string& key) const {
-  auto it = std::lower_bound(data_.entries.begin(), data_.entries.end(), key,
-                             [](const AssetEntry& e, const std::string& k) { return std::strcmp(e.key, k.c_str()) < 0; });
+  auto it =
+      std::lower_bound(data_.entries.begin(), data_.entries.end(), key,
+                       [](const AssetEntry& e, const std::string& k) { return std::strcmp(e.key, k.c_str()) < 0; });
   if (it == data_.entries.end() || key != it->key) return std::nullopt;
   std::vector<std::uint8_t> out(it->raw_size);
   size_t size = out.size();

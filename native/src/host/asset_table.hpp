@@ -19,8 +19,8 @@ struct AssetEntry {
 
 struct AssetTableData {
   const unsigned char* blob;
-  std::vector<AssetEntry> entries;                             // sorted by key
-  std::vector<std::string> script_hashes;                      // one per script, by file name without regard to case
+  std::vector<AssetEntry> entries;                                // sorted by key
+  std::vector<std::string> script_hashes;                         // one per script, by file name without regard to case
   std::map<std::string, std::vector<std::string>> inline_hashes;  // per HTML file
 };
 

@@ -18,9 +18,7 @@ std::string invalid_args(const std::string& key, const std::string& command, con
 
 std::string bytes_to_json(const Bytes& bytes) { return kshell::bytes_to_json(bytes.data(), bytes.size()); }
 
-std::string CommandAnswer::json_text() && {
-  return bytes ? bytes_to_json(*bytes) : std::move(text);
-}
+std::string CommandAnswer::json_text() && { return bytes ? bytes_to_json(*bytes) : std::move(text); }
 
 bool can_self_update_for(const nlohmann::json& plugin_settings, const std::optional<std::filesystem::path>& exe) {
   if (!plugin_settings.is_object() || !plugin_settings.contains("updater")) return false;
@@ -42,9 +40,9 @@ class ArgReader {
   template <class T>
   T required(const std::string& key, const std::function<T(const nlohmann::json&)>& read) {
     if (bytes_)
-      throw ArgFailure{invalid_args(key, command_,
-                                    "command " + command_ + " expected a value for key " + key +
-                                        " but the IPC call used a bytes payload")};
+      throw ArgFailure{invalid_args(
+          key, command_,
+          "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload")};
     if (!args_.is_object() || !args_.contains(key))
       throw ArgFailure{invalid_args(key, command_, "command " + command_ + " missing required key " + key)};
     return read_value(key, read);
@@ -53,9 +51,9 @@ class ArgReader {
   template <class T>
   std::optional<T> optional(const std::string& key, const std::function<T(const nlohmann::json&)>& read) {
     if (bytes_)
-      throw ArgFailure{invalid_args(key, command_,
-                                    "command " + command_ + " expected a value for key " + key +
-                                        " but the IPC call used a bytes payload")};
+      throw ArgFailure{invalid_args(
+          key, command_,
+          "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload")};
     if (!args_.is_object() || !args_.contains(key) || args_.at(key).is_null()) return std::nullopt;
     return read_value(key, read);
   }
@@ -114,9 +112,12 @@ CommandAnswer exporter(F&& f) {
 
 std::vector<std::string> spell_dictionaries(const std::string& language, const std::vector<std::string>& locales) {
   std::string fallback;
-  if (language == "pt") fallback = "pt_BR";
-  else if (language == "en") fallback = "en_US";
-  else return {};
+  if (language == "pt")
+    fallback = "pt_BR";
+  else if (language == "en")
+    fallback = "en_US";
+  else
+    return {};
   std::vector<std::string> out;
   for (const auto& locale : locales) {
     // "en_GB.UTF-8", "en_GB@euro", "en-GB": the language and the region.
@@ -125,7 +126,8 @@ std::vector<std::string> spell_dictionaries(const std::string& language, const s
     auto bar = name.find('_');
     if (bar == std::string::npos || name.substr(0, bar) != language) continue;
     std::string region = name.substr(bar + 1);
-    if (region.size() != 2 || !std::all_of(region.begin(), region.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+    if (region.size() != 2 ||
+        !std::all_of(region.begin(), region.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
       continue;
     for (auto& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string dictionary = language + "_" + region;
@@ -179,7 +181,8 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
         return v.get<std::string>();
       });
       auto dictionaries = spell_dictionaries(language, host.locales);
-      if (dictionaries.empty()) return CommandAnswer::error(invalid_args("language", name, "no dictionary for " + language));
+      if (dictionaries.empty())
+        return CommandAnswer::error(invalid_args("language", name, "no dictionary for " + language));
       std::vector<std::string> in_use;
       for (const auto& dictionary : dictionaries) {
         in_use = host.spell_checking ? host.spell_checking({dictionary}) : std::vector<std::string>{};
@@ -235,11 +238,10 @@ std::optional<CommandAnswer> run_command(const std::string& name, const nlohmann
     auto labels = in.optional<epub::EpubLabels>("labels", epub::read_labels);
     auto stylesheet = in.optional<std::string>("stylesheet", epub::read_text);
     auto resources = in.optional<std::vector<epub::EpubResource>>("resources", epub::read_resources);
-    return exporter(
-        [&] {
-          return epub::export_epub(std::move(title), std::move(chapters), std::move(metadata), std::move(cover),
-                                   std::move(labels), std::move(stylesheet), std::move(resources));
-        });
+    return exporter([&] {
+      return epub::export_epub(std::move(title), std::move(chapters), std::move(metadata), std::move(cover),
+                               std::move(labels), std::move(stylesheet), std::move(resources));
+    });
   } catch (const ArgReader::ArgFailure& f) {
     return CommandAnswer::error(f.text);
   }

@@ -22,13 +22,17 @@ struct StandardFontTable {
 // Characters shown in place of ones the font lacks.
 char32_t substitute_of(char32_t c) {
   switch (c) {
-    case 0x00AD: return 0x002D;  // soft hyphen
-    case 0x2022:                 // bullet
-    case 0x25CF: return 0x00B7;  // black circle
+    case 0x00AD:
+      return 0x002D;  // soft hyphen
+    case 0x2022:      // bullet
+    case 0x25CF:
+      return 0x00B7;  // black circle
     case 0x2619:
     case 0x2766:
-    case 0x2767: return 0x002A;  // floral hearts
-    default: return 0;
+    case 0x2767:
+      return 0x002A;  // floral hearts
+    default:
+      return 0;
   }
 }
 

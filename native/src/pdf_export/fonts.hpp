@@ -33,7 +33,7 @@ class FontMetrics {
   float entry(char32_t c) const { return advances_[page_of_[c / kPage] * kPage + c % kPage]; }
   float units_per_em_;
   std::array<std::uint16_t, kSize / kPage> page_of_{};  // page 0 has no entries
-  std::vector<float> advances_;                          // negative: no entry
+  std::vector<float> advances_;                         // negative: no entry
   std::size_t count_ = 0;
 };
 

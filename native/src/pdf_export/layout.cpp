@@ -13,16 +13,16 @@ namespace {
 
 constexpr std::array<StyleTypography, 10> kStyles = {{
     // italic, bold, align, spaceBeforeAtTop, leftIndent, spaceAfter, spaceBefore, sizeFactor
-    {false, true, TextAlign::Center, 3.0f, 0.0f, 0.35f, 0.6f, 2.1f},     // title
-    {true, false, TextAlign::Center, 0.0f, 0.0f, 0.8f, 0.0f, 1.25f},     // subtitle
-    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.3f, 0.4f, 1.05f},    // author
-    {false, true, TextAlign::Center, 1.6f, 0.0f, 0.9f, 0.5f, 1.7f},      // heading1
-    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.35f, 0.9f, 1.25f},      // heading2
-    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.25f, 0.7f, 1.08f},      // heading3
-    {false, false, TextAlign::Justify, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},    // body
-    {true, false, TextAlign::Left, 0.0f, 2.0f, 0.4f, 0.4f, 0.95f},       // quote
-    {false, false, TextAlign::Left, 0.0f, 1.5f, 0.15f, 0.0f, 1.0f},      // listItem
-    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.9f, 0.9f, 1.0f},     // separator
+    {false, true, TextAlign::Center, 3.0f, 0.0f, 0.35f, 0.6f, 2.1f},   // title
+    {true, false, TextAlign::Center, 0.0f, 0.0f, 0.8f, 0.0f, 1.25f},   // subtitle
+    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.3f, 0.4f, 1.05f},  // author
+    {false, true, TextAlign::Center, 1.6f, 0.0f, 0.9f, 0.5f, 1.7f},    // heading1
+    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.35f, 0.9f, 1.25f},    // heading2
+    {false, true, TextAlign::Left, 0.0f, 0.0f, 0.25f, 0.7f, 1.08f},    // heading3
+    {false, false, TextAlign::Justify, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},  // body
+    {true, false, TextAlign::Left, 0.0f, 2.0f, 0.4f, 0.4f, 0.95f},     // quote
+    {false, false, TextAlign::Left, 0.0f, 1.5f, 0.15f, 0.0f, 1.0f},    // listItem
+    {false, false, TextAlign::Center, 0.0f, 0.0f, 0.9f, 0.9f, 1.0f},   // separator
 }};
 
 constexpr float kFirstLineIndent = 1.2f;
@@ -41,7 +41,7 @@ struct Piece {
   bool bold;
   bool italic;
   bool glued;
-  float size;  // the size it is measured at
+  float size;             // the size it is measured at
   int breaks_before = 0;  // line feeds before it: it starts a line, after an empty line for each feed but the first
 };
 
@@ -83,7 +83,8 @@ void split_text(const FontSet& fonts, std::string_view text, bool bold, bool ita
     if (i == start) break;
     const bool glued = start == 0 && !at_break && !words.pieces.empty();
     const float width = text_width(fonts, clean.substr(start, i - start), em, bold, italic);
-    words.pieces.push_back(Piece{base + start, base + i, width, space_width, bold, italic, glued, em, words.pending_breaks});
+    words.pieces.push_back(
+        Piece{base + start, base + i, width, space_width, bold, italic, glued, em, words.pending_breaks});
     words.pending_breaks = 0;
   }
   at_break = clean.back() == ' ';
@@ -99,8 +100,8 @@ void split_span(const FontSet& fonts, const Span& span, const StyleTypography& s
   const std::string_view text = span.text;
   for (std::size_t from = 0;;) {
     const std::size_t feed = text.find('\n', from);
-    split_text(fonts, text.substr(from, feed == std::string_view::npos ? std::string_view::npos : feed - from), bold, italic, em,
-               words, at_break);
+    split_text(fonts, text.substr(from, feed == std::string_view::npos ? std::string_view::npos : feed - from), bold,
+               italic, em, words, at_break);
     if (feed == std::string_view::npos) break;
     if (!words.pieces.empty()) ++words.pending_breaks;
     at_break = true;
@@ -169,7 +170,8 @@ LayoutLine make_line(const FontSet& fonts, const BlockWords& words, std::size_t 
     const float space_before = spaced ? p.space_width : 0.0f;
     line.natural_width += p.width + space_before;
     // The first range of small capitals that ends inside the piece or after it.
-    auto capitals = std::partition_point(ranges.begin(), ranges.end(), [&](const auto& r) { return r.second <= p.begin; });
+    auto capitals =
+        std::partition_point(ranges.begin(), ranges.end(), [&](const auto& r) { return r.second <= p.begin; });
     if (capitals == ranges.end() || capitals->first >= p.end) {  // as written throughout
       LineRun& run = run_for(p.bold, p.italic, false);
       if (spaced) run.text += ' ';
@@ -281,8 +283,10 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
             const std::size_t from = begin + set.size();
             append_utf8(set, capital);
             auto& ranges = words.small_capitals;
-            if (!ranges.empty() && ranges.back().second == from) ranges.back().second = begin + set.size();
-            else ranges.emplace_back(from, begin + set.size());
+            if (!ranges.empty() && ranges.back().second == from)
+              ranges.back().second = begin + set.size();
+            else
+              ranges.emplace_back(from, begin + set.size());
           } else {
             set += written.substr(at, i - at);
           }
@@ -308,7 +312,7 @@ BlockLayout layout_block(const Block& block, const PdfSpec& spec, const FontSet&
   starts.push_back(0);
   float x = first_indent;
   bool line_has_word = false;
-  bool cut_before = false;  // the word before was cut: this one, its rest, starts a line
+  bool cut_before = false;   // the word before was cut: this one, its rest, starts a line
   std::vector<bool> broken;  // by line: it ends at a line break
   auto word_width = [&](std::size_t k, std::size_t end) {
     float width = pieces[k].width;

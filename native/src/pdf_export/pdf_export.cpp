@@ -82,11 +82,10 @@ Bytes build_pdf(PdfSpec&& spec) {
 
 Bytes build_pdf(QueuedBook&& book) {
   std::optional<Block> block;
-  return typeset(book.settings, expected_pdf_size(book.blocks.text_size(), book.blocks.size()),
-                 [&]() -> const Block* {
-                   block = book.blocks.pop();
-                   return block ? &*block : nullptr;
-                 });
+  return typeset(book.settings, expected_pdf_size(book.blocks.text_size(), book.blocks.size()), [&]() -> const Block* {
+    block = book.blocks.pop();
+    return block ? &*block : nullptr;
+  });
 }
 
 }  // namespace kestrelon::pdf

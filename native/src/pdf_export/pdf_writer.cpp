@@ -13,15 +13,16 @@ namespace kestrelon::pdf {
 namespace {
 
 constexpr std::array<std::string_view, kStandardFontCount> kFontNames = {
-    "Times-Roman", "Times-Bold",     "Times-Italic",   "Times-BoldItalic",    "Helvetica",
-    "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Courier", "Courier-Bold",
-    "Courier-Oblique", "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats"};
 
 // WinAnsiEncoding codes 0x80..0x9F.
-constexpr char16_t kWinAnsiHigh[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
-    0x0178};
+constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int win_ansi_code(char32_t c) {
   if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
@@ -66,7 +67,8 @@ struct CodeRange {
   unsigned first, last;
   char32_t to;
 };
-std::string to_unicode_cmap(const std::vector<CodeRange>& ranges, const std::vector<std::pair<unsigned, char32_t>>& chars) {
+std::string to_unicode_cmap(const std::vector<CodeRange>& ranges,
+                            const std::vector<std::pair<unsigned, char32_t>>& chars) {
   std::string out =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -123,8 +125,12 @@ void append_shown_text(std::string& out, std::string_view utf8) {
 void append_content(std::string& out, const PdfPage& page) {
   for (const TextOp& op : page.ops) {
     switch (op.kind) {
-      case TextOp::Kind::BeginText: out += "BT\n"; break;
-      case TextOp::Kind::EndText: out += "ET\n"; break;
+      case TextOp::Kind::BeginText:
+        out += "BT\n";
+        break;
+      case TextOp::Kind::EndText:
+        out += "ET\n";
+        break;
       case TextOp::Kind::SetMatrix:
         out += "1 0 0 1 ";
         append_number(out, op.a);
@@ -146,7 +152,9 @@ void append_content(std::string& out, const PdfPage& page) {
         append_shown_text(out, op.text);
         out += " Tj\n";
         break;
-      case TextOp::Kind::SetInvisible: out += op.a != 0 ? "3 Tr\n" : "0 Tr\n"; break;
+      case TextOp::Kind::SetInvisible:
+        out += op.a != 0 ? "3 Tr\n" : "0 Tr\n";
+        break;
     }
   }
 }

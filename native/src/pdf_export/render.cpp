@@ -17,7 +17,7 @@ std::string fitted_head(const FontSet& fonts, std::string head, float size, floa
   if (text_width(fonts, head, size, false, true) <= width) return head;
   const std::string_view ellipsis = "\u2026";
   const float room = width - text_width(fonts, ellipsis, size, false, true);
-  std::size_t fits = 0;  // bytes of the longest prefix that fits
+  std::size_t fits = 0;      // bytes of the longest prefix that fits
   std::size_t word_end = 0;  // and of the longest one that ends a word
   float x = 0;
   for (std::size_t i = 0; i < head.size();) {
@@ -34,8 +34,8 @@ std::string fitted_head(const FontSet& fonts, std::string head, float size, floa
 }
 }  // namespace
 
-PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec, const FontSet& fonts, float W,
-                        float H, float T) {
+PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec, const FontSet& fonts, float W, float H,
+                        float T) {
   const PageSpec& ps = spec.page;
   PdfPage out;
   out.width_mm = ps.width_mm;
@@ -66,7 +66,8 @@ PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec,
     }
     ops.push_back(TextOp::set_matrix(x, y));
     std::size_t spaces = 0;
-    for (const LineRun& run : line.runs) spaces += static_cast<std::size_t>(std::count(run.text.begin(), run.text.end(), ' '));
+    for (const LineRun& run : line.runs)
+      spaces += static_cast<std::size_t>(std::count(run.text.begin(), run.text.end(), ' '));
     const bool justified = line.align == TextAlign::Justify && !line.is_last && spaces > 0 && slack > 0;
     ops.push_back(TextOp::set_word_spacing(justified ? slack / static_cast<float>(spaces) : 0.0f));
     for (LineRun& run : line.runs) {

@@ -6,7 +6,7 @@
 namespace kestrelon::pdf {
 
 // W, H: page width and height in points; T: top margin in points.
-PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec, const FontSet& fonts, float W,
-                        float H, float T);
+PdfPage page_operations(LayoutPage page, std::size_t index, const PdfSpec& spec, const FontSet& fonts, float W, float H,
+                        float T);
 
 }  // namespace kestrelon::pdf

@@ -30,19 +30,18 @@ void read_into(const nlohmann::json& v, Span& out) {
 }
 
 void read_into(const nlohmann::json& v, Block& out) {
-  json::read_record(v, "Block",
-                    {field("style", out.style), field("spans", out.spans, Presence::Default),
-                     field("pageBreakBefore", out.page_break_before, Presence::Default),
-                     field("indent", out.indent, Presence::Default), field("dropCap", out.drop_cap, Presence::Default),
-                     field("smallCaps", out.small_caps, Presence::Default),
-                     field("bare", out.bare, Presence::Default)});
+  json::read_record(
+      v, "Block",
+      {field("style", out.style), field("spans", out.spans, Presence::Default),
+       field("pageBreakBefore", out.page_break_before, Presence::Default),
+       field("indent", out.indent, Presence::Default), field("dropCap", out.drop_cap, Presence::Default),
+       field("smallCaps", out.small_caps, Presence::Default), field("bare", out.bare, Presence::Default)});
 }
 
 void read_into(const nlohmann::json& v, PdfSpec& out) {
   json::read_record(v, "PdfSpec",
-                    {field("title", out.title), field("author", out.author, Presence::Default),
-                     field("page", out.page), field("family", out.family), field("sizePt", out.size_pt),
-                     field("lineHeight", out.line_height),
+                    {field("title", out.title), field("author", out.author, Presence::Default), field("page", out.page),
+                     field("family", out.family), field("sizePt", out.size_pt), field("lineHeight", out.line_height),
                      field("runningHead", out.running_head, Presence::Default),
                      field("pageNumbers", out.page_numbers, Presence::Default), field("blocks", out.blocks)});
   // The book's language, a key of the object form only: the record in array

@@ -35,8 +35,8 @@ bool below_combining_marks(std::string_view text) {
 bool is_nfc(std::string_view text) {
   if (below_combining_marks(text)) return true;
   UErrorCode status = U_ZERO_ERROR;
-  const bool yes = nfc_normalizer().isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                                                     status);
+  const bool yes =
+      nfc_normalizer().isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
   return U_SUCCESS(status) && yes;
 }
 
@@ -56,11 +56,16 @@ char32_t small_capital(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 0x20;
   if ((c >= 0xE0 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFE)) return c - 0x20;
   switch (c) {
-    case 0xFF: return 0x0178;    // ÿ
-    case 0x0161: return 0x0160;  // š
-    case 0x0153: return 0x0152;  // œ
-    case 0x017E: return 0x017D;  // ž
-    default: return 0;
+    case 0xFF:
+      return 0x0178;  // ÿ
+    case 0x0161:
+      return 0x0160;  // š
+    case 0x0153:
+      return 0x0152;  // œ
+    case 0x017E:
+      return 0x017D;  // ž
+    default:
+      return 0;
   }
 }
 

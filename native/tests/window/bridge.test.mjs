@@ -10,7 +10,12 @@ import { join } from "node:path";
 import { BIN, alive, makeHome, startApp, until } from "./harness.mjs";
 import { closeApp, pageModules, root } from "./page_modules.mjs";
 
-const adapterScript = () => pageModules([["host", "native.ts"], ["store", "file", "worldFormat.ts"], ["store", "snapshots.ts"]]);
+const adapterScript = () =>
+  pageModules([
+    ["host", "native.ts"],
+    ["store", "file", "worldFormat.ts"],
+    ["store", "snapshots.ts"],
+  ]);
 
 // The body of a page script: runs `body` with the adapter (A), the bridge (K),
 // hosts on each road of large payloads and a helper that answers a refusal's
@@ -61,7 +66,18 @@ async function carriesAsTheyAre(run, road) {
       broken: await host.fs.readTextFile(${JSON.stringify(broken)}),
       marked: await host.fs.readTextFile(${JSON.stringify(marked)}),
     };`);
-  assert.deepEqual(carried, { text: true, bytes: true, empty: true, emptyText: "", broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd", marked: "olá" }, road);
+  assert.deepEqual(
+    carried,
+    {
+      text: true,
+      bytes: true,
+      empty: true,
+      emptyText: "",
+      broken: "a\ufffdb\ufffd\ufffd\ufffd \ufffdc\ufffd",
+      marked: "olá",
+    },
+    road,
+  );
   assert.equal(readFileSync(text, "utf8"), "ação 😀 \ufffd fim\n" + "x".repeat(1 << 20) + '\u0000"\\');
   // A file's text as JSON: the value of its text (as readTextFile gives it,
   // less a byte-order mark), and the same refusals, on every road.
@@ -69,7 +85,13 @@ async function carriesAsTheyAre(run, road) {
     Buffer.from('{"nome":"Saga ação","t":["— 😀", "日本"],"e":"\\u00e9\\\\ \\"","n":-1.5e3}'),
     Buffer.from('\ufeff{"a":"olá"}'),
     Buffer.from('\ufeff\ufeff\ufeff{"a":"olá"}'),
-    Buffer.concat([Buffer.from('{"a":"x'), Buffer.from([0xc3]), Buffer.from('y","b":"'), Buffer.from([0xed, 0xa0, 0x80]), Buffer.from('ção"}')]),
+    Buffer.concat([
+      Buffer.from('{"a":"x'),
+      Buffer.from([0xc3]),
+      Buffer.from('y","b":"'),
+      Buffer.from([0xed, 0xa0, 0x80]),
+      Buffer.from('ção"}'),
+    ]),
     Buffer.from('{"a": "ção"'),
     Buffer.from('{"a":1}é'),
     Buffer.from('{"a": ação}'),
@@ -89,9 +111,15 @@ async function carriesAsTheyAre(run, road) {
       out.push([await settled(host.fs.readJsonFile(path)), await settled(host.fs.readTextFile(path).then((t) => JSON.parse(t.replace(/^\\uFEFF/, ""))))]);
     return out;`);
   for (const [i, [json, text]] of readAsJson.entries()) assert.deepEqual(json, text, `${road}: file ${i}`);
-  assert.deepEqual(readAsJson.map(([json]) => json.error ?? "value"), [
-    ...Array(4).fill("value"), ...Array(6).fill("SyntaxError"), `failed to open file at path: ${join(folder, "no-such.json")} with error: No such file or directory (os error 2)`,
-  ], road);
+  assert.deepEqual(
+    readAsJson.map(([json]) => json.error ?? "value"),
+    [
+      ...Array(4).fill("value"),
+      ...Array(6).fill("SyntaxError"),
+      `failed to open file at path: ${join(folder, "no-such.json")} with error: No such file or directory (os error 2)`,
+    ],
+    road,
+  );
   assert.deepEqual(readAsJson[0][0].value, JSON.parse(readFileSync(jsonFiles[0], "utf8")));
   assert.deepEqual(readAsJson[3][0].value, { a: "x\ufffdy", b: "\ufffd\ufffd\ufffdção" });
 
@@ -134,11 +162,12 @@ async function withAdapter(use) {
   }
 }
 
-test("a refused call is refused alike on every road, and texts and bytes cross the large-payload roads as they are", () => withAdapter(async ({ run, app, pid, script }) => {
-  // The web extension beside the program gave the page its road, and the
-  // page's own host takes it: with the scheme's call path out of reach
-  // (fetch refused), files still cross.
-  const taken = await run(`
+test("a refused call is refused alike on every road, and texts and bytes cross the large-payload roads as they are", () =>
+  withAdapter(async ({ run, app, pid, script }) => {
+    // The web extension beside the program gave the page its road, and the
+    // page's own host takes it: with the scheme's call path out of reach
+    // (fetch refused), files still cross.
+    const taken = await run(`
     const host = A.createNativeHost(K);
     const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
     await host.fs.mkdir(dir, { recursive: true });
@@ -150,10 +179,10 @@ test("a refused call is refused alike on every road, and texts and bytes cross t
     } finally {
       window.fetch = saved;
     }`);
-  assert.deepEqual(taken, { road: "function", read: "por aqui" });
+    assert.deepEqual(taken, { road: "function", read: "por aqui" });
 
-  // The same refusal, word for word, whichever road the call took.
-  const refusals = await run(`
+    // The same refusal, word for word, whichever road the call took.
+    const refusals = await run(`
     const calls = [
       ["plugin:fs|read_text_file", { path: "/etc/passwd" }],
       ["plugin:fs|write_file", { path: "/etc/kestrelon-test", data: [1] }],
@@ -171,51 +200,63 @@ test("a refused call is refused alike on every road, and texts and bytes cross t
     out.push([get.status, await get.text(), await refusal(P("build_zip?layout=x", [])), await refusal(P("", [new Uint8Array(1)]))]);
     out.push([await refusal(P("plugin:fs|exists", [{}])), await refusal(P(1, new Uint8Array(1)))]);
     return out;`);
-  const forbidden = (path) => Array(3).fill(`forbidden path: ${path}`);
-  assert.deepEqual(refusals, [
-    forbidden("/etc/passwd"),
-    forbidden("/etc/kestrelon-test"),
-    forbidden("/etc/kestrelon-test"),
-    Array(3).fill('shell.execute not allowed on window "main"'),
-    Array(3).fill("invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"),
-    ["Command no_such_command not found", ...Array(2).fill("no_such_command takes no body")],
-    forbidden("/etc/shadow"),
-    [400, "malformed call", "malformed call", "malformed call"],
-    ["malformed call", "malformed call"],
-  ]);
+    const forbidden = (path) => Array(3).fill(`forbidden path: ${path}`);
+    assert.deepEqual(refusals, [
+      forbidden("/etc/passwd"),
+      forbidden("/etc/kestrelon-test"),
+      forbidden("/etc/kestrelon-test"),
+      Array(3).fill('shell.execute not allowed on window "main"'),
+      Array(3).fill("invalid args `spec` for command `build_pdf`: command build_pdf missing required key spec"),
+      ["Command no_such_command not found", ...Array(2).fill("no_such_command takes no body")],
+      forbidden("/etc/shadow"),
+      [400, "malformed call", "malformed call", "malformed call"],
+      ["malformed call", "malformed call"],
+    ]);
 
-  await carriesAsTheyAre(run, "body");
-  await carriesAsTheyAre(run, "payload");
+    await carriesAsTheyAre(run, "body");
+    await carriesAsTheyAre(run, "payload");
 
-  // Every memory file of those calls is closed on both sides, also when the
-  // page goes away while its answers are on their way: the calls of the
-  // page before a reload are answered into nothing, and the page after it
-  // has a road of its own.
-  const big = await run(`
+    // Every memory file of those calls is closed on both sides, also when the
+    // page goes away while its answers are on their way: the calls of the
+    // page before a reload are answered into nothing, and the page after it
+    // has a road of its own.
+    const big = await run(`
     const dir = await K.invoke("plugin:path|resolve_directory", { directory: "AppData" });
     await hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(8 << 20));
     return dir + "/big.bin";`);
-  await app.exec(`
+    await app.exec(`
     const A = window.__adapter, host = A.createNativeHost(window.__KESTRELON__);
     for (let i = 0; i < 8; i++) host.fs.readFile(${JSON.stringify(big)});
     location.reload();
     return true;`);
-  await until(() => app.exec("return document.readyState === 'complete' && !window.__adapter").catch(() => false), "the page to load again");
-  await app.exec(`${script} return true;`);
-  assert.equal(await run(`return (await hosts.payload.fs.readFile(${JSON.stringify(big)})).length`), 8 << 20);
-  const memoryFiles = (p) => readdirSync(`/proc/${p}/fd`).filter((fd) => {
-    try {
-      return readlinkSync(`/proc/${p}/fd/${fd}`).startsWith("/memfd:kestrelon-");
-    } catch {
-      return false;
-    }
-  });
-  const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
-  await until(() => [pid, ...web].every((p) => memoryFiles(p).length === 0), "the memory files of the calls to be closed");
-}));
+    await until(
+      () => app.exec("return document.readyState === 'complete' && !window.__adapter").catch(() => false),
+      "the page to load again",
+    );
+    await app.exec(`${script} return true;`);
+    assert.equal(await run(`return (await hosts.payload.fs.readFile(${JSON.stringify(big)})).length`), 8 << 20);
+    const memoryFiles = (p) =>
+      readdirSync(`/proc/${p}/fd`).filter((fd) => {
+        try {
+          return readlinkSync(`/proc/${p}/fd/${fd}`).startsWith("/memfd:kestrelon-");
+        } catch {
+          return false;
+        }
+      });
+    const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"])
+      .toString()
+      .trim()
+      .split("\n")
+      .map(Number);
+    await until(
+      () => [pid, ...web].every((p) => memoryFiles(p).length === 0),
+      "the memory files of the calls to be closed",
+    );
+  }));
 
-test("whatever body a page script sends to the call path, the program answers it and keeps running", () => withAdapter(async ({ run, pid }) => {
-  const answers = await run(`
+test("whatever body a page script sends to the call path, the program answers it and keeps running", () =>
+  withAdapter(async ({ run, pid }) => {
+    const answers = await run(`
     const args = JSON.stringify({ path: "/etc/passwd" });
     const form = (value) => { const f = new FormData(); f.append("path", value); return f; };
     const kinds = {
@@ -242,25 +283,25 @@ test("whatever body a page script sends to the call path, the program answers it
     out.tooLarge = [await refusal(body("plugin:fs|read_text_file", JSON.parse(long))), await refusal(P("plugin%3Afs%7Cread_text_file", [new TextEncoder().encode(long)]))];
     out.version = await K.invoke("plugin:app|version");
     return out;`);
-  const forbidden = [400, "forbidden path: /etc/passwd"];
-  const malformed = [400, "malformed call"];
-  const noBody = [400, "plugin:app|version takes no body"];
-  assert.deepEqual(answers, {
-    string: [forbidden, noBody],
-    bytes: [forbidden, noBody],
-    arrayBuffer: [forbidden, noBody],
-    blob: [malformed, malformed],
-    typedBlob: [malformed, malformed],
-    emptyBlob: [malformed, malformed],
-    file: [malformed, malformed],
-    formText: [malformed, noBody],
-    formBlob: [malformed, malformed],
-    urlSearchParams: [malformed, noBody],
-    tooLarge: Array(2).fill("plugin:fs|read_text_file takes a body of at most 65536 bytes"),
-    version: JSON.parse(readFileSync(join(root, "web", "package.json"), "utf8")).version,
-  });
-  assert.ok(alive(pid), "the program still runs");
-}));
+    const forbidden = [400, "forbidden path: /etc/passwd"];
+    const malformed = [400, "malformed call"];
+    const noBody = [400, "plugin:app|version takes no body"];
+    assert.deepEqual(answers, {
+      string: [forbidden, noBody],
+      bytes: [forbidden, noBody],
+      arrayBuffer: [forbidden, noBody],
+      blob: [malformed, malformed],
+      typedBlob: [malformed, malformed],
+      emptyBlob: [malformed, malformed],
+      file: [malformed, malformed],
+      formText: [malformed, noBody],
+      formBlob: [malformed, malformed],
+      urlSearchParams: [malformed, noBody],
+      tooLarge: Array(2).fill("plugin:fs|read_text_file takes a body of at most 65536 bytes"),
+      version: JSON.parse(readFileSync(join(root, "web", "package.json"), "utf8")).version,
+    });
+    assert.ok(alive(pid), "the program still runs");
+  }));
 
 test("under a limit on the size of files a large write is refused as on a full disk, and the page and program live", async () => {
   const script = await adapterScript();
@@ -280,7 +321,10 @@ test("under a limit on the size of files a large write is refused as on a full d
       const big = await refusal(hosts.payload.fs.writeFile(dir + "/big.bin", new Uint8Array(32 << 20)));
       await hosts.payload.fs.writeTextFile(dir + "/small.txt", "cabe");
       return { big, small: await hosts.payload.fs.readTextFile(dir + "/small.txt") };`);
-    assert.deepEqual(written, { big: "the call could not be carried to the host: File too large (os error 27)", small: "cabe" });
+    assert.deepEqual(written, {
+      big: "the call could not be carried to the host: File too large (os error 27)",
+      small: "cabe",
+    });
     assert.ok(alive(pid), "the program still runs");
   } finally {
     await closeApp(app, pid, dirs.root);

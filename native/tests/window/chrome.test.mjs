@@ -7,14 +7,39 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { alive, closeWindow, dialogWindow, keys, makeHome, retype, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
+import {
+  alive,
+  closeWindow,
+  dialogWindow,
+  keys,
+  makeHome,
+  retype,
+  screenshot,
+  startApp,
+  waitGone,
+  waitWindow,
+} from "./harness.mjs";
 
 const artifacts = (dirs, name) => join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, name);
 
 /** The texts this test looks for, in the language the page chose from the system's. */
 const texts = {
-  pt: { unsaved: "Alterações não salvas", chapter: "Novo Capítulo", entry: "Nova Entidade", newEntryIn: "Nova entidade em ", darkTheme: "Tema escuro", saveWorld: "Salvar mundo" },
-  en: { unsaved: "Unsaved changes", chapter: "New Chapter", entry: "New Entry", newEntryIn: "New entry in ", darkTheme: "Dark theme", saveWorld: "Save world" },
+  pt: {
+    unsaved: "Alterações não salvas",
+    chapter: "Novo Capítulo",
+    entry: "Nova Entidade",
+    newEntryIn: "Nova entidade em ",
+    darkTheme: "Tema escuro",
+    saveWorld: "Salvar mundo",
+  },
+  en: {
+    unsaved: "Unsaved changes",
+    chapter: "New Chapter",
+    entry: "New Entry",
+    newEntryIn: "New entry in ",
+    darkTheme: "Dark theme",
+    saveWorld: "Save world",
+  },
 };
 
 /** Ends a run that a failed step left open. */
@@ -57,20 +82,28 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     keys(win.id, "ctrl+shift+n");
     await app.waitFor("return document.querySelectorAll('.chapter-row').length === 2");
     assert.deepEqual(
-      await app.exec("return [...document.querySelectorAll('.chapter-row')].map((r) => [r.textContent, r.classList.contains('active')])"),
+      await app.exec(
+        "return [...document.querySelectorAll('.chapter-row')].map((r) => [r.textContent, r.classList.contains('active')])",
+      ),
       [
         [t.chapter, false],
         [t.chapter, true],
       ],
     );
     // An entry from the plus button of the first category.
-    await app.exec("document.querySelector(`[title=\"${arguments[0]}Personagem\"]`).click(); return null", t.newEntryIn);
-    await app.waitFor(`return [...document.querySelectorAll('.category-group li')].some((li) => li.textContent === ${JSON.stringify(t.entry)})`);
+    await app.exec('document.querySelector(`[title="${arguments[0]}Personagem"]`).click(); return null', t.newEntryIn);
+    await app.waitFor(
+      `return [...document.querySelectorAll('.category-group li')].some((li) => li.textContent === ${JSON.stringify(t.entry)})`,
+    );
 
     // Ctrl+S opens the save dialog on this never-saved world; a full path typed into its name field saves there.
     keys(win.id, "ctrl+s");
     const dialog = await dialogWindow(pid, win.id);
-    assert.equal(execFileSync("xdotool", ["getwindowname", dialog]).toString().trim(), t.saveWorld, "the dialog's title in the page's language");
+    assert.equal(
+      execFileSync("xdotool", ["getwindowname", dialog]).toString().trim(),
+      t.saveWorld,
+      "the dialog's title in the page's language",
+    );
     retype(dialog, "Vale Sombrio.kestrel", file);
     keys(dialog, "Return");
     await app.waitFor("return document.querySelector('.dirty-dot') === null");
@@ -78,8 +111,14 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     const saved = JSON.parse(readFileSync(file, "utf8"));
     assert.equal(saved.schemaVersion, 1);
     assert.equal(saved.kestrel.name, "Vale Sombrio");
-    assert.deepEqual(saved.kestrel.chapters.map((c) => c.title), [t.chapter, t.chapter]);
-    assert.deepEqual(saved.kestrel.entities.map((e) => e.name), [t.entry]);
+    assert.deepEqual(
+      saved.kestrel.chapters.map((c) => c.title),
+      [t.chapter, t.chapter],
+    );
+    assert.deepEqual(
+      saved.kestrel.entities.map((e) => e.name),
+      [t.entry],
+    );
 
     // The shell in both palettes.
     await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");

@@ -6,7 +6,17 @@ import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { IDENTIFIER, closeWindow, envFor, makeHome, startApp, until, waitGone, waitWindow, worldFile } from "./harness.mjs";
+import {
+  IDENTIFIER,
+  closeWindow,
+  envFor,
+  makeHome,
+  startApp,
+  until,
+  waitGone,
+  waitWindow,
+  worldFile,
+} from "./harness.mjs";
 
 const BUILD = process.env.KESTRELON_BUILD_DIR;
 
@@ -22,10 +32,15 @@ function install(dirs) {
 
 /** The icons a window carries in _NET_WM_ICON: each one's size and pixels (ARGB numbers). */
 function windowIcons(windowId) {
-  const out = execFileSync("xprop", ["-id", windowId, "-len", String(1 << 26), "-notype", "32c", "_NET_WM_ICON"], { maxBuffer: 256 << 20 }).toString();
-  const numbers = out.slice(out.indexOf("=") + 1).split(",").map(Number);
+  const out = execFileSync("xprop", ["-id", windowId, "-len", String(1 << 26), "-notype", "32c", "_NET_WM_ICON"], {
+    maxBuffer: 256 << 20,
+  }).toString();
+  const numbers = out
+    .slice(out.indexOf("=") + 1)
+    .split(",")
+    .map(Number);
   const icons = [];
-  for (let at = 0; at + 2 <= numbers.length; ) {
+  for (let at = 0; at + 2 <= numbers.length;) {
     const [width, height] = numbers.slice(at, at + 2);
     icons.push({ width, height, argb: numbers.slice(at + 2, at + 2 + width * height) });
     at += 2 + width * height;
@@ -37,7 +52,8 @@ function windowIcons(windowId) {
 function argbOf(png) {
   const rgba = execFileSync("convert", [png, "-depth", "8", "RGBA:-"], { maxBuffer: 64 << 20 });
   const argb = [];
-  for (let i = 0; i < rgba.length; i += 4) argb.push(((rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) >>> 0);
+  for (let i = 0; i < rgba.length; i += 4)
+    argb.push(((rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) >>> 0);
   return argb;
 }
 
@@ -45,7 +61,11 @@ function argbOf(png) {
 function descendants(pid) {
   let children = [];
   try {
-    children = execFileSync("pgrep", ["-P", String(pid)]).toString().trim().split("\n").map(Number);
+    children = execFileSync("pgrep", ["-P", String(pid)])
+      .toString()
+      .trim()
+      .split("\n")
+      .map(Number);
   } catch {
     /* none */
   }
@@ -77,7 +97,10 @@ test("the installed window belongs to its desktop entry and a world opened from 
     const png = join(share, "icons", "hicolor", `${icon.width}x${icon.height}`, "apps", `${IDENTIFIER}.png`);
     const want = argbOf(png);
     const wrong = icon.argb.findIndex((v, i) => v !== want[i]);
-    assert.ok(wrong < 0 && icon.argb.length === want.length, `the ${icon.width}x${icon.height} icon differs at pixel ${wrong}: ${icon.argb[wrong]?.toString(16)} for ${want[wrong]?.toString(16)}`);
+    assert.ok(
+      wrong < 0 && icon.argb.length === want.length,
+      `the ${icon.width}x${icon.height} icon differs at pixel ${wrong}: ${icon.argb[wrong]?.toString(16)} for ${want[wrong]?.toString(16)}`,
+    );
   }
 
   // The page's web process has loaded the installed web extension.

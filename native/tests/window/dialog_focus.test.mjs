@@ -77,7 +77,9 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     const press = async (combo) => {
       keys(win, combo);
       sent++;
-      return app.waitFor(`${focusScript.replace("return {", "if (window.__keysUp < " + sent + ") return null; return {")}`);
+      return app.waitFor(
+        `${focusScript.replace("return {", "if (window.__keysUp < " + sent + ") return null; return {")}`,
+      );
     };
     const focus = () => app.exec(focusScript);
     /** Presses Tab until the control named `name` has the focus. */
@@ -103,7 +105,9 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     /** The dialog has the focus, and many presses of Tab and of Shift+Tab never take it out. */
     const staysInside = async (dialog) => {
       await focusWhere((f) => f.dialog === dialog && f.inside, `the focus to go into "${dialog}"`);
-      const controls = await app.exec("return [...document.querySelectorAll('[aria-modal=true]')].at(-1).querySelectorAll('button, input, select, textarea, [tabindex]').length");
+      const controls = await app.exec(
+        "return [...document.querySelectorAll('[aria-modal=true]')].at(-1).querySelectorAll('button, input, select, textarea, [tabindex]').length",
+      );
       for (const key of ["Tab", "shift+Tab"]) {
         const seen = new Set();
         for (let i = 0; i < 2 * controls + 3; i++) {
@@ -112,7 +116,10 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
           assert.ok(now.inside, `${key} ${i + 1} took the focus out of "${dialog}" to ${now.tag} "${now.name}"`);
           seen.add(now.tag + now.name);
         }
-        assert.ok(seen.size >= Math.min(2, controls), `${key} moves among the controls of "${dialog}": ${[...seen].join(" | ")}`);
+        assert.ok(
+          seen.size >= Math.min(2, controls),
+          `${key} moves among the controls of "${dialog}": ${[...seen].join(" | ")}`,
+        );
       }
     };
 
@@ -156,7 +163,11 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     await app.waitFor("return document.querySelector('[aria-modal=true]') === null");
     const answered = await focusWhere((f) => !f.body, "the focus to come back from the question");
     assert.equal(answered.name, "Excluir capítulo");
-    assert.equal(await app.exec("return document.querySelectorAll('.chapter-row').length"), 1, "Escape deleted nothing");
+    assert.equal(
+      await app.exec("return document.querySelectorAll('.chapter-row').length"),
+      1,
+      "Escape deleted nothing",
+    );
 
     // The close question, asked as the window manager closes the window with a change unsaved.
     await tabTo("Texto do capítulo");

@@ -31,7 +31,17 @@ const world = {
   name: "Saga",
   categories: [category],
   entities: [ana, ivo],
-  chapters: [{ id: randomUUID(), title: "Capítulo 1", order: 0, content: { type: "doc", content: [{ type: "paragraph" }] }, tags: [], createdAt: t0, updatedAt: t0 }],
+  chapters: [
+    {
+      id: randomUUID(),
+      title: "Capítulo 1",
+      order: 0,
+      content: { type: "doc", content: [{ type: "paragraph" }] },
+      tags: [],
+      createdAt: t0,
+      updatedAt: t0,
+    },
+  ],
   tags: [],
   createdAt: t0,
   updatedAt: t0,
@@ -66,7 +76,10 @@ async function openChapter(dirs, file, { firstStart }) {
   return app;
 }
 
-const chips = (app) => app.exec("return [...document.querySelectorAll('.entity-mention')].map((m) => [m.textContent, m.dataset.entityId ?? null])");
+const chips = (app) =>
+  app.exec(
+    "return [...document.querySelectorAll('.entity-mention')].map((m) => [m.textContent, m.dataset.entityId ?? null])",
+  );
 
 test("a chapter typed with two mentions is saved and shows its chips again after reopening", async () => {
   const dirs = makeHome();
@@ -78,10 +91,14 @@ test("a chapter typed with two mentions is saved and shows its chips again after
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(pid)).id]);
     await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
     type("Era uma vez [[ana");
-    await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Ana Lima')");
+    await app.waitFor(
+      "return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Ana Lima')",
+    );
     keys("Return");
     type("e [[o rei::rei");
-    await app.waitFor("return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Rei Ivo')");
+    await app.waitFor(
+      "return document.querySelector('.mention-popup .mention-item.highlighted')?.textContent.startsWith('Rei Ivo')",
+    );
     keys("Return");
     await app.waitFor("return document.querySelector('.mention-popup') === null");
     // The full stop takes the place of the space the mention brought.
@@ -113,7 +130,10 @@ test("a chapter typed with two mentions is saved and shows its chips again after
       ["Ana Lima", ana.id],
       ["o rei", ivo.id],
     ]);
-    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').textContent"), "Era uma vez Ana Lima e o rei.");
+    assert.equal(
+      await app.exec("return document.querySelector('.chapter-editor .ProseMirror').textContent"),
+      "Era uma vez Ana Lima e o rei.",
+    );
     const again = app.pid();
     closeWindow(again);
     assert.ok(await waitGone(again));
@@ -158,16 +178,22 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
     for (let i = 0; i < undos; i++) keys("ctrl+shift+z");
     await app.waitFor(`${editorText} === ${JSON.stringify(phrase)}`);
 
-    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').querySelector('.item-button').click(); return null");
+    await app.exec(
+      "[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Ana Lima').querySelector('.item-button').click(); return null",
+    );
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Ana Lima'");
-    await app.exec("const f = document.querySelector('.entity-name-input'); f.focus(); f.setSelectionRange(8, 8); return null");
+    await app.exec(
+      "const f = document.querySelector('.entity-name-input'); f.focus(); f.setSelectionRange(8, 8); return null",
+    );
     type(" Souza");
     const name = (value) => `return document.querySelector('.entity-name-input').value === ${JSON.stringify(value)}`;
     await app.waitFor(name("Ana Lima Souza"));
     keys("ctrl+z");
     await app.waitFor(name("Ana Lima"));
     // The world has the name back, not only the field.
-    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Ana Lima')");
+    await app.waitFor(
+      "return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Ana Lima')",
+    );
     keys("ctrl+y");
     await app.waitFor(name("Ana Lima Souza"));
     keys("ctrl+z");
@@ -183,7 +209,16 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
   const dirs = makeHome();
   const file = join(dirs.home, "Saga.kestrel");
   const mention = (id, label = null) => ({ type: "entityMention", attrs: { entityId: id, label } });
-  const paragraph = { type: "paragraph", content: [{ type: "text", text: "Viu " }, mention(ana.id), { type: "text", text: " e " }, mention(ivo.id, "o rei"), { type: "text", text: " no cais." }] };
+  const paragraph = {
+    type: "paragraph",
+    content: [
+      { type: "text", text: "Viu " },
+      mention(ana.id),
+      { type: "text", text: " e " },
+      mention(ivo.id, "o rei"),
+      { type: "text", text: " no cais." },
+    ],
+  };
   const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [paragraph] } }] };
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
   const app = await openChapter(dirs, file, { firstStart: true });
@@ -194,7 +229,10 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
     await app.exec("const f = document.querySelector('.chapter-title-input'); f.focus(); f.select(); return null");
     keys("ctrl+v");
     await app.waitFor("return document.querySelector('.chapter-title-input').value !== 'Capítulo 1'");
-    assert.equal(await app.exec("return document.querySelector('.chapter-title-input').value"), "Viu Ana Lima e o rei no cais.");
+    assert.equal(
+      await app.exec("return document.querySelector('.chapter-title-input').value"),
+      "Viu Ana Lima e o rei no cais.",
+    );
 
     await app.exec("document.querySelector('.chapter-editor .ProseMirror').editor.commands.focus('end'); return null");
     keys("Return", "ctrl+v");
@@ -205,7 +243,10 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
       ["Ana Lima", ana.id],
       ["o rei", ivo.id],
     ]);
-    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"), "Viu Ana Lima e o rei no cais.\n\nViu Ana Lima e o rei no cais.");
+    assert.equal(
+      await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"),
+      "Viu Ana Lima e o rei no cais.\n\nViu Ana Lima e o rei no cais.",
+    );
   } finally {
     await stop(app);
   }
@@ -216,10 +257,16 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
   const file = join(dirs.home, "Saga.kestrel");
   const mae = entity("Árvore-Mãe");
   const seco = entity("Arvoredo Seco");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, entities: [mae, seco] } }, null, 2));
+  writeFileSync(
+    file,
+    JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, entities: [mae, seco] } }, null, 2),
+  );
   // In the Portuguese interface, the consent question answered and the tour seen.
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true }));
+  writeFileSync(
+    join(dirs.appData, "preferences.json"),
+    JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true }),
+  );
   const app = await openChapter(dirs, file, { firstStart: false });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
@@ -227,16 +274,26 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
     // Quotation marks as a Brazilian keyboard types them.
     type('- "[[arvore');
     await app.waitFor("return document.querySelectorAll('.mention-popup .mention-item').length === 3");
-    assert.deepEqual(await app.exec("return [...document.querySelectorAll('.mention-popup .mention-item-name')].map((n) => n.textContent)"), ["Arvoredo Seco · Personagem", "Árvore-Mãe · Personagem"]);
+    assert.deepEqual(
+      await app.exec(
+        "return [...document.querySelectorAll('.mention-popup .mention-item-name')].map((n) => n.textContent)",
+      ),
+      ["Arvoredo Seco · Personagem", "Árvore-Mãe · Personagem"],
+    );
     keys("Down", "Return");
     await app.waitFor("return document.querySelector('.mention-popup') === null");
     type('"');
     type(", disse.");
     keys("Return");
     type("- Vamos.");
-    await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim().endsWith('Vamos.')");
+    await app.waitFor(
+      "return document.querySelector('.chapter-editor .ProseMirror').innerText.trim().endsWith('Vamos.')",
+    );
     // The hyphens and the quotation marks are no words.
-    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"), '- "Árvore-Mãe ", disse.\n\n- Vamos.');
+    assert.equal(
+      await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.trim()"),
+      '- "Árvore-Mãe ", disse.\n\n- Vamos.',
+    );
     await app.waitFor("return document.querySelector('.status-bar')?.textContent === '3 palavras'");
     keys("ctrl+s");
     await app.waitFor("return document.querySelector('.dirty-dot') === null");
@@ -256,7 +313,15 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
 test("a file dragged onto the chapter editor is neither opened nor put into the text; a dragged text goes in", async () => {
   const dirs = makeHome();
   const file = join(dirs.home, "Saga.kestrel");
-  const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "No cais." }] }] } }] };
+  const story = {
+    ...world,
+    chapters: [
+      {
+        ...world.chapters[0],
+        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "No cais." }] }] },
+      },
+    ],
+  };
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
   const app = await openChapter(dirs, file, { firstStart: true });
   // A drag as the system hands it to the page, dropped on the paragraph.
@@ -279,7 +344,10 @@ test("a file dragged onto the chapter editor is neither opened nor put into the 
     await drop({ data: { "text/uri-list": address } });
     await drop({ data: { "text/plain": "Ao longe. " } });
     await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror').innerText.includes('Ao longe.')");
-    assert.equal(await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.includes('file:')"), false);
+    assert.equal(
+      await app.exec("return document.querySelector('.chapter-editor .ProseMirror').innerText.includes('file:')"),
+      false,
+    );
     assert.equal(await app.exec("return location.href"), page);
   } finally {
     await stop(app);

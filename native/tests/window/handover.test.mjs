@@ -6,7 +6,18 @@ import { once } from "node:events";
 import { createConnection } from "node:net";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { BIN, IDENTIFIER, makeHome, envFor, startApp, closeWindow, waitGone, waitLimitMs, windowCount, worldFile } from "./harness.mjs";
+import {
+  BIN,
+  IDENTIFIER,
+  makeHome,
+  envFor,
+  startApp,
+  closeWindow,
+  waitGone,
+  waitLimitMs,
+  windowCount,
+  worldFile,
+} from "./harness.mjs";
 
 /** A running program whose page records every world file handed over to it in window.__opened. */
 async function startListening(dirs) {
@@ -32,7 +43,11 @@ test("a second launch hands its world file to the running window and exits 0", a
   const second = spawnSync(BIN, ["--verbose", "saga.kestrel"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
   assert.equal(second.status, 0, second.stderr?.toString());
   const opened = await app.waitFor("return window.__opened.length && window.__opened");
-  assert.deepEqual(opened, [join(cwd, "saga.kestrel")], "the relative path is made absolute against the second launch's folder");
+  assert.deepEqual(
+    opened,
+    [join(cwd, "saga.kestrel")],
+    "the relative path is made absolute against the second launch's folder",
+  );
   assert.equal(windowCount(pid), 1, "no second window");
   assert.equal(windowCount(second.pid), 0);
 
@@ -49,7 +64,10 @@ test("a second launch hands its world file to the running window and exits 0", a
   assert.equal(third.status, 0);
   const fourth = spawnSync(BIN, ["saga.kestrel"], { cwd, env: envFor(dirs), timeout: waitLimitMs });
   assert.equal(fourth.status, 0);
-  assert.deepEqual(await app.waitFor("return window.__opened.length > 1 && window.__opened"), [join(cwd, "saga.kestrel"), join(cwd, "saga.kestrel")]);
+  assert.deepEqual(await app.waitFor("return window.__opened.length > 1 && window.__opened"), [
+    join(cwd, "saga.kestrel"),
+    join(cwd, "saga.kestrel"),
+  ]);
 
   closeWindow(pid);
   assert.ok(await waitGone(pid));
@@ -128,7 +146,10 @@ test("a world file named on the command line is taken once and can be read", asy
   assert.equal(answers[1], null);
   if (taken !== null) assert.equal(taken, file);
   const read = await app.execAsync(
-    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: arguments[0] }).then(done, (e) => done('error: ' + e))".replace("arguments[0] })", JSON.stringify(file) + " })"),
+    "const done = arguments[0]; window.__KESTRELON__.invoke('plugin:fs|read_text_file', { path: arguments[0] }).then(done, (e) => done('error: ' + e))".replace(
+      "arguments[0] })",
+      JSON.stringify(file) + " })",
+    ),
   );
   assert.equal(read, world, "the handed-over file joined the scope");
   const outside = await app.execAsync(

@@ -62,7 +62,16 @@ export async function ensureWindowManager() {
 /** The text of a world file with an empty world of this name. */
 export function worldFile(name) {
   const now = new Date().toISOString();
-  const kestrel = { id: crypto.randomUUID(), name, categories: [], entities: [], chapters: [], tags: [], createdAt: now, updatedAt: now };
+  const kestrel = {
+    id: crypto.randomUUID(),
+    name,
+    categories: [],
+    entities: [],
+    chapters: [],
+    tags: [],
+    createdAt: now,
+    updatedAt: now,
+  };
   return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
 }
 
@@ -201,7 +210,9 @@ export async function startApp(dirs, { args = [], cwd = dirs.root, bin = BIN } =
 /** The program started by one WebDriver process. */
 export function childPid(driverPid) {
   try {
-    const out = execFileSync("pgrep", ["-P", String(driverPid), "-f", "--", "--automation"]).toString().trim();
+    const out = execFileSync("pgrep", ["-P", String(driverPid), "-f", "--", "--automation"])
+      .toString()
+      .trim();
     return out ? Number(out.split("\n")[0]) : null;
   } catch {
     return null;
@@ -264,7 +275,20 @@ export function screenshot(file) {
 export function inkShare(windowId, { x, y, width, height }) {
   const crop = `${Math.round(width)}x${Math.round(height)}+${Math.round(x)}+${Math.round(y)}`;
   const shot = execFileSync("import", ["-window", windowId, "png:-"], { maxBuffer: 64 << 20 });
-  const args = ["png:-", "-crop", crop, "+repage", "-colorspace", "gray", "-threshold", "50%", "-negate", "-format", "%[fx:mean]", "info:"];
+  const args = [
+    "png:-",
+    "-crop",
+    crop,
+    "+repage",
+    "-colorspace",
+    "gray",
+    "-threshold",
+    "50%",
+    "-negate",
+    "-format",
+    "%[fx:mean]",
+    "info:",
+  ];
   return Number(execFileSync("convert", args, { input: shot }).toString().trim());
 }
 
@@ -306,7 +330,21 @@ export function type(windowId, text) {
  */
 export function retype(windowId, current, text) {
   const count = String([...current].length);
-  execFileSync("xdotool", ["windowfocus", "--sync", windowId, "key", "--clearmodifiers", "End", "key", "--clearmodifiers", "--repeat", count, "--delay", "20", "BackSpace"]);
+  execFileSync("xdotool", [
+    "windowfocus",
+    "--sync",
+    windowId,
+    "key",
+    "--clearmodifiers",
+    "End",
+    "key",
+    "--clearmodifiers",
+    "--repeat",
+    count,
+    "--delay",
+    "20",
+    "BackSpace",
+  ]);
   type(windowId, text);
 }
 
@@ -315,7 +353,10 @@ export async function dialogWindow(pid, mainId) {
   return until(() => {
     let ids = [];
     try {
-      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).toString().trim().split("\n");
+      ids = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid)])
+        .toString()
+        .trim()
+        .split("\n");
     } catch {
       /* none yet */
     }

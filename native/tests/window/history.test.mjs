@@ -11,7 +11,19 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, inkShare, keys, makeHome, screenshot, startApp, type, until, waitGone, waitWindow } from "./harness.mjs";
+import {
+  alive,
+  closeWindow,
+  inkShare,
+  keys,
+  makeHome,
+  screenshot,
+  startApp,
+  type,
+  until,
+  waitGone,
+  waitWindow,
+} from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const para = (text) => ({ type: "paragraph", content: [{ type: "text", text }] });
@@ -25,7 +37,15 @@ const world = {
       id: randomUUID(),
       title: "Capítulo 1",
       order: 0,
-      content: { type: "doc", content: [para("Era uma vez um reino."), para("O rio corria para o sul."), para("As torres eram de pedra."), para("A vela ardia.")] },
+      content: {
+        type: "doc",
+        content: [
+          para("Era uma vez um reino."),
+          para("O rio corria para o sul."),
+          para("As torres eram de pedra."),
+          para("A vela ardia."),
+        ],
+      },
       tags: [],
       createdAt: t0,
       updatedAt: t0,
@@ -36,9 +56,12 @@ const world = {
   updatedAt: t0,
 };
 
-const paragraphs = "return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => p.textContent)";
+const paragraphs =
+  "return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => p.textContent)";
 const storedParagraphs = (file) =>
-  JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content.content.map((p) => (p.content ?? []).map((n) => n.text ?? "").join(""));
+  JSON.parse(readFileSync(file, "utf8")).kestrel.chapters[0].content.content.map((p) =>
+    (p.content ?? []).map((n) => n.text ?? "").join(""),
+  );
 
 // The box of each paragraph's text in the window, as the page lays it out.
 const textBoxes = `return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => {
@@ -83,7 +106,9 @@ test("picking an older version and closing the history leaves the editor drawing
     const write = async (sentence) => {
       keys(win.id, "ctrl+End");
       type(win.id, sentence);
-      await app.waitFor(`return document.querySelector('.chapter-editor .ProseMirror').textContent.endsWith(${JSON.stringify(sentence)})`);
+      await app.waitFor(
+        `return document.querySelector('.chapter-editor .ProseMirror').textContent.endsWith(${JSON.stringify(sentence)})`,
+      );
     };
     const save = async () => {
       keys(win.id, "ctrl+s");
@@ -99,7 +124,9 @@ test("picking an older version and closing the history leaves the editor drawing
     // Into the first paragraph, away from the last.
     keys(win.id, "ctrl+Home", "End");
     type(win.id, " Era longe.");
-    await app.waitFor("return document.querySelector('.chapter-editor .ProseMirror > p').textContent.endsWith(' Era longe.')");
+    await app.waitFor(
+      "return document.querySelector('.chapter-editor .ProseMirror > p').textContent.endsWith(' Era longe.')",
+    );
     const all = [
       "Era uma vez um reino. Era longe.",
       "O rio corria para o sul.",

@@ -27,7 +27,11 @@ import {
 /** The web processes the program started. */
 function webProcesses(pid) {
   try {
-    return execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
+    return execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"])
+      .toString()
+      .trim()
+      .split("\n")
+      .map(Number);
   } catch {
     return [];
   }
@@ -104,7 +108,10 @@ test("a killed page comes back; after a few ends it stays dead, and the window s
   }
   // The fourth end in this run: the page is left dead, and no web process is started.
   await killWebProcess(pid);
-  await until(() => told("it has ended too often in this run to be loaded again", 1), "the program to give the page up");
+  await until(
+    () => told("it has ended too often in this run to be loaded again", 1),
+    "the program to give the page up",
+  );
   assert.ok(told("; it is loaded again", 3), program.said);
   assert.deepEqual(webProcesses(pid), [], "no more reloads");
 
@@ -131,7 +138,10 @@ test("the page that comes back offers the autosave copy of the world it had open
   const dirs = makeHome();
   // Not a first start: no consent screen and no tour stand before the question.
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  writeFileSync(
+    join(dirs.appData, "preferences.json"),
+    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
+  );
   const program = await start(dirs);
   const { pid } = program;
   const file = world(dirs, "Saga");
@@ -141,7 +151,10 @@ test("the page that comes back offers the autosave copy of the world it had open
   const saved = JSON.parse(readFileSync(file, "utf8")).kestrel;
   const later = new Date(Date.parse(saved.updatedAt) + 60_000).toISOString();
   const autosave = join(dirs.appData, "autosave.kestrel.json");
-  writeFileSync(autosave, JSON.stringify({ schemaVersion: 1, kestrel: { ...saved, name: "Saga, later", updatedAt: later } }));
+  writeFileSync(
+    autosave,
+    JSON.stringify({ schemaVersion: 1, kestrel: { ...saved, name: "Saga, later", updatedAt: later } }),
+  );
 
   await killWebProcess(pid);
   await until(() => program.said.includes("; it is loaded again"), "the program to see the page end");
@@ -176,7 +189,12 @@ function childNamed(pid, name) {
     }
     for (const child of children.trim().split(/\s+/).filter(Boolean)) {
       try {
-        if (readFileSync(`/proc/${child}/cmdline`, "utf8").split("\0")[0].endsWith("/" + name)) return Number(child);
+        if (
+          readFileSync(`/proc/${child}/cmdline`, "utf8")
+            .split("\0")[0]
+            .endsWith("/" + name)
+        )
+          return Number(child);
       } catch {}
     }
   }
@@ -197,7 +215,10 @@ test("a page whose process is killed as it starts comes back, and the program wi
   while (!web && Date.now() < end && program.exitCode === null) web = childNamed(program.pid, "WebKitWebProcess");
   assert.ok(web, "a web process started");
   process.kill(web, "SIGKILL");
-  await until(() => said.includes("as it started; the program starts again") || program.exitCode !== null || program.signalCode, "the program to start again");
+  await until(
+    () => said.includes("as it started; the program starts again") || program.exitCode !== null || program.signalCode,
+    "the program to start again",
+  );
   assert.equal(program.signalCode, null, said);
   assert.equal(program.exitCode, null, said);
   // The same process, started again: its window comes back and its page works.

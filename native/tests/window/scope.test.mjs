@@ -3,7 +3,19 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { IDENTIFIER, makeHome, startApp, alive, closeWindow, keys, until, waitGone, waitWindow, windowInfo, worldFile } from "./harness.mjs";
+import {
+  IDENTIFIER,
+  makeHome,
+  startApp,
+  alive,
+  closeWindow,
+  keys,
+  until,
+  waitGone,
+  waitWindow,
+  windowInfo,
+  worldFile,
+} from "./harness.mjs";
 
 const readFrom = (app, path) =>
   app.execAsync(
@@ -71,7 +83,10 @@ test("the page cannot widen its own file-system scope, not even across a restart
 
   const report = await app.execAsync(ATTACK, stateFile);
   assert.equal(report.error, undefined, report.error);
-  assert.ok(report.written.includes(join(dirs.appData, ".persisted-scope.json")), "the page writes its whole data folder");
+  assert.ok(
+    report.written.includes(join(dirs.appData, ".persisted-scope.json")),
+    "the page writes its whole data folder",
+  );
   assert.ok(report.written.length > 10, JSON.stringify(report.written));
   assert.ok(report.refused.includes(`${stateFile} => forbidden path: ${stateFile}`), JSON.stringify(report.refused));
   assert.equal(await readFrom(app, stateFile), "error: forbidden path: " + stateFile);
@@ -82,7 +97,9 @@ test("the page cannot widen its own file-system scope, not even across a restart
   const before = statSync(running).mtimeMs;
   // Asked at a key press, once this script's answer is in: a restart while
   // the answer is on its way would end the WebDriver session first.
-  await app.exec("addEventListener('keydown', () => window.__KESTRELON__.invoke('plugin:process|restart', {}), { once: true }); return null;");
+  await app.exec(
+    "addEventListener('keydown', () => window.__KESTRELON__.invoke('plugin:process|restart', {}), { once: true }); return null;",
+  );
   keys((await waitWindow(pid)).id, "shift");
   await until(
     () => alive(pid) && existsSync(running) && statSync(running).mtimeMs > before && windowInfo(pid),

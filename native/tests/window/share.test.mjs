@@ -6,7 +6,18 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, dialogWindow, keys, makeHome, retype, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
+import {
+  alive,
+  closeWindow,
+  dialogWindow,
+  keys,
+  makeHome,
+  retype,
+  screenshot,
+  startApp,
+  waitGone,
+  waitWindow,
+} from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
@@ -22,7 +33,16 @@ const entity = {
   createdAt: t0,
   updatedAt: t0,
 };
-const world = { id: randomUUID(), name: "Saga", categories: [category], entities: [entity], chapters: [], tags: [], createdAt: t0, updatedAt: t0 };
+const world = {
+  id: randomUUID(),
+  name: "Saga",
+  categories: [category],
+  entities: [entity],
+  chapters: [],
+  tags: [],
+  createdAt: t0,
+  updatedAt: t0,
+};
 
 test("an entry's card is saved as a PNG where the save dialog says, and the share is recorded", async () => {
   const dirs = makeHome();
@@ -36,8 +56,12 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
     await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
     await app.exec("document.querySelector('.onboarding-skip').click(); return null");
-    await app.waitFor("return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')");
-    await app.exec("[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').querySelector('.item-button').click(); return null");
+    await app.waitFor(
+      "return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')",
+    );
+    await app.exec(
+      "[...document.querySelectorAll('.sidebar-list li')].find((li) => li.textContent === 'Lisboa').querySelector('.item-button').click(); return null",
+    );
     await app.waitFor("return document.querySelector('.entity-name-input')?.value === 'Lisboa'");
     await app.exec("document.querySelector('.entity-header-actions .history-toggle-button').click(); return null");
     await app.waitFor("return document.querySelector('.share-card-canvas')?.height === 480");
@@ -49,8 +73,13 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     const dialog = await dialogWindow(pid, win.id);
     retype(dialog, "Saga-card.png", card);
     keys(dialog, "Return");
-    await app.waitFor("return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null");
-    assert.equal(await app.exec("return document.querySelector('.share-card-controls .placeholder-note')?.textContent ?? null"), null);
+    await app.waitFor(
+      "return document.querySelector('.share-card-canvas') === null || document.querySelector('.share-card-controls .placeholder-note') !== null",
+    );
+    assert.equal(
+      await app.exec("return document.querySelector('.share-card-controls .placeholder-note')?.textContent ?? null"),
+      null,
+    );
     assert.ok(existsSync(card), "the card was written");
     const png = readFileSync(card);
     assert.deepEqual([...png.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
@@ -63,7 +92,13 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     await app.waitFor("return document.querySelector('.dirty-dot') === null");
     const excerpts = JSON.parse(readFileSync(file, "utf8")).kestrel.sharedExcerpts;
     assert.deepEqual(
-      excerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({ text, kind, sourceId, sourceTitle, shareCount })),
+      excerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({
+        text,
+        kind,
+        sourceId,
+        sourceTitle,
+        shareCount,
+      })),
       [{ text: "Lisboa", kind: "entity", sourceId: entity.id, sourceTitle: "Lugar", shareCount: 1 }],
     );
     closeWindow(pid);

@@ -8,7 +8,20 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, dialogWindow, keys, makeHome, screenshot, startApp, type, until, waitGone, waitLimitMs, waitWindow } from "./harness.mjs";
+import {
+  alive,
+  closeWindow,
+  dialogWindow,
+  keys,
+  makeHome,
+  screenshot,
+  startApp,
+  type,
+  until,
+  waitGone,
+  waitLimitMs,
+  waitWindow,
+} from "./harness.mjs";
 
 function world(name) {
   const t = "2024-05-01T09:00:00.000Z";
@@ -77,9 +90,13 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   assert.ok(app.pid(), "closing is held while the question shows");
   await app.drawn();
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-close-question.png"));
-  await app.exec(`
+  await app
+    .exec(
+      `
     document.querySelector('.unsaved-dialog-decisions .form-button-secondary').click();
-    return null`).catch(() => null); // the window may go before the answer returns
+    return null`,
+    )
+    .catch(() => null); // the window may go before the answer returns
   assert.ok(await waitGone(pid), "Don't save closes the window and ends the program");
   assert.equal(existsSync(autosave), false, "the autosave copy is gone");
   assert.equal(readFileSync(file, "utf8"), text, "the world file is untouched");
@@ -89,9 +106,15 @@ test("a world file on the command line opens; Don't save on close leaves no auto
 test("a new world made after a file was open comes back from its copy after the program was killed", async () => {
   const dirs = makeHome();
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  writeFileSync(
+    join(dirs.appData, "preferences.json"),
+    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
+  );
   const file = join(dirs.home, "Saga do Vale.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2));
+  writeFileSync(
+    file,
+    JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2),
+  );
   const autosave = join(dirs.appData, "autosave.kestrel.json");
   const copied = () => existsSync(autosave) && JSON.parse(readFileSync(autosave, "utf8")).kestrel;
 
@@ -112,14 +135,20 @@ test("a new world made after a file was open comes back from its copy after the 
       input.dispatchEvent(new Event('input', { bubbles: true }));
       return false`);
     await app.exec("document.querySelector('.welcome-form button').click(); return null");
-    await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.firstChild?.textContent === 'Mundo Novo'");
+    await app.waitFor(
+      "return document.querySelector('.top-bar .kestrel-name')?.firstChild?.textContent === 'Mundo Novo'",
+    );
     // A chapter, written on the real keyboard, until the 30-second tick has copied it.
     const win = await waitWindow(pid);
     keys(win.id, "ctrl+shift+n");
     await app.waitFor("return document.querySelector('.ProseMirror') !== null");
     await app.exec("document.querySelector('.ProseMirror').focus(); return null");
     type(win.id, "Palavras que ninguem salvou");
-    await until(() => JSON.stringify(copied()?.chapters ?? []).includes("Palavras que ninguem salvou"), "the recovery copy of the new world", waitLimitMs);
+    await until(
+      () => JSON.stringify(copied()?.chapters ?? []).includes("Palavras que ninguem salvou"),
+      "the recovery copy of the new world",
+      waitLimitMs,
+    );
     // With its copy written, the file open before is no longer the one to reopen.
     const preferences = () => JSON.parse(readFileSync(join(dirs.appData, "preferences.json"), "utf8"));
     await until(() => !("lastOpenedFile" in preferences()), "the last opened file to be forgotten");
@@ -154,7 +183,10 @@ test("a new world made after a file was open comes back from its copy after the 
 test("closing with Save when the world's folder became read-only says why, then asks where to save", async (t) => {
   const dirs = makeHome();
   mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ analyticsConsent: false, onboardingSeen: true }));
+  writeFileSync(
+    join(dirs.appData, "preferences.json"),
+    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
+  );
   const books = join(dirs.root, "books");
   mkdirSync(books);
   const file = join(books, "Saga do Vale.kestrel");
@@ -191,7 +223,9 @@ test("closing with Save when the world's folder became read-only says why, then 
       return id !== box && id;
     }, "the save dialog");
     keys(chooser, "Escape");
-    await app.waitFor("return document.querySelector('.unsaved-dialog-decisions .form-button-primary')?.disabled === false");
+    await app.waitFor(
+      "return document.querySelector('.unsaved-dialog-decisions .form-button-primary')?.disabled === false",
+    );
     assert.ok(alive(pid), "the window stays");
     assert.equal(readFileSync(file, "utf8"), text, "the file is as it was");
     assert.equal(await app.exec("return document.querySelector('.dirty-dot') !== null"), true, "still unsaved");

@@ -21,7 +21,10 @@ async function withApp(locale, run) {
   // which writes that dictionary's word list: waited for, so that the call
   // cannot come between the test's own and change the dictionary under them.
   const spelling = join(dirs.cacheHome, IDENTIFIER, "spelling");
-  await until(() => existsSync(spelling) && readdirSync(spelling).some((f) => f.endsWith(".dic")), "the page's own dictionary");
+  await until(
+    () => existsSync(spelling) && readdirSync(spelling).some((f) => f.endsWith(".dic")),
+    "the page's own dictionary",
+  );
   const invoke = (command, args) =>
     app.execAsync(
       `const done = arguments[0];
@@ -38,7 +41,10 @@ async function withApp(locale, run) {
 
 /** The words of the text that enchant marks with the dictionary and the word lists of the folder. */
 const marked = (folder, dictionary, text) =>
-  execFileSync("enchant-2", ["-l", "-d", dictionary], { input: text, env: { ...process.env, ENCHANT_CONFIG_DIR: folder } })
+  execFileSync("enchant-2", ["-l", "-d", dictionary], {
+    input: text,
+    env: { ...process.env, ENCHANT_CONFIG_DIR: folder },
+  })
     .toString()
     .split("\n")
     .filter(Boolean);
@@ -47,7 +53,10 @@ test("the text typed is checked with the dictionary of the interface's language"
   await withApp("C.UTF-8", async ({ invoke }) => {
     assert.deepEqual(await invoke("set_spell_language", { language: "en" }), ["en_US"]);
     assert.deepEqual(await invoke("set_spell_language", { language: "pt" }), ["pt_BR"]);
-    assert.match(await invoke("set_spell_language", { language: "fr" }), /^error: invalid args `language` for command `set_spell_language`: no dictionary for fr/);
+    assert.match(
+      await invoke("set_spell_language", { language: "fr" }),
+      /^error: invalid args `language` for command `set_spell_language`: no dictionary for fr/,
+    );
   });
 });
 

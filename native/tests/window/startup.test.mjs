@@ -4,7 +4,17 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { makeHome, startApp, until, windowInfo, screenSize, screenshot, closeWindow, restoreWindow, waitGone } from "./harness.mjs";
+import {
+  makeHome,
+  startApp,
+  until,
+  windowInfo,
+  screenSize,
+  screenshot,
+  closeWindow,
+  restoreWindow,
+  waitGone,
+} from "./harness.mjs";
 
 test("the window opens maximised on the embedded page and closes cleanly", async (t) => {
   const dirs = makeHome();
@@ -41,8 +51,14 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   // Without a graphics processor (no render node under /dev/dri) the page is painted on the processor, not
   // through software GL; a choice in the environment is kept.
   const gpu = existsSync("/dev/dri") && readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
-  const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"]).toString().trim().split("\n").map(Number);
-  const painting = readFileSync(`/proc/${web[0]}/environ`, "latin1").split("\0").find((v) => v.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING="));
+  const web = execFileSync("pgrep", ["-P", String(pid), "-f", "WebKitWebProcess"])
+    .toString()
+    .trim()
+    .split("\n")
+    .map(Number);
+  const painting = readFileSync(`/proc/${web[0]}/environ`, "latin1")
+    .split("\0")
+    .find((v) => v.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING="));
   const given = process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
   assert.equal(painting?.split("=")[1], given ?? (gpu ? undefined : "1"));
   // The page rendered: on a first start, the consent question.
@@ -114,7 +130,9 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   // Navigating away from our own origin is refused. The request to navigate
   // reaches the host before the call after it, so once that call is answered
   // the navigation has been decided.
-  await app.execAsync("location.href = 'https://example.org/'; window.__KESTRELON__.invoke('plugin:app|version', {}).then(() => arguments[0](null))");
+  await app.execAsync(
+    "location.href = 'https://example.org/'; window.__KESTRELON__.invoke('plugin:app|version', {}).then(() => arguments[0](null))",
+  );
   assert.equal(await app.exec("return location.origin"), "kestrelon://localhost");
 
   // Maximised, through the window manager and through the shell.
@@ -122,7 +140,10 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   const maximised = (w) => w && w.width >= screen.width - 10 && w.height >= screen.height - 80;
   const win = await until(() => maximised(windowInfo(pid)) && windowInfo(pid), "the maximised window");
   assert.equal(win.pid, pid);
-  assert.equal(await app.execAsync("window.__KESTRELON__.invoke('plugin:window|is_maximized', {}).then(arguments[0])"), true);
+  assert.equal(
+    await app.execAsync("window.__KESTRELON__.invoke('plugin:window|is_maximized', {}).then(arguments[0])"),
+    true,
+  );
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-startup.png"));
 
   // No check of the zoom keys here: WebKitGTK zooms neither on Ctrl with plus,

@@ -59,5 +59,7 @@ export function pickDocumentWithBridge(): Promise<string | null> {
 export function isDocumentAccessLostError(error: unknown): boolean {
   if (!(error instanceof HostError)) return false;
   const { text } = error;
-  return text.includes("ACTION_OPEN_DOCUMENT") || (text.includes("Permission Denial") && text.includes("opening provider"));
+  return (
+    text.includes("ACTION_OPEN_DOCUMENT") || (text.includes("Permission Denial") && text.includes("opening provider"))
+  );
 }

@@ -12,7 +12,8 @@ declare global {
 
 const env = import.meta.env;
 
-const setting = (value: string | undefined, fallback: string) => (value && value.trim() !== "" ? value.trim() : fallback);
+const setting = (value: string | undefined, fallback: string) =>
+  value && value.trim() !== "" ? value.trim() : fallback;
 
 /**
  * The usage backend's anonymous token. The repository carries a token of
@@ -35,7 +36,10 @@ export const usageBackend: UsageBackend = {
 };
 
 /** The product's web site (update manifest, release notes). */
-export const siteOrigin: string = setting(env.VITE_KESTRELON_SITE_ORIGIN, "https://kestrelon.invalid").replace(/\/+$/, "");
+export const siteOrigin: string = setting(env.VITE_KESTRELON_SITE_ORIGIN, "https://kestrelon.invalid").replace(
+  /\/+$/,
+  "",
+);
 
 /** The web site's host name, as the settings page names it. */
 export const siteHost: string = new URL(siteOrigin).host;

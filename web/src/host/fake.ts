@@ -246,4 +246,3 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
   };
   return host;
 }
-

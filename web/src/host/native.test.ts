@@ -2,7 +2,16 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { HostError } from "./hostError";
-import { bodyRequest, createNativeHost, hostCommands, hostEvents, pluginCommands, type BodyRoad, type NativeBridge, type PayloadRoad } from "./native";
+import {
+  bodyRequest,
+  createNativeHost,
+  hostCommands,
+  hostEvents,
+  pluginCommands,
+  type BodyRoad,
+  type NativeBridge,
+  type PayloadRoad,
+} from "./native";
 import type { Host } from "./types";
 
 /** The call a body-road request stands for, read back as the host reads it: bytes in place of their nulls. */
@@ -10,11 +19,17 @@ function readRequest(target: string, body: Uint8Array): { command: string; args:
   const [name, query] = target.split("?");
   const command = decodeURIComponent(name);
   if (!query) return { command, args: body.length ? JSON.parse(new TextDecoder().decode(body)) : {} };
-  const [textLength, ...parts] = JSON.parse(decodeURIComponent(query.replace(/^layout=/, ""))) as [number, ...[string, number][]];
+  const [textLength, ...parts] = JSON.parse(decodeURIComponent(query.replace(/^layout=/, ""))) as [
+    number,
+    ...[string, number][],
+  ];
   const args = textLength ? JSON.parse(new TextDecoder().decode(body.subarray(0, textLength))) : {};
   let at = textLength;
   for (const [pointer, length] of parts) {
-    const keys = pointer.split("/").slice(1).map((k) => k.replace(/~1/g, "/").replace(/~0/g, "~"));
+    const keys = pointer
+      .split("/")
+      .slice(1)
+      .map((k) => k.replace(/~1/g, "/").replace(/~0/g, "~"));
     let holder = args;
     for (const k of keys.slice(0, -1)) holder = holder[k];
     holder[keys.at(-1) as string] = body.slice(at, at + length);
@@ -25,9 +40,12 @@ function readRequest(target: string, body: Uint8Array): { command: string; args:
 
 /** The host's answer on the body road, as the shell sends it. */
 function bodyResponse(answer: unknown): Response {
-  if (answer instanceof Error) return new Response(answer.message, { status: 400, headers: { "Content-Type": "text/plain; charset=utf-8" } });
-  if (answer instanceof Uint8Array) return new Response(answer.slice(), { headers: { "Content-Type": "application/octet-stream" } });
-  if (typeof answer === "string") return new Response(answer, { headers: { "Content-Type": "text/plain; charset=utf-8" } });
+  if (answer instanceof Error)
+    return new Response(answer.message, { status: 400, headers: { "Content-Type": "text/plain; charset=utf-8" } });
+  if (answer instanceof Uint8Array)
+    return new Response(answer.slice(), { headers: { "Content-Type": "application/octet-stream" } });
+  if (typeof answer === "string")
+    return new Response(answer, { headers: { "Content-Type": "text/plain; charset=utf-8" } });
   return new Response(JSON.stringify(answer ?? null), { headers: { "Content-Type": "application/json" } });
 }
 
@@ -71,13 +89,38 @@ const operationCases: [string, (host: Host) => Promise<unknown>, string, unknown
   ["fs.readTextFile", (h) => h.fs.readTextFile("/a"), "plugin:fs|read_text_file", { path: "/a" }],
   ["fs.readJsonFile", (h) => h.fs.readJsonFile("/a"), "plugin:fs|read_text_file", { path: "/a" }],
   ["fs.readFile", (h) => h.fs.readFile("/a"), "plugin:fs|read_file", { path: "/a" }],
-  ["fs.writeTextFile", (h) => h.fs.writeTextFile("/a", "ç"), "plugin:fs|write_text_file", { path: "/a", text: utf8("ç") }],
-  ["fs.writeFile", (h) => h.fs.writeFile("/a", Uint8Array.of(0, 255)), "plugin:fs|write_file", { path: "/a", data: Uint8Array.of(0, 255) }],
+  [
+    "fs.writeTextFile",
+    (h) => h.fs.writeTextFile("/a", "ç"),
+    "plugin:fs|write_text_file",
+    { path: "/a", text: utf8("ç") },
+  ],
+  [
+    "fs.writeFile",
+    (h) => h.fs.writeFile("/a", Uint8Array.of(0, 255)),
+    "plugin:fs|write_file",
+    { path: "/a", data: Uint8Array.of(0, 255) },
+  ],
   ["fs.remove", (h) => h.fs.remove("/a"), "plugin:fs|remove", { path: "/a", recursive: false }],
-  ["dialog.message", (h) => h.dialog.message("T", { title: "Erro", kind: "error" }), "plugin:dialog|message", { message: "T", title: "Erro", kind: "error" }],
-  ["dialog.message, plain", (h) => h.dialog.message("T"), "plugin:dialog|message", { message: "T", title: null, kind: "info" }],
+  [
+    "dialog.message",
+    (h) => h.dialog.message("T", { title: "Erro", kind: "error" }),
+    "plugin:dialog|message",
+    { message: "T", title: "Erro", kind: "error" },
+  ],
+  [
+    "dialog.message, plain",
+    (h) => h.dialog.message("T"),
+    "plugin:dialog|message",
+    { message: "T", title: null, kind: "info" },
+  ],
   ["dialog.open", (h) => h.dialog.open({ title: "x" }), "plugin:dialog|open", { title: "x" }],
-  ["dialog.save", (h) => h.dialog.save({ defaultPath: "a.kestrel" }), "plugin:dialog|save", { defaultPath: "a.kestrel" }],
+  [
+    "dialog.save",
+    (h) => h.dialog.save({ defaultPath: "a.kestrel" }),
+    "plugin:dialog|save",
+    { defaultPath: "a.kestrel" },
+  ],
   ["store.load", (h) => store(h), "plugin:store|load", { path: "preferences.json" }],
   ["store.get", async (h) => (await store(h)).get("k"), "plugin:store|get", { rid: 7, key: "k" }],
   ["store.set", async (h) => (await store(h)).set("k", [1]), "plugin:store|set", { rid: 7, key: "k", value: [1] }],
@@ -90,7 +133,12 @@ const operationCases: [string, (host: Host) => Promise<unknown>, string, unknown
   ["path.appDataDir", (h) => h.path.appDataDir(), "plugin:path|resolve_directory", { directory: "AppData" }],
   ["path.join", (h) => h.path.join("/a", "b"), "plugin:path|join", { paths: ["/a", "b"] }],
   ["window.destroy", (h) => h.window.destroy(), "plugin:window|destroy", {}],
-  ["opener.openUrl", (h) => h.opener.openUrl("https://x.invalid"), "plugin:opener|open_url", { url: "https://x.invalid" }],
+  [
+    "opener.openUrl",
+    (h) => h.opener.openUrl("https://x.invalid"),
+    "plugin:opener|open_url",
+    { url: "https://x.invalid" },
+  ],
   ["process.relaunch", (h) => h.process.relaunch(), "plugin:process|restart", {}],
   ["updater.check", (h) => h.updater.check(), "plugin:updater|check", {}],
   ["updater.downloadAndInstall", (h) => h.updater.downloadAndInstall(), "plugin:updater|download_and_install", {}],
@@ -117,9 +165,13 @@ describe("the native adapter", () => {
     });
     for (const [, run] of operationCases) await run(host());
     const byBody = new Set(calls.filter((c) => c.road === "body").map((c) => c.command));
-    expect([...byBody].sort()).toEqual(
-      ["build_zip", "plugin:fs|read_file", "plugin:fs|read_text_file", "plugin:fs|write_file", "plugin:fs|write_text_file"],
-    );
+    expect([...byBody].sort()).toEqual([
+      "build_zip",
+      "plugin:fs|read_file",
+      "plugin:fs|read_text_file",
+      "plugin:fs|write_file",
+      "plugin:fs|write_text_file",
+    ]);
     await host().invoke("build_pdf", { spec: {} });
     await host().invoke("export_epub", { title: "T" });
     expect(calls.slice(-2).map((c) => c.road)).toEqual(["body", "body"]);
@@ -147,7 +199,9 @@ describe("the native adapter", () => {
     // A text wanted as JSON is parsed on the far side of the road.
     expect(await host.fs.readJsonFile("/a")).toEqual({ parsed: "texto" });
     expect(await host.fs.readFile("/a")).toEqual(Uint8Array.of(9));
-    await expect(host.fs.writeFile("/b", data)).rejects.toEqual(new HostError("plugin:fs|write_file", "forbidden path: /b"));
+    await expect(host.fs.writeFile("/b", data)).rejects.toEqual(
+      new HostError("plugin:fs|write_file", "forbidden path: /b"),
+    );
     expect(carried).toEqual([
       { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1 },
       { command: "plugin:fs|read_text_file", args: { path: "/a" }, parts: 1, json: true },
@@ -170,16 +224,28 @@ describe("the native adapter", () => {
     const { target, body } = bodyRequest("export_epub", args);
     expect(target.startsWith("export_epub?layout=")).toBe(true);
     expect(JSON.parse(decodeURIComponent(target.split("=")[1]))).toEqual([
-      expect.any(Number), ["/coverPng", 4], ["/resources/0/bytes", 2], ["/keys/x~1y", 0],
+      expect.any(Number),
+      ["/coverPng", 4],
+      ["/resources/0/bytes", 2],
+      ["/keys/x~1y", 0],
     ]);
     expect(readRequest(target, body)).toEqual({ command: "export_epub", args });
-    expect(readRequest(...Object.values(bodyRequest("plugin:fs|exists", { path: "/a" })) as [string, Uint8Array])).toEqual({
-      command: "plugin:fs|exists", args: { path: "/a" },
+    expect(
+      readRequest(...(Object.values(bodyRequest("plugin:fs|exists", { path: "/a" })) as [string, Uint8Array])),
+    ).toEqual({
+      command: "plugin:fs|exists",
+      args: { path: "/a" },
     });
 
     const { host, calls } = recordingBridge({ "plugin:store|load": 7 });
-    await host().store.load("p.json").then((h) => h.set("k", { png: Uint8Array.of(1, 2), at: "x" }));
-    expect(calls.at(-1)).toEqual({ command: "plugin:store|set", args: { rid: 7, key: "k", value: { png: [1, 2], at: "x" } }, road: "message" });
+    await host()
+      .store.load("p.json")
+      .then((h) => h.set("k", { png: Uint8Array.of(1, 2), at: "x" }));
+    expect(calls.at(-1)).toEqual({
+      command: "plugin:store|set",
+      args: { rid: 7, key: "k", value: { png: [1, 2], at: "x" } },
+      road: "message",
+    });
   });
 
   it("has a case above for every plugin operation it names", () => {
@@ -242,7 +308,9 @@ describe("the native adapter", () => {
   });
 
   it("reports the download's progress and stops listening when it ends, failed or not", async () => {
-    const { bridge, listeners, emit } = recordingBridge({ "plugin:updater|download_and_install": new Error("signature") });
+    const { bridge, listeners, emit } = recordingBridge({
+      "plugin:updater|download_and_install": new Error("signature"),
+    });
     const seen: [number, number | null][] = [];
     const install = createNativeHost(bridge).updater.downloadAndInstall((d, t) => seen.push([d, t]));
     await Promise.resolve();

@@ -124,18 +124,28 @@ export function bodyParts(command: string, args: unknown): { target: string; par
   return partsOf(command, args, byteArrays(args));
 }
 
-function partsOf(command: string, args: unknown, found: [string, ArrayBufferView][]): { target: string; parts: ArrayBufferView[] } {
+function partsOf(
+  command: string,
+  args: unknown,
+  found: [string, ArrayBufferView][],
+): { target: string; parts: ArrayBufferView[] } {
   const name = encodeURIComponent(command);
   if (found.length === 1 && found[0][0] === "") {
     const [, bytes] = found[0];
-    return { target: `${name}?layout=${encodeURIComponent(JSON.stringify([0, ["", bytes.byteLength]]))}`, parts: [bytes] };
+    return {
+      target: `${name}?layout=${encodeURIComponent(JSON.stringify([0, ["", bytes.byteLength]]))}`,
+      parts: [bytes],
+    };
   }
   const text = new TextEncoder().encode(
     found.length === 0 ? JSON.stringify(args ?? {}) : JSON.stringify(args, (_k, v: unknown) => (isBytes(v) ? null : v)),
   );
   if (found.length === 0) return { target: name, parts: [text] };
   const layout = [text.byteLength, ...found.map(([pointer, bytes]) => [pointer, bytes.byteLength])];
-  return { target: `${name}?layout=${encodeURIComponent(JSON.stringify(layout))}`, parts: [text, ...found.map(([, b]) => b)] };
+  return {
+    target: `${name}?layout=${encodeURIComponent(JSON.stringify(layout))}`,
+    parts: [text, ...found.map(([, b]) => b)],
+  };
 }
 
 function copyOf(parts: ArrayBufferView[]): Uint8Array<ArrayBuffer> {
@@ -174,7 +184,11 @@ function withByteArrays(args: unknown): unknown {
  * when there is one (`payload`: the web extension's, when it runs; null for
  * none), else the body road (`road`).
  */
-export function createNativeHost(bridge: NativeBridge, road: BodyRoad = fetchRoad, payload: PayloadRoad | null = payloadRoad() ?? null): Host {
+export function createNativeHost(
+  bridge: NativeBridge,
+  road: BodyRoad = fetchRoad,
+  payload: PayloadRoad | null = payloadRoad() ?? null,
+): Host {
   let answered = false;
   // With `json`, a text answer is wanted as the JSON it holds: the payload
   // road parses it from a text the engine reads fastest, the others here.

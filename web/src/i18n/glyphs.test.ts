@@ -95,8 +95,13 @@ describe("the interface faces", () => {
     for (const [key, text] of texts) {
       for (const ch of new Set(text)) {
         if (/\p{Cc}/u.test(ch)) continue;
-        const missing = [...groups].filter(([, fonts]) => fonts.every((f) => f.charToGlyphIndex(ch) === 0)).map(([name]) => name);
-        if (missing.length) uncovered.push(`${key}: "${ch}" U+${ch.codePointAt(0)!.toString(16).toUpperCase()} not in ${missing.join(", ")}`);
+        const missing = [...groups]
+          .filter(([, fonts]) => fonts.every((f) => f.charToGlyphIndex(ch) === 0))
+          .map(([name]) => name);
+        if (missing.length)
+          uncovered.push(
+            `${key}: "${ch}" U+${ch.codePointAt(0)!.toString(16).toUpperCase()} not in ${missing.join(", ")}`,
+          );
       }
     }
     expect(uncovered).toEqual([]);

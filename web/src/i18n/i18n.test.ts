@@ -1,6 +1,15 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { siteHost } from "../host/buildSettings";
-import { detectLocale, getMessages, i18nStore, messageTables, resolveLocale, sectionOrder, supportedLanguages, type Language } from "./index";
+import {
+  detectLocale,
+  getMessages,
+  i18nStore,
+  messageTables,
+  resolveLocale,
+  sectionOrder,
+  supportedLanguages,
+  type Language,
+} from "./index";
 import expected from "./messages.expected.json";
 import { composeTables, defineSection, shapeDifferences, type SectionDef } from "./table";
 
@@ -23,7 +32,8 @@ describe("message tables", () => {
     const problems: string[] = [];
     for (const lang of ["pt", "en"] as const) {
       const table = messageTables[lang] as unknown as Record<string, unknown>;
-      for (const name of sectionOrder) compareEntries(lang, name, table[name], (expected as Record<string, unknown>)[name], problems);
+      for (const name of sectionOrder)
+        compareEntries(lang, name, table[name], (expected as Record<string, unknown>)[name], problems);
     }
     expect(problems).toEqual([]);
   });
@@ -43,10 +53,26 @@ describe("message tables", () => {
     ["en", (t: typeof pt) => [t.common.words(0), t.common.words(2)].join("|"), "0 words|2 words"],
     ["pt", (t: typeof pt) => t.common.chapters(1234), "1234 capítulos"],
     ["en", (t: typeof pt) => t.common.chapters(1), "1 chapter"],
-    ["pt", (t: typeof pt) => t.dialogs.deleteCategoryWithEntities("Lugar", 1), 'Excluir "Lugar" também excluirá 1 entidade dessa categoria. Continuar?'],
-    ["en", (t: typeof pt) => t.dialogs.deleteCategoryWithEntities("Place", 3), 'Deleting "Place" will also delete 3 entries in it. Continue?'],
-    ["pt", (t: typeof pt) => t.dialogs.newerFileBody("2.0.0", "1.9.0").slice(0, 62), "Este mundo foi salvo pela versão 2.0.0 do Kestrelon, e você es"],
-    ["en", (t: typeof pt) => t.dialogs.newerFileBody("2.0.0", "1.9.0").slice(0, 67), "This world was saved by Kestrelon 2.0.0, and you are running 1.9.0."],
+    [
+      "pt",
+      (t: typeof pt) => t.dialogs.deleteCategoryWithEntities("Lugar", 1),
+      'Excluir "Lugar" também excluirá 1 entidade dessa categoria. Continuar?',
+    ],
+    [
+      "en",
+      (t: typeof pt) => t.dialogs.deleteCategoryWithEntities("Place", 3),
+      'Deleting "Place" will also delete 3 entries in it. Continue?',
+    ],
+    [
+      "pt",
+      (t: typeof pt) => t.dialogs.newerFileBody("2.0.0", "1.9.0").slice(0, 62),
+      "Este mundo foi salvo pela versão 2.0.0 do Kestrelon, e você es",
+    ],
+    [
+      "en",
+      (t: typeof pt) => t.dialogs.newerFileBody("2.0.0", "1.9.0").slice(0, 67),
+      "This world was saved by Kestrelon 2.0.0, and you are running 1.9.0.",
+    ],
     ["en", (t: typeof pt) => t.dialogs.deleteEntityBody("Ana"), 'Delete "Ana"?'],
   ] as const)("format %s: %s", (lang, text, expected) => {
     expect(text(messageTables[lang])).toBe(expected);
@@ -60,7 +86,11 @@ describe("message tables", () => {
     expect(() => composeTables(others.slice(1))).toThrow("seção de mensagens ausente: common, help");
     expect(() => composeTables([...others, a, a])).toThrow(/repetida: help/);
     expect(() => composeTables([{ name: "nope" as "help", pt: {}, en: {} }])).toThrow(/desconhecida/);
-    const bad = { name: "help" as const, pt: { title: "x", f: (a: number) => String(a) }, en: { f: () => "", title: "y" } };
+    const bad = {
+      name: "help" as const,
+      pt: { title: "x", f: (a: number) => String(a) },
+      en: { f: () => "", title: "y" },
+    };
     expect(() => composeTables([...others, bad])).toThrow(/difere/);
     expect(shapeDifferences({ f: (a: number) => String(a) }, { f: (a: number, b: number) => String(a + b) })).toEqual([
       "f: 1 / 2 arguments",
@@ -147,7 +177,12 @@ function sample(f: (...args: unknown[]) => unknown): unknown {
 /** Walks both tables side by side and adds "path: text" for each text (or function result) that is the same in both and not a symbol. */
 function walkBoth(pt: unknown, en: unknown, at: string, out: string[]): void {
   if (typeof pt === "function" && typeof en === "function") {
-    walkBoth(sample(pt as (...args: unknown[]) => unknown), sample(en as (...args: unknown[]) => unknown), `${at}()`, out);
+    walkBoth(
+      sample(pt as (...args: unknown[]) => unknown),
+      sample(en as (...args: unknown[]) => unknown),
+      `${at}()`,
+      out,
+    );
   } else if (typeof pt === "string") {
     if (pt === en && !isSymbol(pt)) out.push(`${at}: ${JSON.stringify(pt)}`);
   } else if (Array.isArray(pt) && Array.isArray(en)) {
@@ -155,7 +190,8 @@ function walkBoth(pt: unknown, en: unknown, at: string, out: string[]): void {
   } else if (typeof pt === "object" && pt !== null && typeof en === "object" && en !== null) {
     for (const [key, value] of Object.entries(pt)) {
       // A list item's id is a key, not a text.
-      if (key !== "id" && key !== "intlLocale") walkBoth(value, (en as Record<string, unknown>)[key], at ? `${at}.${key}` : key, out);
+      if (key !== "id" && key !== "intlLocale")
+        walkBoth(value, (en as Record<string, unknown>)[key], at ? `${at}.${key}` : key, out);
     }
   }
 }
@@ -180,7 +216,8 @@ interface ExpectedList {
   list: unknown[];
 }
 
-const isLeaf = (v: object): v is ExpectedText | ExpectedFunction | ExpectedList => "pt" in v || "function" in v || "list" in v;
+const isLeaf = (v: object): v is ExpectedText | ExpectedFunction | ExpectedList =>
+  "pt" in v || "function" in v || "list" in v;
 
 /** Compares one entry (or a map of entries) of a table with what it is given to hold; adds each difference to `problems`. */
 function compareEntries(lang: Language, at: string, actual: unknown, want: unknown, problems: string[]): void {
@@ -195,7 +232,13 @@ function compareEntries(lang: Language, at: string, actual: unknown, want: unkno
     for (const k of keys.filter((k) => !have.includes(k))) problems.push(`${lang} ${at}.${k}: missing`);
     for (const k of have.filter((k) => !keys.includes(k))) problems.push(`${lang} ${at}.${k}: not given`);
     for (const k of keys.filter((k) => have.includes(k))) {
-      compareEntries(lang, `${at}.${k}`, (actual as Record<string, unknown>)[k], (w as Record<string, unknown>)[k], problems);
+      compareEntries(
+        lang,
+        `${at}.${k}`,
+        (actual as Record<string, unknown>)[k],
+        (w as Record<string, unknown>)[k],
+        problems,
+      );
     }
     return;
   }
@@ -204,7 +247,8 @@ function compareEntries(lang: Language, at: string, actual: unknown, want: unkno
       const i = item as Record<string, unknown>;
       return "id" in i ? { id: i.id, ...(i[lang] as object) } : i[lang];
     });
-    if (JSON.stringify(actual) !== JSON.stringify(items)) problems.push(`${lang} ${at}: ${JSON.stringify(actual)} is not ${JSON.stringify(items)}`);
+    if (JSON.stringify(actual) !== JSON.stringify(items))
+      problems.push(`${lang} ${at}: ${JSON.stringify(actual)} is not ${JSON.stringify(items)}`);
     return;
   }
   if ("function" in w) {
@@ -215,7 +259,9 @@ function compareEntries(lang: Language, at: string, actual: unknown, want: unkno
     if (actual.length !== w.function) problems.push(`${lang} ${at}: ${actual.length} arguments, not ${w.function}`);
     if (w.params) {
       const grouped = new Set(w.grouped ?? []);
-      const text = (actual as (...args: unknown[]) => unknown)(...w.params.map((p) => (grouped.has(p) ? 12345 : `{${p}}`)));
+      const text = (actual as (...args: unknown[]) => unknown)(
+        ...w.params.map((p) => (grouped.has(p) ? 12345 : `{${p}}`)),
+      );
       const number = (12345).toLocaleString(lang === "pt" ? "pt-BR" : "en-US");
       const want = [...grouped].reduce((s, p) => s.replace(`{${p}}`, number), w[lang] ?? "");
       if (text !== want) problems.push(`${lang} ${at}: ${JSON.stringify(text)} is not ${JSON.stringify(want)}`);

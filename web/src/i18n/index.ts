@@ -71,7 +71,10 @@ export function getMessages(): MessageTable {
  * moment of the call: the native dialog's own labels would be in the
  * system's language instead.
  */
-export function fileDialogTexts(kind: "open" | "save", title: string): { title: string; acceptLabel: string; cancelLabel: string } {
+export function fileDialogTexts(
+  kind: "open" | "save",
+  title: string,
+): { title: string; acceptLabel: string; cancelLabel: string } {
   const t = getMessages();
   return { title, acceptLabel: kind === "open" ? t.dialogs.open : t.common.save, cancelLabel: t.common.cancel };
 }
@@ -87,8 +90,7 @@ export function isLanguage(value: unknown): value is Language {
 
 /** The browser's preferred language among ours; English when none matches. */
 export function detectLocale(): Language {
-  const nav: Partial<Pick<Navigator, "languages" | "language">> =
-    typeof navigator !== "undefined" ? navigator : {};
+  const nav: Partial<Pick<Navigator, "languages" | "language">> = typeof navigator !== "undefined" ? navigator : {};
   let tags: readonly string[] = nav.languages ?? [];
   if (tags.length === 0) tags = [nav.language ?? ""];
   for (const tag of tags) {

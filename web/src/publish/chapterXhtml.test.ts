@@ -10,29 +10,56 @@ afterEach(() => i18nStore.getState().setLocale("pt"));
 const world = buildWorld({
   categories: bookCategories,
   entities: [
-    { id: "ana", name: "Ana Lima", summary: "  A   viajante\nde Lisboa ", content: doc(para(text("Nasceu em ")), para(mention("rio"), text("."))) },
+    {
+      id: "ana",
+      name: "Ana Lima",
+      summary: "  A   viajante\nde Lisboa ",
+      content: doc(para(text("Nasceu em ")), para(mention("rio"), text("."))),
+    },
     { id: "rio", name: "Rio", summary: "Um rio." },
     { id: "sem", name: "Sem nada", content: doc(para(), para(text("  "))) },
   ],
 });
 
-const h = (level: number | undefined, ...content: DocNode[]): DocNode => ({ type: "heading", ...(level ? { attrs: { level } } : {}), content });
-const chapter = (content: DocNode) => ({ id: "c", title: "T", order: 0, content, tags: [], createdAt: "", updatedAt: "" });
-const xhtml = (content: DocNode, fields = {}, index = 0) => buildChapterXhtml(world, settingsWith(fields), chapter(content), index);
+const h = (level: number | undefined, ...content: DocNode[]): DocNode => ({
+  type: "heading",
+  ...(level ? { attrs: { level } } : {}),
+  content,
+});
+const chapter = (content: DocNode) => ({
+  id: "c",
+  title: "T",
+  order: 0,
+  content,
+  tags: [],
+  createdAt: "",
+  updatedAt: "",
+});
+const xhtml = (content: DocNode, fields = {}, index = 0) =>
+  buildChapterXhtml(world, settingsWith(fields), chapter(content), index);
 
 describe("chapter XHTML", () => {
   it.each([
     ["an empty chapter", doc(para()), '<div class="chapter-body">\n<p>&#160;</p>\n</div>'],
     ["a document without children", doc(), '<div class="chapter-body">\n\n</div>'],
-    ["a paragraph of a hard break", doc(para({ type: "hardBreak" })), '<div class="chapter-body">\n<p><br/></p>\n</div>'],
+    [
+      "a paragraph of a hard break",
+      doc(para({ type: "hardBreak" })),
+      '<div class="chapter-body">\n<p><br/></p>\n</div>',
+    ],
     [
       "marks wrap in list order; underline and links write plain text",
-      doc(para({ type: "text", text: "a", marks: [{ type: "bold" }, { type: "italic" }] }, text("b", ["underline", "link", "strike", "code"]))),
+      doc(
+        para(
+          { type: "text", text: "a", marks: [{ type: "bold" }, { type: "italic" }] },
+          text("b", ["underline", "link", "strike", "code"]),
+        ),
+      ),
       '<div class="chapter-body">\n<p><em><strong>a</strong></em><code><s>b</s></code></p>\n</div>',
     ],
     [
       "escapes &, < and > but not quotes; drops characters XML forbids",
-      doc(para(text('1 < 2 & 3 > "x" \'y\'\u000b\u0000'))),
+      doc(para(text("1 < 2 & 3 > \"x\" 'y'\u000b\u0000"))),
       '<div class="chapter-body">\n<p>1 &lt; 2 &amp; 3 &gt; "x" \'y\'</p>\n</div>',
     ],
     [
@@ -80,8 +107,16 @@ describe("chapter XHTML", () => {
 
   it("writes every entity id into its note's id and link as plain letters, never as markup", () => {
     const crafted = `x"><script>alert('1')</script> y_`;
-    const odd = { ...world, entities: [...world.entities, { ...world.entities[1], id: crafted, name: "Eva", summary: "" }] };
-    const out = buildChapterXhtml(odd, settingsWith(), { ...world.chapters[0], content: doc(para(mention(crafted))) }, 0).xhtml;
+    const odd = {
+      ...world,
+      entities: [...world.entities, { ...world.entities[1], id: crafted, name: "Eva", summary: "" }],
+    };
+    const out = buildChapterXhtml(
+      odd,
+      settingsWith(),
+      { ...world.chapters[0], content: doc(para(mention(crafted))) },
+      0,
+    ).xhtml;
     const id = "note-x_22__3e__3c_script_3e_alert_28__27_1_27__29__3c__2f_script_3e__20_y_5f_-c1";
     expect(out).toBe(
       [
@@ -106,7 +141,9 @@ describe("chapter XHTML", () => {
   it("numbers the headings of every level but 2 when the contents go two levels deep", () => {
     const content = doc(h(1, text("Um")), h(2, text("Dois")), h(3, text("a"), text("b", ["bold"])), h(undefined), h(1));
     const two = xhtml(content);
-    expect(two.xhtml).toContain('<h2 id="h-1">Um</h2>\n<h3>Dois</h3>\n<h2 id="h-2">a<strong>b</strong></h2>\n<h2 id="h-3"></h2>\n<h2 id="h-4"></h2>');
+    expect(two.xhtml).toContain(
+      '<h2 id="h-1">Um</h2>\n<h3>Dois</h3>\n<h2 id="h-2">a<strong>b</strong></h2>\n<h2 id="h-3"></h2>\n<h2 id="h-4"></h2>',
+    );
     expect(two.subheadings.map((s) => `${s.anchor}=${s.title}`)).toEqual(["h-1=Um", "h-2=ab", "h-3=", "h-4="]);
     for (const tocDepth of [1, undefined] as const) {
       const one = xhtml(content, { tocDepth });
@@ -117,7 +154,11 @@ describe("chapter XHTML", () => {
   it("puts the watermark after the notes, trimmed and escaped; spaces add nothing", () => {
     const content = doc(para(mention("rio")));
     const base = settingsWith().epub;
-    expect(xhtml(content, { epub: { ...base, watermark: " Rita & Co " } }).xhtml.split("\n").slice(-2)).toEqual([
+    expect(
+      xhtml(content, { epub: { ...base, watermark: " Rita & Co " } })
+        .xhtml.split("\n")
+        .slice(-2),
+    ).toEqual([
       '<aside epub:type="footnote" role="doc-footnote" id="note-rio-c1"><p><strong>Rio</strong> \u2014 Um rio.</p></aside>',
       '<p class="watermark">Rita &amp; Co</p>',
     ]);

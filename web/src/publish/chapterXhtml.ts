@@ -39,8 +39,9 @@ export interface XhtmlContext extends XhtmlOptions {
 
 // Characters XML 1.0 does not allow anywhere in a document: C0 controls other
 // than tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogates.
-// eslint-disable-next-line no-control-regex -- the control characters are what it finds
-const notXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const notXmlChars =
+  // eslint-disable-next-line no-control-regex -- the control characters are what it finds
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 // What may start one of them: most texts hold none, and are then kept as they are without the slower search.
 // eslint-disable-next-line no-control-regex -- as above
 const mayHoldNotXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uD800-\uDFFF\uFFFE\uFFFF]/;
@@ -189,7 +190,12 @@ export function blockToXhtml(node: DocNode, ctx: XhtmlContext): string {
 }
 
 /** The top-level blocks of a document, one a line. */
-export function docToXhtml(document: DocNode, world: World, footnoteState?: FootnoteState, options: XhtmlOptions = {}): string {
+export function docToXhtml(
+  document: DocNode,
+  world: World,
+  footnoteState?: FootnoteState,
+  options: XhtmlOptions = {},
+): string {
   const ctx: XhtmlContext = {
     kestrel: world,
     footnoteState,
@@ -205,7 +211,12 @@ export function docToXhtml(document: DocNode, world: World, footnoteState?: Foot
  * The escaped note text of an entity: its whole description when allowed
  * and not blank, else its summary; white space collapsed.
  */
-export function noteBodyText(entity: Entity, world: World, allowDescription: boolean, resolve: NameResolver = entityNameResolver(world)): string {
+export function noteBodyText(
+  entity: Entity,
+  world: World,
+  allowDescription: boolean,
+  resolve: NameResolver = entityNameResolver(world),
+): string {
   let source = "";
   if (allowDescription && entity.content) source = bookPlainText(bookDocument(entity.content), resolve).trim();
   if (!source) source = entity.summary ?? "";
@@ -227,7 +238,12 @@ export interface ChapterXhtml {
 }
 
 /** The page body of the included chapter at `index` (from 0, in publish order). */
-export function buildChapterXhtml(world: World, settings: PublishSettings, chapter: Chapter, index: number): ChapterXhtml {
+export function buildChapterXhtml(
+  world: World,
+  settings: PublishSettings,
+  chapter: Chapter,
+  index: number,
+): ChapterXhtml {
   const state: FootnoteState | undefined =
     settings.mentions === "none"
       ? undefined

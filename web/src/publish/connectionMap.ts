@@ -7,7 +7,8 @@ import type { World } from "../store/records";
 /** Gives the PNG bytes of the world's connection map, or null. */
 export type ConnectionMapRenderer = (world: World) => Promise<number[] | null>;
 
-const insightsRenderer: ConnectionMapRenderer = async (world) => (await import("../insights/map/picture")).renderConnectionMapPng(world);
+const insightsRenderer: ConnectionMapRenderer = async (world) =>
+  (await import("../insights/map/picture")).renderConnectionMapPng(world);
 
 let renderer: ConnectionMapRenderer = insightsRenderer;
 

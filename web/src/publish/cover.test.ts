@@ -62,9 +62,24 @@ describe("cover design", () => {
 
   it("paints only shown layers with text that is not blank", () => {
     const w = buildWorld({ metadata: { author: "   ", subtitle: " Sub " } });
-    const design = { ...defaultCoverDesign(), texts: [newCoverLayer("author"), newCoverLayer("subtitle"), { ...newCoverLayer("custom"), text: "x", visible: false }] };
+    const design = {
+      ...defaultCoverDesign(),
+      texts: [
+        newCoverLayer("author"),
+        newCoverLayer("subtitle"),
+        { ...newCoverLayer("custom"), text: "x", visible: false },
+      ],
+    };
     expect(visibleCoverLayers(design, w).map((l) => l.id)).toEqual(["subtitle"]);
-    expect(newCoverLayer("custom")).toEqual({ id: "custom", x: 0.5, y: 0.62, align: "center", size: 0.03, color: "#ffffff", visible: true });
+    expect(newCoverLayer("custom")).toEqual({
+      id: "custom",
+      x: 0.5,
+      y: 0.62,
+      align: "center",
+      size: 0.03,
+      color: "#ffffff",
+      visible: true,
+    });
     expect(newCoverLayer("series").y).toBe(0.91);
     expect([isLinkedLayer("series"), isLinkedLayer("custom")]).toEqual([true, false]);
   });

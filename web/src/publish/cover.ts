@@ -83,7 +83,11 @@ export function defaultCoverDesign(): CoverDesign {
   return {
     ratio: defaultCoverRatio,
     background: { kind: "color", color: "oklch(32% .04 60)" },
-    texts: [layer("title", 0.34, 0.09, true), layer("author", 0.82, 0.035, true), layer("custom", 0.62, 0.03, false, "")],
+    texts: [
+      layer("title", 0.34, 0.09, true),
+      layer("author", 0.82, 0.035, true),
+      layer("custom", 0.62, 0.03, false, ""),
+    ],
   };
 }
 
@@ -107,7 +111,10 @@ export function getCoverLayerText(layer: CoverText, world: World): string {
     case "subtitle":
       return md.subtitle ?? "";
     case "series": {
-      const parts = [(md.series ?? "").trim(), md.seriesIndex === undefined || md.seriesIndex === null ? "" : String(md.seriesIndex)];
+      const parts = [
+        (md.series ?? "").trim(),
+        md.seriesIndex === undefined || md.seriesIndex === null ? "" : String(md.seriesIndex),
+      ];
       return parts.filter((p) => p.trim() !== "").join(" \u00b7 ");
     }
     default:
@@ -116,7 +123,15 @@ export function getCoverLayerText(layer: CoverText, world: World): string {
 }
 
 export function newCoverLayer(id: CoverLayerId): CoverText {
-  return { id, x: 0.5, y: defaultLayerY[id], align: "center", size: id === "title" ? 0.09 : 0.03, color: "#ffffff", visible: true };
+  return {
+    id,
+    x: 0.5,
+    y: defaultLayerY[id],
+    align: "center",
+    size: id === "title" ? 0.09 : 0.03,
+    color: "#ffffff",
+    visible: true,
+  };
 }
 
 /** The shown layers whose text is not blank, in design order. */
@@ -124,7 +139,11 @@ export function visibleCoverLayers(design: CoverDesign, world: World): CoverText
   return (design.texts ?? []).filter((l) => l.visible === true && getCoverLayerText(l, world).trim() !== "");
 }
 
-export function layerToPixels(layer: CoverText, width: number, height: number): { x: number; y: number; fontSize: number } {
+export function layerToPixels(
+  layer: CoverText,
+  width: number,
+  height: number,
+): { x: number; y: number; fontSize: number } {
   return { x: layer.x * width, y: layer.y * height, fontSize: layer.size * width };
 }
 

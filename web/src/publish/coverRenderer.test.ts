@@ -15,8 +15,12 @@ function recorder() {
     textBaseline: "alphabetic",
     fillRect: (...a: number[]) => calls.push(`fillRect ${ctx.fillStyle} ${a.join(",")}`),
     drawImage: (_: unknown, ...a: number[]) => calls.push(`drawImage ${a.join(",")}`),
-    fillText: (t: string, x: number, y: number) => calls.push(`fillText ${t} @${x},${y} ${ctx.font} ${ctx.textAlign} ${ctx.textBaseline} ${ctx.fillStyle}`),
-    strokeRect: (...a: number[]) => calls.push(`strokeRect ${a.map((n) => +n.toFixed(2)).join(",")} w${+ctx.lineWidth.toFixed(2)} ${ctx.strokeStyle}`),
+    fillText: (t: string, x: number, y: number) =>
+      calls.push(`fillText ${t} @${x},${y} ${ctx.font} ${ctx.textAlign} ${ctx.textBaseline} ${ctx.fillStyle}`),
+    strokeRect: (...a: number[]) =>
+      calls.push(
+        `strokeRect ${a.map((n) => +n.toFixed(2)).join(",")} w${+ctx.lineWidth.toFixed(2)} ${ctx.strokeStyle}`,
+      ),
     measureText: (t: string) => ({ width: t.length * (parseFloat(ctx.font.split(" ")[1]) / 2) }) as TextMetrics,
   };
   return { ctx: ctx as unknown as CoverContext, calls };
@@ -38,7 +42,12 @@ describe("cover painting", () => {
   it("wraps greedily at 1376 pixels, centring the lines on the anchor", async () => {
     const { ctx, calls } = recorder();
     // 144 px font: 72 px a character, so 19 characters fit in 1376 pixels.
-    await paintCover(ctx, buildWorld({ name: "aaaaaaaaa bbbbbbbbb cccc" }), { ...defaultCoverDesign(), texts: [{ ...newCoverLayer("title"), frame: "thin" }] }, 2128);
+    await paintCover(
+      ctx,
+      buildWorld({ name: "aaaaaaaaa bbbbbbbbb cccc" }),
+      { ...defaultCoverDesign(), texts: [{ ...newCoverLayer("title"), frame: "thin" }] },
+      2128,
+    );
     const y = 0.34 * 2128;
     expect(calls.slice(1)).toEqual([
       `fillText aaaaaaaaa bbbbbbbbb @800,${y - 90} 600 144px ${lora} center middle #ffffff`,
@@ -57,14 +66,40 @@ describe("cover painting", () => {
 
   it("draws layers in order with their own font, weight, alignment and colour", async () => {
     const { ctx, calls } = recorder();
-    const custom = { ...newCoverLayer("custom"), text: "Um  dois\ntrês", align: "left" as const, x: 0.1, y: 0.5, weight: 400, font: "Public Sans", color: "#000" };
-    await paintCover(ctx, buildWorld(), { ratio: 1.5, background: { kind: "color", color: "red" }, texts: [custom] }, 2400);
-    expect(calls[1]).toBe('fillText Um dois três @160,1200 400 48px "Public Sans", "Helvetica Neue", Arial, sans-serif left middle #000');
+    const custom = {
+      ...newCoverLayer("custom"),
+      text: "Um  dois\ntrês",
+      align: "left" as const,
+      x: 0.1,
+      y: 0.5,
+      weight: 400,
+      font: "Public Sans",
+      color: "#000",
+    };
+    await paintCover(
+      ctx,
+      buildWorld(),
+      { ratio: 1.5, background: { kind: "color", color: "red" }, texts: [custom] },
+      2400,
+    );
+    expect(calls[1]).toBe(
+      'fillText Um dois três @160,1200 400 48px "Public Sans", "Helvetica Neue", Arial, sans-serif left middle #000',
+    );
   });
 
   it.each([
-    ["double at 48 px", 48, "double", ["strokeRect -19.2,-19.2,138.4,138.4 w1.92 c", "strokeRect -27.84,-27.84,155.68,155.68 w1.2 c"]],
-    ["double at 32 px keeps the outer line at 1", 32, "double", ["strokeRect -12.8,-12.8,125.6,125.6 w1.28 c", "strokeRect -18.56,-18.56,137.12,137.12 w1 c"]],
+    [
+      "double at 48 px",
+      48,
+      "double",
+      ["strokeRect -19.2,-19.2,138.4,138.4 w1.92 c", "strokeRect -27.84,-27.84,155.68,155.68 w1.2 c"],
+    ],
+    [
+      "double at 32 px keeps the outer line at 1",
+      32,
+      "double",
+      ["strokeRect -12.8,-12.8,125.6,125.6 w1.28 c", "strokeRect -18.56,-18.56,137.12,137.12 w1 c"],
+    ],
     ["none", 48, "none", []],
   ] as const)("frame %s", (_, size, frame, expected) => {
     const { ctx, calls } = recorder();
@@ -77,7 +112,11 @@ describe("cover painting", () => {
     expect(coverImageBand(1600, 2560, 1.5)).toEqual({ sy: 80, sHeight: 2400 });
     expect(coverImageBand(1600, 1000, 1.6)).toEqual({ sy: 0, sHeight: 1000 });
     const image = { naturalWidth: 1600, naturalHeight: 2560 } as unknown as HTMLImageElement;
-    const design = { ratio: 1.5, background: { kind: "image" as const, dataUrl: "data:x" }, texts: [newCoverLayer("title")] };
+    const design = {
+      ratio: 1.5,
+      background: { kind: "image" as const, dataUrl: "data:x" },
+      texts: [newCoverLayer("title")],
+    };
     const one = recorder();
     await paintCover(one.ctx, buildWorld({ name: "S" }), design, 2400, async () => image);
     expect(one.calls[0]).toBe("drawImage 0,80,1600,2400,0,0,1600,2400");

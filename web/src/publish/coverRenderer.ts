@@ -26,7 +26,17 @@ export interface TextBox {
 /** What the painter uses of a 2D context. */
 export type CoverContext = Pick<
   CanvasRenderingContext2D,
-  "fillRect" | "drawImage" | "fillText" | "measureText" | "strokeRect" | "font" | "fillStyle" | "strokeStyle" | "lineWidth" | "textAlign" | "textBaseline"
+  | "fillRect"
+  | "drawImage"
+  | "fillText"
+  | "measureText"
+  | "strokeRect"
+  | "font"
+  | "fillStyle"
+  | "strokeStyle"
+  | "lineWidth"
+  | "textAlign"
+  | "textBaseline"
 >;
 
 /** The widest text lines may be, whatever the layer's position. */
@@ -98,7 +108,9 @@ export async function paintCover(
   world: World,
   design: CoverDesign,
   height: number,
-  loadImage: (dataUrl: string) => Promise<CanvasImageSource & { naturalWidth: number; naturalHeight: number } | null> = loadCoverImage,
+  loadImage: (
+    dataUrl: string,
+  ) => Promise<(CanvasImageSource & { naturalWidth: number; naturalHeight: number }) | null> = loadCoverImage,
 ): Promise<void> {
   const background = design.background;
   if (background?.kind === "image") {

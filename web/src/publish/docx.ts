@@ -62,23 +62,44 @@ const documentRelationships =
 const styleTable: readonly [DocxStyleId, string, string, string][] = [
   ["Title", "Title", '<w:spacing w:before="480" w:after="240"/>', '<w:sz w:val="56"/><w:b/>'],
   ["Subtitle", "Subtitle", '<w:spacing w:after="240"/>', '<w:sz w:val="32"/><w:i/>'],
-  ["Heading1", "heading 1", '<w:spacing w:before="360" w:after="200"/><w:outlineLvl w:val="0"/>', '<w:sz w:val="36"/><w:b/>'],
-  ["Heading2", "heading 2", '<w:spacing w:before="280" w:after="160"/><w:outlineLvl w:val="1"/>', '<w:sz w:val="28"/><w:b/>'],
-  ["Heading3", "heading 3", '<w:spacing w:before="240" w:after="120"/><w:outlineLvl w:val="2"/>', '<w:sz w:val="24"/><w:b/>'],
+  [
+    "Heading1",
+    "heading 1",
+    '<w:spacing w:before="360" w:after="200"/><w:outlineLvl w:val="0"/>',
+    '<w:sz w:val="36"/><w:b/>',
+  ],
+  [
+    "Heading2",
+    "heading 2",
+    '<w:spacing w:before="280" w:after="160"/><w:outlineLvl w:val="1"/>',
+    '<w:sz w:val="28"/><w:b/>',
+  ],
+  [
+    "Heading3",
+    "heading 3",
+    '<w:spacing w:before="240" w:after="120"/><w:outlineLvl w:val="2"/>',
+    '<w:sz w:val="24"/><w:b/>',
+  ],
   ["Quote", "Quote", '<w:spacing w:after="160"/><w:ind w:left="720"/>', "<w:i/>"],
   ["ListParagraph", "List Paragraph", '<w:ind w:left="720"/>', ""],
 ];
 
 /** "&", "<", ">" and the double quote as entities; characters XML forbids are dropped. */
 export function escapeDocxText(text: string): string {
-  return dropNonXmlChars(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  return dropNonXmlChars(text)
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
 }
 
 /** A run of the text; each line feed in it a line break, which a word processor does not make of the character. */
 export function docxRun(text: string, props: RunProperties = {}): string {
   const flags = (props.bold ? "<w:b/>" : "") + (props.italic ? "<w:i/>" : "") + (props.strike ? "<w:strike/>" : "");
   const rPr = flags ? `<w:rPr>${flags}</w:rPr>` : "";
-  const lines = escapeDocxText(text).split("\n").map((line) => `<w:t xml:space="preserve">${line}</w:t>`);
+  const lines = escapeDocxText(text)
+    .split("\n")
+    .map((line) => `<w:t xml:space="preserve">${line}</w:t>`);
   return `<w:r>${rPr}${lines.join("<w:br/>")}</w:r>`;
 }
 
@@ -127,10 +148,13 @@ export function docxInline(node: DocNode, ctx: DocxContext): string[] {
 function styledChildParagraphs(node: DocNode, style: DocxStyleId, ctx: DocxContext, marker = ""): string[] {
   if (node.type === "bulletList" || node.type === "orderedList") {
     return (node.content ?? []).flatMap((item, i) =>
-      (item.content ?? []).flatMap((child, j) => styledChildParagraphs(child, style, ctx, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i))),
+      (item.content ?? []).flatMap((child, j) =>
+        styledChildParagraphs(child, style, ctx, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i)),
+      ),
     );
   }
-  if (node.type === "blockquote") return (node.content ?? []).flatMap((child, k) => styledChildParagraphs(child, style, ctx, k === 0 ? marker : ""));
+  if (node.type === "blockquote")
+    return (node.content ?? []).flatMap((child, k) => styledChildParagraphs(child, style, ctx, k === 0 ? marker : ""));
   const runs = docxInline(node, ctx);
   return [docxParagraph(marker ? [docxRun(marker), ...runs] : runs, style)];
 }
@@ -187,20 +211,36 @@ function docxTitlePage(world: World): string[] {
   if (author) out.push(docxTextParagraph(author, undefined, "center"));
   for (const c of md.contributors ?? []) {
     if ((c.name ?? "").trim() === "") continue;
-    out.push(docxParagraph([docxRun(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, { italic: true })], undefined, "center"));
+    out.push(
+      docxParagraph(
+        [docxRun(`${c.name.trim()} \u2014 ${contributorRoleLabel(c.role)}`, { italic: true })],
+        undefined,
+        "center",
+      ),
+    );
   }
   return out;
 }
 
 /** The paragraphs of one part of the book's outline; none for a part a word-processor document does not hold. */
-function docxPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: DocxContext): string[] {
+function docxPart(
+  part: BookPart,
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date,
+  ctx: DocxContext,
+): string[] {
   switch (part.kind) {
     case "titlePage":
       return docxTitlePage(world);
     case "rightsPage":
       return [docxPageBreak(), ...textParagraphs(rightsPageText(world, settings, version, now))];
     case "dedication":
-      return [docxPageBreak(), ...textParagraphs(dedicationText(world, settings, version, now) ?? "", { italic: true }, "center")];
+      return [
+        docxPageBreak(),
+        ...textParagraphs(dedicationText(world, settings, version, now) ?? "", { italic: true }, "center"),
+      ];
     case "chapter": {
       const out = settings.chapterStartsOnNewPage ? [docxPageBreak()] : [];
       out.push(docxTextParagraph(part.title, "Heading1"));
@@ -210,7 +250,11 @@ function docxPart(part: BookPart, world: World, settings: PublishSettings, versi
     case "glossary":
       return docxGlossary(world, settings, part.entities);
     case "aboutAuthor":
-      return [docxPageBreak(), docxTextParagraph(aboutAuthorTitle(world), "Heading1"), ...textParagraphs(aboutAuthorText(world, settings, version, now) ?? "")];
+      return [
+        docxPageBreak(),
+        docxTextParagraph(aboutAuthorTitle(world), "Heading1"),
+        ...textParagraphs(aboutAuthorText(world, settings, version, now) ?? ""),
+      ];
     case "worldMap":
     case "contents":
     case "connectionMap":
@@ -226,7 +270,9 @@ export function buildDocxDocument(
   onlyGlossary = false,
 ): string {
   const ctx: DocxContext = { kestrel: world, settings };
-  const body = bookOutline("docx", world, settings, { onlyGlossary }).flatMap((part) => docxPart(part, world, settings, version, now, ctx));
+  const body = bookOutline("docx", world, settings, { onlyGlossary }).flatMap((part) =>
+    docxPart(part, world, settings, version, now, ctx),
+  );
   return `${xmlDeclaration}<w:document xmlns:w="${mainNamespace}"><w:body>${body.join("")}<w:sectPr/></w:body></w:document>`;
 }
 

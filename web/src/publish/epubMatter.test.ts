@@ -64,7 +64,10 @@ describe("title page", () => {
   });
 
   it.each([
-    [{ author: " ", seriesIndex: 2 }, '<p class="titlepage-series">2</p>\n<h1 class="titlepage-title">Saga</h1>\n</div>\n\n</div>'],
+    [
+      { author: " ", seriesIndex: 2 },
+      '<p class="titlepage-series">2</p>\n<h1 class="titlepage-title">Saga</h1>\n</div>\n\n</div>',
+    ],
     [{ series: "  " }, '<div class="titlepage-frame">\n<h1 class="titlepage-title">Saga</h1>\n</div>\n\n</div>'],
   ])("without authors there is no rule; without synopsis an empty line closes it (%j)", (metadata, tail) => {
     expect(buildTitlePage(buildWorld({ metadata })).xhtml.endsWith(tail)).toBe(true);
@@ -85,7 +88,9 @@ describe("rights page", () => {
       ].join("\n\n"),
     );
     i18nStore.getState().setLocale("en");
-    expect(buildDefaultRightsText(buildWorld({ metadata: { identifier: "u", rights: "bogus" as never } }), "1.9.0", march7)).toBe(
+    expect(
+      buildDefaultRightsText(buildWorld({ metadata: { identifier: "u", rights: "bogus" as never } }), "1.9.0", march7),
+    ).toBe(
       [
         "© 2025 ",
         "All rights reserved. No part of this work may be reproduced without the author's permission.",
@@ -99,9 +104,14 @@ describe("rights page", () => {
     const w = buildWorld({ name: "Saga", metadata: { publishedAt: "2019-01-01" } });
     const own = settingsWith({ frontMatter: { ...fm, rightsPageText: " {titulo} {ano} {nome}\n<b> " } });
     const page = buildRightsPage(w, own, "1.9.0", march7);
-    expect([page.title, page.xhtml]).toEqual(["Página de direitos", '<div class="rightspage">\n<p>Saga 2019 {nome}<br/>&lt;b&gt;</p>\n</div>']);
+    expect([page.title, page.xhtml]).toEqual([
+      "Página de direitos",
+      '<div class="rightspage">\n<p>Saga 2019 {nome}<br/>&lt;b&gt;</p>\n</div>',
+    ]);
     const blank = settingsWith({ frontMatter: { ...fm, rightsPageText: "   " } });
-    expect(buildRightsPage(w, blank, "1.9.0", march7).xhtml).toContain("<p>© 2019</p>\n<p>Todos os direitos reservados.");
+    expect(buildRightsPage(w, blank, "1.9.0", march7).xhtml).toContain(
+      "<p>© 2019</p>\n<p>Todos os direitos reservados.",
+    );
   });
 
   it.each([
@@ -118,7 +128,10 @@ describe("optional pages", () => {
   const w = buildWorld({ metadata: { author: "  Eva Luz " } });
 
   it("give no dedication or about-the-author page for a blank text", () => {
-    const s = settingsWith({ frontMatter: { ...fm, dedication: true, dedicationText: " " }, backMatter: { ...bm, aboutAuthor: true, aboutAuthorText: "\n" } });
+    const s = settingsWith({
+      frontMatter: { ...fm, dedication: true, dedicationText: " " },
+      backMatter: { ...bm, aboutAuthor: true, aboutAuthorText: "\n" },
+    });
     expect([buildDedicationPage(w, s, "1"), buildAboutAuthorPage(w, s, "1")]).toEqual([null, null]);
   });
 
@@ -132,7 +145,9 @@ describe("optional pages", () => {
     });
     i18nStore.getState().setLocale("en");
     expect(buildAboutAuthorPage(buildWorld(), s, "1")?.title).toBe("About the author");
-    expect(buildDedicationPage(w, settingsWith({ frontMatter: { ...fm, dedicationText: "Para {autor}" } }), "1")).toEqual({
+    expect(
+      buildDedicationPage(w, settingsWith({ frontMatter: { ...fm, dedicationText: "Para {autor}" } }), "1"),
+    ).toEqual({
       title: "Dedication",
       xhtml: '<div class="dedication">\n<p>Para   Eva Luz</p>\n</div>',
       inToc: false,
@@ -164,14 +179,23 @@ describe("glossary", () => {
         name: "Ana",
         aliases: ["a moça", " ", "Aninha"],
         summary: "  Viajante & guia ",
-        content: doc({ type: "heading", attrs: { level: 2 }, content: [text("Origem")] }, para(mention("rio"), text(" ."))),
+        content: doc(
+          { type: "heading", attrs: { level: 2 }, content: [text("Origem")] },
+          para(mention("rio"), text(" .")),
+        ),
         customFields: [
           { label: "Idade", value: "30" },
           { label: "Segredo", value: "x", private: true },
           { label: "Vazio", value: "  " },
         ],
       },
-      { id: "bare", name: "Zeta ", category: 2, content: doc(para()), customFields: [{ label: "S", value: "y", private: true }] },
+      {
+        id: "bare",
+        name: "Zeta ",
+        category: 2,
+        content: doc(para()),
+        customFields: [{ label: "S", value: "y", private: true }],
+      },
       { id: "rio", name: "Rio", category: 1 },
     ],
     chapters: [{ id: "c", content: doc(para(mention("bare"), mention("ana"))) }],

@@ -81,9 +81,12 @@ export function buildTitlePage(world: World): EpubSection {
   const frame: string[] = [];
   if (series) frame.push(`<p class="titlepage-series">${escapeXhtml(series)}</p>`);
   frame.push(`<h1 class="titlepage-title">${escapeXhtml(world.name)}</h1>`);
-  if (!blank(md.subtitle)) frame.push(`<p class="titlepage-subtitle">${escapeXhtml((md.subtitle as string).trim())}</p>`);
-  if (authors.length) frame.push(`<hr class="titlepage-rule"/>\n<div class="titlepage-authors">\n${authors.join("\n")}\n</div>`);
-  if (!blank(md.publisher)) frame.push(`<p class="titlepage-publisher">${escapeXhtml((md.publisher as string).trim())}</p>`);
+  if (!blank(md.subtitle))
+    frame.push(`<p class="titlepage-subtitle">${escapeXhtml((md.subtitle as string).trim())}</p>`);
+  if (authors.length)
+    frame.push(`<hr class="titlepage-rule"/>\n<div class="titlepage-authors">\n${authors.join("\n")}\n</div>`);
+  if (!blank(md.publisher))
+    frame.push(`<p class="titlepage-publisher">${escapeXhtml((md.publisher as string).trim())}</p>`);
   const synopsis = blank(world.description)
     ? ""
     : `<div class="titlepage-synopsis">\n${textToParagraphs((world.description as string).trim())}\n</div>`;
@@ -118,15 +121,32 @@ function userText(text: string | undefined, world: World, version: string, date:
 }
 
 /** The rights-page text of every format: the user's when not blank, else the default. */
-export function rightsPageText(world: World, settings: PublishSettings, version: string, date: Date = new Date()): string {
-  return userText(settings.frontMatter.rightsPageText, world, version, date) ?? buildDefaultRightsText(world, version, date);
+export function rightsPageText(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): string {
+  return (
+    userText(settings.frontMatter.rightsPageText, world, version, date) ?? buildDefaultRightsText(world, version, date)
+  );
 }
 
-export function dedicationText(world: World, settings: PublishSettings, version: string, date: Date = new Date()): string | undefined {
+export function dedicationText(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): string | undefined {
   return userText(settings.frontMatter.dedicationText, world, version, date);
 }
 
-export function aboutAuthorText(world: World, settings: PublishSettings, version: string, date: Date = new Date()): string | undefined {
+export function aboutAuthorText(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): string | undefined {
   return userText(settings.backMatter.aboutAuthorText, world, version, date);
 }
 
@@ -136,7 +156,12 @@ export function aboutAuthorTitle(world: World): string {
   return author || getMessages().publish.backMatter.aboutAuthor;
 }
 
-export function buildRightsPage(world: World, settings: PublishSettings, version: string, date: Date = new Date()): EpubSection {
+export function buildRightsPage(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): EpubSection {
   return {
     title: getMessages().publish.frontMatter.rightsPage,
     xhtml: `<div class="rightspage">\n${textToParagraphs(rightsPageText(world, settings, version, date))}\n</div>`,
@@ -145,7 +170,12 @@ export function buildRightsPage(world: World, settings: PublishSettings, version
   };
 }
 
-export function buildDedicationPage(world: World, settings: PublishSettings, version: string, date: Date = new Date()): EpubSection | null {
+export function buildDedicationPage(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): EpubSection | null {
   const text = dedicationText(world, settings, version, date);
   if (text === undefined) return null;
   return {
@@ -156,7 +186,12 @@ export function buildDedicationPage(world: World, settings: PublishSettings, ver
   };
 }
 
-export function buildAboutAuthorPage(world: World, settings: PublishSettings, version: string, date: Date = new Date()): EpubSection | null {
+export function buildAboutAuthorPage(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date = new Date(),
+): EpubSection | null {
   const text = aboutAuthorText(world, settings, version, date);
   if (text === undefined) return null;
   return {

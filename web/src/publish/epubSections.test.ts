@@ -24,7 +24,8 @@ const everything = settingsWith({
   tocFrontMatter: true,
   tocBackMatter: false,
 });
-const summary = (list: ReturnType<typeof buildEpubSections>) => list.map((s) => `${s.title}|${s.inToc}|${s.showTitle}|${s.subheadings.length}`);
+const summary = (list: ReturnType<typeof buildEpubSections>) =>
+  list.map((s) => `${s.title}|${s.inToc}|${s.showTitle}|${s.subheadings.length}`);
 
 describe("EPUB section list", () => {
   it("orders front matter, chapters and back matter with their flags", () => {
@@ -49,7 +50,11 @@ describe("EPUB section list", () => {
 
   it("leaves out pages whose builder declines and the connection map that was not made", () => {
     const bare = buildWorld({ chapters: [{ id: "c", content: doc(para(text("x"))) }] });
-    const s = { ...everything, frontMatter: { ...everything.frontMatter, dedicationText: " " }, backMatter: { ...everything.backMatter, aboutAuthorText: "" } };
+    const s = {
+      ...everything,
+      frontMatter: { ...everything.frontMatter, dedicationText: " " },
+      backMatter: { ...everything.backMatter, aboutAuthorText: "" },
+    };
     expect(summary(buildEpubSections(bare, s, "1.9.0", march7, false)).map((l) => l.split("|")[0])).toEqual([
       "Folha de rosto",
       "Página de direitos",
@@ -86,9 +91,17 @@ describe("EPUB section list", () => {
   });
 
   it("makes a glossary-only book of the title page and an always-listed glossary", () => {
-    const s = settingsWith({ tocBackMatter: false, backMatter: { glossary: false, aboutAuthor: true, aboutAuthorText: "x" } });
-    expect(summary(buildGlossaryOnlySections(world, s))).toEqual(["Folha de rosto|false|false|0", "Glossário de entidades|true|true|0"]);
+    const s = settingsWith({
+      tocBackMatter: false,
+      backMatter: { glossary: false, aboutAuthor: true, aboutAuthorText: "x" },
+    });
+    expect(summary(buildGlossaryOnlySections(world, s))).toEqual([
+      "Folha de rosto|false|false|0",
+      "Glossário de entidades|true|true|0",
+    ]);
     const empty = buildWorld({ chapters: [{ id: "c" }] });
-    expect(buildGlossaryOnlySections(empty, settingsWith({ frontMatter: { ...s.frontMatter, titlePage: false } }))).toEqual([]);
+    expect(
+      buildGlossaryOnlySections(empty, settingsWith({ frontMatter: { ...s.frontMatter, titlePage: false } })),
+    ).toEqual([]);
   });
 });

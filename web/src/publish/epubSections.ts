@@ -27,7 +27,13 @@ function backMatterForm(section: EpubSection): EpubChapter {
 }
 
 /** The page of one part of the outline; null for a part the host writes itself or that has nothing to show. */
-function epubSection(part: BookPart, world: World, settings: PublishSettings, version: string, date: Date): EpubChapter | null {
+function epubSection(
+  part: BookPart,
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  date: Date,
+): EpubChapter | null {
   const front = (section: EpubSection | null) => (section ? frontMatterForm(section, settings) : null);
   const back = (section: EpubSection | null) => (section ? backMatterForm(section) : null);
   switch (part.kind) {

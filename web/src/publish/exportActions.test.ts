@@ -22,7 +22,21 @@ import {
   exportReviewedOnly,
 } from "./exportActions";
 import type { EpubChapter, EpubResource } from "./epubTypes";
-import { aceFindings, bookCategories, doc, epubcheck, hasDriver, mention, pagesWiderThan, para, runHostCommand, settingsWith, tempDir, text, unzipEntry } from "../testing/publish";
+import {
+  aceFindings,
+  bookCategories,
+  doc,
+  epubcheck,
+  hasDriver,
+  mention,
+  pagesWiderThan,
+  para,
+  runHostCommand,
+  settingsWith,
+  tempDir,
+  text,
+  unzipEntry,
+} from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
 const jpeg =
@@ -50,7 +64,8 @@ beforeEach(() => {
   host = freshPage();
   fetched = [];
   vi.stubGlobal("fetch", pageFetch(fetched));
-  for (const command of ["export_epub", "build_pdf", "build_zip"]) host.commands.set(command, (args) => runHostCommand(command, args));
+  for (const command of ["export_epub", "build_pdf", "build_zip"])
+    host.commands.set(command, (args) => runHostCommand(command, args));
 });
 
 afterEach(() => {
@@ -85,8 +100,20 @@ const book = (fields: Parameters<typeof buildWorld>[0] = {}) =>
     worldMap: { dataUrl: jpeg },
     entities: [{ id: "ana", name: "Ana", summary: "A viajante", customFields: [{ label: "Idade", value: "30" }] }],
     chapters: [
-      { id: "c1", title: "Partida", content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Cais")] }, para(mention("ana"), text(" parte; ç ã —\u000b"))) },
-      { id: "c2", title: "Volta", content: doc(para(text("Fim.")), { type: "horizontalRule" }, para(text("Depois."))), reviewed: true },
+      {
+        id: "c1",
+        title: "Partida",
+        content: doc(
+          { type: "heading", attrs: { level: 1 }, content: [text("Cais")] },
+          para(mention("ana"), text(" parte; ç ã —\u000b")),
+        ),
+      },
+      {
+        id: "c2",
+        title: "Volta",
+        content: doc(para(text("Fim.")), { type: "horizontalRule" }, para(text("Depois."))),
+        reviewed: true,
+      },
     ],
     ...fields,
   });
@@ -102,7 +129,12 @@ function toDisk(bytes: Uint8Array, name: string): string {
 
 describe("export entry points", () => {
   it("give null with no world open and show no dialog", async () => {
-    expect([await exportBook(), await exportEpubAndPdf(), await exportGlossaryOnly(), await exportReviewedOnly()]).toEqual([null, null, null, null]);
+    expect([
+      await exportBook(),
+      await exportEpubAndPdf(),
+      await exportGlossaryOnly(),
+      await exportReviewedOnly(),
+    ]).toEqual([null, null, null, null]);
     expect(await exportEpub()).toBe(false);
     expect(host.dialogCalls).toEqual([]);
   });
@@ -118,7 +150,13 @@ describe("export entry points", () => {
     expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(kestrelStore.getState().isDirty).toBe(true);
     expect(host.invocations).toEqual([]);
-    expect(host.dialogCalls[0].options).toEqual({ title: "Exportar livro", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "A Saga de Ana.epub", filters: [{ name: "EPUB", extensions: ["epub"] }] });
+    expect(host.dialogCalls[0].options).toEqual({
+      title: "Exportar livro",
+      acceptLabel: "Salvar",
+      cancelLabel: "Cancelar",
+      defaultPath: "A Saga de Ana.epub",
+      filters: [{ name: "EPUB", extensions: ["epub"] }],
+    });
   });
 });
 
@@ -129,7 +167,13 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
   async function exportWholeBook(fields: Parameters<typeof buildWorld>[0] = {}): Promise<void> {
     const world = book(fields);
     world.publish = settingsWith({
-      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}" },
+      frontMatter: {
+        titlePage: true,
+        rightsPage: true,
+        dedication: true,
+        worldMap: true,
+        dedicationText: "Para {autor}",
+      },
       backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: "Vive no {titulo}." },
       epub: { embedFonts: true, allowReaderFontChange: false, includeConnectionMap: true, watermark: "Rita" },
     });
@@ -156,7 +200,8 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect((args.stylesheet as string).split("\n").at(-2)).toContain("!important");
     expect(args.labels).toEqual({
       tableOfContents: "Sumário",
-      accessibilitySummary: "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. As imagens têm texto alternativo. Sem riscos conhecidos: nada pisca, toca som ou se move.",
+      accessibilitySummary:
+        "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. As imagens têm texto alternativo. Sem riscos conhecidos: nada pisca, toca som ou se move.",
       summaryLanguage: "pt-BR",
     });
     expect(args.coverPng).toBeNull();
@@ -183,14 +228,28 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
     expect(names.some((n) => n.endsWith("/lora-700i.woff"))).toBe(true);
     expect(names.some((n) => n.endsWith("/connectionmap.png"))).toBe(true);
-    const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
-    expect(pages).toContain('<aside epub:type="footnote" role="doc-footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>');
+    const pages = names
+      .filter((n) => n.endsWith(".xhtml"))
+      .map((n) => unzipEntry(file, n))
+      .join("\n");
+    expect(pages).toContain(
+      '<aside epub:type="footnote" role="doc-footnote" id="note-ana-c1"><p><strong>Ana</strong> — A viajante</p></aside>',
+    );
     expect(pages).toContain("<p>Para  Eva Luz</p>");
   });
 
   it("writes an EPUB in which the DAISY checker finds no issue, every page in the book's language, long words wrapped", async () => {
     const long = "https://exemplo.org/um/endereco/muito/longo/que/nao/cabe/na/linha/de/uma/tela/estreita/de/leitor";
-    await exportWholeBook({ chapters: [...book().chapters, { id: "c3", title: "Longe", content: doc(para(text(`Veja ${long} e Pneumoultramicroscopicossilicovulcanoconiótico.`))) }] });
+    await exportWholeBook({
+      chapters: [
+        ...book().chapters,
+        {
+          id: "c3",
+          title: "Longe",
+          content: doc(para(text(`Veja ${long} e Pneumoultramicroscopicossilicovulcanoconiótico.`))),
+        },
+      ],
+    });
     const file = toDisk(written("/out/Saga.epub"), "Saga.epub");
     expect(await epubcheck(file)).toEqual([]);
     // Nothing at all, minor and moderate issues included (a note reference without its role is a minor one).
@@ -199,7 +258,10 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     const dir = tempDir("unpacked");
     spawnSync("unzip", ["-q", file, "-d", dir]);
     const pages = fs.readdirSync(path.join(dir, "OEBPS")).filter((n) => n.endsWith(".xhtml"));
-    for (const name of pages) expect(fs.readFileSync(path.join(dir, "OEBPS", name), "utf8"), name).toMatch(/^<html [^>]* lang="pt-BR" xml:lang="pt-BR">$/m);
+    for (const name of pages)
+      expect(fs.readFileSync(path.join(dir, "OEBPS", name), "utf8"), name).toMatch(
+        /^<html [^>]* lang="pt-BR" xml:lang="pt-BR">$/m,
+      );
     const opf = fs.readFileSync(path.join(dir, "OEBPS/content.opf"), "utf8");
     expect(opf).toMatch(/<package [^>]* xml:lang="pt-BR">/);
     expect(opf.match(/<meta property="schema:[^"]*"[^>]*>[^<]*<\/meta>/g)).toEqual([
@@ -231,7 +293,10 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     const file = toDisk(written("/out/estranha.epub"), "estranha.epub");
     expect(await epubcheck(file)).toEqual([]);
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
-    const pages = names.filter((n) => n.endsWith(".xhtml")).map((n) => unzipEntry(file, n)).join("\n");
+    const pages = names
+      .filter((n) => n.endsWith(".xhtml"))
+      .map((n) => unzipEntry(file, n))
+      .join("\n");
     expect(pages).not.toContain("<script");
     expect(pages).toContain("<title>(sem título)</title>");
     expect(pages).toContain("<p><strong>Eva</strong></p></aside>");
@@ -317,7 +382,10 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
 
     host.saveAnswers.push("/out/c.epub", "/out/c.pdf");
     expect(await exportEpubAndPdf()).toEqual(["epub", "pdf"]);
-    expect(host.dialogCalls.slice(-2).map((d) => d.options.defaultPath)).toEqual(["A Saga de Ana.epub", "A Saga de Ana.pdf"]);
+    expect(host.dialogCalls.slice(-2).map((d) => d.options.defaultPath)).toEqual([
+      "A Saga de Ana.epub",
+      "A Saga de Ana.pdf",
+    ]);
     const pdf = toDisk(written("/out/c.pdf"), "c.pdf");
     expect(Buffer.from(written("/out/c.pdf").slice(0, 5)).toString()).toBe("%PDF-");
     const textOut = spawnSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).stdout;
@@ -338,17 +406,34 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
     expect(await exportBook()).toBe("docx");
     const file = toDisk(written("/out/Saga.docx"), "Saga.docx");
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.trim().split("\n");
-    expect(names).toEqual(["[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/styles.xml", "word/document.xml"]);
+    expect(names).toEqual([
+      "[Content_Types].xml",
+      "_rels/.rels",
+      "word/_rels/document.xml.rels",
+      "word/styles.xml",
+      "word/document.xml",
+    ]);
     expect(spawnSync("unzip", ["-tq", file]).status).toBe(0);
     if (fs.existsSync("/usr/bin/soffice") || process.env.CI === "true") {
       const dir = path.dirname(file);
-      const run = spawnSync("soffice", ["--headless", `-env:UserInstallation=file://${dir}/profile`, "--convert-to", "pdf", "--outdir", dir, file], {
-        encoding: "utf8",
-        timeout: 300_000,
-      });
+      const run = spawnSync(
+        "soffice",
+        ["--headless", `-env:UserInstallation=file://${dir}/profile`, "--convert-to", "pdf", "--outdir", dir, file],
+        {
+          encoding: "utf8",
+          timeout: 300_000,
+        },
+      );
       expect(run.status).toBe(0);
       const textOut = spawnSync("pdftotext", [path.join(dir, "Saga.pdf"), "-"], { encoding: "utf8" }).stdout;
-      for (const words of ["A Saga de Ana", "Rui — tradutor", "Partida", "Ana parte; ç ã —", "Glossário de entidades", "Idade: 30"]) {
+      for (const words of [
+        "A Saga de Ana",
+        "Rui — tradutor",
+        "Partida",
+        "Ana parte; ç ã —",
+        "Glossário de entidades",
+        "Idade: 30",
+      ]) {
         expect(textOut).toContain(words);
       }
       const lines = textOut.split(/[\n\f]/);
@@ -358,12 +443,17 @@ describe.skipIf(!hasDriver)("the whole road through the native commands", { time
 
   it("rejects with the command's own error text", async () => {
     open(book());
-    host.commands.set("build_pdf", (args) => runHostCommand("build_pdf", { spec: { ...(args.spec as object), page: { widthMm: 0 } } }));
+    host.commands.set("build_pdf", (args) =>
+      runHostCommand("build_pdf", { spec: { ...(args.spec as object), page: { widthMm: 0 } } }),
+    );
     const world = kestrelStore.getState().kestrel as World;
     world.publish = settingsWith({ format: "pdf" });
     open({ ...world });
     host.saveAnswers.push("/out/x.pdf");
-    await expect(exportBook()).rejects.toMatchObject({ command: "build_pdf", text: expect.stringMatching(/^invalid args `spec` for command `build_pdf`: /) });
+    await expect(exportBook()).rejects.toMatchObject({
+      command: "build_pdf",
+      text: expect.stringMatching(/^invalid args `spec` for command `build_pdf`: /),
+    });
     expect(host.files.has("/out/x.pdf")).toBe(false);
   });
 });
@@ -379,7 +469,13 @@ describe("markdown and reviewed-only exports", () => {
     expect(bytes.slice(0, 2)).toEqual(new Uint8Array([0x23, 0x20]));
     expect(new TextDecoder().decode(bytes)).toContain("[Ana](#ana) parte; ç ã —");
     expect(Array.from(bytes)).toEqual(expect.arrayContaining([0xc3, 0xa7, 0xe2, 0x80, 0x94]));
-    expect(host.dialogCalls[0].options).toEqual({ title: "Exportar livro", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "A Saga de Ana.md", filters: [{ name: "Markdown", extensions: ["md"] }] });
+    expect(host.dialogCalls[0].options).toEqual({
+      title: "Exportar livro",
+      acceptLabel: "Salvar",
+      cancelLabel: "Cancelar",
+      defaultPath: "A Saga de Ana.md",
+      filters: [{ name: "Markdown", extensions: ["md"] }],
+    });
   });
 
   it("answers none without a dialog when no chapter is reviewed", async () => {
@@ -420,14 +516,41 @@ describe("markdown and reviewed-only exports", () => {
 
 describe("EPUB metadata and data URLs", () => {
   it.each([
-    ["en-GB", true, "en-GB", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. The pictures have alternative text. No known hazards: nothing flashes, plays sound or moves."],
-    [" pt ", false, "pt", "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. Sem riscos conhecidos: nada pisca, toca som ou se move."],
-    ["fr", false, "en-US", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves."],
-    [undefined, false, "en-US", "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves."],
-  ])("writes the accessibility summary of a book in %j (pictures: %s) in %s, the contents title in the interface's language", (language, pictures, summaryLanguage, summary) => {
-    i18nStore.getState().setLocale("en");
-    expect(buildEpubLabels(buildWorld({ metadata: { language } }), pictures)).toEqual({ tableOfContents: "Contents", accessibilitySummary: summary, summaryLanguage });
-  });
+    [
+      "en-GB",
+      true,
+      "en-GB",
+      "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. The pictures have alternative text. No known hazards: nothing flashes, plays sound or moves.",
+    ],
+    [
+      " pt ",
+      false,
+      "pt",
+      "Texto em ordem de leitura, com sumário navegável e títulos que marcam capítulos e seções. Sem riscos conhecidos: nada pisca, toca som ou se move.",
+    ],
+    [
+      "fr",
+      false,
+      "en-US",
+      "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves.",
+    ],
+    [
+      undefined,
+      false,
+      "en-US",
+      "Text in reading order, with a navigable table of contents and headings that mark chapters and sections. No known hazards: nothing flashes, plays sound or moves.",
+    ],
+  ])(
+    "writes the accessibility summary of a book in %j (pictures: %s) in %s, the contents title in the interface's language",
+    (language, pictures, summaryLanguage, summary) => {
+      i18nStore.getState().setLocale("en");
+      expect(buildEpubLabels(buildWorld({ metadata: { language } }), pictures)).toEqual({
+        tableOfContents: "Contents",
+        accessibilitySummary: summary,
+        summaryLanguage,
+      });
+    },
+  );
 
   it("sends nulls and empty lists for a world without metadata, and the interface language", () => {
     i18nStore.getState().setLocale("en");

@@ -52,7 +52,10 @@ const glossaryOnly = ({ onlyGlossary }: ExportOptions) => (onlyGlossary ? { only
 
 export const formatExports: Record<ExportFormat, FormatExport> = {
   // The EPUB reads the open world again: it first gives the world an identifier when it has none.
-  epub: { filter: { name: "EPUB", extensions: ["epub"] }, write: (_world, settings, options) => exportEpub(settings, options) },
+  epub: {
+    filter: { name: "EPUB", extensions: ["epub"] },
+    write: (_world, settings, options) => exportEpub(settings, options),
+  },
   pdf: {
     filter: { name: "PDF", extensions: ["pdf"] },
     write: (world, settings, options) => exportPdf(world, settings, options.suffix, glossaryOnly(options)),
@@ -64,12 +67,18 @@ export const formatExports: Record<ExportFormat, FormatExport> = {
   markdown: {
     filter: { name: "Markdown", extensions: ["md"] },
     write: (world, settings, { onlyGlossary, suffix }) =>
-      saveMarkdownFile(world, settings, onlyGlossary ? buildGlossaryMarkdown(world, settings) : buildMarkdown(world, settings, appPackage.version), suffix),
+      saveMarkdownFile(
+        world,
+        settings,
+        onlyGlossary ? buildGlossaryMarkdown(world, settings) : buildMarkdown(world, settings, appPackage.version),
+        suffix,
+      ),
   },
 };
 
 /** The row of a format; a format the table does not know is written as EPUB. */
-const formatExport = (format: ExportFormat): FormatExport => (Object.hasOwn(formatExports, format) ? formatExports[format] : formatExports.epub);
+const formatExport = (format: ExportFormat): FormatExport =>
+  Object.hasOwn(formatExports, format) ? formatExports[format] : formatExports.epub;
 
 /** The open world and its settings, or null. */
 export function getExportContext(): ExportContext | null {
@@ -90,7 +99,12 @@ export function dataUrlBytes(dataUrl: string): Uint8Array {
 const asBytes = (bytes: number[] | null): Uint8Array | null => (bytes ? Uint8Array.from(bytes) : null);
 
 /** Asks for the target path with the default name of the format; null when cancelled. */
-function chooseTarget(world: World, settings: PublishSettings, format: ExportFormat, suffix: string): Promise<string | null> {
+function chooseTarget(
+  world: World,
+  settings: PublishSettings,
+  format: ExportFormat,
+  suffix: string,
+): Promise<string | null> {
   const defaultPath = buildExportFileName(world, { ...settings, format }, appPackage.version, new Date(), suffix);
   const texts = fileDialogTexts("save", getMessages().dialogs.exportBookTitle);
   return getHost().dialog.save({ ...texts, defaultPath, filters: [formatExport(format).filter] });
@@ -166,7 +180,10 @@ export function buildEpubLabels(world: World, pictures: boolean, t: MessageTable
   };
 }
 
-export async function exportEpub(override: Partial<PublishSettings> = {}, options: ExportOptions = {}): Promise<boolean> {
+export async function exportEpub(
+  override: Partial<PublishSettings> = {},
+  options: ExportOptions = {},
+): Promise<boolean> {
   const store = kestrelStore.getState();
   if (!store.kestrel) return false;
   if (!store.kestrel.metadata?.identifier) store.updateKestrelMetadata({ identifier: newId() });
@@ -191,7 +208,9 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
   const fonts = embedFonts ? loadFontResources(font) : Promise.resolve([]);
   const map = withMap ? renderConnectionMapPng(world) : Promise.resolve(null);
   const chaptersOf = (connectionMapMade: boolean) =>
-    onlyGlossary ? buildGlossaryOnlySections(world, settings) : buildEpubSections(world, settings, version, undefined, connectionMapMade);
+    onlyGlossary
+      ? buildGlossaryOnlySections(world, settings)
+      : buildEpubSections(world, settings, version, undefined, connectionMapMade);
   const early = withMap ? null : chaptersOf(false);
   const [coverBytes, fontResources, picture] = await Promise.all([cover, fonts, map]);
   const coverPng = asBytes(coverBytes);
@@ -208,7 +227,11 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
     chapters,
     metadata,
     coverPng,
-    labels: buildEpubLabels(world, resources.some((r) => r.mime.startsWith("image/")), t),
+    labels: buildEpubLabels(
+      world,
+      resources.some((r) => r.mime.startsWith("image/")),
+      t,
+    ),
     stylesheet: buildEpubStylesheet(settings, embedFonts ? getFontFiles(font) : []),
     resources,
   };
@@ -218,7 +241,12 @@ export async function exportEpub(override: Partial<PublishSettings> = {}, option
   return true;
 }
 
-export async function exportPdf(world: World, settings: PublishSettings, suffix = "", options?: { onlyGlossary?: boolean }): Promise<boolean> {
+export async function exportPdf(
+  world: World,
+  settings: PublishSettings,
+  suffix = "",
+  options?: { onlyGlossary?: boolean },
+): Promise<boolean> {
   const path = await chooseTarget(world, settings, "pdf", suffix);
   if (path === null) return false;
   step("chosen");
@@ -228,7 +256,12 @@ export async function exportPdf(world: World, settings: PublishSettings, suffix 
   return true;
 }
 
-export async function exportDocx(world: World, settings: PublishSettings, suffix = "", options?: { onlyGlossary?: boolean }): Promise<boolean> {
+export async function exportDocx(
+  world: World,
+  settings: PublishSettings,
+  suffix = "",
+  options?: { onlyGlossary?: boolean },
+): Promise<boolean> {
   const path = await chooseTarget(world, settings, "docx", suffix);
   if (path === null) return false;
   const entries = buildDocxEntries(world, settings, appPackage.version, undefined, options);
@@ -237,7 +270,12 @@ export async function exportDocx(world: World, settings: PublishSettings, suffix
 }
 
 /** Writes a finished Markdown text as UTF-8 without a byte-order mark. */
-export async function saveMarkdownFile(world: World, settings: PublishSettings, text: string, suffix = ""): Promise<boolean> {
+export async function saveMarkdownFile(
+  world: World,
+  settings: PublishSettings,
+  text: string,
+  suffix = "",
+): Promise<boolean> {
   const path = await chooseTarget(world, settings, "markdown", suffix);
   if (path === null) return false;
   await getHost().fs.writeFile(path, new TextEncoder().encode(text));
@@ -252,7 +290,11 @@ export async function exportMarkdown(): Promise<boolean> {
 }
 
 /** The open world's book in the chosen format under `settings`: the format written, or null. */
-async function exportIn(world: World, settings: PublishSettings, options: ExportOptions = {}): Promise<ExportFormat | null> {
+async function exportIn(
+  world: World,
+  settings: PublishSettings,
+  options: ExportOptions = {},
+): Promise<ExportFormat | null> {
   const written = await formatExport(settings.format).write(world, settings, options);
   return written ? settings.format : null;
 }
@@ -276,7 +318,10 @@ export async function exportEpubAndPdf(): Promise<ExportFormat[] | null> {
 export async function exportGlossaryOnly(): Promise<ExportFormat | null> {
   const ctx = getExportContext();
   if (!ctx) return null;
-  return exportIn(ctx.world, ctx.settings, { onlyGlossary: true, suffix: `-${getMessages().publish.glossaryFileSuffix}` });
+  return exportIn(ctx.world, ctx.settings, {
+    onlyGlossary: true,
+    suffix: `-${getMessages().publish.glossaryFileSuffix}`,
+  });
 }
 
 /** The reviewed chapters alone; "none" when no chapter is reviewed. */

@@ -50,7 +50,13 @@ describe("export commands", () => {
     ["a cancelled export", { exportBook: null }, "onExport", [], []],
     ["a glossary in EPUB", { exportGlossaryOnly: "epub" }, "onExportGlossary", ["written"], []],
     ["a reviewed-only EPUB", { exportReviewedOnly: "epub" }, "onExportReviewed", ["written"], []],
-    ["no reviewed chapter", { exportReviewedOnly: "none" }, "onExportReviewed", [], ["Nenhum capítulo foi marcado como revisado ainda."]],
+    [
+      "no reviewed chapter",
+      { exportReviewedOnly: "none" },
+      "onExportReviewed",
+      [],
+      ["Nenhum capítulo foi marcado como revisado ainda."],
+    ],
     ["EPUB and PDF", { exportEpubAndPdf: ["epub", "pdf"] }, "onExportEpubAndPdf", ["epub", "written"], []],
     [
       "EPUB with the PDF dialog cancelled",
@@ -71,7 +77,9 @@ describe("export commands", () => {
   it("a failure after the EPUB was written tells the shell nothing and shows the export error", async () => {
     const { commands, flags, told } = commandsOver(exportsAnswering({ exportEpubAndPdf: new Error("pdf broke") }));
     await commands.onExportEpubAndPdf();
-    expect(host.messages).toEqual([{ text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } }]);
+    expect(host.messages).toEqual([
+      { text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } },
+    ]);
     expect([told, flags]).toEqual([[], [true, false]]);
   });
 
@@ -98,7 +106,9 @@ describe("export commands", () => {
     await commands.onExportEpubAndPdf();
     expect(publishUiStore.getState().exportNote).toBeNull();
     expect(currentAnnouncement()).toBe("Não foi possível exportar: Error: pdf broke");
-    expect(host.messages).toEqual([{ text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } }]);
+    expect(host.messages).toEqual([
+      { text: "Não foi possível exportar: Error: pdf broke", options: { title: "Erro", kind: "error" } },
+    ]);
 
     // A cancelled export says nothing new.
     await commandsOver(exportsAnswering({ exportBook: null })).commands.onExport();
@@ -112,7 +122,11 @@ describe("export commands", () => {
     ]) {
       const ends: Array<(format: "epub" | "pdf") => void> = [];
       const pending = () => new Promise<"epub" | "pdf">((resolve) => ends.push(resolve));
-      const exports = { exportBook: pending, exportGlossaryOnly: pending, takeWrittenFiles: async () => [] } as unknown as BookExports;
+      const exports = {
+        exportBook: pending,
+        exportGlossaryOnly: pending,
+        takeWrittenFiles: async () => [],
+      } as unknown as BookExports;
       const { commands, flags } = commandsOver(exports);
       const first = commands.onExport();
       const second = commands.onExportGlossary();

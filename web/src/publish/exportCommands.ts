@@ -53,7 +53,10 @@ export function createExportCommands(ctx: ExportCommandContext): ExportCommands 
         announce(note);
       }
     } catch (error) {
-      await ctx.exports().takeWrittenFiles().catch(() => []);
+      await ctx
+        .exports()
+        .takeWrittenFiles()
+        .catch(() => []);
       publishUiStore.getState().setExportNote(null);
       // The error box tells why, and says it to the live region too.
       await showError(getMessages().errors.export, error);

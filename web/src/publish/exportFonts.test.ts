@@ -24,7 +24,11 @@ function stubFetch(requests: string[], fail?: string, batches: number[] = []) {
         for (const answer of batch) answer();
       });
     return new Promise<Response>((resolve, reject) =>
-      waiting.push(() => (url === fail ? reject(new TypeError("Load failed")) : resolve(new Response(fs.readFileSync(path.join(webDir, url)))))),
+      waiting.push(() =>
+        url === fail
+          ? reject(new TypeError("Load failed"))
+          : resolve(new Response(fs.readFileSync(path.join(webDir, url)))),
+      ),
     );
   });
 }
@@ -40,7 +44,10 @@ describe("export fonts", () => {
   });
 
   it("point at the page's WOFF 1.0 Latin files, regular, italic, bold, bold italic", () => {
-    for (const [family, stem] of [["Lora", "lora"], ["Public Sans", "public-sans"]] as const) {
+    for (const [family, stem] of [
+      ["Lora", "lora"],
+      ["Public Sans", "public-sans"],
+    ] as const) {
       const files = exportFonts[family];
       expect(files.map((f) => `${f.file} ${f.weight} ${f.style}`)).toEqual([
         `${stem}-400.woff 400 normal`,

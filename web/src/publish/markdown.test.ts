@@ -1,7 +1,14 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { i18nStore } from "../i18n";
 import type { DocNode } from "../store/doc";
-import { buildGlossaryMarkdown, buildMarkdown, escapeMarkdown, glossaryAnchor, markdownDocument, type MarkdownContext } from "./markdown";
+import {
+  buildGlossaryMarkdown,
+  buildMarkdown,
+  escapeMarkdown,
+  glossaryAnchor,
+  markdownDocument,
+  type MarkdownContext,
+} from "./markdown";
 import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 
@@ -15,14 +22,31 @@ const world = buildWorld({
     subtitle: " O começo ",
     seriesIndex: 0,
     author: " Eva ",
-    contributors: [{ name: " Rui ", role: "illustrator" }, { name: " ", role: "author" }],
+    contributors: [
+      { name: " Rui ", role: "illustrator" },
+      { name: " ", role: "author" },
+    ],
     publisher: " Selo ",
     isbn: " 978 ",
     identifier: "uuid",
   },
   entities: [
-    { id: "sp", name: "São Paulo", category: 1, aliases: ["SP", " "], summary: " Cidade ", content: doc(para(mention("dr"))) },
-    { id: "dr", name: "Dr. Ágata Reis", customFields: [{ label: "Idade", value: " 40 " }, { label: "x", value: "y", private: true }] },
+    {
+      id: "sp",
+      name: "São Paulo",
+      category: 1,
+      aliases: ["SP", " "],
+      summary: " Cidade ",
+      content: doc(para(mention("dr"))),
+    },
+    {
+      id: "dr",
+      name: "Dr. Ágata Reis",
+      customFields: [
+        { label: "Idade", value: " 40 " },
+        { label: "x", value: "y", private: true },
+      ],
+    },
     { id: "out", name: "Fora", category: 2 },
   ],
   chapters: [
@@ -42,16 +66,83 @@ const item = (...content: DocNode[]) => node("listItem", ...content);
 
 describe("Markdown blocks", () => {
   it.each([
-    ["escapes the eight characters, and the bar and tilde, and leaves # at the start", [para(text("#x \\ ` * _ [ ] < > - + . ! | ~ ( )"))], "#x \\\\ \\` \\* \\_ \\[ \\] \\< \\> - + . ! \\| \\~ ( )"],
-    ["code is written unescaped between backticks, later marks wrap it", [para({ type: "text", text: "a*b", marks: [{ type: "bold" }, { type: "code" }, { type: "italic" }] })], "*`a*b`*"],
-    ["bold then italic gives three asterisks; strike; link and underline ignored", [para(text("x", ["bold", "italic"]), text("y", ["strike", "link", "underline"]))], "***x***~~y~~"],
-    ["white space at the ends of a marked run stands outside its delimiters", [para(text("Negrito ", ["bold"]), text("x"), text(" itálico\u00a0", ["italic"]), text("y"), text("  ", ["bold", "strike"]), text(" riscado ", ["strike", "bold"]))], "**Negrito** x *itálico*\u00a0y   **~~riscado~~** "],
-    ["headings", [{ type: "heading", attrs: { level: 1 }, content: [text("a")] }, { type: "heading", attrs: { level: 2 }, content: [text("b")] }, { type: "heading", attrs: { level: 3 }, content: [text("c")] }], "## a\n\n### b\n\n## c"],
-    ["empty paragraphs vanish at the top level, not in a quote", [para(), node("blockquote", para(text("a")), para())], "> a\n> \n> "],
-    ["hard breaks in quotes and list items", [node("blockquote", para(text("a"), { type: "hardBreak" }, text("b"))), node("bulletList", item(para(text("c"), { type: "hardBreak" }, text("d"))))], "> a  \n> b\n\n- c  \n  d"],
-    ["ordered lists count from 1", [{ type: "orderedList", attrs: { start: 5 }, content: [item(para(text("a"))), item(para(text("b")), para(text("b2")))] }], "1. a\n2. b\n  b2"],
-    ["nested lists indent 4 and 10", [node("bulletList", item(para(text("a")), node("bulletList", item(para(text("b")), node("orderedList", item(para(text("c")))))))) ], "- a\n    - b\n          1. c"],
-    ["rules are the separator; code blocks vanish", [para(text("a")), { type: "horizontalRule" }, { type: "codeBlock", content: [text("code")] }], "a\n\n* * *"],
+    [
+      "escapes the eight characters, and the bar and tilde, and leaves # at the start",
+      [para(text("#x \\ ` * _ [ ] < > - + . ! | ~ ( )"))],
+      "#x \\\\ \\` \\* \\_ \\[ \\] \\< \\> - + . ! \\| \\~ ( )",
+    ],
+    [
+      "code is written unescaped between backticks, later marks wrap it",
+      [para({ type: "text", text: "a*b", marks: [{ type: "bold" }, { type: "code" }, { type: "italic" }] })],
+      "*`a*b`*",
+    ],
+    [
+      "bold then italic gives three asterisks; strike; link and underline ignored",
+      [para(text("x", ["bold", "italic"]), text("y", ["strike", "link", "underline"]))],
+      "***x***~~y~~",
+    ],
+    [
+      "white space at the ends of a marked run stands outside its delimiters",
+      [
+        para(
+          text("Negrito ", ["bold"]),
+          text("x"),
+          text(" itálico\u00a0", ["italic"]),
+          text("y"),
+          text("  ", ["bold", "strike"]),
+          text(" riscado ", ["strike", "bold"]),
+        ),
+      ],
+      "**Negrito** x *itálico*\u00a0y   **~~riscado~~** ",
+    ],
+    [
+      "headings",
+      [
+        { type: "heading", attrs: { level: 1 }, content: [text("a")] },
+        { type: "heading", attrs: { level: 2 }, content: [text("b")] },
+        { type: "heading", attrs: { level: 3 }, content: [text("c")] },
+      ],
+      "## a\n\n### b\n\n## c",
+    ],
+    [
+      "empty paragraphs vanish at the top level, not in a quote",
+      [para(), node("blockquote", para(text("a")), para())],
+      "> a\n> \n> ",
+    ],
+    [
+      "hard breaks in quotes and list items",
+      [
+        node("blockquote", para(text("a"), { type: "hardBreak" }, text("b"))),
+        node("bulletList", item(para(text("c"), { type: "hardBreak" }, text("d")))),
+      ],
+      "> a  \n> b\n\n- c  \n  d",
+    ],
+    [
+      "ordered lists count from 1",
+      [
+        {
+          type: "orderedList",
+          attrs: { start: 5 },
+          content: [item(para(text("a"))), item(para(text("b")), para(text("b2")))],
+        },
+      ],
+      "1. a\n2. b\n  b2",
+    ],
+    [
+      "nested lists indent 4 and 10",
+      [
+        node(
+          "bulletList",
+          item(para(text("a")), node("bulletList", item(para(text("b")), node("orderedList", item(para(text("c"))))))),
+        ),
+      ],
+      "- a\n    - b\n          1. c",
+    ],
+    [
+      "rules are the separator; code blocks vanish",
+      [para(text("a")), { type: "horizontalRule" }, { type: "codeBlock", content: [text("code")] }],
+      "a\n\n* * *",
+    ],
   ])("%s", (_, content, expected) => {
     expect(md(...content)).toBe(expected);
   });
@@ -71,7 +162,9 @@ describe("Markdown blocks", () => {
     ["Львів", "львів"],
     [" a - b\u00a0c ", "a---bc"],
   ])("anchor of %j is %j", (name, anchor) => {
-    expect(glossaryAnchor(buildWorld({ categories: bookCategories, entities: [{ id: "x", name }] }).entities[0])).toBe(anchor);
+    expect(glossaryAnchor(buildWorld({ categories: bookCategories, entities: [{ id: "x", name }] }).entities[0])).toBe(
+      anchor,
+    );
   });
 
   it("escapes only what it must", () => {
@@ -82,7 +175,13 @@ describe("Markdown blocks", () => {
 describe("Markdown book", () => {
   it("writes every part in order, joined by thematic breaks, with one final line feed", () => {
     const s = settingsWith({
-      frontMatter: { titlePage: true, rightsPage: true, dedication: true, worldMap: true, dedicationText: "Para {autor}\nE todos\n \n\n  de nós" },
+      frontMatter: {
+        titlePage: true,
+        rightsPage: true,
+        dedication: true,
+        worldMap: true,
+        dedicationText: "Para {autor}\nE todos\n \n\n  de nós",
+      },
       backMatter: { glossary: true, aboutAuthor: true, aboutAuthorText: " Mora em {titulo}. " },
       glossary: { excludedCategoryIds: ["cat-e"], hidePrivateFields: true },
       epub: { ...settingsWith().epub, watermark: " Rita_B " },
@@ -96,7 +195,7 @@ describe("Markdown book", () => {
         "## Sumário\n\n- (sem título)\n- Dois",
         "# (sem título)\n\n[São Paulo](#são-paulo),Fora(entidade removida)\n\n*Rita\\_B*",
         "# Dois\n\n\\*a\\*\\_b\\_\n\n*Rita\\_B*",
-        "# Glossário de entidades\n\n## <a id=\"são-paulo\"></a>São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis",
+        '# Glossário de entidades\n\n## <a id="são-paulo"></a>São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis',
         "# Eva\n\nMora em Saga.",
         "<!-- 978 -->",
       ].join("\n\n---\n\n") + "\n",
@@ -122,7 +221,10 @@ describe("Markdown book", () => {
   });
 
   it("writes a glossary-only text whatever the glossary flag says", () => {
-    const s = settingsWith({ backMatter: { glossary: false, aboutAuthor: false }, glossary: { excludedCategoryIds: [], hidePrivateFields: false } });
+    const s = settingsWith({
+      backMatter: { glossary: false, aboutAuthor: false },
+      glossary: { excludedCategoryIds: [], hidePrivateFields: false },
+    });
     expect(buildGlossaryMarkdown(world, s)).toBe(
       "# Saga\n\n---\n\n# Glossário de entidades\n\n## Fora\n\n## São Paulo\n\n*Lugar · SP*\n\nCidade\n\nDr. Ágata Reis\n",
     );
@@ -130,11 +232,24 @@ describe("Markdown book", () => {
   });
 
   it("lists shown custom fields of an entry", () => {
-    const shown = buildGlossaryMarkdown(buildWorld({
-      categories: bookCategories,
-      entities: [{ id: "dr", name: "Dr", customFields: [{ label: "Idade", value: " 40 " }, { label: "x", value: "y", private: true }, { label: "v", value: " " }] }],
-      chapters: [{ id: "c", content: doc(para(mention("dr"))) }],
-    }), settingsWith());
+    const shown = buildGlossaryMarkdown(
+      buildWorld({
+        categories: bookCategories,
+        entities: [
+          {
+            id: "dr",
+            name: "Dr",
+            customFields: [
+              { label: "Idade", value: " 40 " },
+              { label: "x", value: "y", private: true },
+              { label: "v", value: " " },
+            ],
+          },
+        ],
+        chapters: [{ id: "c", content: doc(para(mention("dr"))) }],
+      }),
+      settingsWith(),
+    );
     expect(shown.endsWith("## Dr\n\n*Personagem*\n\n- **Idade:**  40 \n")).toBe(true);
   });
 });

@@ -149,7 +149,9 @@ export class BookAnchors {
   /** The book's text with every link's stand-in replaced by its anchor. */
   resolve(markdown: string): string {
     // eslint-disable-next-line no-control-regex -- NUL marks a link's stand-in, as no reader's text holds it
-    return markdown.replace(/\u0000(\d+)\u0000/g, (_, n: string) => linkTarget(this.anchors.get(this.linked[Number(n)]) ?? ""));
+    return markdown.replace(/\u0000(\d+)\u0000/g, (_, n: string) =>
+      linkTarget(this.anchors.get(this.linked[Number(n)]) ?? ""),
+    );
   }
 }
 
@@ -200,7 +202,8 @@ export function markdownText(text: string, marks: readonly DocMark[] | undefined
 /** A mention's text (or its link) in the delimiters of its bold, italic and strike marks. */
 function mentionMarks(text: string, node: DocNode): string {
   let out = text;
-  for (const mark of node.marks ?? []) if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
+  for (const mark of node.marks ?? [])
+    if (Object.hasOwn(delimiters, mark.type)) out = delimited(out, delimiters[mark.type]);
   return out;
 }
 
@@ -301,7 +304,10 @@ function markdownTitlePage(world: World, ctx: MarkdownContext): string {
   if (series) elements.push(italicLine(series));
   if (!isBlank(md.author)) elements.push(markdownParagraphs((md.author as string).trim()));
   for (const c of md.contributors ?? []) {
-    if (!isBlank(c.name)) elements.push(escapeLineStarts(`${escapeMarkdown(oneLine(c.name.trim()))} \u2014 ${contributorRoleLabel(c.role)}`));
+    if (!isBlank(c.name))
+      elements.push(
+        escapeLineStarts(`${escapeMarkdown(oneLine(c.name.trim()))} \u2014 ${contributorRoleLabel(c.role)}`),
+      );
   }
   if (!isBlank(md.publisher)) elements.push(italicLine((md.publisher as string).trim()));
   if (!isBlank(world.description)) {
@@ -330,7 +336,14 @@ function htmlComment(text: string): string {
 }
 
 /** The text of one part of the book's outline; null for a part Markdown does not hold. */
-function markdownPart(part: BookPart, world: World, settings: PublishSettings, version: string, now: Date, ctx: MarkdownContext): string | null {
+function markdownPart(
+  part: BookPart,
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date,
+  ctx: MarkdownContext,
+): string | null {
   switch (part.kind) {
     case "titlePage":
       return markdownTitlePage(world, ctx);
@@ -361,7 +374,12 @@ function markdownPart(part: BookPart, world: World, settings: PublishSettings, v
 const frontMatterKinds: ReadonlySet<BookPart["kind"]> = new Set(["titlePage", "rightsPage", "dedication"]);
 
 /** The title page, rights page and dedication of the book, as its flags say. */
-export function markdownFrontMatter(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string[] {
+export function markdownFrontMatter(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date = new Date(),
+): string[] {
   const ctx: MarkdownContext = { kestrel: world, settings, glossary: new Set() };
   return bookOutline("markdown", world, settings)
     .filter((part) => frontMatterKinds.has(part.kind))
@@ -371,13 +389,20 @@ export function markdownFrontMatter(world: World, settings: PublishSettings, ver
 
 /** A custom field's line of the list; a value of several lines stays inside its item. */
 function fieldLine(label: string, value: string): string {
-  const [first, ...rest] = escapeMarkdown(value).replace(/ {2,}(?=\n)/g, "").split("\n");
+  const [first, ...rest] = escapeMarkdown(value)
+    .replace(/ {2,}(?=\n)/g, "")
+    .split("\n");
   const text = [first, ...(rest.length ? [escapeLineStarts(rest.join("\n"))] : [])].join("\n");
   const item = `${delimited(`${escapeMarkdown(oneLine(label))}:`, "**")} ${text}`;
   return `- ${item.replace(/^[ \t]+/, "").replace(/\n/g, "\n  ")}`;
 }
 
-function glossaryPart(world: World, settings: PublishSettings, entities: readonly Entity[], anchors?: BookAnchors): string {
+function glossaryPart(
+  world: World,
+  settings: PublishSettings,
+  entities: readonly Entity[],
+  anchors?: BookAnchors,
+): string {
   const descriptionCtx: MarkdownContext = { kestrel: world, settings, glossary: new Set(), anchors };
   const title = heading(1, getMessages().publish.backMatter.glossary, descriptionCtx);
   const entries = entities.map((entity) => {
@@ -401,12 +426,19 @@ export function markdownGlossary(world: World, settings: PublishSettings, entiti
   return glossaryPart(world, settings, entities);
 }
 
-export function buildMarkdown(world: World, settings: PublishSettings, version: string, now: Date = new Date()): string {
+export function buildMarkdown(
+  world: World,
+  settings: PublishSettings,
+  version: string,
+  now: Date = new Date(),
+): string {
   const outline = bookOutline("markdown", world, settings);
   const entities = outline.flatMap((part) => (part.kind === "glossary" ? part.entities : []));
   const anchors = new BookAnchors();
   const ctx: MarkdownContext = { kestrel: world, settings, glossary: new Set(entities.map((e) => e.id)), anchors };
-  const parts = outline.map((part) => markdownPart(part, world, settings, version, now, ctx)).filter((text) => text !== null);
+  const parts = outline
+    .map((part) => markdownPart(part, world, settings, version, now, ctx))
+    .filter((text) => text !== null);
   const identifier = getBookIdentifier(world);
   if (identifier) parts.push(htmlComment(identifier));
   return anchors.resolve(`${parts.filter((p) => !isBlank(p)).join(partSeparator)}\n`);

@@ -43,7 +43,23 @@ const typed = {
     "*x* _y_ **z** ~~w~~ ~t~ \\ [ligação](http://x) ![imagem](x.png) <https://x.org> $x$ :smile: [^1] <b>n</b>",
   ],
   // Lines of one paragraph, apart by line breaks.
-  lines: ["Ela viu", "- Rui", "===", "---", "+ mais", "1. um", "> não", "```js", "~~~", "<div>bloco</div>", "a | b", "--- | ---", "| c | d |", "|---|---|", "fim \\"],
+  lines: [
+    "Ela viu",
+    "- Rui",
+    "===",
+    "---",
+    "+ mais",
+    "1. um",
+    "> não",
+    "```js",
+    "~~~",
+    "<div>bloco</div>",
+    "a | b",
+    "--- | ---",
+    "| c | d |",
+    "|---|---|",
+    "fim \\",
+  ],
   code: ["a ``dois`` b", "`x`"],
   subheading: "Seção #",
   watermark: "Rita_B *",
@@ -55,7 +71,12 @@ const typed = {
 // Entities whose names collide with each other, with a chapter's title and
 // with a heading inside a description, or slug to nothing.
 const entities = [
-  { id: "ana1", name: "Ana Conceição", summary: "Primeira Ana.", content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Ana 1")] }) },
+  {
+    id: "ana1",
+    name: "Ana Conceição",
+    summary: "Primeira Ana.",
+    content: doc({ type: "heading", attrs: { level: 1 }, content: [text("Ana 1")] }),
+  },
   { id: "ana2", name: "Ana Conceição", summary: "Segunda Ana." },
   { id: "agata", name: "Dr. Ágata Reis", summary: "A médica.", customFields: [typed.field] },
   { id: "dragao", name: "🐉 Dragão!", summary: "O dragão." },
@@ -115,7 +136,11 @@ function world() {
 /** The blocks a reader sees, in order: each heading, paragraph and list item with its text. */
 function expectedBlocks(): [string, string][] {
   const glossary = [...entities].sort((a, b) => new Intl.Collator("pt").compare(a.name, b.name));
-  const chapter = (title: string, ...body: [string, string][]): [string, string][] => [["h1", title], ...body, ["p", typed.watermark]];
+  const chapter = (title: string, ...body: [string, string][]): [string, string][] => [
+    ["h1", title],
+    ...body,
+    ["p", typed.watermark],
+  ];
   return [
     ["h1", typed.world],
     ["h2", typed.subtitle],
@@ -151,7 +176,10 @@ function expectedBlocks(): [string, string][] {
       ["p", ["Personagem", ...(e.aliases ?? [])].join(" · ")],
       ["p", e.summary],
       ...(e.content ? [["h2", "Ana 1"] as [string, string]] : []),
-      ...(e.customFields ?? []).map((f): [string, string] => ["li", `${f.label.trim()}: ${f.value.replace("\n", " ")}`]),
+      ...(e.customFields ?? []).map((f): [string, string] => [
+        "li",
+        `${f.label.trim()}: ${f.value.replace("\n", " ")}`,
+      ]),
     ]),
     ["hr", ""],
     ["h1", typed.author],
@@ -162,11 +190,13 @@ function expectedBlocks(): [string, string][] {
 
 type Renderer = (markdown: string) => string;
 
-const pandoc = (from: string): Renderer => (markdown) => {
-  const run = spawnSync("pandoc", ["-f", from, "-t", "html"], { input: markdown, encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`pandoc: ${run.stderr}`);
-  return run.stdout;
-};
+const pandoc =
+  (from: string): Renderer =>
+  (markdown) => {
+    const run = spawnSync("pandoc", ["-f", from, "-t", "html"], { input: markdown, encoding: "utf8" });
+    if (run.status !== 0) throw new Error(`pandoc: ${run.stderr}`);
+    return run.stdout;
+  };
 
 const renderers: [string, Renderer][] = [
   ["commonmark.js", (md) => new HtmlRenderer().render(new Parser().parse(md))],
@@ -175,7 +205,22 @@ const renderers: [string, Renderer][] = [
   ["pandoc -f commonmark", pandoc("commonmark")],
 ];
 
-const blockTags = new Set(["H1", "H2", "H3", "H4", "H5", "H6", "P", "LI", "HR", "PRE", "TABLE", "DIV", "SCRIPT", "IMG"]);
+const blockTags = new Set([
+  "H1",
+  "H2",
+  "H3",
+  "H4",
+  "H5",
+  "H6",
+  "P",
+  "LI",
+  "HR",
+  "PRE",
+  "TABLE",
+  "DIV",
+  "SCRIPT",
+  "IMG",
+]);
 const inlineTags = new Set(["A", "EM", "STRONG", "DEL", "CODE", "BR", "UL", "OL", "BLOCKQUOTE"]);
 const normalized = (t: string) => t.replace(/\s+/g, " ").trim();
 
@@ -226,24 +271,28 @@ async function exportedMarkdown(): Promise<string> {
 }
 
 describe("the Markdown book read by Markdown renderers", () => {
-  it.each(renderers)("%s shows every text as typed, makes no HTML of it and takes every mention to its entry", async (_, render) => {
-    const markdown = await exportedMarkdown();
-    const document = new DOMParser().parseFromString(render(markdown), "text/html");
-    expect(blocks(document.body)).toEqual(expectedBlocks().map(([tag, t]) => [tag, normalized(t)]));
-    for (const el of document.body.querySelectorAll("*")) {
-      if (!blockTags.has(el.tagName) && !inlineTags.has(el.tagName)) expect.fail(`${el.tagName} in ${el.parentElement?.outerHTML}`);
-    }
-    expect(document.querySelectorAll("pre, table, div, script, img, b, span").length).toBe(0);
+  it.each(renderers)(
+    "%s shows every text as typed, makes no HTML of it and takes every mention to its entry",
+    async (_, render) => {
+      const markdown = await exportedMarkdown();
+      const document = new DOMParser().parseFromString(render(markdown), "text/html");
+      expect(blocks(document.body)).toEqual(expectedBlocks().map(([tag, t]) => [tag, normalized(t)]));
+      for (const el of document.body.querySelectorAll("*")) {
+        if (!blockTags.has(el.tagName) && !inlineTags.has(el.tagName))
+          expect.fail(`${el.tagName} in ${el.parentElement?.outerHTML}`);
+      }
+      expect(document.querySelectorAll("pre, table, div, script, img, b, span").length).toBe(0);
 
-    // The one comment is the identifier's, whole, closed where the book closes it.
-    const comments: string[] = [];
-    const walker = document.createTreeWalker(document.body, 128 /* comments */);
-    while (walker.nextNode()) comments.push(walker.currentNode.textContent ?? "");
-    expect(comments).toEqual([" 978 - -> <script>alert(2)</script> <!- - "]);
+      // The one comment is the identifier's, whole, closed where the book closes it.
+      const comments: string[] = [];
+      const walker = document.createTreeWalker(document.body, 128 /* comments */);
+      while (walker.nextNode()) comments.push(walker.currentNode.textContent ?? "");
+      expect(comments).toEqual([" 978 - -> <script>alert(2)</script> <!- - "]);
 
-    // Each mention reaches the entry of its own entity, its summary below the heading.
-    expect(reachedSummaries(document)).toEqual(mentionedSummaries);
-  });
+      // Each mention reaches the entry of its own entity, its summary below the heading.
+      expect(reachedSummaries(document)).toEqual(mentionedSummaries);
+    },
+  );
 
   it("links to the ids GitHub and pandoc give the headings, explicit anchors aside", async () => {
     const markdown = await exportedMarkdown();

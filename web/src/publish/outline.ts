@@ -64,17 +64,24 @@ export interface OutlineOptions {
 const written = (text: string | undefined) => (text ?? "").trim() !== "";
 
 /** The parts of the book in the given format, in order. */
-export function bookOutline(format: ExportFormat, world: World, settings: PublishSettings, options: OutlineOptions = {}): BookPart[] {
+export function bookOutline(
+  format: ExportFormat,
+  world: World,
+  settings: PublishSettings,
+  options: OutlineOptions = {},
+): BookPart[] {
   const shape = formatOutlines[format];
   const onlyGlossary = options.onlyGlossary ?? false;
   const { frontMatter, backMatter } = settings;
-  const kept = (part: FrontMatterPart) => frontMatter[part] && (!onlyGlossary || shape.glossaryFrontMatter.includes(part));
+  const kept = (part: FrontMatterPart) =>
+    frontMatter[part] && (!onlyGlossary || shape.glossaryFrontMatter.includes(part));
   const parts: BookPart[] = [];
 
   if (kept("titlePage")) parts.push({ kind: "titlePage" });
   if (kept("rightsPage")) parts.push({ kind: "rightsPage" });
   if (kept("dedication") && written(frontMatter.dedicationText)) parts.push({ kind: "dedication" });
-  if (!onlyGlossary && shape.pictures && frontMatter.worldMap && world.worldMap?.dataUrl) parts.push({ kind: "worldMap" });
+  if (!onlyGlossary && shape.pictures && frontMatter.worldMap && world.worldMap?.dataUrl)
+    parts.push({ kind: "worldMap" });
 
   if (!onlyGlossary) {
     const untitled = getMessages().common.untitled;
@@ -97,7 +104,8 @@ export function bookOutline(format: ExportFormat, world: World, settings: Publis
   if (!onlyGlossary && shape.pictures && settings.epub.includeConnectionMap && options.connectionMapMade) {
     parts.push({ kind: "connectionMap" });
   }
-  if (!onlyGlossary && backMatter.aboutAuthor && written(backMatter.aboutAuthorText)) parts.push({ kind: "aboutAuthor" });
+  if (!onlyGlossary && backMatter.aboutAuthor && written(backMatter.aboutAuthorText))
+    parts.push({ kind: "aboutAuthor" });
   return parts;
 }
 
@@ -141,11 +149,14 @@ export function bookPlainText(node: DocNode, resolve: NameResolver): string {
   if (node.type === "entityMention") {
     const label = node.attrs?.label;
     const id = node.attrs?.entityId;
-    return typeof label === "string" && label !== "" ? label : resolve(id === undefined || id === null ? "" : String(id));
+    return typeof label === "string" && label !== ""
+      ? label
+      : resolve(id === undefined || id === null ? "" : String(id));
   }
   if (node.type === "hardBreak") return " ";
   let out = node.text ?? "";
-  for (const child of node.content ?? []) out += (inlineTypes.has(child.type) ? "" : " ") + bookPlainText(child, resolve);
+  for (const child of node.content ?? [])
+    out += (inlineTypes.has(child.type) ? "" : " ") + bookPlainText(child, resolve);
   return out;
 }
 

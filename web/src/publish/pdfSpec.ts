@@ -25,16 +25,7 @@ import {
 } from "./settings";
 
 export type BlockStyle =
-  | "title"
-  | "subtitle"
-  | "author"
-  | "heading1"
-  | "heading2"
-  | "heading3"
-  | "body"
-  | "quote"
-  | "listItem"
-  | "separator";
+  "title" | "subtitle" | "author" | "heading1" | "heading2" | "heading3" | "body" | "quote" | "listItem" | "separator";
 
 export type FontFamily = "serif" | "sans" | "mono";
 
@@ -78,7 +69,14 @@ export interface PdfSpec {
 }
 
 const page = (w: number, h: number, top: number, bottom: number, inner: number, outer: number): PageSpec =>
-  Object.freeze({ widthMm: w, heightMm: h, marginTopMm: top, marginBottomMm: bottom, marginInnerMm: inner, marginOuterMm: outer });
+  Object.freeze({
+    widthMm: w,
+    heightMm: h,
+    marginTopMm: top,
+    marginBottomMm: bottom,
+    marginInnerMm: inner,
+    marginOuterMm: outer,
+  });
 
 export const pdfPageSizes: Readonly<Record<PdfPageSize, PageSpec>> = Object.freeze({
   a5: page(148, 210, 18, 18, 18, 14),
@@ -184,7 +182,9 @@ function withMarker(marker: string, spans: Span[]): Span[] {
 function containerBlocks(node: DocNode, style: BlockStyle, ctx: PdfContext, out: Block[], marker = ""): void {
   if (node.type === "bulletList" || node.type === "orderedList") {
     (node.content ?? []).forEach((item, i) =>
-      (item.content ?? []).forEach((child, j) => containerBlocks(child, style, ctx, out, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i))),
+      (item.content ?? []).forEach((child, j) =>
+        containerBlocks(child, style, ctx, out, j > 0 ? "" : (i === 0 ? marker : "") + listMarker(node, i)),
+      ),
     );
   } else if (node.type === "blockquote") {
     (node.content ?? []).forEach((child, k) => containerBlocks(child, style, ctx, out, k === 0 ? marker : ""));
@@ -252,7 +252,9 @@ function withPageBreak(blocks: Block[]): Block[] {
 }
 
 export function glossaryPdfBlocks(world: World, settings: PublishSettings, entities: readonly Entity[]): Block[] {
-  const out: Block[] = [{ style: "heading1", spans: [{ text: getMessages().publish.backMatter.glossary }], pageBreakBefore: true }];
+  const out: Block[] = [
+    { style: "heading1", spans: [{ text: getMessages().publish.backMatter.glossary }], pageBreakBefore: true },
+  ];
   for (const entity of entities) {
     out.push({ style: "heading2", spans: [{ text: entity.name }] });
     const meta = glossaryMetaLine(entity, world);
@@ -285,16 +287,27 @@ function titlePageBlocks(world: World): Block[] {
 }
 
 /** The blocks of one part of the book's outline; none for a part the PDF does not hold. */
-function partBlocks(part: BookPart, world: World, settings: PublishSettings, appVersion: string, now: Date, ctx: PdfContext): Block[] {
+function partBlocks(
+  part: BookPart,
+  world: World,
+  settings: PublishSettings,
+  appVersion: string,
+  now: Date,
+  ctx: PdfContext,
+): Block[] {
   switch (part.kind) {
     case "titlePage":
       return titlePageBlocks(world);
     case "rightsPage":
       return withPageBreak(textToBodyBlocks(rightsPageText(world, settings, appVersion, now), { bare: true }));
     case "dedication":
-      return withPageBreak(textToBodyBlocks(dedicationText(world, settings, appVersion, now) ?? "", { italic: true, bare: true }));
+      return withPageBreak(
+        textToBodyBlocks(dedicationText(world, settings, appVersion, now) ?? "", { italic: true, bare: true }),
+      );
     case "chapter": {
-      const out: Block[] = [{ style: "heading1", spans: [{ text: part.title }], pageBreakBefore: settings.chapterStartsOnNewPage }];
+      const out: Block[] = [
+        { style: "heading1", spans: [{ text: part.title }], pageBreakBefore: settings.chapterStartsOnNewPage },
+      ];
       const state: ChapterState = { firstOfChapter: true, suppressIndent: true };
       for (const node of bookDocument(part.chapter.content).content ?? []) nodeToPdfBlocks(node, ctx, state, out);
       return out;

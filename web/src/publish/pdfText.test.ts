@@ -16,7 +16,17 @@ import { kestrelStore } from "../store/kestrelStore";
 import type { FakeHost } from "../host/fake";
 import { exportBook } from "./exportActions";
 import type { ChapterOpening } from "./settings";
-import { bookCategories, doc, hasDriver, mention, para, runHostCommand, settingsWith, tempDir, text } from "../testing/publish";
+import {
+  bookCategories,
+  doc,
+  hasDriver,
+  mention,
+  para,
+  runHostCommand,
+  settingsWith,
+  tempDir,
+  text,
+} from "../testing/publish";
 
 /** MuPDF is in the set-up's packages: in CI it must be there. */
 const hasMutool = spawnSync("mutool", ["-v"]).error === undefined || process.env.CI === "true";
@@ -26,7 +36,11 @@ const chapters = [
     id: "c1",
     title: "Primeiro capítulo",
     content: doc(
-      para(text("It is a truth universally acknowledged, that a single man in possession of a good fortune must be in want of a wife, as the neighbours all know.")),
+      para(
+        text(
+          "It is a truth universally acknowledged, that a single man in possession of a good fortune must be in want of a wife, as the neighbours all know.",
+        ),
+      ),
       para(text("My dear Mr. Bennet, said his lady to him one day.")),
     ),
   },
@@ -47,7 +61,12 @@ const chapters = [
     id: "c3",
     title: "Terceiro",
     content: doc(
-      para(text("Olá", ["bold"]), text(", disse Zoë. École école straße OK Ok, œuvre e o resto da frase segue até o fim da linha e mais além dela.")),
+      para(
+        text("Olá", ["bold"]),
+        text(
+          ", disse Zoë. École école straße OK Ok, œuvre e o resto da frase segue até o fim da linha e mais além dela.",
+        ),
+      ),
       para(text("Fim.")),
     ),
   },
@@ -55,10 +74,13 @@ const chapters = [
 
 /** The text of a node as printed: a mention prints its entry's name. */
 type Node = { type: string; text?: string; content?: Node[] };
-const printed = (node: Node): string => (node.type === "entityMention" ? "Ana" : (node.text ?? "") + (node.content ?? []).map(printed).join(""));
+const printed = (node: Node): string =>
+  node.type === "entityMention" ? "Ana" : (node.text ?? "") + (node.content ?? []).map(printed).join("");
 
 /** The words a reader should get: each chapter's title, then its paragraphs. */
-const writtenWords = chapters.flatMap((c) => [c.title, ...(c.content.content ?? []).map(printed)]).flatMap((t) => wordsOf(t));
+const writtenWords = chapters
+  .flatMap((c) => [c.title, ...(c.content.content ?? []).map(printed)])
+  .flatMap((t) => wordsOf(t));
 
 function wordsOf(text: string): string[] {
   return text.split(/\s+/).filter(Boolean);

@@ -27,7 +27,10 @@ const world = buildWorld({
     { id: "e", order: 1 },
   ],
 });
-const ids = (s: PublishSettings) => chaptersInPublishOrder(world, s).map((c) => c.id).join("");
+const ids = (s: PublishSettings) =>
+  chaptersInPublishOrder(world, s)
+    .map((c) => c.id)
+    .join("");
 
 describe("publish settings", () => {
   it("reads a world without settings as a fresh default record on every read", () => {
@@ -38,9 +41,22 @@ describe("publish settings", () => {
     expect(one).not.toBe(two);
     expect(one.excludedChapterIds).not.toBe(two.excludedChapterIds);
     expect(Object.keys(one)).toEqual([
-      "format", "excludedChapterIds", "chapterOrder", "frontMatter", "backMatter", "glossary", "mentions",
-      "mentionsLinkToGlossary", "tocDepth", "tocFrontMatter", "tocBackMatter", "chapterStartsOnNewPage",
-      "typography", "epub", "pdf", "fileNameTemplate",
+      "format",
+      "excludedChapterIds",
+      "chapterOrder",
+      "frontMatter",
+      "backMatter",
+      "glossary",
+      "mentions",
+      "mentionsLinkToGlossary",
+      "tocDepth",
+      "tocFrontMatter",
+      "tocBackMatter",
+      "chapterStartsOnNewPage",
+      "typography",
+      "epub",
+      "pdf",
+      "fileNameTemplate",
     ]);
     expect(one).toMatchObject({
       format: "epub",
@@ -67,7 +83,14 @@ describe("publish settings", () => {
   });
 
   it("fills the groups and fields a hand-edited record lacks or holds of another kind, keeping the rest and what may be absent", () => {
-    const stored = { mentions: "none", chapterOrder: "x", frontMatter: { titlePage: false }, typography: null, epub: { embedFonts: true }, extra: 1 };
+    const stored = {
+      mentions: "none",
+      chapterOrder: "x",
+      frontMatter: { titlePage: false },
+      typography: null,
+      epub: { embedFonts: true },
+      extra: 1,
+    };
     const w = buildWorld({ publish: stored as unknown as PublishSettings });
     const read = getPublishSettings(w);
     expect(getPublishSettings(w)).toBe(read);
@@ -84,7 +107,9 @@ describe("publish settings", () => {
     expect("tocDepth" in read || "pdf" in read).toBe(false);
     expect(stored.chapterOrder).toBe("x");
     const preset = { id: "p", name: "Beta", settings: defaultPublishSettings() };
-    const presets = (list: unknown) => getPublishSettings(buildWorld({ publish: { ...defaultPublishSettings(), presets: list } as PublishSettings })).presets;
+    const presets = (list: unknown) =>
+      getPublishSettings(buildWorld({ publish: { ...defaultPublishSettings(), presets: list } as PublishSettings }))
+        .presets;
     expect(presets([null, preset, { id: 1, name: null, settings: "x" }])).toEqual([preset]);
     expect(presets("x")).toBeUndefined();
   });
@@ -107,10 +132,18 @@ describe("publish settings", () => {
 
   it("includes every chapter not excluded, keeping the publish order", () => {
     const s = settingsWith({ chapterOrder: ["a", "c"], excludedChapterIds: ["c", "gone"] });
-    expect(getIncludedChapters(world, s).map((c) => c.id).join("")).toBe("abed");
+    expect(
+      getIncludedChapters(world, s)
+        .map((c) => c.id)
+        .join(""),
+    ).toBe("abed");
     expect([isChapterIncluded(s, "c"), isChapterIncluded(s, "a")]).toEqual([false, true]);
     const back = { ...s, excludedChapterIds: [] };
-    expect(getIncludedChapters(world, back).map((c) => c.id).join("")).toBe("acbed");
+    expect(
+      getIncludedChapters(world, back)
+        .map((c) => c.id)
+        .join(""),
+    ).toBe("acbed");
   });
 
   it.each([
@@ -132,7 +165,11 @@ describe("publish settings", () => {
     const none = buildWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: false }] });
     const some = buildWorld({ chapters: [{ id: "a" }, { id: "b", reviewed: true }, { id: "c" }] });
     const all = buildWorld({ chapters: [{ id: "a", reviewed: true }] });
-    expect([unreviewedChapterIds(none), unreviewedChapterIds(some), unreviewedChapterIds(all)]).toEqual([null, ["a", "c"], []]);
+    expect([unreviewedChapterIds(none), unreviewedChapterIds(some), unreviewedChapterIds(all)]).toEqual([
+      null,
+      ["a", "c"],
+      [],
+    ]);
   });
 
   it.each([

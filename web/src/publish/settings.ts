@@ -154,7 +154,11 @@ export function getPublishSettings(world: World): PublishSettings {
   // The same stored record gives the same answer, so that the workspace sees no change where there is none.
   let read = filledSettings.get(stored);
   if (!read) {
-    read = withDefaultsFilled(stored as unknown as Record<string, unknown>, defaultPublishSettings() as unknown as Record<string, unknown>, "") as unknown as PublishSettings;
+    read = withDefaultsFilled(
+      stored as unknown as Record<string, unknown>,
+      defaultPublishSettings() as unknown as Record<string, unknown>,
+      "",
+    ) as unknown as PublishSettings;
     const presets: unknown = read.presets;
     if (presets !== undefined && !(Array.isArray(presets) && presets.every(isPreset))) {
       read = { ...read };
@@ -172,7 +176,13 @@ const filledSettings = new WeakMap<object, PublishSettings>();
 function isPreset(value: unknown): value is PublishPreset {
   if (typeof value !== "object" || value === null) return false;
   const preset = value as Record<string, unknown>;
-  return typeof preset.id === "string" && typeof preset.name === "string" && typeof preset.settings === "object" && preset.settings !== null && !Array.isArray(preset.settings);
+  return (
+    typeof preset.id === "string" &&
+    typeof preset.name === "string" &&
+    typeof preset.settings === "object" &&
+    preset.settings !== null &&
+    !Array.isArray(preset.settings)
+  );
 }
 
 /** The members of the settings, by path, that a stored record may leave out. */
@@ -181,7 +191,11 @@ const mayBeAbsent = new Set(["tocDepth", "pdf", "epub.watermark"]);
 const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : v === null ? "null" : typeof v);
 
 /** `stored`, or a copy of it with every member of `defaults` that it lacks or holds of another kind taken from `defaults`. */
-function withDefaultsFilled(stored: Record<string, unknown>, defaults: Record<string, unknown>, path: string): Record<string, unknown> {
+function withDefaultsFilled(
+  stored: Record<string, unknown>,
+  defaults: Record<string, unknown>,
+  path: string,
+): Record<string, unknown> {
   if (kindOf(stored) !== "object") return defaults;
   let out = stored;
   for (const key of Object.keys(defaults)) {
@@ -260,7 +274,12 @@ export function getIncludedChapters(world: World, settings: PublishSettings): Ch
  * All chapter ids in publish order with one chapter swapped with its
  * neighbour `delta` places away; unchanged when either place is missing.
  */
-export function moveChapterInOrder(world: World, settings: PublishSettings, chapterId: string, delta: number): string[] {
+export function moveChapterInOrder(
+  world: World,
+  settings: PublishSettings,
+  chapterId: string,
+  delta: number,
+): string[] {
   const ids = chaptersInPublishOrder(world, settings).map((c) => c.id);
   const i = ids.indexOf(chapterId);
   const j = i + delta;

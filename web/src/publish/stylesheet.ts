@@ -32,7 +32,8 @@ const fixedRules = [
 ];
 
 const openingRules: Record<string, string> = {
-  dropCap: ".chapter-body > p:first-of-type::first-letter { float: left; font-size: 3em; line-height: 0.82; padding: 0.05em 0.08em 0 0; }",
+  dropCap:
+    ".chapter-body > p:first-of-type::first-letter { float: left; font-size: 3em; line-height: 0.82; padding: 0.05em 0.08em 0 0; }",
   smallCaps: ".chapter-body > p:first-of-type::first-line { font-variant: small-caps; letter-spacing: 0.04em; }",
 };
 

@@ -24,7 +24,10 @@ const world = buildWorld({
   ],
   chapters: [
     { id: "c1", content: doc(para(mention("bruno"), text(" e "), mention("ana2"), mention("gone"))) },
-    { id: "c2", content: doc(para(text("x")), { type: "blockquote", content: [para(mention("ana1"), mention("place"))] }) },
+    {
+      id: "c2",
+      content: doc(para(text("x")), { type: "blockquote", content: [para(mention("ana1"), mention("place"))] }),
+    },
     { id: "c3", content: doc(para(mention("late"))) },
   ],
 });
@@ -43,7 +46,13 @@ describe("glossary entities", () => {
   });
 
   it("count a category whose id is a name objects already have", () => {
-    const odd = { ...world, entities: world.entities.map((e) => ({ ...e, categoryId: e.categoryId === "cat-l" ? "__proto__" : "constructor" })) };
+    const odd = {
+      ...world,
+      entities: world.entities.map((e) => ({
+        ...e,
+        categoryId: e.categoryId === "cat-l" ? "__proto__" : "constructor",
+      })),
+    };
     const counts = glossaryCountsByCategory(odd, settingsWith());
     expect([counts["__proto__"], counts["constructor"], counts["cat-p"]]).toEqual([1, 4, undefined]);
   });
@@ -78,7 +87,10 @@ describe("publication summary", () => {
 
   it("counts mentions by their entities' names and the glossary only while it is on", () => {
     expect(computePublishSummary(world, settingsWith()).glossaryEntries).toBe(6 - 1);
-    expect(computePublishSummary(world, settingsWith({ backMatter: { glossary: false, aboutAuthor: false } })).glossaryEntries).toBe(0);
+    expect(
+      computePublishSummary(world, settingsWith({ backMatter: { glossary: false, aboutAuthor: false } }))
+        .glossaryEntries,
+    ).toBe(0);
     // Bruno, "e", Ana, the removed-entity text (2 words), x, ána, Água, Carla
     expect(computePublishSummary(world, settingsWith()).words).toBe(9);
   });
@@ -115,7 +127,10 @@ describe("checks and section states", () => {
   });
 
   it("lets warnings pass and counts included chapters", () => {
-    const w = { ...buildWorld({ metadata: { language: "pt-BR" }, chapters: [{ id: "a" }, { id: "b" }, { id: "c" }] }), cover: {} as never };
+    const w = {
+      ...buildWorld({ metadata: { language: "pt-BR" }, chapters: [{ id: "a" }, { id: "b" }, { id: "c" }] }),
+      cover: {} as never,
+    };
     const s = settingsWith({ excludedChapterIds: ["b"] });
     expect(validatePublication(w, s).map((c) => c.level)).toEqual(["ok", "warning", "ok", "ok", "warning", "ok"]);
     expect(getPublishSectionStates(w, s)).toEqual([

@@ -1,17 +1,36 @@
 import { describe, expect, it } from "vitest";
-import { buildExportFileName, fillTemplate, generateSynopsis, getBookIdentifier, getTemplateVariables } from "./templates";
+import {
+  buildExportFileName,
+  fillTemplate,
+  generateSynopsis,
+  getBookIdentifier,
+  getTemplateVariables,
+} from "./templates";
 import { doc, march7, mention, para, settingsWith, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";
 import { splitCharacters, wideCharacters } from "../testing/text";
 
-const vars = getTemplateVariables(buildWorld({ name: "Saga", metadata: { author: "Eva", isbn: " 978 " } }), "1.9.0", march7);
+const vars = getTemplateVariables(
+  buildWorld({ name: "Saga", metadata: { author: "Eva", isbn: " 978 " } }),
+  "1.9.0",
+  march7,
+);
 
 describe("template variables", () => {
   it("take the world, its metadata, the version and the local date", () => {
-    expect(vars).toEqual({ titulo: "Saga", autor: "Eva", ano: "2025", isbn: " 978 ", versao: "1.9.0", data: "2025-03-07" });
+    expect(vars).toEqual({
+      titulo: "Saga",
+      autor: "Eva",
+      ano: "2025",
+      isbn: " 978 ",
+      versao: "1.9.0",
+      data: "2025-03-07",
+    });
     const dated = getTemplateVariables(buildWorld({ metadata: { publishedAt: "2019-05-02" } }), "1", march7);
     expect([dated.ano, dated.autor, dated.isbn]).toEqual(["2019", "", ""]);
-    expect(getTemplateVariables(buildWorld({ metadata: { publishedAt: "" } }), "1", new Date(2031, 0, 1)).ano).toBe("2031");
+    expect(getTemplateVariables(buildWorld({ metadata: { publishedAt: "" } }), "1", new Date(2031, 0, 1)).ano).toBe(
+      "2031",
+    );
     expect(getTemplateVariables(buildWorld(), "1", new Date(2024, 11, 31, 23, 59)).data).toBe("2024-12-31");
   });
 
@@ -47,7 +66,7 @@ describe("export file names", () => {
     ["   ", "{titulo}", "pdf", "-glossary", "kestrel-glossary.pdf"],
     ["Saga", "{nada}", "docx", "", "{nada}.docx"],
     ["Saga", "{titulo} {versao} {data}", "docx", "", "Saga 1.9.0 2025-03-07.docx"],
-    ["Saga", "a\\b/c:d*e?f\"g<h>i|j", "epub", "", "a_b_c_d_e_f_g_h_i_j.epub"],
+    ["Saga", 'a\\b/c:d*e?f"g<h>i|j', "epub", "", "a_b_c_d_e_f_g_h_i_j.epub"],
     ["Saga", "{titulo}", "epub", "-a:b", "Saga-a:b.epub"],
   ] as const)("%j with %j as %s", (name, fileNameTemplate, format, suffix, expected) => {
     const w = buildWorld({ name });
@@ -75,7 +94,23 @@ describe("synopsis proposal", () => {
   it("reads marked runs, mentions and their punctuation as the chapter shows them", () => {
     const world = buildWorld({
       entities: [{ id: "ana", name: "Ana" }],
-      chapters: [{ id: "c", content: doc(para(text("A "), text("pala", ["bold"]), text("vra de "), mention("ana"), text(" ."), { type: "hardBreak" }, text("Fim.")), para(text("Dois."))) }],
+      chapters: [
+        {
+          id: "c",
+          content: doc(
+            para(
+              text("A "),
+              text("pala", ["bold"]),
+              text("vra de "),
+              mention("ana"),
+              text(" ."),
+              { type: "hardBreak" },
+              text("Fim."),
+            ),
+            para(text("Dois.")),
+          ),
+        },
+      ],
     });
     expect(generateSynopsis(world, settingsWith())).toBe("A palavra de Ana. Fim. Dois.");
   });

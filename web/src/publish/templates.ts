@@ -70,7 +70,9 @@ export function buildExportFileName(
   time: Date = new Date(),
   suffix = "",
 ): string {
-  const base = sanitizeFileName(fillTemplate(settings.fileNameTemplate ?? "", getTemplateVariables(world, version, time)));
+  const base = sanitizeFileName(
+    fillTemplate(settings.fileNameTemplate ?? "", getTemplateVariables(world, version, time)),
+  );
   return `${base}${suffix}.${exportFileExtensions[settings.format]}`;
 }
 

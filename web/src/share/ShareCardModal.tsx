@@ -83,7 +83,10 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
     const el = canvas.current;
     if (!el) return;
     el.width = previewWidth;
-    void bestEffort("Não foi possível desenhar a prévia do cartão:", renderShareCardPreview(el, content, theme, formatId));
+    void bestEffort(
+      "Não foi possível desenhar a prévia do cartão:",
+      renderShareCardPreview(el, content, theme, formatId),
+    );
   }, [content, theme, formatId]);
 
   const save = async () => {
@@ -113,7 +116,12 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
           <span className="form-section-label">{t.share.format}</span>
           <div className="share-option-row">
             {shareFormatIds.map((id) => (
-              <button key={id} type="button" className={id === formatId ? "filter-pill active" : "filter-pill"} onClick={() => setFormatId(id)}>
+              <button
+                key={id}
+                type="button"
+                className={id === formatId ? "filter-pill active" : "filter-pill"}
+                onClick={() => setFormatId(id)}
+              >
                 {shareFormatLabel(id, t)}
               </button>
             ))}
@@ -121,7 +129,12 @@ export function ShareCardModal({ content, onClose, onShared }: ShareCardModalPro
           <span className="form-section-label">{t.share.theme}</span>
           <div className="share-option-row">
             {shareThemes.map((th) => (
-              <button key={th.id} type="button" className={th.id === theme.id ? "filter-pill active" : "filter-pill"} onClick={() => setThemeId(th.id)}>
+              <button
+                key={th.id}
+                type="button"
+                className={th.id === theme.id ? "filter-pill active" : "filter-pill"}
+                onClick={() => setThemeId(th.id)}
+              >
                 <span className="share-theme-dot" style={{ background: th.background, borderColor: th.ornament }} />
                 {shareThemeLabel(th.id, t)}
               </button>

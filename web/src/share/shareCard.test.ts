@@ -2,11 +2,23 @@ import { describe, expect, it } from "vitest";
 import type { Entity, SharedExcerpt, World } from "../store";
 import { splitCharacters, wideCharacters } from "../testing/text";
 import { buildWorld, entityId, type WorldSpec } from "../testing/world";
-import { cardAccent, cardContentFromExcerpt, cutCardText, entityCardContent, excerptDisplayText, milestoneCardContent, quoteCardContent, shareRecord, shareThemeById, shareThemes } from "./shareCard";
+import {
+  cardAccent,
+  cardContentFromExcerpt,
+  cutCardText,
+  entityCardContent,
+  excerptDisplayText,
+  milestoneCardContent,
+  quoteCardContent,
+  shareRecord,
+  shareThemeById,
+  shareThemes,
+} from "./shareCard";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const accent = "oklch(58% .13 150)";
-const world = (spec: WorldSpec = {}): World => buildWorld({ categories: [{ name: "Personagem", color: accent }], entities: ["Ana Lima"], ...spec });
+const world = (spec: WorldSpec = {}): World =>
+  buildWorld({ categories: [{ name: "Personagem", color: accent }], entities: ["Ana Lima"], ...spec });
 const ana = entityId("Ana Lima");
 /** Ana Lima, the one entry of `world()`, changed by `over`. */
 const entity = (over: Partial<Entity> = {}): Entity => ({ ...world().entities[0], ...over });
@@ -92,22 +104,55 @@ describe("card builders", () => {
   });
 
   it("cuts a milestone at 200", () => {
-    expect(milestoneCardContent(spaced(250, [121]), world())).toEqual({ kind: "milestone", body: "a".repeat(121) + "…", attribution: "Saga" });
+    expect(milestoneCardContent(spaced(250, [121]), world())).toEqual({
+      kind: "milestone",
+      body: "a".repeat(121) + "…",
+      attribution: "Saga",
+    });
   });
 });
 
 describe("stored excerpts", () => {
   // "e1" was Ana Lima before she was renamed; "e2" took her old name.
-  const w = world({ entities: [{ id: "e1", name: "Ana Souza", summary: "Nova" }, { id: "e2", name: "Ana Lima" }] });
+  const w = world({
+    entities: [
+      { id: "e1", name: "Ana Souza", summary: "Nova" },
+      { id: "e2", name: "Ana Lima" },
+    ],
+  });
 
   it.each([
-    ["an entry by id gets its current name", excerpt({ sourceId: "e1" }), { body: "Ana Souza", attribution: "Nova", sourceId: "e1" }],
+    [
+      "an entry by id gets its current name",
+      excerpt({ sourceId: "e1" }),
+      { body: "Ana Souza", attribution: "Nova", sourceId: "e1" },
+    ],
     ["an entry without id is found by its name", excerpt({}), { body: "Ana Lima", sourceId: "e2" }],
-    ["a deleted entry is a plain card", excerpt({ sourceId: "gone" }), { kind: "entity", body: "Ana Lima", attribution: "Saga" }],
-    ["a milestone", excerpt({ kind: "milestone", text: "10 capítulos", sourceTitle: "Velha" }), { kind: "milestone", body: "10 capítulos", attribution: "Saga" }],
-    ["a quote keeps its attribution", excerpt({ kind: "quote", text: "o mar", sourceTitle: "Saga · Cap" }), { kind: "quote", body: "o mar", attribution: "Saga · Cap" }],
-    ["a quote without one gets the world's name", excerpt({ kind: "quote", text: "o mar" }), { kind: "quote", body: "o mar", attribution: "Saga" }],
-    ["an unknown kind is a quote", excerpt({ kind: "poema" as "quote", text: "o mar" }), { kind: "quote", body: "o mar", attribution: "Saga" }],
+    [
+      "a deleted entry is a plain card",
+      excerpt({ sourceId: "gone" }),
+      { kind: "entity", body: "Ana Lima", attribution: "Saga" },
+    ],
+    [
+      "a milestone",
+      excerpt({ kind: "milestone", text: "10 capítulos", sourceTitle: "Velha" }),
+      { kind: "milestone", body: "10 capítulos", attribution: "Saga" },
+    ],
+    [
+      "a quote keeps its attribution",
+      excerpt({ kind: "quote", text: "o mar", sourceTitle: "Saga · Cap" }),
+      { kind: "quote", body: "o mar", attribution: "Saga · Cap" },
+    ],
+    [
+      "a quote without one gets the world's name",
+      excerpt({ kind: "quote", text: "o mar" }),
+      { kind: "quote", body: "o mar", attribution: "Saga" },
+    ],
+    [
+      "an unknown kind is a quote",
+      excerpt({ kind: "poema" as "quote", text: "o mar" }),
+      { kind: "quote", body: "o mar", attribution: "Saga" },
+    ],
   ])("%s", (_, x, expected) => {
     const card = cardContentFromExcerpt(x, w);
     expect(card).toMatchObject(expected);
@@ -126,9 +171,17 @@ describe("stored excerpts", () => {
   it("records what a saved card leaves: the eyebrow of an entry, else the attribution", () => {
     const card = entityCardContent(entity(), world());
     expect(shareRecord(card)).toEqual({ text: "Ana Lima", kind: "entity", sourceId: ana, sourceTitle: "Personagem" });
-    expect(shareRecord(quoteCardContent("o mar", world(), "Cap"))).toEqual({ text: "o mar", kind: "quote", sourceId: undefined, sourceTitle: "Saga · Cap" });
+    expect(shareRecord(quoteCardContent("o mar", world(), "Cap"))).toEqual({
+      text: "o mar",
+      kind: "quote",
+      sourceId: undefined,
+      sourceTitle: "Saga · Cap",
+    });
     // Shared again, a quote carries the same attribution.
-    const again = cardContentFromExcerpt(excerpt({ kind: "quote", text: "o mar", sourceTitle: "Saga · Cap" }), world({ name: "Outro" }));
+    const again = cardContentFromExcerpt(
+      excerpt({ kind: "quote", text: "o mar", sourceTitle: "Saga · Cap" }),
+      world({ name: "Outro" }),
+    );
     expect(shareRecord(again).sourceTitle).toBe("Saga · Cap");
   });
 });

@@ -156,7 +156,8 @@ export function cardContentFromExcerpt(excerpt: SharedExcerpt, world: World): Sh
   return {
     kind: "quote",
     body: cutCardText(excerpt.text, 1200),
-    attribution: typeof excerpt.sourceTitle === "string" && excerpt.sourceTitle !== "" ? excerpt.sourceTitle : world.name,
+    attribution:
+      typeof excerpt.sourceTitle === "string" && excerpt.sourceTitle !== "" ? excerpt.sourceTitle : world.name,
   };
 }
 

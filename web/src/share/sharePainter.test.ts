@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { shareThemeById, type ShareCardContent, type ShareFormatId } from "./shareCard";
-import { cardFooterText, cardSansFont, cardSerifFont, fitCardText, layoutShareCard, paintShareCard, renderShareCardPreview, spacedCapitals, wrapCardLines, type CardContext } from "./sharePainter";
+import {
+  cardFooterText,
+  cardSansFont,
+  cardSerifFont,
+  fitCardText,
+  layoutShareCard,
+  paintShareCard,
+  renderShareCardPreview,
+  spacedCapitals,
+  wrapCardLines,
+  type CardContext,
+} from "./sharePainter";
 
 /**
  * A 2D context that measures every character as half the font's size wide
@@ -75,15 +86,24 @@ describe("wrapping and fitting", () => {
     const font = (size: number) => `${size}px x`;
     // 40 characters at size z are 20z wide: one line of width 800 fits up to size 40.
     const text = "a".repeat(19) + " " + "b".repeat(20);
-    expect(fitCardText(ctxOf(s), text, font, 800, 1.34 * 82, { min: 20, max: 82 })).toMatchObject({ size: 40, lines: [text] });
+    expect(fitCardText(ctxOf(s), text, font, 800, 1.34 * 82, { min: 20, max: 82 })).toMatchObject({
+      size: 40,
+      lines: [text],
+    });
     expect(s.font).toBe("40px x");
     const none = fitCardText(ctxOf(s), words(400), font, 800, 100, { min: 24, max: 82 });
     expect([none.size, none.lineHeight, s.font]).toEqual([24, 1.34 * 24, "24px x"]);
-    expect(fitCardText(ctxOf(s), "", font, 800, 0, { min: 24, max: 82 })).toEqual({ size: 82, lines: [], lineHeight: 1.34 * 82 });
+    expect(fitCardText(ctxOf(s), "", font, 800, 0, { min: 24, max: 82 })).toEqual({
+      size: 82,
+      lines: [],
+      lineHeight: 1.34 * 82,
+    });
     // The attribution's sizes: 38.88, 36.88, … 24.88, then 24.
     const tried: number[] = [];
     fitCardText(ctxOf(s), words(300), (z) => (tried.push(z), `${z}px x`), 758.16, 10, { min: 24, max: 0.036 * 1080 });
-    expect(tried.map((z) => Math.round(z * 100) / 100)).toEqual([38.88, 36.88, 34.88, 32.88, 30.88, 28.88, 26.88, 24.88, 24]);
+    expect(tried.map((z) => Math.round(z * 100) / 100)).toEqual([
+      38.88, 36.88, 34.88, 32.88, 30.88, 28.88, 26.88, 24.88, 24,
+    ]);
   });
 
   it.each([
@@ -126,16 +146,23 @@ describe("layout", () => {
     ["portrait", "quote", 20],
     ["post", "milestone", 20],
     ["story", "entity", 24],
-  ] as [ShareFormatId, ShareCardContent["kind"], number][])("cuts a body too long for %s at its minimum %d", (format, kind, min) => {
-    const l = layoutShareCard(ctxOf(stub()), { kind, body: words(3000, "fim,") + ".", attribution: "" }, format);
-    expect(l.body.size).toBe(min);
-    const most = Math.max(1, Math.floor((l.contentHeight - l.gap) / l.body.lineHeight));
-    expect(l.bodyLines.length).toBe(most);
-    expect(l.bodyLines.at(-1)).toMatch(/fim…$/);
-  });
+  ] as [ShareFormatId, ShareCardContent["kind"], number][])(
+    "cuts a body too long for %s at its minimum %d",
+    (format, kind, min) => {
+      const l = layoutShareCard(ctxOf(stub()), { kind, body: words(3000, "fim,") + ".", attribution: "" }, format);
+      expect(l.body.size).toBe(min);
+      const most = Math.max(1, Math.floor((l.contentHeight - l.gap) / l.body.lineHeight));
+      expect(l.bodyLines.length).toBe(most);
+      expect(l.bodyLines.at(-1)).toMatch(/fim…$/);
+    },
+  );
 
   it("draws an entry's name at up to 108 and leaves room for the eyebrow", () => {
-    const l = layoutShareCard(ctxOf(stub()), { kind: "entity", body: "Ana", attribution: "Saga", eyebrow: "Personagem" }, "post");
+    const l = layoutShareCard(
+      ctxOf(stub()),
+      { kind: "entity", body: "Ana", attribution: "Saga", eyebrow: "Personagem" },
+      "post",
+    );
     expect([l.body.size, l.eyebrowSpace]).toEqual([108, 54]);
   });
 
@@ -154,8 +181,22 @@ describe("painting", () => {
     const s = stub();
     paintShareCard(ctxOf(s), quote("Era uma vez"), shareThemeById("noite"), "story");
     expect(s.gradients.map((g) => [g.kind, g.args, g.stops])).toEqual([
-      ["linear", [0, 0, 1080, 1920], [[0, "#221b15"], [1, "#3d3222"]]],
-      ["radial", [918, 0.12 * 1920, 0, 918, 0.12 * 1920, 972], [[0, "#c98a54"], [1, "rgba(0,0,0,0)"]]],
+      [
+        "linear",
+        [0, 0, 1080, 1920],
+        [
+          [0, "#221b15"],
+          [1, "#3d3222"],
+        ],
+      ],
+      [
+        "radial",
+        [918, 0.12 * 1920, 0, 918, 0.12 * 1920, 972],
+        [
+          [0, "#c98a54"],
+          [1, "rgba(0,0,0,0)"],
+        ],
+      ],
     ]);
     expect(s.texts.map((t) => [t.text, t.font, t.fill, t.alpha])).toEqual([
       ["“", '700 216px "Lora", Georgia, serif', "#c98a54", 0.22],
@@ -176,7 +217,13 @@ describe("painting", () => {
 
   it("paints an entry card's eyebrow and rule in the category's colour under the category theme", () => {
     const s = stub();
-    const card: ShareCardContent = { kind: "entity", body: "Lisboa", attribution: "", eyebrow: "Lugar", categoryColor: "oklch(58% .13 150)" };
+    const card: ShareCardContent = {
+      kind: "entity",
+      body: "Lisboa",
+      attribution: "",
+      eyebrow: "Lugar",
+      categoryColor: "oklch(58% .13 150)",
+    };
     paintShareCard(ctxOf(s), card, shareThemeById("categoria"), "post");
     expect(s.texts.map((t) => [t.text, t.fill])).toEqual([
       ["L U G A R", "oklch(58% .13 150)"],
@@ -203,7 +250,12 @@ describe("painting", () => {
       height: 150,
       getContext: () => Object.assign(s, { setTransform: (...m: number[]) => transforms.push(m), clearRect: () => {} }),
     };
-    await renderShareCardPreview(canvas as unknown as HTMLCanvasElement, quote("x"), shareThemeById("pergaminho"), format);
+    await renderShareCardPreview(
+      canvas as unknown as HTMLCanvasElement,
+      quote("x"),
+      shareThemeById("pergaminho"),
+      format,
+    );
     expect(canvas.height).toBe(height);
     expect(transforms).toEqual([
       [1, 0, 0, 1, 0, 0],

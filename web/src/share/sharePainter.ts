@@ -112,7 +112,11 @@ export interface CardLayout {
 }
 
 /** Where everything of the card goes; sets nothing on the context but its font. */
-export function layoutShareCard(ctx: Pick<CardContext, "measureText" | "font">, content: ShareCardContent, formatId: ShareFormatId): CardLayout {
+export function layoutShareCard(
+  ctx: Pick<CardContext, "measureText" | "font">,
+  content: ShareCardContent,
+  formatId: ShareFormatId,
+): CardLayout {
   const { width: W, height: H } = shareFormats[formatId];
   const margin = 0.11 * W;
   const textWidth = W - 2 * margin;
@@ -125,7 +129,10 @@ export function layoutShareCard(ctx: Pick<CardContext, "measureText" | "font">, 
 
   const attribution =
     typeof content.attribution === "string" && content.attribution !== ""
-      ? fitCardText(ctx, content.attribution, (s) => cardSerifFont(s, 400), 0.9 * textWidth, 0.12 * H, { min: 24, max: 0.036 * W })
+      ? fitCardText(ctx, content.attribution, (s) => cardSerifFont(s, 400), 0.9 * textWidth, 0.12 * H, {
+          min: 24,
+          max: 0.036 * W,
+        })
       : null;
   const attributionHeight = attribution ? attribution.lines.length * attribution.lineHeight : 0;
 
@@ -166,7 +173,12 @@ export function layoutShareCard(ctx: Pick<CardContext, "measureText" | "font">, 
   };
 }
 
-export function paintShareCard(ctx: CardContext, content: ShareCardContent, theme: ShareTheme, formatId: ShareFormatId): void {
+export function paintShareCard(
+  ctx: CardContext,
+  content: ShareCardContent,
+  theme: ShareTheme,
+  formatId: ShareFormatId,
+): void {
   const { width: W, height: H } = shareFormats[formatId];
   const accent = cardAccent(content, theme);
 
@@ -229,7 +241,13 @@ export function paintShareCard(ctx: CardContext, content: ShareCardContent, them
   ctx.fillText(cardFooterText, centre, layout.footerBaseline);
 }
 
-const cardFaces = ['700 96px "Lora"', '600 96px "Lora"', '400 48px "Lora"', '700 28px "Public Sans"', '600 28px "Public Sans"'];
+const cardFaces = [
+  '700 96px "Lora"',
+  '600 96px "Lora"',
+  '400 48px "Lora"',
+  '700 28px "Public Sans"',
+  '600 28px "Public Sans"',
+];
 
 /** Waits until the faces the card uses are loaded; never fails. */
 export async function loadCardFonts(): Promise<void> {

@@ -113,7 +113,9 @@ export function App({ launch }: { launch: Launch }) {
   useSpellChecking(locale, startupSettled);
   useSpellWords();
   useHostListener(useCallback(() => getHost().window.onCloseRequested(closeFlow.request), [closeFlow]));
-  useHostListener(useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []));
+  useHostListener(
+    useCallback(() => getHost().listen<unknown>(openFileEvent, (path) => void openHandedOverFile(path)), []),
+  );
   // Installed anew with the sound switch, so the save chime follows it.
   useShortcuts(commands, sound.enabled);
   useRefusedFileDrops();
@@ -140,7 +142,11 @@ export function App({ launch }: { launch: Launch }) {
     <div className="app-shell">
       <ConfirmDialogHost />
       {updateNotice.update && (
-        <UpdateNotice update={updateNotice.update} installable={updateNotice.installable} onDismiss={updateNotice.dismiss} />
+        <UpdateNotice
+          update={updateNotice.update}
+          installable={updateNotice.installable}
+          onDismiss={updateNotice.dismiss}
+        />
       )}
       <TopBar
         kestrelName={world.name}
@@ -159,10 +165,17 @@ export function App({ launch }: { launch: Launch }) {
         onDelete={commands.onDelete}
       />
       {close.question && (
-        <SaveOnCloseDialog busy={close.busy} onSave={closeFlow.save} onDiscard={closeFlow.discard} onCancel={closeFlow.cancel} />
+        <SaveOnCloseDialog
+          busy={close.busy}
+          onSave={closeFlow.save}
+          onDiscard={closeFlow.discard}
+          onCancel={closeFlow.cancel}
+        />
       )}
       {share && lazyPage(<ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />)}
-      {tour.shown && <Onboarding soundEnabled={sound.enabled} onToggleSound={sound.toggleSound} onFinish={tour.finish} />}
+      {tour.shown && (
+        <Onboarding soundEnabled={sound.enabled} onToggleSound={sound.toggleSound} onFinish={tour.finish} />
+      )}
       <div className="app-body">
         <Sidebar
           selectedChapterId={view.selectedChapterId}
@@ -252,7 +265,9 @@ export function App({ launch }: { launch: Launch }) {
             </div>
           )}
           {chapter && !view.bookOpen && (
-            <footer className="status-bar">{t.editor.wordCount(docWordCount(chapter.content, entityNameResolver(world)))}</footer>
+            <footer className="status-bar">
+              {t.editor.wordCount(docWordCount(chapter.content, entityNameResolver(world)))}
+            </footer>
           )}
         </main>
         {view.historyPanelOpen &&

@@ -37,10 +37,19 @@ export function Onboarding({ soundEnabled, onToggleSound, onFinish }: Onboarding
 
   return (
     <div className="onboarding-overlay">
-      <div ref={card} className="onboarding-card" role="dialog" aria-modal="true" aria-labelledby="onboarding-title" tabIndex={-1}>
+      <div
+        ref={card}
+        className="onboarding-card"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="onboarding-title"
+        tabIndex={-1}
+      >
         <div className="onboarding-step" key={step.id}>
           <div className="onboarding-eyebrow">{t.onboarding.stepCounter(index + 1, steps.length)}</div>
-          <h2 className="onboarding-title" id="onboarding-title">{step.title}</h2>
+          <h2 className="onboarding-title" id="onboarding-title">
+            {step.title}
+          </h2>
           <p className="onboarding-body">{step.body}</p>
           {step.id === "sound" && (
             <label className="onboarding-sound-row">

@@ -34,7 +34,14 @@ export function SaveOnCloseDialog({ busy, onSave, onDiscard, onCancel }: SaveOnC
 
   return (
     <div className="modal-overlay">
-      <div ref={card} className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={t.dialogs.saveOnCloseTitle} tabIndex={-1}>
+      <div
+        ref={card}
+        className="modal-card unsaved-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t.dialogs.saveOnCloseTitle}
+        tabIndex={-1}
+      >
         <div className="modal-body">
           <h2 className="unsaved-dialog-title">{t.dialogs.saveOnCloseTitle}</h2>
           <p className="unsaved-dialog-body">{t.dialogs.saveOnCloseBody}</p>

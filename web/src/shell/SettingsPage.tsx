@@ -88,7 +88,12 @@ export function SettingsPage(props: SettingsPageProps) {
         <section className="settings-card">
           <h2 className="settings-card-title">{t.settings.appearance}</h2>
           <SettingsToggle label={t.settings.darkTheme} on={props.isDark} onToggle={props.onToggleTheme} {...onOff} />
-          <SettingsToggle label={t.settings.appSounds} on={props.soundEnabled} onToggle={props.onToggleSound} {...onOff} />
+          <SettingsToggle
+            label={t.settings.appSounds}
+            on={props.soundEnabled}
+            onToggle={props.onToggleSound}
+            {...onOff}
+          />
           <div className="form-field">
             <span className="form-label">{t.settings.interfaceLanguage}</span>
             <div className="settings-segmented" role="group" aria-label={t.settings.interfaceLanguage}>

@@ -38,11 +38,19 @@ export function UpdateNotice({ update, installable, onDismiss }: UpdateNoticePro
       <button
         type="button"
         className="update-notice-link"
-        onClick={() => void bestEffort("Não foi possível abrir as novidades:", getHost().opener.openUrl(update.novidadesUrl))}
+        onClick={() =>
+          void bestEffort("Não foi possível abrir as novidades:", getHost().opener.openUrl(update.novidadesUrl))
+        }
       >
         {t.update.seeWhatsNew}
       </button>
-      <button type="button" className="update-notice-dismiss" aria-label={t.update.dismiss} title={t.update.dismiss} onClick={onDismiss}>
+      <button
+        type="button"
+        className="update-notice-dismiss"
+        aria-label={t.update.dismiss}
+        title={t.update.dismiss}
+        onClick={onDismiss}
+      >
         <X size={13} />
       </button>
     </div>

@@ -29,7 +29,11 @@ afterEach(() => {
 
 /** Renders the three hooks and hands back their latest results. */
 function mountHooks() {
-  const latest: { theme?: ReturnType<typeof useTheme>; locale?: ReturnType<typeof useLocale>; sound?: ReturnType<typeof useSound> } = {};
+  const latest: {
+    theme?: ReturnType<typeof useTheme>;
+    locale?: ReturnType<typeof useLocale>;
+    sound?: ReturnType<typeof useSound>;
+  } = {};
   function Probe() {
     latest.theme = useTheme();
     latest.locale = useLocale();
@@ -67,14 +71,20 @@ describe("the theme", () => {
     act(() => hooks.theme!.toggleTheme());
     await act(settle);
     expect(theme()).toBe("light");
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível salvar o tema:", new HostError("plugin:store|save", "read-only"));
+    expect(console.warn).toHaveBeenCalledWith(
+      "Não foi possível salvar o tema:",
+      new HostError("plugin:store|save", "read-only"),
+    );
   });
 
   it("leaves the attribute alone when the read fails", async () => {
     host.failures.set("store.get", "broken");
     const hooks = mountHooks();
     await act(settle);
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível carregar a preferência de tema:", new HostError("plugin:store|get", "broken"));
+    expect(console.warn).toHaveBeenCalledWith(
+      "Não foi possível carregar a preferência de tema:",
+      new HostError("plugin:store|get", "broken"),
+    );
     expect(theme()).toBeNull();
     expect(hooks.theme?.preference).toBe("light");
   });
@@ -181,7 +191,9 @@ describe("the names the spell checker takes as written", () => {
       entities: [{ name: "Kael d’Ember-hold", aliases: ["o Ferreiro", "  "] }, { name: "Ana 2" }],
       tags: ["anti-herói"],
     });
-    expect(worldNameWords(world)).toEqual(["2", "Ana", "Ember", "Facção", "Ferreiro", "Kael", "anti", "d", "d’Ember", "herói", "hold", "o"].sort());
+    expect(worldNameWords(world)).toEqual(
+      ["2", "Ana", "Ember", "Facção", "Ferreiro", "Kael", "anti", "d", "d’Ember", "herói", "hold", "o"].sort(),
+    );
     expect(worldNameWords(null)).toEqual([]);
   });
 
@@ -207,7 +219,10 @@ describe("the names the spell checker takes as written", () => {
       await wait(spellWordsDelay - 1);
       expect(words()).toEqual([["Emberhold", "Lugar"]]);
       await wait(1);
-      expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"]]);
+      expect(words()).toEqual([
+        ["Emberhold", "Lugar"],
+        ["Kael", "Lugar"],
+      ]);
       act(() => s().closeKestrel());
       await wait(spellWordsDelay);
       expect(words()).toEqual([["Emberhold", "Lugar"], ["Kael", "Lugar"], []]);
@@ -215,5 +230,4 @@ describe("the names the spell checker takes as written", () => {
       vi.useRealTimers();
     }
   });
-
 });

@@ -99,7 +99,8 @@ export function useSpellChecking(locale: Language, ready: boolean): void {
     if (!chosen || !ready) return;
     let live = true;
     void afterNextFrame().then(() => {
-      if (live) setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
+      if (live)
+        setSpellLanguage(locale).catch((error) => console.warn("Não foi possível escolher o dicionário:", error));
     });
     return () => {
       live = false;
@@ -107,7 +108,10 @@ export function useSpellChecking(locale: Language, ready: boolean): void {
   }, [locale, chosen, ready]);
 }
 
-export function useLocale(begun?: Promise<Language | null>): { locale: Language; changeLocale(locale: Language): void } {
+export function useLocale(begun?: Promise<Language | null>): {
+  locale: Language;
+  changeLocale(locale: Language): void;
+} {
   const locale = i18nStore((s) => s.locale);
   const lang = i18nStore((s) => s.t.intlLocale);
   // The page's language, for a screen reader's voice and the spell checker's words.

@@ -46,7 +46,10 @@ export async function deleteWorld(): Promise<void> {
   const world = kestrelStore.getState().kestrel;
   if (!world) return;
   const t = getMessages();
-  const yes = await confirmDialog(t.dialogs.deleteKestrelBody(world.name), { title: t.dialogs.deleteKestrelTitle, kind: "warning" });
+  const yes = await confirmDialog(t.dialogs.deleteKestrelBody(world.name), {
+    title: t.dialogs.deleteKestrelTitle,
+    kind: "warning",
+  });
   if (!yes) return;
   try {
     await deleteWorldFile();

@@ -25,7 +25,12 @@ beforeEach(() => {
   i18nStore.setState({ chosen: false });
   vi.spyOn(console, "warn").mockImplementation(() => {});
   // jsdom has no media queries: a wide window.
-  vi.stubGlobal("matchMedia", (media: string) => ({ matches: false, media, addEventListener() {}, removeEventListener() {} }));
+  vi.stubGlobal("matchMedia", (media: string) => ({
+    matches: false,
+    media,
+    addEventListener() {},
+    removeEventListener() {},
+  }));
 });
 afterEach(() => {
   cleanup();

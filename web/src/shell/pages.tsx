@@ -18,7 +18,9 @@ export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSid
 
 export const EntityPage = lazy(() => import("../editor/entity/EntityPage").then((m) => ({ default: m.EntityPage })));
 export const TagPage = lazy(() => import("../editor/tags/TagPage").then((m) => ({ default: m.TagPage })));
-export const ShareCardModal = lazy(() => import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })));
+export const ShareCardModal = lazy(() =>
+  import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })),
+);
 
 export { loadEditorModule } from "../editor/chapter/editorModule";
 export type { ShareCardContent } from "../share/shareCard";

@@ -94,7 +94,20 @@ describe("the tour", () => {
   });
 
   it("has the same twelve steps, in the same order, in both languages", () => {
-    const ids = ["chapters", "mentions", "relations", "backlinks", "tags", "search", "history", "epub", "book", "overview", "share", "sound"];
+    const ids = [
+      "chapters",
+      "mentions",
+      "relations",
+      "backlinks",
+      "tags",
+      "search",
+      "history",
+      "epub",
+      "book",
+      "overview",
+      "share",
+      "sound",
+    ];
     expect(messageTables.pt.onboarding.steps.map((s) => s.id)).toEqual(ids);
     expect(messageTables.en.onboarding.steps.map((s) => s.id)).toEqual(ids);
     expect(messageTables.en.onboarding.steps[1].body).toContain("type [[Johnny:: and pick");
@@ -171,7 +184,9 @@ describe("the settings page", () => {
     const update = () => switchOf("Avisar quando houver atualização");
     expect(update().getAttribute("aria-checked")).toBe("true"); // on until read
     await act(settle);
-    expect(caption("Avisar quando houver atualização").textContent).toBe("Avisar quando houver atualização: desativado");
+    expect(caption("Avisar quando houver atualização").textContent).toBe(
+      "Avisar quando houver atualização: desativado",
+    );
     fireEvent.click(caption("Avisar quando houver atualização"));
     expect(update().getAttribute("aria-checked")).toBe("true");
     await act(settle);
@@ -223,9 +238,13 @@ describe("the help page", () => {
     const steps = messageTables.en.onboarding.steps;
     expect(texts(".help-toc-title")).toEqual(["Help"]);
     expect(texts(".help-toc-item")).toEqual(steps.map((s) => s.title));
-    expect([...document.querySelectorAll(".help-section")].map((s) => [s.id, s.querySelector("h2")?.textContent, s.querySelector("p")?.textContent])).toEqual(
-      steps.map((s) => [`help-${s.id}`, s.title, s.body]),
-    );
+    expect(
+      [...document.querySelectorAll(".help-section")].map((s) => [
+        s.id,
+        s.querySelector("h2")?.textContent,
+        s.querySelector("p")?.textContent,
+      ]),
+    ).toEqual(steps.map((s) => [`help-${s.id}`, s.title, s.body]));
     expect(texts(".help-toc-item.active")).toEqual(["Writing chapters"]);
 
     fireEvent.click(screen.getByRole("button", { name: "Sounds on save and export" }));
@@ -249,7 +268,11 @@ describe("the update notice", () => {
     const bar = screen.getByRole("status");
     expect(bar.className).toBe("update-notice");
     expect(texts(".update-notice-text")).toEqual(["A versão 1.10.0 do Kestrelon já está disponível."]);
-    expect(within(bar).getAllByRole("button").map((b) => b.className)).toEqual(["update-notice-link", "update-notice-dismiss"]);
+    expect(
+      within(bar)
+        .getAllByRole("button")
+        .map((b) => b.className),
+    ).toEqual(["update-notice-link", "update-notice-dismiss"]);
     fireEvent.click(screen.getByRole("button", { name: "Ver o que mudou" }));
     await act(settle);
     expect(host.openedUrls).toEqual(["https://example.org/novidades"]);

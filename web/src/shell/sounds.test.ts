@@ -25,7 +25,11 @@ function recordingContext(now = 5) {
       };
       return osc;
     },
-    createGain: () => ({ name: "gain", gain: param("gain"), connect: (to: { name: string }) => log.push(`gain->${to.name}`) }),
+    createGain: () => ({
+      name: "gain",
+      gain: param("gain"),
+      connect: (to: { name: string }) => log.push(`gain->${to.name}`),
+    }),
   };
   return { ctx: ctx as unknown as BaseAudioContext, log };
 }

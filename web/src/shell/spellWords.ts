@@ -53,7 +53,9 @@ export function useSpellWords(): void {
       const key = words.join("\n");
       if (key === sent) return;
       sent = key;
-      host.invoke("set_spell_words", { words }).catch((error) => console.warn("Não foi possível dar os nomes ao corretor:", error));
+      host
+        .invoke("set_spell_words", { words })
+        .catch((error) => console.warn("Não foi possível dar os nomes ao corretor:", error));
     };
     const changed = () => {
       const world = kestrelStore.getState().kestrel;

@@ -65,7 +65,11 @@ export async function runStartupFileSequence(): Promise<void> {
   // the shell (behind the consent screen, say) instead of counting as no.
   const path = store.filePath;
   const t = getMessages();
-  const outcome = await askConfirm(t.dialogs.recoverBody, { title: t.dialogs.recoverTitle, kind: "warning", waitForHost: true });
+  const outcome = await askConfirm(t.dialogs.recoverBody, {
+    title: t.dialogs.recoverTitle,
+    kind: "warning",
+    waitForHost: true,
+  });
   const now = kestrelStore.getState();
   // The answer is about the reopened world; another one opened meanwhile keeps the copy for the next start.
   if (now.kestrel?.id !== open.id || now.filePath !== path) return;

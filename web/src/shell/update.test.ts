@@ -55,7 +55,10 @@ beforeEach(() => {
 
 describe("the manifest check", () => {
   it("asks the site's manifest without the cache and stores the time taken before the request", async () => {
-    expect(updateSite).toEqual({ manifestUrl: "https://kestrelon.invalid/versao.json", releaseNotesUrl: "https://kestrelon.invalid/novidades" });
+    expect(updateSite).toEqual({
+      manifestUrl: "https://kestrelon.invalid/versao.json",
+      releaseNotesUrl: "https://kestrelon.invalid/novidades",
+    });
     manifest({ version: "1.10.0", novidades: "https://example.org/notas/1.10", other: [1, 2] });
     await expect(check()).resolves.toEqual({ version: "1.10.0", novidadesUrl: "https://example.org/notas/1.10" });
     expect(requests.map((r) => [r.url, r.headers["cache-control"]])).toEqual([["/versao.json", "no-cache"]]);

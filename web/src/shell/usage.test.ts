@@ -79,7 +79,11 @@ describe("the build settings", () => {
 
 describe("a usage report", () => {
   it("posts the counts, the words, the version and the platform with exactly the four headers", async () => {
-    putPreferences(host, { analyticsConsent: true, analyticsInstallId: "install-1", analyticsCounters: counts({ chaptersCreated: 3, cardsShared: 1 }) });
+    putPreferences(host, {
+      analyticsConsent: true,
+      analyticsInstallId: "install-1",
+      analyticsCounters: counts({ chaptersCreated: 3, cardsShared: 1 }),
+    });
     await sendUsageSnapshot(1234, "1.9.0", backend);
     expect(received).toHaveLength(1);
     const [r] = received;
@@ -140,7 +144,9 @@ describe("a usage report", () => {
   it("rejects before any request when the preferences cannot be read", async () => {
     putPreferences(host, { analyticsConsent: true });
     host.failures.set("store.get", "store broken");
-    await expect(sendUsageSnapshot(0, "1.9.0", backend)).rejects.toEqual(new HostError("plugin:store|get", "store broken"));
+    await expect(sendUsageSnapshot(0, "1.9.0", backend)).rejects.toEqual(
+      new HostError("plugin:store|get", "store broken"),
+    );
     expect(received).toEqual([]);
   });
 
@@ -184,7 +190,9 @@ describe("storing the consent", () => {
     host.failures.set("store.save", "read-only");
     vi.spyOn(console, "error").mockImplementation(() => {});
     await storeUsageConsent(false, { withdrawal: true });
-    expect(host.messages).toEqual([{ text: "Não foi possível salvar: read-only", options: { title: "Erro", kind: "error" } }]);
+    expect(host.messages).toEqual([
+      { text: "Não foi possível salvar: read-only", options: { title: "Erro", kind: "error" } },
+    ]);
   });
 });
 

@@ -69,7 +69,8 @@ export async function storeUsageConsent(consent: boolean, { withdrawal }: { with
   }
 }
 
-const count = (value: unknown) => (typeof value === "number" && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0);
+const count = (value: unknown) =>
+  typeof value === "number" && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
 
 /** The stored counts; a count that is missing or not a non-negative number reads as 0. */
 export async function readUsageCounters(): Promise<UsageCounters> {
@@ -131,7 +132,9 @@ export async function getInstallId(): Promise<string> {
   return id;
 }
 
-export function detectPlatform(userAgent: string = typeof navigator !== "undefined" ? navigator.userAgent ?? "" : ""): Platform {
+export function detectPlatform(
+  userAgent: string = typeof navigator !== "undefined" ? (navigator.userAgent ?? "") : "",
+): Platform {
   const ua = userAgent.toLowerCase();
   if (ua.includes("android")) return "android";
   if (ua.includes("windows")) return "windows";
@@ -166,7 +169,11 @@ export function buildUsageEvent(
  * gives; rejects only when reading or writing a preference before the
  * request fails.
  */
-export async function sendUsageSnapshot(words: number, appVersion: string, backend: UsageBackend = usageBackend): Promise<void> {
+export async function sendUsageSnapshot(
+  words: number,
+  appVersion: string,
+  backend: UsageBackend = usageBackend,
+): Promise<void> {
   if ((await getUsageConsent()) !== true) return;
   // Counts raised before this point are in the report; later ones stay for the next.
   const counters = await updateCounters(readUsageCounters);

@@ -55,7 +55,10 @@ describe("navigation requests", () => {
     [{ type: "book" } as const, "helpOpen bookOpen historyPanelOpen | h 7"],
     [{ type: "entity", id: "e5" } as const, "selectedEntityId=e5 helpOpen historyPanelOpen | h 7"],
     [{ type: "chapter", id: "c5" } as const, "selectedChapterId=c5 helpOpen historyPanelOpen | null 7"],
-    [{ type: "chapter", id: "c5", highlightEntityId: "e1" } as const, "selectedChapterId=c5 helpOpen historyPanelOpen | e1 7"],
+    [
+      { type: "chapter", id: "c5", highlightEntityId: "e1" } as const,
+      "selectedChapterId=c5 helpOpen historyPanelOpen | e1 7",
+    ],
   ])("%j keeps the history panel, the help flag and the scroll key", (request, expected) => {
     expect(shown(views.applyNavigationRequest(busy, request))).toBe(expected);
   });

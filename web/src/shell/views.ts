@@ -70,7 +70,12 @@ export const showNewChapter = (v: ViewState, id: string): ViewState => ({
 export const selectEntity = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedEntityId: id });
 
 /** An entry just added: shown with its name to be typed. */
-export const showNewEntity = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedEntityId: id, newRecordId: id });
+export const showNewEntity = (v: ViewState, id: string): ViewState => ({
+  ...v,
+  ...closed,
+  selectedEntityId: id,
+  newRecordId: id,
+});
 
 export const selectTag = (v: ViewState, id: string): ViewState => ({ ...v, ...closed, selectedTagId: id });
 

@@ -68,7 +68,12 @@ describe("plain text and word counts", () => {
 
   // Each case: a paragraph, its words, and the pieces earlier versions counted.
   it.each<[string, DocNode[], number, number]>([
-    ["dialogue with dashes and mentions", [text("— "), mention("e1", "Iara"), text(", espera! — gritou "), mention("e1", "Ana"), text(".")], 4, 8],
+    [
+      "dialogue with dashes and mentions",
+      [text("— "), mention("e1", "Iara"), text(", espera! — gritou "), mention("e1", "Ana"), text(".")],
+      4,
+      8,
+    ],
     ["a mention and the punctuation after it", [mention("e1"), text("!")], 2, 3],
     ["a mention and a word's ending after it", [text("o livro de "), mention("e1", "Ana"), text("'s")], 4, 5],
     ["a mention, a space, then punctuation", [mention("e1", "Ana"), text(" .")], 1, 2],
@@ -91,7 +96,10 @@ describe("plain text and word counts", () => {
   });
 
   it("counts the chapters' words with entity names, and follows a rename", () => {
-    const w = worldWith([doc(para(text("Falou com"), mention("e1"))), doc(para(text("fim")))], [{ id: "e1", name: "Ana" }]);
+    const w = worldWith(
+      [doc(para(text("Falou com"), mention("e1"))), doc(para(text("fim")))],
+      [{ id: "e1", name: "Ana" }],
+    );
     expect(worldWordCount(w)).toBe(4);
     expect(worldWordCount({ ...w, entities: [{ ...w.entities[0], name: "Ana Clara Souza" }] })).toBe(6);
   });
@@ -101,9 +109,17 @@ describe("plain text and word counts", () => {
     let reads = 0;
     const watched = (d: DocNode): DocNode => {
       const children = d.content?.map(watched);
-      return children ? new Proxy({ ...d, content: children }, { get: (t, k, r) => (k === "content" && reads++, Reflect.get(t, k, r)) }) : d;
+      return children
+        ? new Proxy(
+            { ...d, content: children },
+            { get: (t, k, r) => (k === "content" && reads++, Reflect.get(t, k, r)) },
+          )
+        : d;
     };
-    const w = worldWith([doc(para(text("Falou com"), mention("e1"), text(", e foi."))), doc(para(text("fim")))].map(watched), [{ id: "e1", name: "Ana" }]);
+    const w = worldWith(
+      [doc(para(text("Falou com"), mention("e1"), text(", e foi."))), doc(para(text("fim")))].map(watched),
+      [{ id: "e1", name: "Ana" }],
+    );
     const copy = (): World => JSON.parse(JSON.stringify(w));
     const expected = [worldWordCount(copy()), worldPieceCount(copy())];
     const steps = countWorldAhead(w);
@@ -114,7 +130,10 @@ describe("plain text and word counts", () => {
     expect([worldWordCount(w), worldPieceCount(w)]).toEqual(expected);
     expect(reads).toBe(0);
     // A chapter edited since is counted again, the other is not.
-    const edited = { ...w, chapters: [w.chapters[0], { ...w.chapters[1], content: watched(doc(para(text("o fim")))) }] };
+    const edited = {
+      ...w,
+      chapters: [w.chapters[0], { ...w.chapters[1], content: watched(doc(para(text("o fim")))) }],
+    };
     expect(worldWordCount(edited)).toBe(expected[0] + 1);
     expect(reads).toBeGreaterThan(0);
   });
@@ -138,8 +157,16 @@ describe("normalizeMentionSpacing", () => {
     ["several spaces before a closing quote", para(m, text("  \u201d")), para(m, text("\u201d"))],
     ["space and a letter", para(m, text(" e então")), para(m, text(" e então"))],
     ["space and comma at the start of a paragraph", para(text(" , e")), para(text(" , e"))],
-    ["the same text after a hard break", para(m, { type: "hardBreak" }, text(" , e")), para(m, { type: "hardBreak" }, text(" , e"))],
-    ["inside a list item in a quote", node("blockquote", node("bulletList", node("listItem", para(m, text(" .")))) ), node("blockquote", node("bulletList", node("listItem", para(m, text(".")))))],
+    [
+      "the same text after a hard break",
+      para(m, { type: "hardBreak" }, text(" , e")),
+      para(m, { type: "hardBreak" }, text(" , e")),
+    ],
+    [
+      "inside a list item in a quote",
+      node("blockquote", node("bulletList", node("listItem", para(m, text(" ."))))),
+      node("blockquote", node("bulletList", node("listItem", para(m, text("."))))),
+    ],
   ])("%s", (_, input, expected) => {
     const before = JSON.stringify(input);
     expect(normalizeMentionSpacing(doc(input))).toEqual(doc(expected));
@@ -176,7 +203,10 @@ describe("docWordCount over shared blocks", () => {
     const plain = { type: "paragraph", content: [{ type: "text", text: "um dois três" }] };
     const withMention = {
       type: "paragraph",
-      content: [{ type: "text", text: "viu " }, { type: "entityMention", attrs: { entityId: "e1", label: null } }],
+      content: [
+        { type: "text", text: "viu " },
+        { type: "entityMention", attrs: { entityId: "e1", label: null } },
+      ],
     };
     const doc = { type: "doc", content: [plain, withMention] };
     expect(docWordCount(doc, () => "Ana")).toBe(5);

@@ -203,7 +203,8 @@ function countNode(rule: WordRule, node: DocNode, resolve: NameResolver): { word
       words += r.words;
       mentions ||= r.mentions;
       const before = i > 0 ? node.content![i - 1] : undefined;
-      if (before?.type === "entityMention" && child.type === "text" && child.text) words -= rule.joined(mentionText(before, resolve), child.text);
+      if (before?.type === "entityMention" && child.type === "text" && child.text)
+        words -= rule.joined(mentionText(before, resolve), child.text);
     });
   if (typeof node === "object" && node !== null) {
     if (!mentions) rule.plain.set(node, words);
@@ -218,7 +219,13 @@ function countNode(rule: WordRule, node: DocNode, resolve: NameResolver): { word
 // Records are never changed in place, so a chapter's count stays valid while
 // its document, the world's entity list and the removed-entity text are the
 // same objects: each save and autosave then recounts only edited chapters.
-function chapterCount(rule: WordRule, world: World, chapter: World["chapters"][number], removed: string, resolve: () => NameResolver): number {
+function chapterCount(
+  rule: WordRule,
+  world: World,
+  chapter: World["chapters"][number],
+  removed: string,
+  resolve: () => NameResolver,
+): number {
   const known = rule.chapters.get(chapter.content);
   if (known && known.entities === world.entities && known.removed === removed) return known.count;
   const count = countNode(rule, chapter.content, resolve()).words;

@@ -21,7 +21,9 @@ describe("content history", () => {
     const chapter = await loadChapterHistory(w.id, c.id);
     expect(chapter.map((h) => h.content)).toEqual(versions.map((v) => doc(para(text(v)))));
     expect(chapter.map((h) => h.timestamp)).toEqual(w.versionSnapshots!.map((x) => x.timestamp));
-    expect((await loadEntityHistory(w.id, e.id)).map((h) => h.content)).toEqual(["dois", "três"].map((v) => doc(para(text(`desc ${v}`)))));
+    expect((await loadEntityHistory(w.id, e.id)).map((h) => h.content)).toEqual(
+      ["dois", "três"].map((v) => doc(para(text(`desc ${v}`)))),
+    );
     const later = s.addChapter("new");
     expect(await loadChapterHistory(w.id, later.id)).toEqual([]);
     expect(await loadChapterHistory("another world", c.id)).toEqual([]);
@@ -33,7 +35,10 @@ describe("content history", () => {
     const c = s.addChapter("c");
     s.recordVersionSnapshot();
     const w = openWorld();
-    s.setKestrel({ ...w, versionSnapshots: [...w.versionSnapshots!, { timestamp: "t", contentHash: "0", data: "%%" }] }, null);
+    s.setKestrel(
+      { ...w, versionSnapshots: [...w.versionSnapshots!, { timestamp: "t", contentHash: "0", data: "%%" }] },
+      null,
+    );
     await expect(loadChapterHistory(w.id, c.id)).rejects.toThrow();
   });
 });

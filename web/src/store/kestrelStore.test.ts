@@ -44,7 +44,16 @@ describe("a new world", () => {
   it("has the three default categories and nothing else", () => {
     actions().newKestrel("  Saga ");
     const w = openWorld();
-    expect(Object.keys(w)).toEqual(["id", "name", "categories", "entities", "chapters", "tags", "createdAt", "updatedAt"]);
+    expect(Object.keys(w)).toEqual([
+      "id",
+      "name",
+      "categories",
+      "entities",
+      "chapters",
+      "tags",
+      "createdAt",
+      "updatedAt",
+    ]);
     expect(w.name).toBe("  Saga ");
     expect(w.categories.map((c) => [c.name, c.color, c.createdAt, Object.keys(c).length])).toEqual([
       ["Personagem", "oklch(58% .13 35)", T0.toISOString(), 4],
@@ -67,15 +76,49 @@ type Row = [
 const edits = { stamp: true, dirty: true };
 
 const rows: Row[] = [
-  ["renameKestrel", (s) => s.renameKestrel("Nova", "Sinopse"), edits, (w) => expect([w.name, w.description]).toEqual(["Nova", "Sinopse"])],
-  ["renameKestrel without a description", (s) => { s.renameKestrel("A", "x"); s.renameKestrel("B"); }, edits, (w) => expect("description" in w).toBe(false)],
+  [
+    "renameKestrel",
+    (s) => s.renameKestrel("Nova", "Sinopse"),
+    edits,
+    (w) => expect([w.name, w.description]).toEqual(["Nova", "Sinopse"]),
+  ],
+  [
+    "renameKestrel without a description",
+    (s) => {
+      s.renameKestrel("A", "x");
+      s.renameKestrel("B");
+    },
+    edits,
+    (w) => expect("description" in w).toBe(false),
+  ],
   ["setCover", (s) => s.setCover({ ratio: "2:3" } as never), edits, (w) => expect(w.cover).toEqual({ ratio: "2:3" })],
-  ["setPublishSettings", (s) => s.setPublishSettings({ format: "pdf" } as never), edits, (w) => expect(w.publish).toEqual({ format: "pdf" })],
-  ["setWorldMap", (s) => s.setWorldMap({ dataUrl: "data:image/jpeg;base64,AA==" }), edits, (w) => expect(w.worldMap?.dataUrl).toMatch(/^data:/)],
-  ["setWorldMap with none", (s) => { s.setWorldMap({ dataUrl: "d" }); s.setWorldMap(); }, edits, (w) => expect("worldMap" in w).toBe(false)],
+  [
+    "setPublishSettings",
+    (s) => s.setPublishSettings({ format: "pdf" } as never),
+    edits,
+    (w) => expect(w.publish).toEqual({ format: "pdf" }),
+  ],
+  [
+    "setWorldMap",
+    (s) => s.setWorldMap({ dataUrl: "data:image/jpeg;base64,AA==" }),
+    edits,
+    (w) => expect(w.worldMap?.dataUrl).toMatch(/^data:/),
+  ],
+  [
+    "setWorldMap with none",
+    (s) => {
+      s.setWorldMap({ dataUrl: "d" });
+      s.setWorldMap();
+    },
+    edits,
+    (w) => expect("worldMap" in w).toBe(false),
+  ],
   [
     "updateKestrelMetadata merges and removes",
-    (s) => { s.updateKestrelMetadata({ author: "Eu", keywords: ["a"] }); s.updateKestrelMetadata({ author: undefined, series: "S" }); },
+    (s) => {
+      s.updateKestrelMetadata({ author: "Eu", keywords: ["a"] });
+      s.updateKestrelMetadata({ author: undefined, series: "S" });
+    },
     edits,
     (w) => expect(w.metadata).toEqual({ keywords: ["a"], series: "S" }),
   ],
@@ -83,7 +126,13 @@ const rows: Row[] = [
     "addCategory with an empty field list",
     (s) => void s.addCategory("Magia", "blue", []),
     edits,
-    (w) => expect(w.categories.at(-1)).toEqual({ id: expect.any(String), name: "Magia", color: "blue", createdAt: T1.toISOString() }),
+    (w) =>
+      expect(w.categories.at(-1)).toEqual({
+        id: expect.any(String),
+        name: "Magia",
+        color: "blue",
+        createdAt: T1.toISOString(),
+      }),
   ],
   [
     "updateCategory with an empty field list",
@@ -93,7 +142,10 @@ const rows: Row[] = [
   ],
   [
     "deleteCategory takes its entities along, not their mentions",
-    (s, f) => { s.addEntity(f.catWithTemplate, "fica"); s.deleteCategory(f.plainCat); },
+    (s, f) => {
+      s.addEntity(f.catWithTemplate, "fica");
+      s.deleteCategory(f.plainCat);
+    },
     edits,
     (w, f) => {
       expect(w.categories.map((c) => c.id)).not.toContain(f.plainCat);
@@ -108,9 +160,19 @@ const rows: Row[] = [
     (w) => {
       const e = w.entities.at(-1)!;
       expect(e).toEqual({
-        id: expect.any(String), categoryId: e.categoryId, name: "Bia", aliases: [], summary: "", tags: [],
-        customFields: [{ label: "Idade", value: "" }, { label: "Origem", value: "" }],
-        relations: [], createdAt: T1.toISOString(), updatedAt: T1.toISOString(),
+        id: expect.any(String),
+        categoryId: e.categoryId,
+        name: "Bia",
+        aliases: [],
+        summary: "",
+        tags: [],
+        customFields: [
+          { label: "Idade", value: "" },
+          { label: "Origem", value: "" },
+        ],
+        relations: [],
+        createdAt: T1.toISOString(),
+        updatedAt: T1.toISOString(),
       });
     },
   ],
@@ -118,16 +180,28 @@ const rows: Row[] = [
     "updateEntity stamps the entity too",
     (s, f) => s.updateEntity(f.entity, { name: "Ana Clara" }),
     edits,
-    (w) => expect([w.entities[0].name, w.entities[0].updatedAt, w.entities[0].createdAt]).toEqual(["Ana Clara", T1.toISOString(), T0.toISOString()]),
+    (w) =>
+      expect([w.entities[0].name, w.entities[0].updatedAt, w.entities[0].createdAt]).toEqual([
+        "Ana Clara",
+        T1.toISOString(),
+        T0.toISOString(),
+      ]),
   ],
   ["deleteEntity", (s, f) => s.deleteEntity(f.entity), edits, (w) => expect(w.entities).toEqual([])],
   [
     "addChapter",
     (s) => void s.addChapter("Dois"),
     edits,
-    (w) => expect(w.chapters.at(-1)).toEqual({
-      id: expect.any(String), title: "Dois", order: 1, content: emptyDoc, tags: [], createdAt: T1.toISOString(), updatedAt: T1.toISOString(),
-    }),
+    (w) =>
+      expect(w.chapters.at(-1)).toEqual({
+        id: expect.any(String),
+        title: "Dois",
+        order: 1,
+        content: emptyDoc,
+        tags: [],
+        createdAt: T1.toISOString(),
+        updatedAt: T1.toISOString(),
+      }),
   ],
   [
     "updateChapter",
@@ -136,8 +210,18 @@ const rows: Row[] = [
     (w) => expect([w.chapters[0].reviewed, w.chapters[0].updatedAt]).toEqual([true, T1.toISOString()]),
   ],
   ["deleteChapter", (s, f) => s.deleteChapter(f.chapter), edits, (w) => expect(w.chapters).toEqual([])],
-  ["ensureTag of a new name", (s) => void s.ensureTag("Paz"), edits, (w) => expect(w.tags.map((t) => t.name)).toEqual(["Guerra", "Paz"])],
-  ["ensureTag of an existing name in other case", (s) => void s.ensureTag("GUERRA"), { stamp: false, dirty: false }, (w) => expect(w.tags).toHaveLength(1)],
+  [
+    "ensureTag of a new name",
+    (s) => void s.ensureTag("Paz"),
+    edits,
+    (w) => expect(w.tags.map((t) => t.name)).toEqual(["Guerra", "Paz"]),
+  ],
+  [
+    "ensureTag of an existing name in other case",
+    (s) => void s.ensureTag("GUERRA"),
+    { stamp: false, dirty: false },
+    (w) => expect(w.tags).toHaveLength(1),
+  ],
   ["renameTag", (s, f) => s.renameTag(f.tag, ""), edits, (w) => expect(w.tags[0].name).toBe("")],
   [
     "deleteTag leaves no record holding it",
@@ -152,36 +236,74 @@ const rows: Row[] = [
     "recordWritingProgress sets the baseline first",
     (s) => s.recordWritingProgress(),
     { stamp: false, dirty: true },
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 } }),
+    (w) =>
+      expect(w.writingStats).toEqual({
+        dailyWords: {},
+        lastKnownTotal: 4,
+        wordBaseline: { words: 4, lastKnownTotal: 4 },
+      }),
   ],
   [
     "setMonthlyGoal",
     (s) => s.setMonthlyGoal(50000),
     edits,
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 }, monthlyGoal: 50000 }),
+    (w) =>
+      expect(w.writingStats).toEqual({
+        dailyWords: {},
+        lastKnownTotal: 4,
+        wordBaseline: { words: 4, lastKnownTotal: 4 },
+        monthlyGoal: 50000,
+      }),
   ],
   [
     "setMonthlyGoal with null",
-    (s) => { s.setMonthlyGoal(10); s.setMonthlyGoal(null); },
+    (s) => {
+      s.setMonthlyGoal(10);
+      s.setMonthlyGoal(null);
+    },
     edits,
-    (w) => expect(w.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 4, wordBaseline: { words: 4, lastKnownTotal: 4 } }),
+    (w) =>
+      expect(w.writingStats).toEqual({
+        dailyWords: {},
+        lastKnownTotal: 4,
+        wordBaseline: { words: 4, lastKnownTotal: 4 },
+      }),
   ],
-  ["recordVersionSnapshot", (s) => s.recordVersionSnapshot(), { stamp: false, dirty: true }, (w) => expect(w.versionSnapshots).toHaveLength(1)],
+  [
+    "recordVersionSnapshot",
+    (s) => s.recordVersionSnapshot(),
+    { stamp: false, dirty: true },
+    (w) => expect(w.versionSnapshots).toHaveLength(1),
+  ],
   [
     "recordShare",
     (s) => s.recordShare({ text: " Era  uma vez ", kind: "quote" }),
     edits,
     (w) => expect(w.sharedExcerpts?.map((e) => [e.text, e.shareCount])).toEqual([["Era uma vez", 1]]),
   ],
-  ["recordShare of white space", (s) => s.recordShare({ text: "  ", kind: "quote" }), { stamp: false, dirty: false }, (w) => expect(w.sharedExcerpts).toBeUndefined()],
-  ...(["updateCategory", "deleteCategory", "updateEntity", "deleteEntity", "updateChapter", "deleteChapter", "renameTag", "deleteTag"] as const).map(
-    (name): Row => [
-      `${name} of an id no record has`,
-      (s) => (s[name] as (id: string, arg: never) => void)("nobody", { name: "x" } as never),
-      edits,
-      (w, f) => expect({ ...w, updatedAt: "" }).toEqual({ ...f.world, updatedAt: "" }),
-    ],
-  ),
+  [
+    "recordShare of white space",
+    (s) => s.recordShare({ text: "  ", kind: "quote" }),
+    { stamp: false, dirty: false },
+    (w) => expect(w.sharedExcerpts).toBeUndefined(),
+  ],
+  ...(
+    [
+      "updateCategory",
+      "deleteCategory",
+      "updateEntity",
+      "deleteEntity",
+      "updateChapter",
+      "deleteChapter",
+      "renameTag",
+      "deleteTag",
+    ] as const
+  ).map((name): Row => [
+    `${name} of an id no record has`,
+    (s) => (s[name] as (id: string, arg: never) => void)("nobody", { name: "x" } as never),
+    edits,
+    (w, f) => expect({ ...w, updatedAt: "" }).toEqual({ ...f.world, updatedAt: "" }),
+  ]),
 ];
 
 describe("editing actions", () => {
@@ -207,7 +329,15 @@ describe("editing actions", () => {
     expect(s.addEntity("c", "E").name).toBe("E");
     expect(s.addChapter("T").order).toBe(0);
     expect(s.ensureTag("t").name).toBe("t");
-    for (const row of rows) row[1](actions(), { world: createWorld("x"), catWithTemplate: "a", plainCat: "b", entity: "c", chapter: "d", tag: "e" });
+    for (const row of rows)
+      row[1](actions(), {
+        world: createWorld("x"),
+        catWithTemplate: "a",
+        plainCat: "b",
+        entity: "c",
+        chapter: "d",
+        tag: "e",
+      });
     stop();
     expect(calls).not.toHaveBeenCalled();
     expect(actions()).toMatchObject({ kestrel: null, filePath: null, isDirty: false });
@@ -228,10 +358,16 @@ describe("editing actions", () => {
       } as World,
       "/p",
     );
-    for (const [name, act] of rows) if (!/deleteCategory|deleteEntity|deleteChapter|deleteTag leaves/.test(name)) act(actions(), f);
+    for (const [name, act] of rows)
+      if (!/deleteCategory|deleteEntity|deleteChapter|deleteTag leaves/.test(name)) act(actions(), f);
     const after = openWorld() as unknown as Record<string, unknown> & World;
     expect(after.plugin).toEqual(extra.plugin);
-    for (const list of [after.categories.slice(0, 1), after.entities.slice(0, 1), after.chapters.slice(0, 1), after.tags.slice(0, 1)]) {
+    for (const list of [
+      after.categories.slice(0, 1),
+      after.entities.slice(0, 1),
+      after.chapters.slice(0, 1),
+      after.tags.slice(0, 1),
+    ]) {
       expect(list[0]).toMatchObject(extra);
     }
   });
@@ -294,7 +430,11 @@ describe("writing progress", () => {
     s.recordWritingProgress();
     s.updateChapter(c.id, { content: words(75) });
     s.recordWritingProgress();
-    expect(openWorld().writingStats).toEqual({ dailyWords: { "2025-03-05": -25 }, lastKnownTotal: 75, wordBaseline: { words: 75, lastKnownTotal: 75 } });
+    expect(openWorld().writingStats).toEqual({
+      dailyWords: { "2025-03-05": -25 },
+      lastKnownTotal: 75,
+      wordBaseline: { words: 75, lastKnownTotal: 75 },
+    });
   });
 
   it("counts a rename of a mentioned entity like typed words, and keeps other days and the goal", () => {
@@ -317,16 +457,58 @@ describe("writing progress", () => {
   const longer = `${dialogue} — Não! — disse.`; // 6 words, 12 pieces
   // Each case: the record before, the chapter now, the day's words after, and the record's counts after.
   it.each<[string, WritingStats, string, number | undefined, number, number]>([
-    ["a file from an earlier version, nothing written since", { dailyWords: {}, lastKnownTotal: 8 }, dialogue, undefined, 4, 8],
+    [
+      "a file from an earlier version, nothing written since",
+      { dailyWords: {}, lastKnownTotal: 8 },
+      dialogue,
+      undefined,
+      4,
+      8,
+    ],
     ["a file from an earlier version, words written since", { dailyWords: {}, lastKnownTotal: 4 }, dialogue, 4, 4, 8],
-    ["recorded here, nothing written since", { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } }, dialogue, undefined, 4, 8],
-    ["recorded here, dialogue written since", { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } }, longer, 2, 6, 12],
-    ["recorded here, then by an earlier version", { dailyWords: {}, lastKnownTotal: 10, wordBaseline: { words: 4, lastKnownTotal: 8 } }, longer, 2, 6, 12],
-    ["a record whose counts are no numbers", { dailyWords: {}, lastKnownTotal: "x" as never, wordBaseline: "y" as never }, dialogue, undefined, 4, 8],
+    [
+      "recorded here, nothing written since",
+      { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } },
+      dialogue,
+      undefined,
+      4,
+      8,
+    ],
+    [
+      "recorded here, dialogue written since",
+      { dailyWords: {}, lastKnownTotal: 8, wordBaseline: { words: 4, lastKnownTotal: 8 } },
+      longer,
+      2,
+      6,
+      12,
+    ],
+    [
+      "recorded here, then by an earlier version",
+      { dailyWords: {}, lastKnownTotal: 10, wordBaseline: { words: 4, lastKnownTotal: 8 } },
+      longer,
+      2,
+      6,
+      12,
+    ],
+    [
+      "a record whose counts are no numbers",
+      { dailyWords: {}, lastKnownTotal: "x" as never, wordBaseline: "y" as never },
+      dialogue,
+      undefined,
+      4,
+      8,
+    ],
   ])("credits no words nobody wrote: %s", (_, before, paragraph, credited, words, pieces) => {
-    const w: World = { ...buildWorld({ entities: ["Iara", "Ana"], chapters: [{ title: "", paragraphs: [paragraph] }] }), writingStats: before };
+    const w: World = {
+      ...buildWorld({ entities: ["Iara", "Ana"], chapters: [{ title: "", paragraphs: [paragraph] }] }),
+      writingStats: before,
+    };
     const after = applyWritingProgress(w, new Date(2025, 2, 5)).writingStats!;
-    expect(after).toEqual({ dailyWords: credited === undefined ? {} : { "2025-03-05": credited }, lastKnownTotal: pieces, wordBaseline: { words, lastKnownTotal: pieces } });
+    expect(after).toEqual({
+      dailyWords: credited === undefined ? {} : { "2025-03-05": credited },
+      lastKnownTotal: pieces,
+      wordBaseline: { words, lastKnownTotal: pieces },
+    });
     // An earlier version compares its count, every piece, with the record's total: it finds nothing new.
     expect(worldPieceCount(w)).toBe(after.lastKnownTotal);
   });

@@ -106,8 +106,14 @@ export function applyWritingProgress(world: World, now: Date = new Date()): Worl
   if (paired && words === baseline.words && pieces === stats.lastKnownTotal) return world;
   const added = paired ? words - baseline.words : pieces - stats.lastKnownTotal;
   const key = localDateKey(now);
-  const dailyWords = added === 0 || !isCount(added) ? stats.dailyWords : { ...stats.dailyWords, [key]: (stats.dailyWords[key] ?? 0) + added };
-  return { ...world, writingStats: { ...stats, lastKnownTotal: pieces, wordBaseline: { words, lastKnownTotal: pieces }, dailyWords } };
+  const dailyWords =
+    added === 0 || !isCount(added)
+      ? stats.dailyWords
+      : { ...stats.dailyWords, [key]: (stats.dailyWords[key] ?? 0) + added };
+  return {
+    ...world,
+    writingStats: { ...stats, lastKnownTotal: pieces, wordBaseline: { words, lastKnownTotal: pieces }, dailyWords },
+  };
 }
 
 const without = <T extends { id: string }>(list: T[], id: string) => list.filter((r) => r.id !== id);

@@ -40,7 +40,10 @@ export function idPositions(list: readonly { id: string }[]): ReadonlyMap<string
 }
 
 /** The first record of the list with the id. */
-export function byId<T extends { id: string }>(list: readonly T[] | undefined, id: string | null | undefined): T | undefined {
+export function byId<T extends { id: string }>(
+  list: readonly T[] | undefined,
+  id: string | null | undefined,
+): T | undefined {
   if (!list || id === null || id === undefined) return undefined;
   const i = positionsOf(list).at.get(id);
   return i === undefined ? undefined : list[i];

@@ -29,7 +29,12 @@ describe("buildMentionIndex and entityBacklinks", () => {
       ),
     });
     const index = buildMentionIndex(openWorld());
-    const link = (excerpt: string): MentionBacklink => ({ sourceType: "chapter", sourceId: c.id, sourceTitle: "Um", excerpt });
+    const link = (excerpt: string): MentionBacklink => ({
+      sourceType: "chapter",
+      sourceId: c.id,
+      sourceTitle: "Um",
+      excerpt,
+    });
     expect(index.get(ana)).toEqual([link("Ana e Ana viram Bia.")]);
     expect(index.get(bia)).toEqual([link("Ana e Ana viram Bia."), link("um Biadois")]);
     expect([...index.keys()]).toEqual([ana, bia]);
@@ -55,7 +60,10 @@ describe("buildMentionIndex and entityBacklinks", () => {
       ["Primeiro", true],
       ["", true],
     ]);
-    const onlyDescriptions = chapterTimeline(openWorld().chapters, links.filter((l) => l.sourceType === "entity"));
+    const onlyDescriptions = chapterTimeline(
+      openWorld().chapters,
+      links.filter((l) => l.sourceType === "entity"),
+    );
     expect(onlyDescriptions.every((t) => !t.mentioned)).toBe(true);
   });
 
@@ -65,8 +73,12 @@ describe("buildMentionIndex and entityBacklinks", () => {
     for (const e of [...world.entities].reverse()) names.set(e.id, e.name);
     const out: Record<string, MentionBacklink[]> = {};
     const sources: [MentionBacklink["sourceType"], string, string, DocNode][] = [
-      ...world.chapters.map((c) => ["chapter", c.id, c.title, c.content] as [MentionBacklink["sourceType"], string, string, DocNode]),
-      ...world.entities.filter((e) => e.content).map((e) => ["entity", e.id, e.name, e.content!] as [MentionBacklink["sourceType"], string, string, DocNode]),
+      ...world.chapters.map(
+        (c) => ["chapter", c.id, c.title, c.content] as [MentionBacklink["sourceType"], string, string, DocNode],
+      ),
+      ...world.entities
+        .filter((e) => e.content)
+        .map((e) => ["entity", e.id, e.name, e.content!] as [MentionBacklink["sourceType"], string, string, DocNode]),
     ];
     for (const [type, id, title, content] of sources) {
       for (const block of content.content ?? []) {
@@ -82,7 +94,8 @@ describe("buildMentionIndex and entityBacklinks", () => {
           } else if (n.type === "text") excerpt += n.text;
           else for (const child of [...(n.content ?? [])].reverse()) stack.push(child);
         }
-        for (const eid of ids) (out[eid] ??= []).push({ sourceType: type, sourceId: id, sourceTitle: title, excerpt: excerpt.trim() });
+        for (const eid of ids)
+          (out[eid] ??= []).push({ sourceType: type, sourceId: id, sourceTitle: title, excerpt: excerpt.trim() });
       }
     }
     return out;
@@ -90,17 +103,21 @@ describe("buildMentionIndex and entityBacklinks", () => {
 
   it("agrees with a full recompute after random edits", () => {
     let seed = 20250305;
-    const rand = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
-    const pick = <T,>(list: T[]) => list[Math.floor(rand() * list.length)];
+    const rand = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+    const pick = <T>(list: T[]) => list[Math.floor(rand() * list.length)];
     const { cat } = setup();
     const inline = (ids: string[]): DocNode[] =>
       Array.from({ length: 1 + Math.floor(rand() * 4) }, () =>
-        rand() < 0.5 && ids.length ? mention(pick(ids), rand() < 0.3 ? "rótulo" : null) : text(pick([" e ", "casa", " — ", ", "])),
+        rand() < 0.5 && ids.length
+          ? mention(pick(ids), rand() < 0.3 ? "rótulo" : null)
+          : text(pick([" e ", "casa", " — ", ", "])),
       );
     const randomDoc = (ids: string[]) =>
       doc(
         ...Array.from({ length: 1 + Math.floor(rand() * 4) }, () =>
-          rand() < 0.7 ? para(...inline(ids)) : node(pick(["bulletList", "blockquote"]), node("listItem", para(...inline(ids)))),
+          rand() < 0.7
+            ? para(...inline(ids))
+            : node(pick(["bulletList", "blockquote"]), node("listItem", para(...inline(ids)))),
         ),
       );
     for (let step = 0; step < 400; step++) {
@@ -119,8 +136,7 @@ describe("buildMentionIndex and entityBacklinks", () => {
         if (rand() < 0.3 && blocks.length) blocks.splice(Math.min(at, blocks.length - 1), 1);
         else blocks.splice(at, rand() < 0.5 ? 1 : 0, block);
         s().updateChapter(chapter.id, { content: { ...chapter.content, content: blocks } });
-      }
-      else if (r < 0.65 && w.entities.length) s().updateEntity(pick(w.entities).id, { content: randomDoc(ids) });
+      } else if (r < 0.65 && w.entities.length) s().updateEntity(pick(w.entities).id, { content: randomDoc(ids) });
       else if (r < 0.75 && w.entities.length) s().updateEntity(pick(w.entities).id, { name: `N${step}` });
       else if (r < 0.82 && w.entities.length) s().deleteEntity(pick(w.entities).id);
       else if (r < 0.88 && w.chapters.length) s().deleteChapter(pick(w.chapters).id);
@@ -129,7 +145,8 @@ describe("buildMentionIndex and entityBacklinks", () => {
         const world = openWorld();
         const expected = reference(world);
         expect(Object.fromEntries(buildMentionIndex(world))).toEqual(expected);
-        for (const id of [...world.entities.map((e) => e.id), "missing-id"]) expect(entityBacklinks(world, id)).toEqual(expected[id] ?? []);
+        for (const id of [...world.entities.map((e) => e.id), "missing-id"])
+          expect(entityBacklinks(world, id)).toEqual(expected[id] ?? []);
       }
       // Asked after every edit, as the entry page asks, so that what is kept from one version is used by the next.
       const world = openWorld();

@@ -110,7 +110,8 @@ export function entityBacklinks(world: World, entityId: string): MentionBacklink
     const blocks = mentionBlocks(doc).get(entityId);
     if (!blocks) return;
     resolve ??= entityNameResolver(world);
-    for (const i of blocks) links.push({ sourceType, sourceId, sourceTitle, excerpt: blockExcerptText(doc.content![i], resolve).trim() });
+    for (const i of blocks)
+      links.push({ sourceType, sourceId, sourceTitle, excerpt: blockExcerptText(doc.content![i], resolve).trim() });
   };
   for (const chapter of world.chapters) scan(chapter.content, "chapter", chapter.id, chapter.title);
   for (const entity of world.entities) if (entity.content) scan(entity.content, "entity", entity.id, entity.name);
@@ -118,7 +119,10 @@ export function entityBacklinks(world: World, entityId: string): MentionBacklink
 }
 
 /** Every chapter by `order` (ties in list order) with its title as stored, marked when one of the backlinks is in it. */
-export function chapterTimeline(chapters: readonly Chapter[], backlinks: readonly Pick<MentionBacklink, "sourceType" | "sourceId">[]): TimelineEntry[] {
+export function chapterTimeline(
+  chapters: readonly Chapter[],
+  backlinks: readonly Pick<MentionBacklink, "sourceType" | "sourceId">[],
+): TimelineEntry[] {
   const mentioned = new Set(backlinks.filter((b) => b.sourceType === "chapter").map((b) => b.sourceId));
   return [...chapters]
     .sort((a, b) => a.order - b.order)

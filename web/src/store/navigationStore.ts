@@ -4,9 +4,7 @@
 import { create } from "zustand";
 
 export type NavigationRequest =
-  | { type: "entity"; id: string }
-  | { type: "chapter"; id: string; highlightEntityId?: string }
-  | { type: "book" };
+  { type: "entity"; id: string } | { type: "chapter"; id: string; highlightEntityId?: string } | { type: "book" };
 
 export interface NavigationState {
   requested: NavigationRequest | null;
@@ -24,7 +22,9 @@ export const navigationStore = create<NavigationState>()((set) => ({
   highlightedEntityId: null,
   requestEntity: (id) => set({ requested: { type: "entity", id } }),
   requestChapter: (id, highlightEntityId) =>
-    set({ requested: highlightEntityId === undefined ? { type: "chapter", id } : { type: "chapter", id, highlightEntityId } }),
+    set({
+      requested: highlightEntityId === undefined ? { type: "chapter", id } : { type: "chapter", id, highlightEntityId },
+    }),
   requestBook: () => set({ requested: { type: "book" } }),
   clearRequest: () => set({ requested: null }),
   setHighlightedEntity: (id) => set({ highlightedEntityId: id }),

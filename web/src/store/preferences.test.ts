@@ -30,7 +30,13 @@ describe("recent files", () => {
     expect(Object.keys(onDisk().recentFileNames)).toEqual(five);
     expect(await recentFileName("/w/A.kestrel")).toBeNull();
     await rememberRecentFile("/w/B.kestrel", "Mundo B");
-    expect(await listRecentFiles()).toEqual(["/w/B.kestrel", "/w/F.kestrel", "/w/E.kestrel", "/w/D.kestrel", "/w/C.kestrel"]);
+    expect(await listRecentFiles()).toEqual([
+      "/w/B.kestrel",
+      "/w/F.kestrel",
+      "/w/E.kestrel",
+      "/w/D.kestrel",
+      "/w/C.kestrel",
+    ]);
     expect(onDisk().lastOpenedFile).toBe("/w/B.kestrel");
   });
 
@@ -98,11 +104,19 @@ describe("preference handles", () => {
     expect(await readPreference(h, "soundEnabled")).toBe(true);
     expect(await readPreference(h, "analyticsConsent")).toBeUndefined();
     expect(await readPreference(h, "analyticsCounters")).toEqual({
-      chaptersCreated: 0, entitiesCreated: 0, kestrelsCreated: 0, epubExports: 0, versionRestores: 0, cardsShared: 0,
+      chaptersCreated: 0,
+      entitiesCreated: 0,
+      kestrelsCreated: 0,
+      epubExports: 0,
+      versionRestores: 0,
+      cardsShared: 0,
     });
     await h.set("locale", "fr" as "pt");
     await h.set("themePreference", "blue" as "dark");
-    expect([await readPreference(h, "locale"), await readPreference(h, "themePreference")]).toEqual([undefined, "light"]);
+    expect([await readPreference(h, "locale"), await readPreference(h, "themePreference")]).toEqual([
+      undefined,
+      "light",
+    ]);
     await h.set("locale", "en");
     await h.set("themePreference", "dark");
     expect([await readPreference(h, "locale"), await readPreference(h, "themePreference")]).toEqual(["en", "dark"]);

@@ -56,7 +56,7 @@ describe("snapshot payload and encoding", () => {
     // Characters drawn at random do not compress away: 100,000 of them
     // deflate to about 73,500 bytes, two whole pieces of 32,768 and part of a third.
     let seed = 1;
-    const random = () => ((seed = (seed * 48271) % 2147483647) / 2147483647);
+    const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
     const noise = Array.from({ length: 100_000 }, () => String.fromCharCode(35 + Math.floor(random() * 56))).join("");
     const big: SnapshotPayload = { chapters: [{ id: "x", content: doc(para(text(noise))) }], entities: [] };
     const data = encodeSnapshot(big);
@@ -129,7 +129,10 @@ describe("addVersionSnapshot", () => {
 
   it("compares with the last snapshot only", () => {
     let w = addVersionSnapshot(worldWithText("a"));
-    const withText = (t: string) => ({ ...w, chapters: w.chapters.map((c) => ({ ...c, content: doc(para(text(t))) })) });
+    const withText = (t: string) => ({
+      ...w,
+      chapters: w.chapters.map((c) => ({ ...c, content: doc(para(text(t))) })),
+    });
     w = addVersionSnapshot(withText("b"));
     w = addVersionSnapshot(withText("a"));
     const hashes = w.versionSnapshots!.map((s) => s.contentHash);
@@ -158,8 +161,18 @@ describe("shared excerpts", () => {
   };
 
   it("counts the same words however spaced and cased, keeping the latest form", () => {
-    let w = addSharedExcerpt(base(), { text: "O  vento\tsopra ", kind: "quote", sourceTitle: "Saga · Um" }, "id1", "2025-01-01T00:00:00.000Z");
-    w = addSharedExcerpt(w, { text: "o vento sopra", kind: "entity", sourceId: "zz" }, "id2", "2025-01-02T00:00:00.000Z");
+    let w = addSharedExcerpt(
+      base(),
+      { text: "O  vento\tsopra ", kind: "quote", sourceTitle: "Saga · Um" },
+      "id1",
+      "2025-01-01T00:00:00.000Z",
+    );
+    w = addSharedExcerpt(
+      w,
+      { text: "o vento sopra", kind: "entity", sourceId: "zz" },
+      "id2",
+      "2025-01-02T00:00:00.000Z",
+    );
     expect(w.sharedExcerpts).toEqual<SharedExcerpt[]>([
       {
         id: "id1",
@@ -187,7 +200,12 @@ describe("shared excerpts", () => {
       firstSharedAt: "2025-01-01T00:00:00.000Z",
       lastSharedAt: `2025-01-01T00:00:${String(i % 60).padStart(2, "0")}.000Z`,
     }));
-    const w = addSharedExcerpt({ ...base(), sharedExcerpts: stored }, { text: "novo", kind: "quote" }, "n", "2026-01-01T00:00:00.000Z");
+    const w = addSharedExcerpt(
+      { ...base(), sharedExcerpts: stored },
+      { text: "novo", kind: "quote" },
+      "n",
+      "2026-01-01T00:00:00.000Z",
+    );
     const list = w.sharedExcerpts!;
     expect(list).toHaveLength(200);
     expect(list.some((e) => e.id === "n")).toBe(false);
@@ -197,7 +215,12 @@ describe("shared excerpts", () => {
 
   it("sorts by count, then latest share, ties in list order", () => {
     const e = (id: string, shareCount: number, lastSharedAt: string): SharedExcerpt => ({
-      id, text: id, kind: "quote", shareCount, firstSharedAt: "", lastSharedAt,
+      id,
+      text: id,
+      kind: "quote",
+      shareCount,
+      firstSharedAt: "",
+      lastSharedAt,
     });
     const w = { ...base(), sharedExcerpts: [e("a", 1, "2"), e("b", 3, "1"), e("c", 1, "3"), e("d", 1, "2")] };
     expect(sortedSharedExcerpts(w).map((x) => x.id)).toEqual(["b", "c", "a", "d"]);

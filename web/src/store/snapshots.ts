@@ -122,7 +122,11 @@ export function decodeSnapshot(snapshot: VersionSnapshot): SnapshotPayload {
 /** A snapshot of the world's documents, or null when they equal the last snapshot's. */
 export function takeVersionSnapshot(world: World, timestamp: string): VersionSnapshot | null {
   const list = world.versionSnapshots ?? [];
-  return snapshotOfPayloadText(snapshotPayloadText(buildSnapshotPayload(world)), list.length > 0 ? list[list.length - 1].contentHash : undefined, timestamp);
+  return snapshotOfPayloadText(
+    snapshotPayloadText(buildSnapshotPayload(world)),
+    list.length > 0 ? list[list.length - 1].contentHash : undefined,
+    timestamp,
+  );
 }
 
 /** The snapshot of a payload's text, or null when its hash is `lastHash` (the last snapshot's). */

@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { wideCharacters } from "../testing/text";
-import { boundaryAtOrAfter, boundaryAtOrBefore, cutText, foldAccents, foldedText, foldText, graphemes, itemsHolding } from "./text";
+import {
+  boundaryAtOrAfter,
+  boundaryAtOrBefore,
+  cutText,
+  foldAccents,
+  foldedText,
+  foldText,
+  graphemes,
+  itemsHolding,
+} from "./text";
 
 describe("foldText", () => {
   it.each([
@@ -14,7 +23,8 @@ describe("foldText", () => {
   });
 
   it("has the length of the composed text, so offsets carry over", () => {
-    for (const text of ["İİ e\u0301 ΣΑΣ", ...wideCharacters, "ǅ ß ﬁ"]) expect(foldText(text)).toHaveLength(text.normalize("NFC").length);
+    for (const text of ["İİ e\u0301 ΣΑΣ", ...wideCharacters, "ǅ ß ﬁ"])
+      expect(foldText(text)).toHaveLength(text.normalize("NFC").length);
   });
 });
 
@@ -32,7 +42,8 @@ describe("foldAccents", () => {
   });
 
   it("has the length of the composed text, so offsets carry over", () => {
-    for (const text of ["İİ e\u0301 ΣΑΣ ǅ", ...wideCharacters, "한 x\u0303\u0301"]) expect(foldAccents(text)).toHaveLength(text.normalize("NFC").length);
+    for (const text of ["İİ e\u0301 ΣΑΣ ǅ", ...wideCharacters, "한 x\u0303\u0301"])
+      expect(foldAccents(text)).toHaveLength(text.normalize("NFC").length);
   });
 });
 

@@ -67,7 +67,12 @@ export function foldedText(text: string): FoldedText {
  * items where it stands with the accents as typed come first, each group in
  * the items' order. An empty query finds nothing.
  */
-export function itemsHolding<T>(items: readonly T[], textsOf: (item: T, index: number) => readonly FoldedText[], query: string, max: number): T[] {
+export function itemsHolding<T>(
+  items: readonly T[],
+  textsOf: (item: T, index: number) => readonly FoldedText[],
+  query: string,
+  max: number,
+): T[] {
   const q = foldedText(query);
   if (q.loose === "" || max <= 0) return [];
   const same: T[] = [];

@@ -62,7 +62,9 @@ const allRules = cssFiles(src).flatMap((f) => parseRules(fs.readFileSync(f, "utf
 function tokens(theme: Theme): Map<string, string> {
   const values = new Map<string, string>();
   for (const rule of allRules) {
-    const applies = rule.media === "" && (rule.selector === ":root" || (theme === "dark" && rule.selector === ':root[data-theme="dark"]'));
+    const applies =
+      rule.media === "" &&
+      (rule.selector === ":root" || (theme === "dark" && rule.selector === ':root[data-theme="dark"]'));
     if (!applies) continue;
     for (const [name, value] of rule.declarations) if (name.startsWith("--")) values.set(name, value);
   }
@@ -130,7 +132,11 @@ const literalOnGrounds = new Set([".publish-contrast-pass", ".publish-contrast-f
 /** Whether the rule's text is large: at least 24 px, or 18.66 px in bold. */
 function large(rule: Rule): boolean {
   const font = `${rule.declarations.get("font") ?? ""} ${rule.declarations.get("font-size") ?? ""}`;
-  const size = Math.max(0, ...[...font.matchAll(/([\d.]+)px/g)].map((m) => Number(m[1])), ...[...font.matchAll(/([\d.]+)rem/g)].map((m) => Number(m[1]) * 16));
+  const size = Math.max(
+    0,
+    ...[...font.matchAll(/([\d.]+)px/g)].map((m) => Number(m[1])),
+    ...[...font.matchAll(/([\d.]+)rem/g)].map((m) => Number(m[1]) * 16),
+  );
   const bold = /\b(600|700|800|900|bold)\b/.test(`${font} ${rule.declarations.get("font-weight") ?? ""}`);
   return size >= 24 || (bold && size >= 18.66);
 }
@@ -172,11 +178,20 @@ function failures(theme: Theme): Failure[] {
     // does not know (a category's colour, a picture): the page tests measure it.
     if (!background && !tokenText && !icons.has(rule.selector) && !literalOnGrounds.has(rule.selector)) continue;
     const fixed = groundOf[rule.selector];
-    const under = fixed ? [resolve(`var(${fixed})`, values)!] : background && background[3] === 1 ? [background] : grounds.map((g) => resolve(`var(${g})`, values)!).map((g) => (background ? over(background, g) : g));
+    const under = fixed
+      ? [resolve(`var(${fixed})`, values)!]
+      : background && background[3] === 1
+        ? [background]
+        : grounds.map((g) => resolve(`var(${g})`, values)!).map((g) => (background ? over(background, g) : g));
     const needed = large(rule) || icons.has(rule.selector) ? 3 : 4.5;
     for (const ground of under) {
       const ratio = contrast(over(text, ground), ground);
-      if (ratio < needed) found.push({ where: `${rule.file} ${rule.selector} (${colorValue}${ownBackground ? ` on ${ownBackground}` : ""})`, theme, ratio: Math.round(ratio * 100) / 100 });
+      if (ratio < needed)
+        found.push({
+          where: `${rule.file} ${rule.selector} (${colorValue}${ownBackground ? ` on ${ownBackground}` : ""})`,
+          theme,
+          ratio: Math.round(ratio * 100) / 100,
+        });
     }
   }
   return found;
@@ -195,7 +210,8 @@ function classesOn(tags: RegExp): Set<string> {
     for (const m of text.matchAll(/className=(\{(?:[^{}]|\{(?:[^{}]|\{[^{}]*\})*\})*\}|"[^"]*")/g)) {
       const tag = [...text.slice(0, m.index).matchAll(/<([A-Za-z][\w.]*)/g)].at(-1)?.[1] ?? "";
       if (!tags.test(tag)) continue;
-      for (const literal of m[1].matchAll(/["'`]([^"'`]*)["'`]/g)) for (const word of literal[1].split(/\s+/)) if (/^[a-z][\w-]*$/.test(word)) found.add(word);
+      for (const literal of m[1].matchAll(/["'`]([^"'`]*)["'`]/g))
+        for (const word of literal[1].split(/\s+/)) if (/^[a-z][\w-]*$/.test(word)) found.add(word);
     }
   }
   return found;
@@ -210,7 +226,8 @@ const controlClasses = (() => {
   // What the page draws in place of a control it hides (a check box's and a
   // radio's box), the frame that holds a segmented choice's buttons, and the
   // rich-text editing surface.
-  for (const drawn of ["publish-check-box", "publish-radio-dot", "settings-segmented", "chapter-editor-content"]) found.add(drawn);
+  for (const drawn of ["publish-check-box", "publish-radio-dot", "settings-segmented", "chapter-editor-content"])
+    found.add(drawn);
   return found;
 })();
 
@@ -242,7 +259,9 @@ const focusRule = (rule: Rule) => /:focus/.test(rule.selector);
 function edgeColours(rule: Rule): { property: string; value: string }[] {
   const found: { property: string; value: string }[] = [];
   for (const [property, value] of rule.declarations) {
-    const edge = /^(border(-(top|right|bottom|left))?(-color)?|outline(-color)?)$/.test(property) || (property === "stroke" && focusRule(rule));
+    const edge =
+      /^(border(-(top|right|bottom|left))?(-color)?|outline(-color)?)$/.test(property) ||
+      (property === "stroke" && focusRule(rule));
     if (!edge) continue;
     const colour = /var\(--[\w-]+\)|#[0-9a-f]{3,8}\b|\b(white|black)\b/i.exec(value)?.[0];
     if (colour) found.push({ property, value: colour });
@@ -265,8 +284,17 @@ function edgeFailures(theme: Theme): Failure[] {
       if (ownBackground !== undefined && ownBackground.trim() === value) continue;
       const edge = resolve(value, values);
       if (!edge) continue;
-      const ratio = Math.min(...(inside ? insideGrounds : grounds).map((g) => resolve(`var(${g})`, values)!).map((ground) => contrast(over(edge, ground), ground)));
-      if (ratio < 3) found.push({ where: `${rule.file} ${rule.selector} (${property} ${value})`, theme, ratio: Math.round(ratio * 100) / 100 });
+      const ratio = Math.min(
+        ...(inside ? insideGrounds : grounds)
+          .map((g) => resolve(`var(${g})`, values)!)
+          .map((ground) => contrast(over(edge, ground), ground)),
+      );
+      if (ratio < 3)
+        found.push({
+          where: `${rule.file} ${rule.selector} (${property} ${value})`,
+          theme,
+          ratio: Math.round(ratio * 100) / 100,
+        });
     }
   }
   return found;
@@ -274,8 +302,23 @@ function edgeFailures(theme: Theme): Failure[] {
 
 describe("the edges of the controls and the focus indicators", () => {
   it("finds the controls and the focus rules it measures", () => {
-    const measured = allRules.filter((r) => (styleControl(r) || focusRule(r)) && edgeColours(r).length > 0).map((r) => r.selector);
-    for (const selector of [".form-button-secondary", ".tag-input-row input", ".relation-target-input", "input:checked + .publish-check-box", ".publish-radio-dot", ".sidebar-search-button", ".top-bar-search", ".settings-segmented", ".publish-swatch", ".search-input", ".theme-toggle", ".entity-page-main .chapter-editor-content"]) {
+    const measured = allRules
+      .filter((r) => (styleControl(r) || focusRule(r)) && edgeColours(r).length > 0)
+      .map((r) => r.selector);
+    for (const selector of [
+      ".form-button-secondary",
+      ".tag-input-row input",
+      ".relation-target-input",
+      "input:checked + .publish-check-box",
+      ".publish-radio-dot",
+      ".sidebar-search-button",
+      ".top-bar-search",
+      ".settings-segmented",
+      ".publish-swatch",
+      ".search-input",
+      ".theme-toggle",
+      ".entity-page-main .chapter-editor-content",
+    ]) {
       expect(measured, selector).toContain(selector);
     }
     expect(measured.some((s) => s.startsWith("button:focus-visible"))).toBe(true);
@@ -289,9 +332,17 @@ describe("the edges of the controls and the focus indicators", () => {
   });
 
   it("gives every chooser an edge of its own, whatever fills it", () => {
-    expect([...chooserClasses]).toEqual(expect.arrayContaining(["category-select", "publish-role-select", "publish-add-select", "publish-input"]));
+    expect([...chooserClasses]).toEqual(
+      expect.arrayContaining(["category-select", "publish-role-select", "publish-add-select", "publish-input"]),
+    );
     const edged = (name: string) =>
-      allRules.some((rule) => rule.selector.split(",").some((one) => /\.([\w-]+)/.exec(subject(one.trim()))?.[1] === name && !/:(hover|focus)/.test(one)) && edgeColours(rule).length > 0);
+      allRules.some(
+        (rule) =>
+          rule.selector
+            .split(",")
+            .some((one) => /\.([\w-]+)/.exec(subject(one.trim()))?.[1] === name && !/:(hover|focus)/.test(one)) &&
+          edgeColours(rule).length > 0,
+      );
     expect([...chooserClasses].filter((name) => !edged(name))).toEqual([]);
   });
 });

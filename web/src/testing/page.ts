@@ -16,7 +16,8 @@ export const mention = (entityId: string | null, label: string | null = null): D
   attrs: { entityId, label },
 });
 
-export const para = (...content: DocNode[]): DocNode => (content.length ? { type: "paragraph", content } : { type: "paragraph" });
+export const para = (...content: DocNode[]): DocNode =>
+  content.length ? { type: "paragraph", content } : { type: "paragraph" };
 
 export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
 
@@ -27,7 +28,17 @@ export const worldFileText = (envelope: Record<string, unknown>, world: Partial<
   JSON.stringify({
     ...envelope,
     ...(world && {
-      kestrel: { id: "w1", name: "Saga", categories: [], entities: [], chapters: [], tags: [], createdAt: "2025-01-01T00:00:00.000Z", updatedAt: "2025-01-01T00:00:00.000Z", ...world },
+      kestrel: {
+        id: "w1",
+        name: "Saga",
+        categories: [],
+        entities: [],
+        chapters: [],
+        tags: [],
+        createdAt: "2025-01-01T00:00:00.000Z",
+        updatedAt: "2025-01-01T00:00:00.000Z",
+        ...world,
+      },
     }),
   });
 

@@ -68,7 +68,10 @@ export async function runHostCommand(command: string, args: Record<string, unkno
     const argsFile = path.join(dir, "args.json");
     const outFile = path.join(dir, "answer.json");
     // Byte arrays as the script-message road carries them: numbers.
-    fs.writeFileSync(argsFile, JSON.stringify(args, (_k, v: unknown) => (v instanceof Uint8Array ? Array.from(v) : v)));
+    fs.writeFileSync(
+      argsFile,
+      JSON.stringify(args, (_k, v: unknown) => (v instanceof Uint8Array ? Array.from(v) : v)),
+    );
     const run = spawnSync(kestrelonCmd, [command, argsFile, "--out", outFile], { encoding: "utf8" });
     if (run.status !== 0) throw run.stderr;
     return JSON.parse(fs.readFileSync(outFile, "utf8"));
@@ -182,7 +185,14 @@ export async function pagesWiderThan(dir: string, pages: readonly string[], widt
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
     viewport: { width, height: 640 },
   });
   try {

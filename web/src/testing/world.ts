@@ -111,7 +111,11 @@ export function buildWorld(spec: WorldSpec = {}): World {
       summary: e.summary ?? "",
       tags: (e.tags ?? []).map(tagId),
       customFields: e.customFields ?? [],
-      relations: (e.relations ?? []).map(([target, label], i) => ({ id: `r-${e.name}-${i}`, targetEntityId: idOf(target), label })),
+      relations: (e.relations ?? []).map(([target, label], i) => ({
+        id: `r-${e.name}-${i}`,
+        targetEntityId: idOf(target),
+        label,
+      })),
       ...(e.content ? { content: e.content } : e.description && { content: docOf(e.description, ids) }),
       createdAt: t0,
       updatedAt: t0,

@@ -37,7 +37,9 @@ describe("the confirmation host", () => {
     expect(dialog.className).toBe("modal-card unsaved-dialog");
     expect(dialog.querySelector("h2.unsaved-dialog-title")?.textContent).toBe("Delete chapter");
     expect(dialog.querySelector("p.unsaved-dialog-body")?.textContent).toBe("Delete it?");
-    const buttons = [...dialog.querySelectorAll(".confirm-dialog-actions button")].map((b) => `${b.className}:${b.textContent}`);
+    const buttons = [...dialog.querySelectorAll(".confirm-dialog-actions button")].map(
+      (b) => `${b.className}:${b.textContent}`,
+    );
     expect(buttons).toEqual(["form-button-secondary:Cancel", "form-button-danger:Confirm"]);
     fireEvent.click(screen.getByText("Confirm"));
     expect(await answer).toBe(true);

@@ -1,7 +1,13 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
 import { useMessages } from "../i18n";
 import { isTabKey, useDialogFocus } from "./focusTrap";
-import { answerConfirm, currentConfirmRequest, type ConfirmRequest, registerConfirmHost, watchConfirmRequests } from "./dialogs";
+import {
+  answerConfirm,
+  currentConfirmRequest,
+  type ConfirmRequest,
+  registerConfirmHost,
+  watchConfirmRequests,
+} from "./dialogs";
 
 /** Shows the current yes/no question over everything; it takes every key press while shown. */
 export function ConfirmDialogHost() {
@@ -32,7 +38,14 @@ function ConfirmCard({ request }: { request: ConfirmRequest }) {
   useDialogFocus(card);
   return (
     <div className="modal-overlay confirm-dialog-overlay">
-      <div ref={card} className="modal-card unsaved-dialog" role="dialog" aria-modal="true" aria-label={request.title} tabIndex={-1}>
+      <div
+        ref={card}
+        className="modal-card unsaved-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={request.title}
+        tabIndex={-1}
+      >
         <div className="modal-body">
           <h2 className="unsaved-dialog-title">{request.title}</h2>
           <p className="unsaved-dialog-body">{request.body}</p>

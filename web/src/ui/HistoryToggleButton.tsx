@@ -5,7 +5,12 @@ import { useMessages } from "../i18n";
 export function HistoryToggleButton({ open, onToggle }: { open: boolean; onToggle(): void }) {
   const t = useMessages();
   return (
-    <button type="button" className={open ? "history-toggle-button active" : "history-toggle-button"} aria-expanded={open} onClick={onToggle}>
+    <button
+      type="button"
+      className={open ? "history-toggle-button active" : "history-toggle-button"}
+      aria-expanded={open}
+      onClick={onToggle}
+    >
       <RotateCcwClock size={13} /> {t.entity.history}
     </button>
   );

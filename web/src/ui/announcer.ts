@@ -26,5 +26,9 @@ export const currentAnnouncement = () => announcer.getState().text.trimEnd();
 /** The live region itself, drawn once by the page's shell: unseen, read politely. */
 export function LiveRegion() {
   const text = announcer((s) => s.text);
-  return createElement("div", { className: "visually-hidden", role: "status", "aria-live": "polite", "aria-atomic": "true" }, text);
+  return createElement(
+    "div",
+    { className: "visually-hidden", role: "status", "aria-live": "polite", "aria-atomic": "true" },
+    text,
+  );
 }

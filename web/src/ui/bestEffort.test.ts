@@ -8,7 +8,9 @@ describe("bestEffort", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await expect(bestEffort("Não foi possível contar o uso:", Promise.resolve(1))).resolves.toBeUndefined();
     expect(warn).not.toHaveBeenCalled();
-    await expect(bestEffort("Não foi possível guardar a preferência:", Promise.reject("store down"))).resolves.toBeUndefined();
+    await expect(
+      bestEffort("Não foi possível guardar a preferência:", Promise.reject("store down")),
+    ).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledWith("Não foi possível guardar a preferência:", "store down");
   });
 });

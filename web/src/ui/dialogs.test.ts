@@ -1,7 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
 import { freshPage } from "../testing/page";
-import { answerConfirm, askConfirm, confirmDialog, currentConfirmRequest, registerConfirmHost, showError } from "./dialogs";
+import {
+  answerConfirm,
+  askConfirm,
+  confirmDialog,
+  currentConfirmRequest,
+  registerConfirmHost,
+  showError,
+} from "./dialogs";
 import type { FakeHost } from "../host/fake";
 import { HostError } from "../host";
 import { settle } from "../testing/page";
@@ -67,7 +74,13 @@ describe("confirmDialog", () => {
 describe("showError", () => {
   it.each([
     ["en", "Could not save", new HostError("plugin:fs|write_file", "disk full"), "Could not save: disk full", "Error"],
-    ["pt", "Não foi possível salvar", new TypeError("x is null"), "Não foi possível salvar: TypeError: x is null", "Erro"],
+    [
+      "pt",
+      "Não foi possível salvar",
+      new TypeError("x is null"),
+      "Não foi possível salvar: TypeError: x is null",
+      "Erro",
+    ],
     [
       "pt",
       "Não foi possível abrir o arquivo",

@@ -47,7 +47,13 @@ export function useNarrowLayout(): boolean {
  * `.item-button` in the stylesheet), so the item stays a list item and a
  * click anywhere on it is a click on the button.
  */
-export function ItemButton(props: { className?: string; title?: string; onClick(): void; onDoubleClick?(event: MouseEvent): void; children: ReactNode }) {
+export function ItemButton(props: {
+  className?: string;
+  title?: string;
+  onClick(): void;
+  onDoubleClick?(event: MouseEvent): void;
+  children: ReactNode;
+}) {
   return createElement(
     "button",
     {

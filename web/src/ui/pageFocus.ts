@@ -53,7 +53,12 @@ export function focusPageHeading(main: HTMLElement | null = document.querySelect
 export function revealKeyboardFocus(): () => void {
   const onFocus = (event: FocusEvent) => {
     const el = event.target;
-    if (!(el instanceof Element) || !el.matches(":focus-visible") || (el instanceof HTMLElement && el.isContentEditable)) return;
+    if (
+      !(el instanceof Element) ||
+      !el.matches(":focus-visible") ||
+      (el instanceof HTMLElement && el.isContentEditable)
+    )
+      return;
     // A box that hides its overflow (the map's drawing) is not scrolled:
     // what it clips stays put. Only the boxes up to the nearest that scrolls count.
     for (let a = el.parentElement; a; a = a.parentElement) {
@@ -62,7 +67,10 @@ export function revealKeyboardFocus(): () => void {
       if (/hidden|clip/.test(overflow)) return;
     }
     const box = el.getBoundingClientRect();
-    const drawn = box.width <= 1 || box.height <= 1 ? (el instanceof HTMLInputElement ? el.labels?.[0] : null) ?? el.parentElement : el;
+    const drawn =
+      box.width <= 1 || box.height <= 1
+        ? ((el instanceof HTMLInputElement ? el.labels?.[0] : null) ?? el.parentElement)
+        : el;
     drawn?.scrollIntoView({ block: "nearest", inline: "nearest" });
   };
   document.addEventListener("focusin", onFocus);

@@ -11,7 +11,10 @@ afterEach(() => vi.unstubAllGlobals());
 describe("a job worker", () => {
   it("answers each request under its id, handing over the buffers the work names, and posts the error a request met", () => {
     const posted: [unknown, Transferable[]][] = [];
-    const scope: { onmessage: ((event: { data: Halving }) => void) | null; postMessage(message: unknown, transfer: Transferable[]): void } = {
+    const scope: {
+      onmessage: ((event: { data: Halving }) => void) | null;
+      postMessage(message: unknown, transfer: Transferable[]): void;
+    } = {
       onmessage: null,
       postMessage: (message, transfer) => posted.push([message, transfer]),
     };

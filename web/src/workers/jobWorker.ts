@@ -12,7 +12,9 @@ export interface Worked<Answer extends JobAnswer> {
 }
 
 /** Answers every request this worker receives with `work`. */
-export function answerJobs<Request extends { id: number }, Answer extends JobAnswer>(work: (request: Request) => Worked<Answer>): void {
+export function answerJobs<Request extends { id: number }, Answer extends JobAnswer>(
+  work: (request: Request) => Worked<Answer>,
+): void {
   const scope = self as unknown as {
     onmessage: ((event: MessageEvent<Request>) => void) | null;
     postMessage(message: JobAnswer, transfer: Transferable[]): void;

@@ -33,7 +33,11 @@ export class WorkerLink<Request, Answer> {
    * bundler to find), or null where none can run: no Worker at all, or a
    * start that threw.
    */
-  static open<Request, Answer>(start: () => Worker, names: WorkerNames, events: WorkerEvents<Answer>): WorkerLink<Request, Answer> | null {
+  static open<Request, Answer>(
+    start: () => Worker,
+    names: WorkerNames,
+    events: WorkerEvents<Answer>,
+  ): WorkerLink<Request, Answer> | null {
     if (typeof Worker === "undefined") return null;
     try {
       return new WorkerLink<Request, Answer>(start(), names, events);

@@ -22,7 +22,9 @@ async function violations(page) {
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     for (;;) {
       await frame();
-      const fading = document.getAnimations().filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity);
+      const fading = document
+        .getAnimations()
+        .filter((a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity);
       if (fading.length === 0) return;
       await Promise.all(fading.map((a) => a.finished.catch(() => {})));
     }
@@ -32,7 +34,9 @@ async function violations(page) {
     const result = await window.axe.run(document, { resultTypes: ["violations"] });
     return result.violations
       .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary?.split("\n")[1]?.trim() ?? ""}`));
+      .flatMap((v) =>
+        v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary?.split("\n")[1]?.trim() ?? ""}`),
+      );
   });
 }
 
@@ -44,9 +48,16 @@ async function open({ locale, theme, values = {}, world = true, viewport, prepar
     const partida = w.chapters.find((c) => c.title === "Partida");
     ana.relations = [{ id: "r-Ana-0", targetEntityId: w.entities.find((e) => e.name === "Bia").id, label: "irmã" }];
     const when = new Date(Date.now() - 86_400_000).toISOString();
-    return { ...w, versionSnapshots: [snapshot(when, { chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }], entities: [] })] };
+    return {
+      ...w,
+      versionSnapshots: [
+        snapshot(when, { chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }], entities: [] }),
+      ],
+    };
   });
-  const files = { [prefsFile]: prefs({ locale, themePreference: theme, ...(world && { lastOpenedFile: file }), ...values }) };
+  const files = {
+    [prefsFile]: prefs({ locale, themePreference: theme, ...(world && { lastOpenedFile: file }), ...values }),
+  };
   if (world) files[file] = worldFile(saga);
   const { page } = await openShell(suite.browser, suite.server, { inside: true, files }, prepare);
   if (viewport) await page.setViewportSize(viewport);
@@ -146,7 +157,10 @@ async function walk(locale, theme) {
   const sections = await page.locator(".publish-rail-item").count();
   for (let s = 0; s < sections; s++) {
     await page.locator(".publish-rail-item").nth(s).click();
-    await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+    await page.waitForFunction(
+      (n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"),
+      s,
+    );
     await check(page, `publish section ${s}`);
   }
 
@@ -177,7 +191,12 @@ async function walk(locale, theme) {
 
   // The error page: a page module that cannot load.
   const lazy = lazyScripts(suite.server);
-  page = await open({ ...base, prepare: async (p) => { for (const f of lazy) await p.route(`**/assets/${f}`, (route) => route.abort()); } });
+  page = await open({
+    ...base,
+    prepare: async (p) => {
+      for (const f of lazy) await p.route(`**/assets/${f}`, (route) => route.abort());
+    },
+  });
   await page.locator(".error-boundary").waitFor();
   await check(page, "error page");
   await page.close();
@@ -199,12 +218,17 @@ describe("every view measured by axe-core", () => {
 const focused = (page, selector) =>
   page.evaluate((s) => {
     const el = document.activeElement;
-    return { inside: !!el?.closest(s), what: `${el?.tagName} ${el?.className} ${el?.getAttribute("aria-label") ?? el?.textContent?.slice(0, 30)}` };
+    return {
+      inside: !!el?.closest(s),
+      what: `${el?.tagName} ${el?.className} ${el?.getAttribute("aria-label") ?? el?.textContent?.slice(0, 30)}`,
+    };
   }, selector);
 
 /** Presses Tab (or Shift+Tab) more times than the dialog has controls: the focus never leaves it. */
 async function tabsStayIn(page, selector, key) {
-  const controls = await page.locator(selector).evaluate((d) => d.querySelectorAll("button, input, select, textarea, [tabindex]").length);
+  const controls = await page
+    .locator(selector)
+    .evaluate((d) => d.querySelectorAll("button, input, select, textarea, [tabindex]").length);
   for (let i = 0; i <= controls + 1; i++) {
     await page.keyboard.press(key);
     const now = await focused(page, selector);
@@ -215,14 +239,21 @@ async function tabsStayIn(page, selector, key) {
 /** Waits until `locator` has the focus (a dialog hands it back as it goes); fails with `what` when it never does. */
 async function gotFocus(locator, what) {
   const handle = await locator.elementHandle();
-  await handle.evaluate(
-    (el) =>
-      new Promise((resolve, reject) => {
-        const until = Date.now() + 30_000;
-        const look = () => (document.activeElement === el ? resolve() : Date.now() > until ? reject(new Error("no focus")) : requestAnimationFrame(look));
-        look();
-      }),
-  ).catch(() => assert.fail(what));
+  await handle
+    .evaluate(
+      (el) =>
+        new Promise((resolve, reject) => {
+          const until = Date.now() + 30_000;
+          const look = () =>
+            document.activeElement === el
+              ? resolve()
+              : Date.now() > until
+                ? reject(new Error("no focus"))
+                : requestAnimationFrame(look);
+          look();
+        }),
+    )
+    .catch(() => assert.fail(what));
 }
 
 describe("the keyboard focus of dialogs", () => {
@@ -311,10 +342,13 @@ describe("the keyboard focus of dialogs", () => {
 async function tabTo(page, selector, text, limit = 80) {
   for (let i = 0; i < limit; i++) {
     await page.keyboard.press("Tab");
-    const there = await page.evaluate(([s, t]) => {
-      const el = document.activeElement;
-      return !!el?.matches(s) && (t === undefined || el.textContent.includes(t));
-    }, [selector, text]);
+    const there = await page.evaluate(
+      ([s, t]) => {
+        const el = document.activeElement;
+        return !!el?.matches(s) && (t === undefined || el.textContent.includes(t));
+      },
+      [selector, text],
+    );
     if (there) return;
   }
   assert.fail(`${limit} presses of Tab never reached ${selector} ${text ?? ""}`);
@@ -323,7 +357,14 @@ async function tabTo(page, selector, text, limit = 80) {
 /** Waits until the focus is on the main panel's heading, and answers its text. */
 async function headingFocused(page, what) {
   const heading = await page
-    .waitForFunction(() => document.activeElement?.matches("main h1") && !document.querySelector(".sidebar-drawer.open") && document.activeElement.textContent, undefined, { timeout: 20_000 })
+    .waitForFunction(
+      () =>
+        document.activeElement?.matches("main h1") &&
+        !document.querySelector(".sidebar-drawer.open") &&
+        document.activeElement.textContent,
+      undefined,
+      { timeout: 20_000 },
+    )
     .catch(async () => assert.fail(`${what}: the focus is on ${(await focused(page, "main")).what}`));
   return heading.jsonValue();
 }
@@ -435,7 +476,10 @@ const focusShown = (page, within) =>
         if (c[3] > 0) layers.push(c);
         if (c[3] === 1) break;
       }
-      return layers.reduceRight((under, top) => over(top, under), rgba(getComputedStyle(document.body).backgroundColor));
+      return layers.reduceRight(
+        (under, top) => over(top, under),
+        rgba(getComputedStyle(document.body).backgroundColor),
+      );
     };
     // A control hidden under the box that draws it (a check box) shows its
     // focus on that box; an editing surface, on the frame around it.
@@ -448,18 +492,39 @@ const focusShown = (page, within) =>
       const s = getComputedStyle(shown, pseudo);
       if (pseudo && s.content === "none") continue;
       const offset = parseFloat(s.outlineOffset) || 0;
-      if (s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 1) marks.push({ colour: rgba(s.outlineColor), spread: Math.max(0, offset + parseFloat(s.outlineWidth)), inside: offset < 0 });
+      if (s.outlineStyle !== "none" && parseFloat(s.outlineWidth) >= 1)
+        marks.push({
+          colour: rgba(s.outlineColor),
+          spread: Math.max(0, offset + parseFloat(s.outlineWidth)),
+          inside: offset < 0,
+        });
       // A ring drawn as a sharp shadow (no blur); a soft one is the card's depth, not a focus mark.
       for (const shadow of s.boxShadow === "none" ? [] : s.boxShadow.split(/,(?![^(]*\))/)) {
         const colour = /rgba?\([^)]*\)/.exec(shadow)?.[0];
         const inset = /inset/.test(shadow);
-        const [x = 0, y = 0, blur = 0, grow = 0] = shadow.replace(/rgba?\([^)]*\)/g, "").match(/-?[\d.]+px/g)?.map(parseFloat) ?? [];
-        if (colour && blur === 0 && (x || y || grow)) marks.push({ colour: rgba(colour), spread: inset ? 0 : Math.max(Math.abs(x), Math.abs(y)) + grow, inside: inset });
+        const [x = 0, y = 0, blur = 0, grow = 0] =
+          shadow
+            .replace(/rgba?\([^)]*\)/g, "")
+            .match(/-?[\d.]+px/g)
+            ?.map(parseFloat) ?? [];
+        if (colour && blur === 0 && (x || y || grow))
+          marks.push({
+            colour: rgba(colour),
+            spread: inset ? 0 : Math.max(Math.abs(x), Math.abs(y)) + grow,
+            inside: inset,
+          });
       }
     }
     if (marks.length === 0) return { key: name, inside, fault: `${name} shows no focus outline or ring` };
     const faults = [];
-    const best = Math.max(...marks.map((m) => ratio(over(m.colour, groundUnder(m.inside ? shown : shown.parentElement)), groundUnder(m.inside ? shown : shown.parentElement))));
+    const best = Math.max(
+      ...marks.map((m) =>
+        ratio(
+          over(m.colour, groundUnder(m.inside ? shown : shown.parentElement)),
+          groundUnder(m.inside ? shown : shown.parentElement),
+        ),
+      ),
+    );
     if (best < 3) faults.push(`its focus ring has ${best.toFixed(2)}:1 against its ground`);
     const spread = Math.max(...marks.map((m) => m.spread));
     const r = shown.getBoundingClientRect();
@@ -468,17 +533,33 @@ const focusShown = (page, within) =>
     const vh = document.documentElement.clientHeight;
     // A box larger than the window (the map, a long text) need only show where it is.
     const larger = r.width > vw || r.height > vh;
-    if (!larger && (ring.left < -0.5 || ring.top < -0.5 || ring.right > vw + 0.5 || ring.bottom > vh + 0.5)) faults.push(`its ring lies outside the window (${Math.round(ring.left)},${Math.round(ring.top)}..${Math.round(ring.right)},${Math.round(ring.bottom)} of ${vw}×${vh})`);
+    if (!larger && (ring.left < -0.5 || ring.top < -0.5 || ring.right > vw + 0.5 || ring.bottom > vh + 0.5))
+      faults.push(
+        `its ring lies outside the window (${Math.round(ring.left)},${Math.round(ring.top)}..${Math.round(ring.right)},${Math.round(ring.bottom)} of ${vw}×${vh})`,
+      );
     for (let a = shown.parentElement; a && a !== document.documentElement; a = a.parentElement) {
       const st = getComputedStyle(a);
       if (st.overflowX === "visible" && st.overflowY === "visible") continue;
       const b = a.getBoundingClientRect();
-      const box = { left: b.left + a.clientLeft, top: b.top + a.clientTop, right: b.left + a.clientLeft + a.clientWidth, bottom: b.top + a.clientTop + a.clientHeight };
-      const cutX = st.overflowX !== "visible" && r.width < box.right - box.left && (ring.left < box.left - 0.5 || ring.right > box.right + 0.5);
-      const cutY = st.overflowY !== "visible" && r.height < box.bottom - box.top && (ring.top < box.top - 0.5 || ring.bottom > box.bottom + 0.5);
+      const box = {
+        left: b.left + a.clientLeft,
+        top: b.top + a.clientTop,
+        right: b.left + a.clientLeft + a.clientWidth,
+        bottom: b.top + a.clientTop + a.clientHeight,
+      };
+      const cutX =
+        st.overflowX !== "visible" &&
+        r.width < box.right - box.left &&
+        (ring.left < box.left - 0.5 || ring.right > box.right + 0.5);
+      const cutY =
+        st.overflowY !== "visible" &&
+        r.height < box.bottom - box.top &&
+        (ring.top < box.top - 0.5 || ring.bottom > box.bottom + 0.5);
       if (cutX || cutY) {
         const at = (q) => `${Math.round(q.left)},${Math.round(q.top)}..${Math.round(q.right)},${Math.round(q.bottom)}`;
-        faults.push(`its ring (${at(ring)}) is cut off by ${a.tagName.toLowerCase()}.${[...a.classList].join(".")} (${at(box)})`);
+        faults.push(
+          `its ring (${at(ring)}) is cut off by ${a.tagName.toLowerCase()}.${[...a.classList].join(".")} (${at(box)})`,
+        );
         break;
       }
       if (st.position === "fixed") break;
@@ -486,8 +567,17 @@ const focusShown = (page, within) =>
     const cx = (Math.max(r.left, 0) + Math.min(r.right, vw)) / 2;
     const cy = (Math.max(r.top, 0) + Math.min(r.bottom, vh)) / 2;
     const hit = document.elementFromPoint(cx, cy);
-    if (!hit || !(el.contains(hit) || shown.contains(hit) || (hit.contains(shown) && getComputedStyle(shown).pointerEvents === "none")))
-      faults.push(`${hit ? `${hit.tagName.toLowerCase()}.${[...hit.classList].join(".")}` : "nothing"} lies over its centre`);
+    if (
+      !hit ||
+      !(
+        el.contains(hit) ||
+        shown.contains(hit) ||
+        (hit.contains(shown) && getComputedStyle(shown).pointerEvents === "none")
+      )
+    )
+      faults.push(
+        `${hit ? `${hit.tagName.toLowerCase()}.${[...hit.classList].join(".")}` : "nothing"} lies over its centre`,
+      );
     // Its size as a target: 24 × 24 px at least, or a 24 px circle around it
     // that meets no other target, nor such a circle around a small one.
     /** What a pointer hits: a hidden check box's label; a button whose ::after covers its list item, the item. */
@@ -495,7 +585,8 @@ const focusShown = (page, within) =>
       const box = o.getBoundingClientRect();
       if ((box.width <= 1 || box.height <= 1) && o.labels?.[0]) return o.labels[0].getBoundingClientRect();
       const after = getComputedStyle(o, "::after");
-      if (after.content !== "none" && after.position === "absolute" && o.offsetParent) return o.offsetParent.getBoundingClientRect();
+      if (after.content !== "none" && after.position === "absolute" && o.offsetParent)
+        return o.offsetParent.getBoundingClientRect();
       return box;
     };
     const target = own.width <= 1 || own.height <= 1 ? (el.labels?.[0] ?? shown) : el;
@@ -504,8 +595,20 @@ const focusShown = (page, within) =>
     if (small(t)) {
       const cx = (t.left + t.right) / 2;
       const cy = (t.top + t.bottom) / 2;
-      const targets = [...document.querySelectorAll("button, input, select, textarea, a[href], [role='button'], [role='option'], [tabindex]:not([tabindex='-1'])")]
-        .filter((o) => o !== el && o !== target && !o.contains(target) && !target.contains(o) && !o.closest("[inert], .visually-hidden, .publish-visually-hidden") && o.getClientRects().length > 0)
+      const targets = [
+        ...document.querySelectorAll(
+          "button, input, select, textarea, a[href], [role='button'], [role='option'], [tabindex]:not([tabindex='-1'])",
+        ),
+      ]
+        .filter(
+          (o) =>
+            o !== el &&
+            o !== target &&
+            !o.contains(target) &&
+            !target.contains(o) &&
+            !o.closest("[inert], .visually-hidden, .publish-visually-hidden") &&
+            o.getClientRects().length > 0,
+        )
         .map((o) => ({ o, r: hitBox(o) }))
         .filter(({ o, r: q }) => q.width > 0 && q.height > 0 && !o.contains(el));
       const near = targets.find(({ r: q }) => {
@@ -514,7 +617,10 @@ const focusShown = (page, within) =>
         const dy = Math.max(q.top - cy, 0, cy - q.bottom);
         return Math.hypot(dx, dy) < 12;
       });
-      if (near) faults.push(`a target of ${Math.round(t.width)}×${Math.round(t.height)} px with ${near.o.tagName.toLowerCase()}.${[...near.o.classList].join(".")} within 24 px`);
+      if (near)
+        faults.push(
+          `a target of ${Math.round(t.width)}×${Math.round(t.height)} px with ${near.o.tagName.toLowerCase()}.${[...near.o.classList].join(".")} within 24 px`,
+        );
     }
     return { key: name, inside, fault: faults.length ? `${name}: ${faults.join("; ")}` : undefined };
   }, within);
@@ -526,7 +632,14 @@ const focusShown = (page, within) =>
  */
 async function tabWalk(page, within, limit = 160) {
   // Measured as things end, not halfway through a card's or a drawer's entrance.
-  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {}))));
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished.catch(() => {})),
+    ),
+  );
   const faults = [];
   for (let i = 0; i < limit; i++) {
     await page.keyboard.press("Tab");
@@ -538,7 +651,10 @@ async function tabWalk(page, within, limit = 160) {
 }
 
 describe("the keyboard focus is always seen", () => {
-  for (const viewport of [{ width: 360, height: 500 }, { width: 1280, height: 800 }]) {
+  for (const viewport of [
+    { width: 360, height: 500 },
+    { width: 1280, height: 800 },
+  ]) {
     for (const theme of ["light", "dark"]) {
       it(`shows the focus of every control a Tab reaches, whole and uncovered, each a target of 24 px or spaced apart, at ${viewport.width} × ${viewport.height} (${theme})`, async () => {
         const page = await open({ locale: "pt", theme, viewport });
@@ -555,7 +671,9 @@ describe("the keyboard focus is always seen", () => {
         };
         /** Tab through the main panel, from its heading. */
         const main = async (label) => {
-          await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open") && document.querySelector("main h1"));
+          await page.waitForFunction(
+            () => !document.querySelector(".sidebar-drawer.open") && document.querySelector("main h1"),
+          );
           await page.evaluate(() => {
             window.__focusSeen = new WeakSet();
             const h = document.querySelector("main h1");
@@ -578,21 +696,37 @@ describe("the keyboard focus is always seen", () => {
           ["chapter", async () => (await sidebar()).locator(".chapter-row", { hasText: "Partida" }).click()],
           ["entry", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Ana$/ }).click()],
           ["tag", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Magia/ }).click()],
-          ["search", async () => {
-            await page.locator(".top-bar .top-bar-search").nth(1).click();
-            await page.locator(".search-panel input").first().fill("Ana");
-            await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
-          }],
-          ["writing statistics", async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click()],
-          ["map", async () => {
-            await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
-            await page.waitForFunction(() => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false");
-          }],
+          [
+            "search",
+            async () => {
+              await page.locator(".top-bar .top-bar-search").nth(1).click();
+              await page.locator(".search-panel input").first().fill("Ana");
+              await page.waitForFunction(
+                () => document.querySelectorAll(".search-panel .search-result-row").length > 0,
+              );
+            },
+          ],
+          [
+            "writing statistics",
+            async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click(),
+          ],
+          [
+            "map",
+            async () => {
+              await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
+              await page.waitForFunction(
+                () => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false",
+              );
+            },
+          ],
           ["settings", async () => (await sidebar()).locator(".sidebar-footer .sidebar-search-button").click()],
-          ["help", async () => {
-            await page.locator(".project-menu-button").click();
-            await page.locator(".project-menu-item").nth(-2).click();
-          }],
+          [
+            "help",
+            async () => {
+              await page.locator(".project-menu-button").click();
+              await page.locator(".project-menu-item").nth(-2).click();
+            },
+          ],
         ];
         for (const [label, go] of views) {
           await go();
@@ -608,11 +742,19 @@ describe("the keyboard focus is always seen", () => {
         const sections = await page.locator(".publish-rail-item").count();
         for (let s = 0; s < sections; s++) {
           await (await sidebar()).locator(".publish-rail-item").nth(s).click();
-          await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+          await page.waitForFunction(
+            (n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"),
+            s,
+          );
           await main(`publish section ${s + 1}`);
         }
         // A dialog: the category form.
-        await page.locator(".sidebar-nav-link").first().or(page.getByRole("button", { name: "Visão geral" })).first().click();
+        await page
+          .locator(".sidebar-nav-link")
+          .first()
+          .or(page.getByRole("button", { name: "Visão geral" }))
+          .first()
+          .click();
         await (await sidebar()).getByRole("button", { name: "Nova categoria" }).click();
         await page.locator(".modal-card").waitFor();
         await page.evaluate(() => (window.__focusSeen = new WeakSet()));
@@ -627,7 +769,8 @@ describe("the keyboard focus is always seen", () => {
 async function said(page, expected) {
   const region = page.locator("[role=status][aria-live=polite]");
   await page.waitForFunction(
-    ([source, flags]) => new RegExp(source, flags).test(document.querySelector("[role=status][aria-live=polite]")?.textContent ?? ""),
+    ([source, flags]) =>
+      new RegExp(source, flags).test(document.querySelector("[role=status][aria-live=polite]")?.textContent ?? ""),
     [expected.source, expected.flags],
   );
   return (await region.textContent()).trim();
@@ -635,7 +778,11 @@ async function said(page, expected) {
 
 describe("what is said to assistive technology", () => {
   it("says the unsaved mark and the save, the search counts, an export's start, file and failure, and a refused file; the page's language follows the interface's", async () => {
-    const page = await open({ locale: "pt", theme: "light", change: (w) => ({ ...w, publish: { format: "markdown" } }) });
+    const page = await open({
+      locale: "pt",
+      theme: "light",
+      change: (w) => ({ ...w, publish: { format: "markdown" } }),
+    });
     suite.track(page);
     await page.locator(".welcome-panel").waitFor();
     assert.equal(await page.locator("[role=status][aria-live=polite]").count(), 1, "one live region");
@@ -650,7 +797,10 @@ describe("what is said to assistive technology", () => {
 
     await page.locator(".top-bar .top-bar-search").nth(1).click();
     await page.locator(".search-input").fill("Ana");
-    assert.match(await said(page, /^Títulos/), /^Títulos: \d+ resultados? · Conteúdo: \d+ trechos? · Tags: \d+ resultados?$/);
+    assert.match(
+      await said(page, /^Títulos/),
+      /^Títulos: \d+ resultados? · Conteúdo: \d+ trechos? · Tags: \d+ resultados?$/,
+    );
 
     // An export: started, then the file it wrote, in the footer too.
     await page.locator(".top-bar .top-bar-search").first().click();
@@ -702,9 +852,12 @@ describe("the [[ menu and the mentions by keyboard", () => {
         const editor = document.querySelector(".ProseMirror");
         const active = editor.getAttribute("aria-activedescendant");
         return {
-          controls: editor.getAttribute("aria-controls") === document.querySelector(".mention-popup [role=listbox]")?.id,
+          controls:
+            editor.getAttribute("aria-controls") === document.querySelector(".mention-popup [role=listbox]")?.id,
           active: active && document.getElementById(active)?.textContent,
-          selected: [...document.querySelectorAll(".mention-popup [role=option][aria-selected=true]")].map((o) => o.id === active),
+          selected: [...document.querySelectorAll(".mention-popup [role=option][aria-selected=true]")].map(
+            (o) => o.id === active,
+          ),
           focus: document.activeElement === editor,
         };
       });
@@ -713,7 +866,12 @@ describe("the [[ menu and the mentions by keyboard", () => {
     assert.deepEqual(await state(), { controls: true, active: options[0], selected: [true], focus: true });
     assert.match(await said(page, /vincular/), /^vincular "A" · \d+ resultado\(s\)$/);
     await page.keyboard.press("ArrowDown");
-    await page.waitForFunction((o) => document.getElementById(document.querySelector(".ProseMirror").getAttribute("aria-activedescendant"))?.textContent === o, options[1]);
+    await page.waitForFunction(
+      (o) =>
+        document.getElementById(document.querySelector(".ProseMirror").getAttribute("aria-activedescendant"))
+          ?.textContent === o,
+      options[1],
+    );
     assert.deepEqual(await state(), { controls: true, active: options[1], selected: [true], focus: true });
     await page.keyboard.press("Escape");
     await page.locator(".mention-popup").waitFor({ state: "detached" });
@@ -735,7 +893,12 @@ const sideways = (page) =>
     const wide = [document.scrollingElement, ...document.querySelectorAll("body *")].filter((el) => {
       const s = getComputedStyle(el);
       const scrolls = el === document.scrollingElement || /(auto|scroll)/.test(s.overflowX);
-      return scrolls && el.scrollWidth > el.clientWidth + 1 && el.clientWidth > 0 && !el.closest(".map-body, .publish-cover-stage, .ProseMirror pre");
+      return (
+        scrolls &&
+        el.scrollWidth > el.clientWidth + 1 &&
+        el.clientWidth > 0 &&
+        !el.closest(".map-body, .publish-cover-stage, .ProseMirror pre")
+      );
     });
     return wide.map((el) => `${el.tagName}.${el.className} ${el.scrollWidth}>${el.clientWidth}`);
   });
@@ -754,16 +917,26 @@ const cutOrOverlapped = (page) =>
     const faults = [];
     const modal = document.querySelector(".modal-card, .onboarding-card");
     const scope = modal ?? document.body;
-    const name = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} "${(el.textContent ?? "").trim().slice(0, 24)}"`;
+    const name = (el) =>
+      `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} "${(el.textContent ?? "").trim().slice(0, 24)}"`;
     const shown = (el) => {
-      if (el.closest("[inert], [aria-hidden='true'], .visually-hidden, .publish-visually-hidden, .map-body, .cover-preview, .share-card-preview, .ProseMirror pre")) return false;
+      if (
+        el.closest(
+          "[inert], [aria-hidden='true'], .visually-hidden, .publish-visually-hidden, .map-body, .cover-preview, .share-card-preview, .ProseMirror pre",
+        )
+      )
+        return false;
       const s = getComputedStyle(el);
       const r = el.getBoundingClientRect();
       return s.visibility !== "hidden" && r.width > 0 && r.height > 0;
     };
-    const control = (el) => el.matches("button, input, select, textarea, a[href], [role='button'], [role='option'], [role='tab']");
-    const holdsText = (el) => [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
-    const items = [...scope.querySelectorAll("*")].filter((el) => (control(el) || (holdsText(el) && !el.closest("button, [role='button'], a[href], select"))) && shown(el));
+    const control = (el) =>
+      el.matches("button, input, select, textarea, a[href], [role='button'], [role='option'], [role='tab']");
+    const holdsText = (el) =>
+      [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
+    const items = [...scope.querySelectorAll("*")].filter(
+      (el) => (control(el) || (holdsText(el) && !el.closest("button, [role='button'], a[href], select"))) && shown(el),
+    );
     const vw = document.documentElement.clientWidth;
     /** The element's box, widened to its own text where the text runs out of it. */
     const extent = (el) => {
@@ -793,7 +966,10 @@ const cutOrOverlapped = (page) =>
         const box = a.getBoundingClientRect();
         const hidesX = /hidden|clip/.test(s.overflowX);
         const hidesY = /hidden|clip/.test(s.overflowY);
-        if ((hidesX && (r.left < box.left - 1 || r.right > box.right + 1)) || (hidesY && (r.top < box.top - 1 || r.bottom > box.bottom + 1))) {
+        if (
+          (hidesX && (r.left < box.left - 1 || r.right > box.right + 1)) ||
+          (hidesY && (r.top < box.top - 1 || r.bottom > box.bottom + 1))
+        ) {
           faults.push(`${name(el)} is cut off by ${name(a)}`);
           break;
         }
@@ -804,7 +980,10 @@ const cutOrOverlapped = (page) =>
       if (!holdsText(el) || !/hidden|clip/.test(s.overflowX + s.overflowY)) continue;
       const text = el.textContent.trim();
       if (el.closest("[title]")?.getAttribute("title")?.includes(text)) continue;
-      if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1) faults.push(`${name(el)} shows only part of its text (${el.scrollWidth}×${el.scrollHeight} in ${el.clientWidth}×${el.clientHeight})`);
+      if (el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1)
+        faults.push(
+          `${name(el)} shows only part of its text (${el.scrollWidth}×${el.scrollHeight} in ${el.clientWidth}×${el.clientHeight})`,
+        );
     }
     // What shows of each: its line boxes, within the window and within every
     // box around it that clips or scrolls (text scrolled away under a panel
@@ -812,15 +991,22 @@ const cutOrOverlapped = (page) =>
     const vh = document.documentElement.clientHeight;
     const showing = (el) => {
       let clip = { left: 0, top: 0, right: vw, bottom: vh };
-      for (let a = el; a.parentElement && getComputedStyle(a).position !== "fixed"; ) {
+      for (let a = el; a.parentElement && getComputedStyle(a).position !== "fixed";) {
         a = a.parentElement;
         const s = getComputedStyle(a);
         const r = a.getBoundingClientRect();
-        if (s.overflowX !== "visible") clip = { ...clip, left: Math.max(clip.left, r.left), right: Math.min(clip.right, r.right) };
-        if (s.overflowY !== "visible") clip = { ...clip, top: Math.max(clip.top, r.top), bottom: Math.min(clip.bottom, r.bottom) };
+        if (s.overflowX !== "visible")
+          clip = { ...clip, left: Math.max(clip.left, r.left), right: Math.min(clip.right, r.right) };
+        if (s.overflowY !== "visible")
+          clip = { ...clip, top: Math.max(clip.top, r.top), bottom: Math.min(clip.bottom, r.bottom) };
       }
       return [...el.getClientRects()]
-        .map((r) => ({ left: Math.max(r.left, clip.left), top: Math.max(r.top, clip.top), right: Math.min(r.right, clip.right), bottom: Math.min(r.bottom, clip.bottom) }))
+        .map((r) => ({
+          left: Math.max(r.left, clip.left),
+          top: Math.max(r.top, clip.top),
+          right: Math.min(r.right, clip.right),
+          bottom: Math.min(r.bottom, clip.bottom),
+        }))
         .filter((r) => r.right - r.left > 0 && r.bottom - r.top > 0);
     };
     const parts = items.map((el) => [el, showing(el)]);
@@ -830,9 +1016,15 @@ const cutOrOverlapped = (page) =>
         const [b, qs] = parts[j];
         if (a.contains(b) || b.contains(a)) continue;
         for (const p of ps) {
-          const q = qs.find((q) => Math.min(p.right, q.right) - Math.max(p.left, q.left) > 2 && Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 2);
+          const q = qs.find(
+            (q) =>
+              Math.min(p.right, q.right) - Math.max(p.left, q.left) > 2 &&
+              Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top) > 2,
+          );
           if (q) {
-            faults.push(`${name(a)} and ${name(b)} overlap (${Math.round(Math.min(p.right, q.right) - Math.max(p.left, q.left))}×${Math.round(Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top))})`);
+            faults.push(
+              `${name(a)} and ${name(b)} overlap (${Math.round(Math.min(p.right, q.right) - Math.max(p.left, q.left))}×${Math.round(Math.min(p.bottom, q.bottom) - Math.max(p.top, q.top))})`,
+            );
             break;
           }
         }
@@ -845,7 +1037,18 @@ const cutOrOverlapped = (page) =>
 const box = (page, selector) =>
   page.evaluate((s) => {
     const r = document.querySelector(s)?.getBoundingClientRect();
-    return r && { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight };
+    return (
+      r && {
+        left: r.left,
+        top: r.top,
+        right: r.right,
+        bottom: r.bottom,
+        width: r.width,
+        height: r.height,
+        vw: innerWidth,
+        vh: innerHeight,
+      }
+    );
   }, selector);
 
 /** The text-spacing overrides an author's own style sheet may set (WCAG 1.4.12). */
@@ -859,7 +1062,11 @@ describe("small windows, large text and wide spacing", () => {
     { name: "a 360 × 500 window", viewport: { width: 360, height: 500 } },
     { name: "the 1280 × 800 window at 200 %", viewport: { width: 640, height: 400 } },
     { name: "a 320 px wide window", viewport: { width: 320, height: 640 } },
-    { name: "text twice its size (the root's font size doubled)", viewport: { width: 1280, height: 800 }, css: "html { font-size: 200% !important; }" },
+    {
+      name: "text twice its size (the root's font size doubled)",
+      viewport: { width: 1280, height: 800 },
+      css: "html { font-size: 200% !important; }",
+    },
     { name: "wide text spacing", viewport: { width: 1280, height: 800 }, css: textSpacing },
     { name: "wide text spacing in a 360 × 500 window", viewport: { width: 360, height: 500 }, css: textSpacing },
   ]) {
@@ -870,7 +1077,14 @@ describe("small windows, large text and wide spacing", () => {
         theme: "light",
         viewport,
         prepare: async (p) => {
-          if (setting.css) await p.addInitScript((css) => addEventListener("DOMContentLoaded", () => document.head.append(Object.assign(document.createElement("style"), { textContent: css }))), setting.css);
+          if (setting.css)
+            await p.addInitScript(
+              (css) =>
+                addEventListener("DOMContentLoaded", () =>
+                  document.head.append(Object.assign(document.createElement("style"), { textContent: css })),
+                ),
+              setting.css,
+            );
         },
       });
       suite.track(page);
@@ -889,7 +1103,14 @@ describe("small windows, large text and wide spacing", () => {
         return page.locator(".sidebar");
       };
       await page.locator(".welcome-panel").waitFor();
-      if (setting.css) assert.notEqual(await page.evaluate(() => getComputedStyle(document.body).letterSpacing + getComputedStyle(document.documentElement).fontSize), "normal16px", "the setting's style sheet is in force");
+      if (setting.css)
+        assert.notEqual(
+          await page.evaluate(
+            () => getComputedStyle(document.body).letterSpacing + getComputedStyle(document.documentElement).fontSize,
+          ),
+          "normal16px",
+          "the setting's style sheet is in force",
+        );
       await measure("overview");
 
       await (await sidebar()).locator(".chapter-row", { hasText: "Partida" }).click();
@@ -904,22 +1125,34 @@ describe("small windows, large text and wide spacing", () => {
       const panel = await box(page, ".version-panel");
       // The chapter shows in its own panel, which scrolls: that panel is what the version panel must leave.
       const chapterPanel = await box(page, ".main-panel");
-      const overlap = Math.max(0, Math.min(panel.right, chapterPanel.right) - Math.max(panel.left, chapterPanel.left)) * Math.max(0, Math.min(panel.bottom, chapterPanel.bottom) - Math.max(panel.top, chapterPanel.top));
-      assert.equal(overlap, 0, `the version panel ${JSON.stringify(panel)} covers the chapter ${JSON.stringify(chapterPanel)}`);
+      const overlap =
+        Math.max(0, Math.min(panel.right, chapterPanel.right) - Math.max(panel.left, chapterPanel.left)) *
+        Math.max(0, Math.min(panel.bottom, chapterPanel.bottom) - Math.max(panel.top, chapterPanel.top));
+      assert.equal(
+        overlap,
+        0,
+        `the version panel ${JSON.stringify(panel)} covers the chapter ${JSON.stringify(chapterPanel)}`,
+      );
       // Beside the rail (72 px) in the narrowest window.
-      assert.ok(chapterPanel.height >= 150 && chapterPanel.width >= Math.min(250, viewport.width - 72), `the chapter keeps ${JSON.stringify(chapterPanel)}`);
+      assert.ok(
+        chapterPanel.height >= 150 && chapterPanel.width >= Math.min(250, viewport.width - 72),
+        `the chapter keeps ${JSON.stringify(chapterPanel)}`,
+      );
       await measure("version panel");
       await page.locator(".history-toggle-button:not([aria-pressed])").click();
       await page.locator(".version-panel").waitFor({ state: "detached" });
 
       // The dialogs: each within the window, its last button reachable by scrolling inside it.
       const dialogs = [
-        ["share card", async () => {
-          await page.locator(".ProseMirror").click();
-          await page.keyboard.press("Control+a");
-          await page.locator(".editor-toolbar-share").click();
-          await page.locator(".share-card-canvas").waitFor();
-        }],
+        [
+          "share card",
+          async () => {
+            await page.locator(".ProseMirror").click();
+            await page.keyboard.press("Control+a");
+            await page.locator(".editor-toolbar-share").click();
+            await page.locator(".share-card-canvas").waitFor();
+          },
+        ],
         ["category", async () => (await sidebar()).getByRole("button", { name: "Nova categoria" }).click()],
       ];
       for (const [name, openIt] of dialogs) {
@@ -927,34 +1160,66 @@ describe("small windows, large text and wide spacing", () => {
         const card = page.locator(".modal-card");
         await card.waitFor();
         const c = await box(page, ".modal-card");
-        assert.ok(c.left >= 0 && c.top >= 0 && c.right <= c.vw + 0.5 && c.bottom <= c.vh + 0.5, `${name}: the card ${JSON.stringify(c)} leaves the window`);
+        assert.ok(
+          c.left >= 0 && c.top >= 0 && c.right <= c.vw + 0.5 && c.bottom <= c.vh + 0.5,
+          `${name}: the card ${JSON.stringify(c)} leaves the window`,
+        );
         const last = card.getByRole("button").last();
         await last.scrollIntoViewIfNeeded();
         const b = await last.boundingBox();
-        assert.ok(b.y >= 0 && b.y + b.height <= viewport.height + 0.5, `${name}: its last button lies at ${JSON.stringify(b)}`);
+        assert.ok(
+          b.y >= 0 && b.y + b.height <= viewport.height + 0.5,
+          `${name}: its last button lies at ${JSON.stringify(b)}`,
+        );
         await measure(name);
         await page.keyboard.press("Escape");
         await card.waitFor({ state: "detached" });
       }
       // The other pages.
       const pages = [
-        ["entry", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Ana$/ }).click(), ".entity-page"],
-        ["search", async () => {
-          await page.locator(".top-bar .top-bar-search").nth(1).click();
-          await page.locator(".search-panel input").first().fill("Ana");
-          await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
-        }, ".search-panel"],
+        [
+          "entry",
+          async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Ana$/ }).click(),
+          ".entity-page",
+        ],
+        [
+          "search",
+          async () => {
+            await page.locator(".top-bar .top-bar-search").nth(1).click();
+            await page.locator(".search-panel input").first().fill("Ana");
+            await page.waitForFunction(() => document.querySelectorAll(".search-panel .search-result-row").length > 0);
+          },
+          ".search-panel",
+        ],
         ["tag", async () => (await sidebar()).locator(".sidebar-list li", { hasText: /^Magia/ }).click(), ".tag-page"],
-        ["writing statistics", async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click(), ".stats-page"],
-        ["map", async () => {
-          await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
-          await page.waitForFunction(() => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false");
-        }, ".map-page"],
-        ["settings", async () => (await sidebar()).locator(".sidebar-footer .sidebar-search-button").click(), ".settings-page"],
-        ["help", async () => {
-          await page.locator(".project-menu-button").click();
-          await page.locator(".project-menu-item").nth(-2).click();
-        }, ".help-page"],
+        [
+          "writing statistics",
+          async () => (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(1).click(),
+          ".stats-page",
+        ],
+        [
+          "map",
+          async () => {
+            await (await sidebar()).locator(".sidebar-footer .sidebar-nav-link").nth(0).click();
+            await page.waitForFunction(
+              () => document.querySelector(".map-canvas")?.getAttribute("aria-busy") === "false",
+            );
+          },
+          ".map-page",
+        ],
+        [
+          "settings",
+          async () => (await sidebar()).locator(".sidebar-footer .sidebar-search-button").click(),
+          ".settings-page",
+        ],
+        [
+          "help",
+          async () => {
+            await page.locator(".project-menu-button").click();
+            await page.locator(".project-menu-item").nth(-2).click();
+          },
+          ".help-page",
+        ],
         ["publish", async () => page.locator(".top-bar .top-bar-search").first().click(), ".publish-page"],
       ];
       for (const [name, go, shows] of pages) {
@@ -967,7 +1232,10 @@ describe("small windows, large text and wide spacing", () => {
       const sections = await page.locator(".publish-rail-item").count();
       for (let s = 1; s < sections; s++) {
         await (await sidebar()).locator(".publish-rail-item").nth(s).click();
-        await page.waitForFunction((n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"), s);
+        await page.waitForFunction(
+          (n) => document.querySelectorAll(".publish-rail-item")[n]?.classList.contains("active"),
+          s,
+        );
         await page.waitForFunction(() => !document.querySelector(".sidebar-drawer.open"));
         await measure(`publish section ${s}`);
       }
@@ -982,7 +1250,11 @@ describe("small windows, large text and wide spacing", () => {
     await page.locator(".sidebar-rail").waitFor();
     await page.getByRole("button", { name: "Abrir menu" }).click();
     await page.locator(".sidebar-drawer.open").waitFor();
-    const moving = await page.evaluate(() => document.getAnimations().map((a) => `${a.animationName ?? a.transitionProperty} on ${a.effect?.target?.className}`));
+    const moving = await page.evaluate(() =>
+      document
+        .getAnimations()
+        .map((a) => `${a.animationName ?? a.transitionProperty} on ${a.effect?.target?.className}`),
+    );
     assert.deepEqual(moving, []);
   });
 });

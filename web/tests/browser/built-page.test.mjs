@@ -19,7 +19,10 @@ describe("the built page", () => {
 
   it("holds no fake host", () => {
     const scripts = distFiles().filter((f) => /\.(js|html)$/.test(f));
-    assert.ok(scripts.some((f) => f.endsWith(".js")), "the page is built");
+    assert.ok(
+      scripts.some((f) => f.endsWith(".js")),
+      "the page is built",
+    );
     // The fake's preset hook, its global and the missing-file text it makes up.
     const marks = ["__KESTRELON_FAKE__", "__kestrelonFake", "No such file or directory (os error 2)"];
     for (const file of scripts) {
@@ -36,7 +39,8 @@ describe("the built page", () => {
     const code = fs.readFileSync(path.join(distDir, entry), "utf8");
     const loaded = [...new Set([...code.matchAll(/import\(`\.\/([^`]+)`\)/g)].map((m) => `assets/${m[1]}`))];
     assert.ok(loaded.length >= 2, `the entry loads the interface and the start-up's file sequence: ${loaded}`);
-    for (const module of loaded) assert.ok(fetchedAtOnce.includes(module), `${module} is fetched only once the entry has run`);
+    for (const module of loaded)
+      assert.ok(fetchedAtOnce.includes(module), `${module} is fetched only once the entry has run`);
     // The start-up's first calls wait for the entry to be read: the world
     // store and the snapshots' deflate (pako's messages) are not in it.
     assert.ok(!code.includes("need dictionary"), "the entry holds pako");
@@ -46,9 +50,15 @@ describe("the built page", () => {
   it("links every style from the page itself, so that no module adds a stylesheet later", () => {
     const html = fs.readFileSync(path.join(distDir, "index.html"), "utf8");
     const linked = [...html.matchAll(/<link rel="stylesheet"[^>]* href="\.\/([^"]+)"/g)].map((m) => m[1]);
-    const styles = distFiles().filter((f) => f.endsWith(".css")).map((f) => path.relative(distDir, f));
+    const styles = distFiles()
+      .filter((f) => f.endsWith(".css"))
+      .map((f) => path.relative(distDir, f));
     assert.ok(styles.length > 0, "the page has styles");
-    assert.deepEqual(styles.filter((f) => !linked.includes(f)), [], "styles loaded only with a module");
+    assert.deepEqual(
+      styles.filter((f) => !linked.includes(f)),
+      [],
+      "styles loaded only with a module",
+    );
   });
 
   it("shows that the host is missing instead of starting without it", async () => {
@@ -60,7 +70,10 @@ describe("the built page", () => {
     await box.waitFor();
     assert.match(await box.textContent(), /A ponte com o programa nativo não está presente/);
     assert.equal(await page.locator(".app-shell, .welcome-screen, .consent-screen").count(), 0);
-    assert.ok(consoleErrors.some((e) => e.includes("HostMissingError")), consoleErrors.join("\n"));
+    assert.ok(
+      consoleErrors.some((e) => e.includes("HostMissingError")),
+      consoleErrors.join("\n"),
+    );
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
     await page.close();
     assert.deepEqual(suite.browser.pageErrors.splice(0), []);

@@ -16,9 +16,12 @@ const withSaga = (extra = {}) => ({
 });
 const fresh = (extra = {}) => ({ files: { [prefsFile]: prefs(extra) } });
 
-const chapterTitles = (page) => fake(page, () => [...document.querySelectorAll(".chapter-row")].map((r) => r.textContent));
+const chapterTitles = (page) =>
+  fake(page, () => [...document.querySelectorAll(".chapter-row")].map((r) => r.textContent));
 const storedChapters = (page) =>
-  page.evaluate(() => [...document.querySelectorAll(".chapter-row")].map((r) => [r.textContent, r.classList.contains("active")]));
+  page.evaluate(() =>
+    [...document.querySelectorAll(".chapter-row")].map((r) => [r.textContent, r.classList.contains("active")]),
+  );
 
 describe("the start screen", () => {
   it("creates a world named as typed, shown in the top bar with its unsaved mark", async () => {
@@ -33,10 +36,7 @@ describe("the start screen", () => {
     await name.waitFor();
     assert.equal(await name.textContent(), "Terra Média");
     assert.equal(await name.locator(".dirty-dot").getAttribute("title"), "Alterações não salvas");
-    assert.deepEqual(
-      await page.locator(".category-label").allTextContents(),
-      ["Personagem", "Lugar", "Objeto"],
-    );
+    assert.deepEqual(await page.locator(".category-label").allTextContents(), ["Personagem", "Lugar", "Objeto"]);
     await page.waitForFunction(
       (f) => JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}").analyticsCounters?.kestrelsCreated === 1,
       prefsFile,
@@ -67,17 +67,30 @@ describe("the start screen", () => {
       ["a tag that is null", (w) => w.tags.push(null), "a tag nº 1 está ilegível"],
       ["a chapter whose tags are null", (w) => (w.chapters[0].tags = null), "o capítulo nº 1 está ilegível"],
       ["a paragraph holding null", (w) => w.chapters[0].content.content.push(null), "o capítulo nº 1 está ilegível"],
-      ["shared excerpts that are not a list", (w) => (w.sharedExcerpts = {}), "a lista de trechos compartilhados está ausente ou ilegível"],
+      [
+        "shared excerpts that are not a list",
+        (w) => (w.sharedExcerpts = {}),
+        "a lista de trechos compartilhados está ausente ou ilegível",
+      ],
       // Too deep for the serialiser here too: put into the text.
-      ["a document nested 20,000 quotes deep", (w) => w.chapters[0].content.content.push("DEEP"), "o capítulo nº 1 está ilegível"],
+      [
+        "a document nested 20,000 quotes deep",
+        (w) => w.chapters[0].content.content.push("DEEP"),
+        "o capítulo nº 1 está ilegível",
+      ],
     ];
-    const deep = '{"type":"blockquote","content":['.repeat(20_000) + '{"type":"text","text":"fundo"}' + "]}".repeat(20_000);
+    const deep =
+      '{"type":"blockquote","content":['.repeat(20_000) + '{"type":"text","text":"fundo"}' + "]}".repeat(20_000);
     for (const [label, damage, part] of damaged) {
       const world = structuredClone(saga);
       damage(world);
       const { page } = await openShell(suite.browser, suite.server, {
         files: {
-          [prefsFile]: prefs({ lastOpenedFile: sagaFile, recentFiles: [sagaFile], recentFileNames: { [sagaFile]: "Saga" } }),
+          [prefsFile]: prefs({
+            lastOpenedFile: sagaFile,
+            recentFiles: [sagaFile],
+            recentFileNames: { [sagaFile]: "Saga" },
+          }),
           [sagaFile]: worldFile(world).replace('"DEEP"', deep),
         },
       });
@@ -134,7 +147,10 @@ describe("files dragged onto the window", () => {
         const send = (type) => {
           const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer(), ...at });
           target.dispatchEvent(event);
-          return { refused: event.defaultPrevented && event.dataTransfer.dropEffect === "none", handled: event.defaultPrevented };
+          return {
+            refused: event.defaultPrevented && event.dataTransfer.dropEffect === "none",
+            handled: event.defaultPrevented,
+          };
         };
         return { over: send("dragover").refused, drop: send("drop").handled, address: location.href };
       },
@@ -159,7 +175,9 @@ describe("files dragged onto the window", () => {
     assert.equal(await page.locator(".dirty-dot").count(), 0);
 
     // A text (or a web address) is no file: the editor takes it as before.
-    await drag(page, ".ProseMirror p", { data: { "text/plain": "Olá, ", "text/uri-list": "https://kestrelon.invalid/" } });
+    await drag(page, ".ProseMirror p", {
+      data: { "text/plain": "Olá, ", "text/uri-list": "https://kestrelon.invalid/" },
+    });
     await page.waitForFunction((before) => document.querySelector(".ProseMirror").textContent !== before, before);
     assert.match(await editor.textContent(), /Olá, /);
     await page.close();
@@ -168,7 +186,10 @@ describe("files dragged onto the window", () => {
 
 describe("the keyboard shortcuts", () => {
   it("Ctrl+S on a world never saved opens the save dialog with the default name and filter; saving clears the mark", async () => {
-    const { page } = await openShell(suite.browser, suite.server, { ...fresh(), saveAnswers: [null, "/home/user/Norte.kestrel"] });
+    const { page } = await openShell(suite.browser, suite.server, {
+      ...fresh(),
+      saveAnswers: [null, "/home/user/Norte.kestrel"],
+    });
     await page.locator(".welcome-form input").fill("Norte: Livro 1");
     await page.keyboard.press("Enter");
     await page.locator(".app-shell").waitFor();
@@ -176,7 +197,13 @@ describe("the keyboard shortcuts", () => {
     await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.length === 1);
     assert.deepEqual(await fake(page, () => window.__kestrelonFake.dialogCalls[0]), {
       kind: "save",
-      options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Norte_ Livro 1.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
+      options: {
+        title: "Salvar mundo",
+        acceptLabel: "Salvar",
+        cancelLabel: "Cancelar",
+        defaultPath: "Norte_ Livro 1.kestrel",
+        filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }],
+      },
     });
     assert.equal(await page.locator(".dirty-dot").count(), 1, "a cancelled dialog saves nothing");
     assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages), [], "and shows nothing");
@@ -243,8 +270,14 @@ describe("the keyboard shortcuts", () => {
     await page.locator(".chapter-row.active").waitFor();
     await page.waitForFunction(() => document.activeElement?.classList.contains("chapter-title-input"));
     await page.keyboard.type("Prólogo");
-    assert.equal(await page.locator(".chapter-title-input").inputValue(), "Prólogo", "the default title was selected, so typing replaced it");
-    await page.waitForFunction(() => [...document.querySelectorAll(".chapter-row")].some((r) => r.textContent === "Prólogo"));
+    assert.equal(
+      await page.locator(".chapter-title-input").inputValue(),
+      "Prólogo",
+      "the default title was selected, so typing replaced it",
+    );
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll(".chapter-row")].some((r) => r.textContent === "Prólogo"),
+    );
 
     await page.locator(".sidebar").getByRole("button", { name: "Nova entidade em Personagem" }).click();
     await page.waitForFunction(() => document.activeElement?.classList.contains("entity-name-input"));
@@ -261,10 +294,16 @@ describe("the keyboard shortcuts", () => {
     await dialog.waitFor();
     for (const text of ["Idade", "Povo"]) {
       await dialog.getByRole("button", { name: "+", exact: true }).click();
-      await page.waitForFunction((n) => document.activeElement === document.querySelectorAll(".custom-field-label")[n], text === "Idade" ? 0 : 1);
+      await page.waitForFunction(
+        (n) => document.activeElement === document.querySelectorAll(".custom-field-label")[n],
+        text === "Idade" ? 0 : 1,
+      );
       await page.keyboard.type(text);
     }
-    assert.deepEqual(await dialog.locator(".custom-field-label").evaluateAll((els) => els.map((e) => e.value)), ["Idade", "Povo"]);
+    assert.deepEqual(await dialog.locator(".custom-field-label").evaluateAll((els) => els.map((e) => e.value)), [
+      "Idade",
+      "Povo",
+    ]);
     await page.close();
   });
 
@@ -314,7 +353,9 @@ describe("the narrow layout", () => {
     assert.equal(await page.locator(".top-bar-search").first().getAttribute("aria-label"), "Publicar");
 
     await page.getByRole("button", { name: "Abrir menu" }).click();
-    await page.waitForFunction(() => Math.round(document.querySelector("aside.sidebar").getBoundingClientRect().x) === 72);
+    await page.waitForFunction(
+      () => Math.round(document.querySelector("aside.sidebar").getBoundingClientRect().x) === 72,
+    );
     now = await layout(page);
     assert.equal(now.aside.width, Math.min(320, Math.round(900 * 0.78)));
     const row = page.locator("aside .chapter-row").first();
@@ -351,10 +392,13 @@ describe("the sidebar's rows", () => {
     await page.mouse.move(1200, 700);
     // A positioned row, or a positioned box over it, is a layer the engine walks at every frame it draws.
     const positioned = () =>
-      page.evaluate(() =>
-        [...document.querySelectorAll(".sidebar-list li")].filter(
-          (li) => getComputedStyle(li).position !== "static" || getComputedStyle(li.querySelector(".item-button") ?? li, "::after").position === "absolute",
-        ).length,
+      page.evaluate(
+        () =>
+          [...document.querySelectorAll(".sidebar-list li")].filter(
+            (li) =>
+              getComputedStyle(li).position !== "static" ||
+              getComputedStyle(li.querySelector(".item-button") ?? li, "::after").position === "absolute",
+          ).length,
       );
     assert.equal(await positioned(), 0);
 
@@ -396,8 +440,20 @@ describe("the palettes and fonts", () => {
         sidebar: getComputedStyle(document.querySelector(".sidebar")).backgroundColor,
       };
     });
-  const light = { canvas: "#efe9de", ink06: "#281e140f", scheme: "light", body: "rgb(239, 233, 222)", sidebar: "rgb(240, 234, 217)" };
-  const dark = { canvas: "#1c1712", ink06: "#ece4d314", scheme: "dark", body: "rgb(28, 23, 18)", sidebar: "rgb(31, 26, 20)" };
+  const light = {
+    canvas: "#efe9de",
+    ink06: "#281e140f",
+    scheme: "light",
+    body: "rgb(239, 233, 222)",
+    sidebar: "rgb(240, 234, 217)",
+  };
+  const dark = {
+    canvas: "#1c1712",
+    ink06: "#ece4d314",
+    scheme: "dark",
+    body: "rgb(28, 23, 18)",
+    sidebar: "rgb(31, 26, 20)",
+  };
 
   it("data-theme decides over the system; without it the system's scheme does", async () => {
     const { page } = await openShell(suite.browser, suite.server, withSaga({ themePreference: "dark" }));
@@ -406,7 +462,13 @@ describe("the palettes and fonts", () => {
     assert.deepEqual(await looks(page), dark);
 
     const setTheme = (theme) =>
-      page.evaluate((t) => (t ? document.documentElement.setAttribute("data-theme", t) : document.documentElement.removeAttribute("data-theme")), theme);
+      page.evaluate(
+        (t) =>
+          t
+            ? document.documentElement.setAttribute("data-theme", t)
+            : document.documentElement.removeAttribute("data-theme"),
+        theme,
+      );
     await setTheme("light");
     await page.emulateMedia({ colorScheme: "dark" });
     assert.deepEqual(await looks(page), light, "light wins over a dark system");
@@ -449,7 +511,8 @@ describe("the palettes and fonts", () => {
       "Public Sans normal 600",
       "Public Sans normal 700",
     ]);
-    for (const statuses of faces.loaded) assert.ok(statuses.length > 0 && statuses.every((s) => s === "loaded"), JSON.stringify(faces.loaded));
+    for (const statuses of faces.loaded)
+      assert.ok(statuses.length > 0 && statuses.every((s) => s === "loaded"), JSON.stringify(faces.loaded));
     assert.match(faces.sans, /^"Public Sans", "Segoe UI", system-ui, sans-serif$/);
     assert.match(faces.name, /^Lora, Georgia, serif$/);
     await page.close();

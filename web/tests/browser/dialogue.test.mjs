@@ -57,7 +57,11 @@ describe("writing dialogue", () => {
     // offered, the one without accents first.
     await page.keyboard.type("- “[[arvore");
     await page.locator(".mention-create", { hasText: '"arvore"' }).waitFor();
-    assert.deepEqual(await rows().allInnerTexts(), ["Arvoredo Seco · Lugar", "Árvore-Mãe · Lugar", '+ criar entidade "arvore"']);
+    assert.deepEqual(await rows().allInnerTexts(), [
+      "Arvoredo Seco · Lugar",
+      "Árvore-Mãe · Lugar",
+      '+ criar entidade "arvore"',
+    ]);
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
     await page.locator(".mention-popup").waitFor({ state: "detached" });
@@ -94,7 +98,10 @@ describe("writing dialogue", () => {
     await page.keyboard.press("Enter");
     await page.locator(".tag-chip.removable", { hasText: "família" }).waitFor();
     const world = await saved();
-    assert.deepEqual(world.tags.map((t) => t.name), ["família", "guerra"]);
+    assert.deepEqual(
+      world.tags.map((t) => t.name),
+      ["família", "guerra"],
+    );
     assert.deepEqual(world.chapters[0].tags, [tagId("família")]);
   });
 });

@@ -19,17 +19,23 @@ export async function caretTo(page, where) {
 export async function settle(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
   await page.evaluate(() => (window.__settleFrames = 0));
-  await page.waitForFunction(() => {
-    const view = document.querySelector(".ProseMirror")?.editor?.view;
-    const s = document.getSelection();
-    if (!view || !s?.anchorNode || !view.dom.contains(s.anchorNode) || ++window.__settleFrames > 10) return true;
-    try {
-      const { anchor, head } = view.state.selection;
-      return anchor === view.posAtDOM(s.anchorNode, s.anchorOffset) && head === view.posAtDOM(s.focusNode, s.focusOffset);
-    } catch {
-      return true;
-    }
-  }, undefined, { polling: "raf" });
+  await page.waitForFunction(
+    () => {
+      const view = document.querySelector(".ProseMirror")?.editor?.view;
+      const s = document.getSelection();
+      if (!view || !s?.anchorNode || !view.dom.contains(s.anchorNode) || ++window.__settleFrames > 10) return true;
+      try {
+        const { anchor, head } = view.state.selection;
+        return (
+          anchor === view.posAtDOM(s.anchorNode, s.anchorOffset) && head === view.posAtDOM(s.focusNode, s.focusOffset)
+        );
+      } catch {
+        return true;
+      }
+    },
+    undefined,
+    { polling: "raf" },
+  );
 }
 
 /**
@@ -53,8 +59,13 @@ export const textNode = (text, marks) => ({ type: "text", text, ...(marks && { m
 /** The document with every "@name" mention pointing at `ids[name]`. */
 export function resolveMentions(node, ids) {
   const id = node.attrs?.entityId;
-  const attrs = typeof id === "string" && id.startsWith("@") ? { ...node.attrs, entityId: ids[id.slice(1)] ?? null } : node.attrs;
-  return { ...node, ...(attrs && { attrs }), ...(node.content && { content: node.content.map((n) => resolveMentions(n, ids)) }) };
+  const attrs =
+    typeof id === "string" && id.startsWith("@") ? { ...node.attrs, entityId: ids[id.slice(1)] ?? null } : node.attrs;
+  return {
+    ...node,
+    ...(attrs && { attrs }),
+    ...(node.content && { content: node.content.map((n) => resolveMentions(n, ids)) }),
+  };
 }
 
 /** The inline nodes of every block, in order. */

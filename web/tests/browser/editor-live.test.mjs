@@ -34,13 +34,18 @@ async function setup(entities, content) {
     const s = kestrelStore.getState();
     s.newKestrel("Mundo");
     const world = kestrelStore.getState().kestrel;
-    return Object.fromEntries(entities.map((e) => [e.name, s.addEntity(world.categories[e.category ?? 0].id, e.name).id]));
+    return Object.fromEntries(
+      entities.map((e) => [e.name, s.addEntity(world.categories[e.category ?? 0].id, e.name).id]),
+    );
   }, entities);
-  await page.evaluate((doc) => {
-    const { kestrelStore } = window.kestrelon;
-    const chapter = kestrelStore.getState().addChapter("Capítulo");
-    kestrelStore.getState().updateChapter(chapter.id, { content: doc });
-  }, resolveMentions(content, ids));
+  await page.evaluate(
+    (doc) => {
+      const { kestrelStore } = window.kestrelon;
+      const chapter = kestrelStore.getState().addChapter("Capítulo");
+      kestrelStore.getState().updateChapter(chapter.id, { content: doc });
+    },
+    resolveMentions(content, ids),
+  );
   await page.locator(".entity-mention").first().waitFor();
   return ids;
 }
@@ -50,7 +55,15 @@ const store = (fn, arg) => page.evaluate(fn, arg);
 describe("mentions on screen", () => {
   const story = {
     type: "doc",
-    content: [paragraph(mentionOf("Ana Lima"), textNode(" e "), mentionOf("Ana Lima", "a moça"), textNode(" em "), mentionOf("Lisboa"))],
+    content: [
+      paragraph(
+        mentionOf("Ana Lima"),
+        textNode(" e "),
+        mentionOf("Ana Lima", "a moça"),
+        textNode(" em "),
+        mentionOf("Lisboa"),
+      ),
+    ],
   };
 
   it("follow a rename and a new category colour at once, without a change of the document", async () => {
@@ -58,14 +71,25 @@ describe("mentions on screen", () => {
     await caretTo(page, "end");
     // The document the store holds now, kept in the page to compare identities.
     await store(() => (window.before = window.kestrelon.kestrelStore.getState().kestrel.chapters[0].content));
-    await store((id) => window.kestrelon.kestrelStore.getState().updateEntity(id, { name: "Ana Souza" }), ids["Ana Lima"]);
+    await store(
+      (id) => window.kestrelon.kestrelStore.getState().updateEntity(id, { name: "Ana Souza" }),
+      ids["Ana Lima"],
+    );
     assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Souza", "a moça", "Lisboa"]);
     await store(() => {
       const s = window.kestrelon.kestrelStore.getState();
       s.updateCategory(s.kestrel.categories[1].id, { color: "rgb(1, 2, 3)" });
     });
-    assert.equal(await page.locator(".entity-mention").nth(2).evaluate((el) => el.style.getPropertyValue("--mention-color")), "rgb(1, 2, 3)");
-    const same = await store(() => window.kestrelon.kestrelStore.getState().kestrel.chapters[0].content === window.before);
+    assert.equal(
+      await page
+        .locator(".entity-mention")
+        .nth(2)
+        .evaluate((el) => el.style.getPropertyValue("--mention-color")),
+      "rgb(1, 2, 3)",
+    );
+    const same = await store(
+      () => window.kestrelon.kestrelStore.getState().kestrel.chapters[0].content === window.before,
+    );
     assert.equal(same, true, "nothing was reported to the host");
   });
 
@@ -79,14 +103,23 @@ describe("mentions on screen", () => {
     }, ids["Ana Lima"]);
     const broken = page.locator(".entity-mention-broken");
     assert.deepEqual(await broken.allInnerTexts(), ["entidade removida", "a moça"]);
-    assert.deepEqual(await broken.evaluateAll((els) => els.map((el) => [el.dataset.entityId ?? null, getComputedStyle(el).fontStyle])), [
-      [null, "italic"],
-      [null, "italic"],
-    ]);
+    assert.deepEqual(
+      await broken.evaluateAll((els) => els.map((el) => [el.dataset.entityId ?? null, getComputedStyle(el).fontStyle])),
+      [
+        [null, "italic"],
+        [null, "italic"],
+      ],
+    );
     // Clicking a broken mention opens nothing.
     await broken.first().click();
     assert.equal(await store(() => window.kestrelon.navigationStore.getState().requested), null);
-    await store((e) => window.kestrelon.kestrelStore.setState((s) => ({ kestrel: { ...s.kestrel, entities: [...s.kestrel.entities, e] } })), removed);
+    await store(
+      (e) =>
+        window.kestrelon.kestrelStore.setState((s) => ({
+          kestrel: { ...s.kestrel, entities: [...s.kestrel.entities, e] },
+        })),
+      removed,
+    );
     assert.equal(await broken.count(), 0);
     assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Lisboa"]);
   });
@@ -142,7 +175,13 @@ describe("the highlight of a navigation request", () => {
       const filler = Array.from({ length: 80 }, (_, i) => paragraph(textNode(`Parágrafo ${i}.`)));
       const ids = await setup(people, {
         type: "doc",
-        content: [...filler, paragraph(mentionOf("Rei Ivo")), ...filler, paragraph(mentionOf("Rei Ivo", "o rei")), paragraph(mentionOf("Ana Lima"))],
+        content: [
+          ...filler,
+          paragraph(mentionOf("Rei Ivo")),
+          ...filler,
+          paragraph(mentionOf("Rei Ivo", "o rei")),
+          paragraph(mentionOf("Ana Lima")),
+        ],
       });
       await caretTo(page, "end");
       await page.emulateMedia({ reducedMotion: "reduce" });
@@ -154,11 +193,14 @@ describe("the highlight of a navigation request", () => {
       await page.clock.runFor(100);
       await found.nth(1).waitFor();
       assert.deepEqual(await found.allTextContents(), ["Rei Ivo", "o rei"]);
-      const placement = await page.locator(".entity-mention").first().evaluate((el) => {
-        const box = el.getBoundingClientRect();
-        const pane = el.closest(".chapter-editor-content").getBoundingClientRect();
-        return Math.abs(box.top + box.height / 2 - (pane.top + pane.height / 2));
-      });
+      const placement = await page
+        .locator(".entity-mention")
+        .first()
+        .evaluate((el) => {
+          const box = el.getBoundingClientRect();
+          const pane = el.closest(".chapter-editor-content").getBoundingClientRect();
+          return Math.abs(box.top + box.height / 2 - (pane.top + pane.height / 2));
+        });
       assert.ok(placement < 20, `the first mention is centred (${placement}px off)`);
       await page.clock.runFor(2600 - 100 - 20);
       assert.equal(await found.count(), 2);
@@ -176,7 +218,14 @@ describe("the highlight of a navigation request", () => {
     const ids = await setup(people, { type: "doc", content: [paragraph(mentionOf("Ana Lima"))] });
     await store((id) => window.kestrelon.navigationStore.getState().requestChapter("c", id), ids["Lisboa"]);
     // 31 attempts, one per frame.
-    await page.evaluate(() => new Promise((r) => { let n = 40; const f = () => (--n ? requestAnimationFrame(f) : r()); f(); }));
+    await page.evaluate(
+      () =>
+        new Promise((r) => {
+          let n = 40;
+          const f = () => (--n ? requestAnimationFrame(f) : r());
+          f();
+        }),
+    );
     assert.equal(await store(() => window.kestrelon.navigationStore.getState().highlightedEntityId), null);
     assert.equal(await page.locator(".entity-mention-found").count(), 0);
   });

@@ -37,7 +37,12 @@ async function openChapter({ entities = [], content, paragraphs, locale = "pt" }
   const world = buildWorld({
     categories,
     entities,
-    chapters: [{ title: "Capítulo 1", ...(content ? { content: resolveMentions(content, ids) } : { paragraphs: paragraphs ?? [""] }) }],
+    chapters: [
+      {
+        title: "Capítulo 1",
+        ...(content ? { content: resolveMentions(content, ids) } : { paragraphs: paragraphs ?? [""] }),
+      },
+    ],
   });
   const opened = await openShell(suite.browser, suite.server, {
     files: { [prefsFile]: prefs({ locale, lastOpenedFile: file }), [file]: worldFile(world) },
@@ -100,7 +105,9 @@ async function menuOpens() {
         selection: editor?.state.selection.toJSON(),
         popups: document.querySelectorAll(".mention-popup").length,
         decorations: document.querySelectorAll(".suggestion").length,
-        dialogs: [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].map((d) => d.textContent.slice(0, 120)),
+        dialogs: [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].map((d) =>
+          d.textContent.slice(0, 120),
+        ),
       };
     });
     throw new Error(`the [[ menu stayed shut: ${JSON.stringify(state)}`, { cause: error });
@@ -120,10 +127,17 @@ describe("the [[ menu", () => {
     await page.keyboard.press("Escape");
     await page.keyboard.type(" e [[li");
     await page.locator(".mention-create", { hasText: '"li"' }).waitFor();
-    assert.deepEqual(await rows().allInnerTexts(), ["Ana Lima · Personagem\nA viajante", "Lisboa · Lugar", '+ criar entidade "li"']);
+    assert.deepEqual(await rows().allInnerTexts(), [
+      "Ana Lima · Personagem\nA viajante",
+      "Lisboa · Lugar",
+      '+ criar entidade "li"',
+    ]);
     // The menu hangs below the typed trigger.
     const [trigger, popup] = await Promise.all([page.locator(".suggestion").boundingBox(), menu().boundingBox()]);
-    assert.ok(popup.y >= trigger.y + trigger.height && Math.abs(popup.x - trigger.x) < 2, JSON.stringify({ trigger, popup }));
+    assert.ok(
+      popup.y >= trigger.y + trigger.height && Math.abs(popup.x - trigger.x) < 2,
+      JSON.stringify({ trigger, popup }),
+    );
   });
 
   it("moves the highlight around the create row with the arrows", async () => {
@@ -268,18 +282,38 @@ describe("the [[ menu", () => {
 describe("mentions", () => {
   const story = {
     type: "doc",
-    content: [paragraph(mentionOf("Ana Lima"), textNode(" e "), mentionOf("Ana Lima", "a moça"), textNode(" em "), mentionOf("Lisboa"), textNode(" com "), mentionOf("Ninguém"))],
+    content: [
+      paragraph(
+        mentionOf("Ana Lima"),
+        textNode(" e "),
+        mentionOf("Ana Lima", "a moça"),
+        textNode(" em "),
+        mentionOf("Lisboa"),
+        textNode(" com "),
+        mentionOf("Ninguém"),
+      ),
+    ],
   };
 
   it("show the entity's current name, the label, or a broken chip for a missing entity", async () => {
     await openChapter({ entities: people, content: story });
-    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Lisboa", "entidade removida"]);
+    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), [
+      "Ana Lima",
+      "a moça",
+      "Lisboa",
+      "entidade removida",
+    ]);
     const broken = page.locator(".entity-mention-broken");
     assert.equal(await broken.count(), 1);
     assert.equal(await broken.getAttribute("data-entity-id"), null);
     assert.equal(await broken.evaluate((el) => getComputedStyle(el).fontStyle), "italic");
     // A chip that opens names the key that opens it; a broken one opens nothing.
-    assert.deepEqual(await page.locator(".entity-mention").evaluateAll((chips) => chips.map((c) => c.getAttribute("aria-keyshortcuts"))), ["Control+Enter", "Control+Enter", "Control+Enter", null]);
+    assert.deepEqual(
+      await page
+        .locator(".entity-mention")
+        .evaluateAll((chips) => chips.map((c) => c.getAttribute("aria-keyshortcuts"))),
+      ["Control+Enter", "Control+Enter", "Control+Enter", null],
+    );
   });
 
   it("open their entity on a click, and show its new name after a rename", async () => {
@@ -292,7 +326,12 @@ describe("mentions", () => {
     await name.fill("Porto");
     await page.locator(".chapter-row-title", { hasText: "Capítulo 1" }).click();
     await page.locator(".entity-mention", { hasText: "Porto" }).waitFor();
-    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), ["Ana Lima", "a moça", "Porto", "entidade removida"]);
+    assert.deepEqual(await page.locator(".entity-mention").allInnerTexts(), [
+      "Ana Lima",
+      "a moça",
+      "Porto",
+      "entidade removida",
+    ]);
     assert.deepEqual((await saved()).chapters[0].content, before);
   });
 });
@@ -303,7 +342,10 @@ describe("create from the selection", () => {
     assert.equal(await button("Nova entidade").isDisabled(), true);
     // "Ana", the paragraph break and "Lima".
     await selectFromStart(8, "Ana Lima");
-    assert.equal(await button("Nova entidade").getAttribute("title"), "Criar entidade com o texto selecionado (Ctrl+Shift+E)");
+    assert.equal(
+      await button("Nova entidade").getAttribute("title"),
+      "Criar entidade com o texto selecionado (Ctrl+Shift+E)",
+    );
     await page.keyboard.press("Control+Shift+E");
     await page.locator(".entity-mention").waitFor();
     // The caret is after the mention.
@@ -329,13 +371,19 @@ describe("create from the selection", () => {
     await page.keyboard.press("Control+Shift+E");
     await settle(page);
     const world = await saved();
-    assert.deepEqual([world.entities.length, world.chapters[0].content], [0, { type: "doc", content: [paragraph(textNode("um   dois"))] }]);
+    assert.deepEqual(
+      [world.entities.length, world.chapters[0].content],
+      [0, { type: "doc", content: [paragraph(textNode("um   dois"))] }],
+    );
   });
 
   it("shares the selected passage with each mention as its entity's name", async () => {
     await openChapter({
       entities: people,
-      content: { type: "doc", content: [paragraph(textNode("o "), mentionOf("Rei Ivo", "o velho"), textNode(" chegou"))] },
+      content: {
+        type: "doc",
+        content: [paragraph(textNode("o "), mentionOf("Rei Ivo", "o velho"), textNode(" chegou"))],
+      },
     });
     await page.keyboard.press("Control+a");
     await settle(page);
@@ -379,7 +427,16 @@ describe("the toolbar and links", () => {
   });
 
   it("opens a link with the URL opener and never in the page", async () => {
-    const link = { type: "link", attrs: { href: "https://example.org/a", target: "_blank", rel: "noopener noreferrer nofollow", class: null, title: null } };
+    const link = {
+      type: "link",
+      attrs: {
+        href: "https://example.org/a",
+        target: "_blank",
+        rel: "noopener noreferrer nofollow",
+        class: null,
+        title: null,
+      },
+    };
     await openChapter({ content: { type: "doc", content: [paragraph(textNode("site", [link]))] } });
     const at = page.url();
     const pages = suite.browser.context.pages().length;
@@ -398,13 +455,21 @@ describe("pasting", () => {
     await page.keyboard.press("Enter");
     await page.evaluate(() => {
       const data = new DataTransfer();
-      data.setData("text/html", '<meta charset="utf-8"><table><thead><tr><th>Nome</th><th>Idade</th></tr></thead><tbody><tr><td><a href="https://example.org/ana">Ana</a> Lima</td><td>30</td></tr></tbody></table>');
+      data.setData(
+        "text/html",
+        '<meta charset="utf-8"><table><thead><tr><th>Nome</th><th>Idade</th></tr></thead><tbody><tr><td><a href="https://example.org/ana">Ana</a> Lima</td><td>30</td></tr></tbody></table>',
+      );
       data.setData("text/plain", "Nome\tIdade\nAna Lima\t30");
-      document.querySelector(".ProseMirror").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      document
+        .querySelector(".ProseMirror")
+        .dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
     });
     await page.locator(".ProseMirror", { hasText: "Idade" }).waitFor();
     const lines = (await savedChapter()).content.map((b) => (b.content ?? []).map((n) => n.text).join(""));
-    assert.deepEqual(lines.filter((l) => l !== ""), ["Elenco:", "Nome Idade", "Ana Lima 30"]);
+    assert.deepEqual(
+      lines.filter((l) => l !== ""),
+      ["Elenco:", "Nome Idade", "Ana Lima 30"],
+    );
     assert.equal(await page.locator(".ProseMirror a").getAttribute("href"), "https://example.org/ana");
   });
 });
@@ -423,7 +488,10 @@ describe("a chapter holding what the editor has not", () => {
     });
     assert.equal(await editorText(), "Antes da imagem.\n\nFim");
     await page.keyboard.type("!");
-    assert.deepEqual((await savedChapter()).content, [paragraph(textNode("Antes da imagem.")), paragraph(textNode("Fim!"))]);
+    assert.deepEqual((await savedChapter()).content, [
+      paragraph(textNode("Antes da imagem.")),
+      paragraph(textNode("Fim!")),
+    ]);
   });
 });
 

@@ -18,14 +18,18 @@ async function start(options, change) {
 }
 
 const byName = (world, name) => world.entities.find((e) => e.name === name);
-const sidebar = (label) => page.locator(".entity-sidebar > div", { has: page.locator(".entity-sidebar-label", { hasText: label }) });
+const sidebar = (label) =>
+  page.locator(".entity-sidebar > div", { has: page.locator(".entity-sidebar-label", { hasText: label }) });
 const relationRows = () => page.locator(".entity-sidebar .relation-row:not(.relation-row-new)");
 const composer = () => page.locator(".relation-row-new");
 
 async function confirm(answer) {
   const dialog = page.getByRole("dialog");
   await dialog.waitFor();
-  const text = [await dialog.locator(".unsaved-dialog-title").innerText(), await dialog.locator(".unsaved-dialog-body").innerText()];
+  const text = [
+    await dialog.locator(".unsaved-dialog-title").innerText(),
+    await dialog.locator(".unsaved-dialog-body").innerText(),
+  ];
   await dialog.getByRole("button", { name: answer }).click();
   await dialog.waitFor({ state: "detached" });
   return text;
@@ -37,7 +41,10 @@ describe("the entry page", () => {
     const ana = byName(world, "Ana");
     await openEntity(page, "Ana");
     const select = page.locator(".category-select");
-    assert.deepEqual(await select.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color]), ["rgb(200, 80, 40)", "rgb(255, 255, 255)"]);
+    assert.deepEqual(
+      await select.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color]),
+      ["rgb(200, 80, 40)", "rgb(255, 255, 255)"],
+    );
     assert.deepEqual(await select.locator("option").allInnerTexts(), ["Personagem", "Lugar", "Objeto"]);
     await select.selectOption({ label: "Lugar" });
     assert.equal(await select.evaluate((el) => getComputedStyle(el).backgroundColor), "rgb(40, 140, 60)");
@@ -52,7 +59,10 @@ describe("the entry page", () => {
     assert.equal(await privacy.getAttribute("aria-pressed"), "false");
     await privacy.click();
     const hidden = rows.nth(1).getByRole("button", { name: "Anotação privada: fica fora do glossário exportado" });
-    assert.deepEqual([await hidden.getAttribute("aria-pressed"), await hidden.getAttribute("title")], ["true", "Anotação privada: fica fora do glossário exportado"]);
+    assert.deepEqual(
+      [await hidden.getAttribute("aria-pressed"), await hidden.getAttribute("title")],
+      ["true", "Anotação privada: fica fora do glossário exportado"],
+    );
     await rows.nth(0).getByRole("button", { name: "Remover campo Idade" }).click();
     // The name last: an empty name is stored empty.
     await page.locator(".entity-name-input").fill("");
@@ -61,7 +71,11 @@ describe("the entry page", () => {
     assert.equal(after.id, ana.id);
     assert.deepEqual(
       { categoryId: after.categoryId, summary: after.summary, customFields: after.customFields },
-      { categoryId: world.categories[1].id, summary: "  Nova  ", customFields: [{ label: "Campo", value: "azul", private: true }] },
+      {
+        categoryId: world.categories[1].id,
+        summary: "  Nova  ",
+        customFields: [{ label: "Campo", value: "azul", private: true }],
+      },
     );
   });
 
@@ -86,10 +100,20 @@ describe("the entry page", () => {
     await page.locator(".relation-row-new .relation-label-input").press("Enter");
     await relationRows().first().waitFor();
     assert.deepEqual(
-      [await relationRows().locator(".relation-label-input").inputValue(), await relationRows().locator(".relation-target-name").innerText()],
+      [
+        await relationRows().locator(".relation-label-input").inputValue(),
+        await relationRows().locator(".relation-target-name").innerText(),
+      ],
       ["irmã de", "Bia"],
     );
-    assert.deepEqual([await target.inputValue(), await page.locator(".relation-row-new .relation-label-input").inputValue(), await plus.isDisabled()], ["", "", true]);
+    assert.deepEqual(
+      [
+        await target.inputValue(),
+        await page.locator(".relation-row-new .relation-label-input").inputValue(),
+        await plus.isDisabled(),
+      ],
+      ["", "", true],
+    );
     // Editing the target field forgets a chosen target.
     await target.fill("Lis");
     await suggestions.first().dispatchEvent("mousedown");
@@ -103,7 +127,10 @@ describe("the entry page", () => {
     let w = await saved(page);
     const [ra] = byName(w, "Ana").relations;
     const [rb] = byName(w, "Bia").relations;
-    assert.deepEqual([ra.label, ra.targetEntityId, rb.label, rb.targetEntityId], ["irmã de", byName(world, "Bia").id, "irmã mais nova de", byName(world, "Ana").id]);
+    assert.deepEqual(
+      [ra.label, ra.targetEntityId, rb.label, rb.targetEntityId],
+      ["irmã de", byName(world, "Bia").id, "irmã mais nova de", byName(world, "Ana").id],
+    );
     assert.notEqual(ra.id, rb.id);
     await relationRows().getByRole("button", { name: "Remover relação com Ana" }).click();
     w = await saved(page);
@@ -115,7 +142,11 @@ describe("the entry page", () => {
     await openEntity(page, "Ana");
     const items = page.locator(".backlink-item");
     const shown = await items.evaluateAll((els) =>
-      els.map((el) => [el.querySelector(".backlink-source").textContent, el.querySelector(".backlink-excerpt").textContent, getComputedStyle(el).borderLeftColor]),
+      els.map((el) => [
+        el.querySelector(".backlink-source").textContent,
+        el.querySelector(".backlink-excerpt").textContent,
+        getComputedStyle(el).borderLeftColor,
+      ]),
     );
     assert.deepEqual(shown, [
       ["Partida", '"Ana partiu de Lisboa com Ana."', "rgb(200, 80, 40)"],
@@ -153,12 +184,19 @@ describe("the entry page", () => {
     await page.keyboard.press("ArrowUp");
     await page.keyboard.press("ArrowUp");
     assert.deepEqual(await lit(), ["Bia"], "the first stays lit");
-    assert.equal(await target.getAttribute("aria-activedescendant"), await composer().locator(".tag-suggestion-item.highlighted").getAttribute("id"));
+    assert.equal(
+      await target.getAttribute("aria-activedescendant"),
+      await composer().locator(".tag-suggestion-item.highlighted").getAttribute("id"),
+    );
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
     await composer().locator(".tag-suggestion-item").first().waitFor({ state: "detached" });
     assert.equal(await target.inputValue(), "Lisboa");
-    assert.equal(await page.evaluate(() => document.activeElement?.className), "relation-target-input", "the focus stays in the picker");
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.className),
+      "relation-target-input",
+      "the focus stays in the picker",
+    );
     await page.keyboard.press("ArrowDown");
     assert.deepEqual(await lit(), ["Lisboa"], "Down opens the list again");
     await page.keyboard.press("Enter");
@@ -186,7 +224,9 @@ describe("the entry page", () => {
     await start();
     await openEntity(page, "Ana");
     const chips = page.locator(".timeline-chip");
-    const state = await chips.evaluateAll((els) => els.map((el) => [el.textContent, el.title, el.className, el.getAttribute("role"), el.tabIndex]));
+    const state = await chips.evaluateAll((els) =>
+      els.map((el) => [el.textContent, el.title, el.className, el.getAttribute("role"), el.tabIndex]),
+    );
     assert.deepEqual(state, [
       ["(sem título)", "(sem título)", "timeline-chip unmentioned", null, -1],
       ["Chegada", "Chegada", "timeline-chip", "button", 0],
@@ -205,7 +245,15 @@ describe("the entry page", () => {
     await openEntity(page, "Bia");
     const editor = page.locator(".entity-page .ProseMirror");
     await editor.waitFor();
-    assert.deepEqual(await page.locator(".entity-page .editor-toolbar-button").allInnerTexts(), ["B", "I", "H1", "H2", "• Lista", "1. Lista", "Citação"]);
+    assert.deepEqual(await page.locator(".entity-page .editor-toolbar-button").allInnerTexts(), [
+      "B",
+      "I",
+      "H1",
+      "H2",
+      "• Lista",
+      "1. Lista",
+      "Citação",
+    ]);
     assert.equal(await editor.innerText(), "Irmã de Ana.");
     await page.evaluate(() => document.querySelector(".entity-page .ProseMirror").editor.commands.focus("end"));
     // The editor takes the focus at the next frame: type only once it has it.
@@ -249,12 +297,25 @@ describe("the entry page", () => {
   it("speaks English, and says so when there is nothing to show", async () => {
     await start({ locale: "en" }, (w) => ({ ...w, entities: [{ ...w.entities[2], relations: [] }], chapters: [] }));
     await openEntity(page, "Lisboa");
-    assert.deepEqual(await page.locator(".entity-sidebar-label").allInnerTexts(), ["MENTIONED IN", "SUMMARY", "CUSTOM FIELDS", "RELATIONSHIPS", "TIMELINE"]);
-    assert.deepEqual(await page.locator(".entity-page .placeholder-note").allInnerTexts(), ["No mentions yet.", "Nothing else to link to yet.", "No chapters yet."]);
+    assert.deepEqual(await page.locator(".entity-sidebar-label").allInnerTexts(), [
+      "MENTIONED IN",
+      "SUMMARY",
+      "CUSTOM FIELDS",
+      "RELATIONSHIPS",
+      "TIMELINE",
+    ]);
+    assert.deepEqual(await page.locator(".entity-page .placeholder-note").allInnerTexts(), [
+      "No mentions yet.",
+      "Nothing else to link to yet.",
+      "No chapters yet.",
+    ]);
     assert.equal(await composer().count(), 0);
     assert.equal(await page.locator(".entity-summary-input").getAttribute("placeholder"), "Write a summary…");
     assert.deepEqual(await page.locator(".entity-header-actions button").allInnerTexts(), ["Share", "History"]);
-    assert.equal(await page.locator(".entity-header-actions button").first().getAttribute("title"), "Share as an image");
+    assert.equal(
+      await page.locator(".entity-header-actions button").first().getAttribute("title"),
+      "Share as an image",
+    );
     await page.locator(".entity-sidebar .sidebar-section-header .icon-button").click();
     assert.equal(await page.locator(".custom-field-label").inputValue(), "Field");
     assert.equal(await page.getByRole("button", { name: "Remove field Field" }).count(), 1);
@@ -262,7 +323,10 @@ describe("the entry page", () => {
   });
 
   it("keeps its header clear of the side column in narrower windows: the column moves below", async () => {
-    await start({}, (w) => ({ ...w, entities: w.entities.map((e) => (e.name === "Ana" ? { ...e, name: "Ana de Lisboa" } : e)) }));
+    await start({}, (w) => ({
+      ...w,
+      entities: w.entities.map((e) => (e.name === "Ana" ? { ...e, name: "Ana de Lisboa" } : e)),
+    }));
     await openEntity(page, "Ana de Lisboa");
     for (const width of [1280, 1000, 640]) {
       await page.setViewportSize({ width, height: 800 });
@@ -270,16 +334,20 @@ describe("the entry page", () => {
         const box = (el) => el.getBoundingClientRect();
         const side = box(document.querySelector(".entity-sidebar"));
         const main = box(document.querySelector(".main-panel-content"));
-        const controls = [".entity-name-input", ".category-select", ".entity-header-actions button", ".entity-tags-row input"].flatMap((s) => [
-          ...document.querySelectorAll(s),
-        ]);
+        const controls = [
+          ".entity-name-input",
+          ".category-select",
+          ".entity-header-actions button",
+          ".entity-tags-row input",
+        ].flatMap((s) => [...document.querySelectorAll(s)]);
         const name = document.querySelector(".entity-name-input");
         return {
           nameShown: name.clientWidth >= name.scrollWidth && name.clientWidth > 0,
           hidden: controls
             .filter((el) => {
               const r = box(el);
-              const underSide = r.left < side.right && r.right > side.left && r.top < side.bottom && r.bottom > side.top;
+              const underSide =
+                r.left < side.right && r.right > side.left && r.top < side.bottom && r.bottom > side.top;
               return underSide || r.right > main.right || r.width === 0;
             })
             .map((el) => el.className || el.textContent),
@@ -324,7 +392,10 @@ describe("tags", () => {
     await page.keyboard.press(" ");
     assert.deepEqual(await chips.allInnerTexts(), ["viagem ×", "Guerra ×"]);
     const w = await saved(page);
-    assert.deepEqual(w.tags.map((t) => t.name), ["Magia", "viagem", "Guerra"]);
+    assert.deepEqual(
+      w.tags.map((t) => t.name),
+      ["Magia", "viagem", "Guerra"],
+    );
     assert.deepEqual(byName(w, "Ana").tags, [world.tags[1].id, w.tags[2].id]);
   });
 
@@ -344,9 +415,15 @@ describe("tags", () => {
     await page.locator(".sidebar-tags .tag-chip", { hasText: "Magia" }).click();
     assert.deepEqual(await page.locator(".tag-page .form-label").allInnerTexts(), ["ENTIDADES"]);
     const entry = page.locator(".tag-page .sidebar-list li");
-    assert.deepEqual([await entry.textContent(), await entry.locator(".category-dot").evaluate((el) => el.style.background)], [" Ana", "rgb(200, 80, 40)"]);
+    assert.deepEqual(
+      [await entry.textContent(), await entry.locator(".category-dot").evaluate((el) => el.style.background)],
+      [" Ana", "rgb(200, 80, 40)"],
+    );
     await page.locator(".tag-page .form-button-danger").click();
-    assert.deepEqual(await confirm("Cancelar"), ["Excluir tag", 'Excluir a tag "Magia"? Ela será removida de todos os capítulos e entidades.']);
+    assert.deepEqual(await confirm("Cancelar"), [
+      "Excluir tag",
+      'Excluir a tag "Magia"? Ela será removida de todos os capítulos e entidades.',
+    ]);
     await page.locator(".tag-page .form-button-danger").click();
     await confirm("Confirmar");
     await page.locator(".tag-page").waitFor({ state: "detached" });

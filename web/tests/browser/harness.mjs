@@ -232,7 +232,10 @@ export function browserSuite(open, { viewport, pageErrors = true } = {}) {
     const tracked = suite.tracked.splice(0);
     for (const { page } of tracked) await page.close();
     if (pageErrors) assert.deepEqual(suite.browser.pageErrors.splice(0), []);
-    assert.deepEqual(tracked.flatMap((t) => t.consoleErrors), []);
+    assert.deepEqual(
+      tracked.flatMap((t) => t.consoleErrors),
+      [],
+    );
   });
   return suite;
 }

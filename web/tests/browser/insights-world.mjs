@@ -31,7 +31,10 @@ export function shellSession() {
     const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
       saveAnswers,
       // A check of the update manifest a moment ago: no request leaves the page.
-      files: { [prefsFile]: prefs({ lastOpenedFile: worldPath, locale, updateCheckLastAt: Date.now() }), [worldPath]: worldFile(world) },
+      files: {
+        [prefsFile]: prefs({ lastOpenedFile: worldPath, locale, updateCheckLastAt: Date.now() }),
+        [worldPath]: worldFile(world),
+      },
     });
     return suite.track(page, consoleErrors);
   };

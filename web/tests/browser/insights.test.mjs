@@ -55,7 +55,10 @@ const sidebarOverview = () => page.locator(".sidebar-nav-link", { hasText: /^\s*
 describe("the overview", () => {
   it("shows the progress, the featured milestone, the to-do list, the facts and the passages shared most", async () => {
     const world = saga({
-      writingStats: { dailyWords: { [dayKey(0)]: 12, [dayKey(-29)]: 3, [dayKey(-30)]: 50, [dayKey(-1)]: -4 }, lastKnownTotal: 0 },
+      writingStats: {
+        dailyWords: { [dayKey(0)]: 12, [dayKey(-29)]: 3, [dayKey(-30)]: 50, [dayKey(-1)]: -4 },
+        lastKnownTotal: 0,
+      },
       sharedExcerpts: [
         excerpt("s1", "Era uma vez", "quote", 1, 9, { sourceTitle: "Saga · Partida" }),
         excerpt("s2", "Ana", "entity", 3, 2, { sourceTitle: "Personagem" }),
@@ -69,9 +72,15 @@ describe("the overview", () => {
       await page.locator(".welcome-panel-progress").textContent(),
       "308 palavras escritas · você escreveu em 2 dos últimos 30 dias",
     );
-    assert.equal(await page.locator(".welcome-milestone p").textContent(), "Ana é o personagem mais presente do seu mundo, em 3 capítulos.");
+    assert.equal(
+      await page.locator(".welcome-milestone p").textContent(),
+      "Ana é o personagem mais presente do seu mundo, em 3 capítulos.",
+    );
     assert.equal(await page.locator(".welcome-milestone-share").getAttribute("aria-label"), "Compartilhar como imagem");
-    assert.equal(await page.locator(".welcome-suggestions .entity-sidebar-label").textContent(), "O que dá pra fazer hoje");
+    assert.equal(
+      await page.locator(".welcome-suggestions .entity-sidebar-label").textContent(),
+      "O que dá pra fazer hoje",
+    );
     assert.deepEqual(await texts(".welcome-suggestion"), [
       "Ana aparece em 3 capítulos e ainda não tem descrição.",
       "Zé foi criada mas ainda não aparece em nenhum capítulo.",
@@ -87,10 +96,18 @@ describe("the overview", () => {
       "Personagem é a categoria mais povoada do seu mundo, com 3 registros.",
     ]);
     assert.equal(await page.locator(".welcome-fact-share").count(), 4);
-    assert.equal(await page.locator(".welcome-shared .entity-sidebar-label").textContent(), "Trechos que você compartilhou");
-    const shared = await page.locator(".welcome-shared li").evaluateAll((items) =>
-      items.map((li) => [li.querySelector(".welcome-shared-text").textContent, li.querySelector(".welcome-shared-count")?.textContent ?? null]),
+    assert.equal(
+      await page.locator(".welcome-shared .entity-sidebar-label").textContent(),
+      "Trechos que você compartilhou",
     );
+    const shared = await page
+      .locator(".welcome-shared li")
+      .evaluateAll((items) =>
+        items.map((li) => [
+          li.querySelector(".welcome-shared-text").textContent,
+          li.querySelector(".welcome-shared-count")?.textContent ?? null,
+        ]),
+      );
     assert.deepEqual(shared, [
       ["Personagem · Ana", "3×"],
       ["“Velho”", "2×"],
@@ -134,7 +151,10 @@ describe("the overview", () => {
     assert.equal(await page.locator(".welcome-milestone").count(), 0);
     assert.equal(await page.locator(".welcome-facts").count(), 0);
     assert.equal(await page.locator(".welcome-shared").count(), 0);
-    assert.equal(await page.locator(".welcome-suggestions .entity-sidebar-label").textContent(), "What you could do today");
+    assert.equal(
+      await page.locator(".welcome-suggestions .entity-sidebar-label").textContent(),
+      "What you could do today",
+    );
     const item = page.locator(".welcome-suggestion");
     assert.deepEqual(await item.allTextContents(), ["Pick a passage you like and share it as an image."]);
     assert.deepEqual(await item.evaluate((li) => [li.className, li.getAttribute("role"), li.querySelector("button")]), [
@@ -157,7 +177,9 @@ describe("the overview", () => {
   });
 
   it("shares a milestone's card wording and a passage again, and lists the new shares", async () => {
-    const world = saga({ sharedExcerpts: [excerpt("s1", "Era uma vez", "quote", 2, 3, { sourceTitle: "Saga · Partida" })] });
+    const world = saga({
+      sharedExcerpts: [excerpt("s1", "Era uma vez", "quote", 2, 3, { sourceTitle: "Saga · Partida" })],
+    });
     await open(world, { saveAnswers: ["/home/user/card-1.png", "/home/user/card-2.png"] });
     const dialog = page.getByRole("dialog");
 
@@ -173,8 +195,13 @@ describe("the overview", () => {
     await dialog.getByRole("button", { name: /Salvar imagem/ }).click();
     await dialog.waitFor({ state: "detached" });
     await page.locator(".welcome-shared li", { hasText: "3×" }).waitFor();
-    assert.deepEqual(await texts(".welcome-shared-text"), ["“Era uma vez”", "Ana atravessa 3 capítulos desta história."]);
-    const written = await fake(page, () => ["/home/user/card-1.png", "/home/user/card-2.png"].map((f) => window.__kestrelonFake.files.has(f)));
+    assert.deepEqual(await texts(".welcome-shared-text"), [
+      "“Era uma vez”",
+      "Ana atravessa 3 capítulos desta história.",
+    ]);
+    const written = await fake(page, () =>
+      ["/home/user/card-1.png", "/home/user/card-2.png"].map((f) => window.__kestrelonFake.files.has(f)),
+    );
     assert.deepEqual(written, [true, true]);
 
     // Cancelling the dialog records nothing.
@@ -190,7 +217,15 @@ describe("the writing statistics", () => {
     await page.locator(".sidebar-nav-link", { hasText: /^\s*(Estatísticas de escrita|Writing stats)$/ }).click();
     await page.locator(".stats-page").waitFor();
   };
-  const cards = () => page.locator(".stat-card").evaluateAll((els) => els.map((e) => [e.querySelector(".stat-card-value").textContent, e.querySelector(".stat-card-label").textContent]));
+  const cards = () =>
+    page
+      .locator(".stat-card")
+      .evaluateAll((els) =>
+        els.map((e) => [
+          e.querySelector(".stat-card-value").textContent,
+          e.querySelector(".stat-card-label").textContent,
+        ]),
+      );
 
   it("records the words written since the last recording on opening and shows the figures", async () => {
     const big = words(12345);
@@ -198,7 +233,11 @@ describe("the writing statistics", () => {
       ...buildWorld({
         categories: defaultCategories,
         entities: [{ name: "Ana" }],
-        chapters: [{ title: "Longo", paragraphs: [big] }, { title: "", paragraphs: ["[[Ana]] voltou"] }, { title: "Nada" }],
+        chapters: [
+          { title: "Longo", paragraphs: [big] },
+          { title: "", paragraphs: ["[[Ana]] voltou"] },
+          { title: "Nada" },
+        ],
       }),
       writingStats: { dailyWords: { [dayKey(-1)]: 10, [dayKey(-2)]: -3 }, lastKnownTotal: 12347 - 300 },
     };
@@ -209,7 +248,9 @@ describe("the writing statistics", () => {
     assert.equal(await page.locator(".stats-header h1").textContent(), "Estatísticas de escrita");
     assert.deepEqual(await texts(".stats-period-tab"), ["Semana", "Mês", "Total"]);
     assert.deepEqual(await texts(".stats-period-tab.active"), ["Mês"]);
-    const month = [0, -1, -2].filter((d) => dayKey(d).slice(0, 7) === dayKey(0).slice(0, 7)).reduce((s, d) => s + [300, 10, -3][-d], 0);
+    const month = [0, -1, -2]
+      .filter((d) => dayKey(d).slice(0, 7) === dayKey(0).slice(0, 7))
+      .reduce((s, d) => s + [300, 10, -3][-d], 0);
     assert.deepEqual(await cards(), [
       [String(month), "palavras · mês"],
       ["300", "palavras hoje"],
@@ -222,7 +263,9 @@ describe("the writing statistics", () => {
     assert.deepEqual((await cards())[0], ["12.347", "palavras · total"]);
 
     const percent = (text) => Math.round(parseFloat(text) * 1000) / 1000;
-    const bars = await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => [e.className, e.style.height, e.title]));
+    const bars = await page
+      .locator(".daily-bar")
+      .evaluateAll((els) => els.map((e) => [e.className, e.style.height, e.title]));
     for (const bar of bars) bar[1] = percent(bar[1]);
     assert.equal(bars.length, 7);
     assert.deepEqual(bars.slice(-3), [
@@ -233,13 +276,21 @@ describe("the writing statistics", () => {
     assert.deepEqual(bars[0], ["daily-bar", 2, "0 palavras"]);
     const letters = ["D", "S", "T", "Q", "Q", "S", "S"];
     const today = new Date();
-    const expected = [6, 5, 4, 3, 2, 1, 0].map((back) => letters[new Date(today.getFullYear(), today.getMonth(), today.getDate() - back).getDay()]);
+    const expected = [6, 5, 4, 3, 2, 1, 0].map(
+      (back) => letters[new Date(today.getFullYear(), today.getMonth(), today.getDate() - back).getDay()],
+    );
     assert.deepEqual(await texts(".daily-bar-labels span"), expected);
     assert.deepEqual(await texts(".daily-bar-labels span.today"), [expected[6]]);
 
-    const rows = await page.locator(".chapter-bar-row").evaluateAll((els) =>
-      els.map((e) => [e.querySelector(".chapter-bar-title").textContent, e.querySelector(".chapter-bar-fill").style.width, e.querySelector(".chapter-bar-count").textContent]),
-    );
+    const rows = await page
+      .locator(".chapter-bar-row")
+      .evaluateAll((els) =>
+        els.map((e) => [
+          e.querySelector(".chapter-bar-title").textContent,
+          e.querySelector(".chapter-bar-fill").style.width,
+          e.querySelector(".chapter-bar-count").textContent,
+        ]),
+      );
     for (const row of rows) row[1] = percent(row[1]);
     assert.deepEqual(rows, [
       ["Longo", 100, "12.345"],
@@ -251,7 +302,10 @@ describe("the writing statistics", () => {
   });
 
   it("creates the record without crediting words on a world never recorded", async () => {
-    const world = buildWorld({ categories: defaultCategories, chapters: [{ title: "Um", paragraphs: ["três palavras aqui"] }] });
+    const world = buildWorld({
+      categories: defaultCategories,
+      chapters: [{ title: "Um", paragraphs: ["três palavras aqui"] }],
+    });
     await open(world, { locale: "en" });
     await openStats();
     await page.locator(".dirty-dot").waitFor();
@@ -261,12 +315,20 @@ describe("the writing statistics", () => {
       ["0 days", "current streak"],
       ["1 / 1", "active chapters"],
     ]);
-    assert.deepEqual(await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.style.height)), Array(7).fill("2%"));
-    assert.deepEqual(await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.title)), Array(7).fill("0 words"));
+    assert.deepEqual(
+      await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.style.height)),
+      Array(7).fill("2%"),
+    );
+    assert.deepEqual(
+      await page.locator(".daily-bar").evaluateAll((els) => els.map((e) => e.title)),
+      Array(7).fill("0 words"),
+    );
     // English initials, Sunday first.
     const letters = ["S", "M", "T", "W", "T", "F", "S"];
     const today = new Date();
-    const expected = [6, 5, 4, 3, 2, 1, 0].map((back) => letters[new Date(today.getFullYear(), today.getMonth(), today.getDate() - back).getDay()]);
+    const expected = [6, 5, 4, 3, 2, 1, 0].map(
+      (back) => letters[new Date(today.getFullYear(), today.getMonth(), today.getDate() - back).getDay()],
+    );
     assert.deepEqual(await texts(".daily-bar-labels span"), expected);
     await page.locator(".stats-period-tab", { hasText: "Total" }).click();
     assert.deepEqual((await cards())[0], ["3", "words · total"]);
@@ -343,7 +405,10 @@ describe("the writing statistics", () => {
     await openStats();
     assert.equal(await page.locator(".goal-donut-pct").textContent(), "-5%");
     assert.equal(await page.locator(".goal-donut-detail").textContent(), "-50 / 1.000");
-    assert.match(await page.locator(".goal-donut").getAttribute("style"), /conic-gradient\(var\(--color-accent\) 0 -5%, var\(--color-ink-06\) -5% 100%\)/);
+    assert.match(
+      await page.locator(".goal-donut").getAttribute("style"),
+      /conic-gradient\(var\(--color-accent\) 0 -5%, var\(--color-ink-06\) -5% 100%\)/,
+    );
   });
 
   it("shows a world without chapters", async () => {

@@ -22,7 +22,12 @@ const suite = browserSuite(serveShellPage);
 async function focusNow(page) {
   const state = await page.evaluate(async () => {
     // Read as the page settles, not halfway through a fade.
-    await Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {})));
+    await Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished.catch(() => {})),
+    );
     const el = document.activeElement;
     // Past the page's last control the browser's own window has the focus.
     if (!document.hasFocus()) return { away: true };
@@ -32,8 +37,10 @@ async function focusNow(page) {
     // A page's unseen heading shows its focus as a ring inside the main panel.
     const mark = (el.matches("h1.visually-hidden") && el.closest(".main-panel")) || el;
     const r = mark.getBoundingClientRect();
-    const onScreen = r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
-    if (!onScreen || !el.checkVisibility({ visibilityProperty: true, opacityProperty: true })) faults.push(`not shown (${JSON.stringify(r)})`);
+    const onScreen =
+      r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+    if (!onScreen || !el.checkVisibility({ visibilityProperty: true, opacityProperty: true }))
+      faults.push(`not shown (${JSON.stringify(r)})`);
     const hidden = el.closest("[inert], [aria-hidden=true], [hidden]");
     if (hidden) faults.push(`inside the hidden ${describe(hidden)}`);
     const dialogs = [...document.querySelectorAll("[aria-modal=true]")];
@@ -44,7 +51,8 @@ async function focusNow(page) {
       const x = Math.min(Math.max(r.left + Math.min(r.width / 2, 12), 0), innerWidth - 1);
       const y = Math.min(Math.max(r.top + Math.min(r.height / 2, 8), 0), innerHeight - 1);
       const over = document.elementFromPoint(x, y);
-      if (over && !mark.contains(over) && !over.contains(mark) && !over.closest("label")?.contains(el)) faults.push(`covered by ${describe(over)}`);
+      if (over && !mark.contains(over) && !over.contains(mark) && !over.closest("label")?.contains(el))
+        faults.push(`covered by ${describe(over)}`);
     }
     // The focus is marked: a ring (on the element or the layer that covers
     // it), a shadow, or a line beside it that stands out at 3:1 from what it lies on.
@@ -69,10 +77,13 @@ async function focusNow(page) {
         if (colour[3] > 0) layers.push(colour);
         if (colour[3] === 255) break;
       }
-      return layers.reduceRight(([r, g, b], [r2, g2, b2, a2]) => {
-        const k = a2 / 255;
-        return [r * (1 - k) + r2 * k, g * (1 - k) + g2 * k, b * (1 - k) + b2 * k, 255];
-      }, [255, 255, 255, 255]);
+      return layers.reduceRight(
+        ([r, g, b], [r2, g2, b2, a2]) => {
+          const k = a2 / 255;
+          return [r * (1 - k) + r2 * k, g * (1 - k) + g2 * k, b * (1 - k) + b2 * k, 255];
+        },
+        [255, 255, 255, 255],
+      );
     };
     const stands = (css, on) => {
       const [a, b] = [luminance(rgba(css)), luminance(backgroundFrom(on))].sort((x, y) => y - x);
@@ -82,29 +93,59 @@ async function focusNow(page) {
     const after = getComputedStyle(mark, "::after");
     // A ring drawn outside the element lies on what is around it.
     const outlined = (style) =>
-      style.outlineStyle !== "none" && parseFloat(style.outlineWidth) > 0 && stands(style.outlineColor, parseFloat(style.outlineOffset) >= 0 ? mark.parentElement : mark);
-    const underlined = ["Bottom", "Left"].some((side) => s[`border${side}Style`] !== "none" && parseFloat(s[`border${side}Width`]) >= 1 && stands(s[`border${side}Color`], mark));
+      style.outlineStyle !== "none" &&
+      parseFloat(style.outlineWidth) > 0 &&
+      stands(style.outlineColor, parseFloat(style.outlineOffset) >= 0 ? mark.parentElement : mark);
+    const underlined = ["Bottom", "Left"].some(
+      (side) =>
+        s[`border${side}Style`] !== "none" &&
+        parseFloat(s[`border${side}Width`]) >= 1 &&
+        stands(s[`border${side}Color`], mark),
+    );
     // The writing surface is marked by its caret alone, as a page of text is.
     const ring = outlined(s) || outlined(after) || s.boxShadow !== "none" || underlined || el.isContentEditable;
-    if (!ring) faults.push(`no visible focus mark (${s.borderBottomColor} ${s.borderBottomWidth} ${s.outlineStyle} on ${backgroundFrom(el)} ${el.matches(":focus")})`);
-    return { faults, tag: describe(el), dialog: top?.getAttribute("aria-label") ?? (top && document.getElementById(top.getAttribute("aria-labelledby"))?.textContent) ?? null };
+    if (!ring)
+      faults.push(
+        `no visible focus mark (${s.borderBottomColor} ${s.borderBottomWidth} ${s.outlineStyle} on ${backgroundFrom(el)} ${el.matches(":focus")})`,
+      );
+    return {
+      faults,
+      tag: describe(el),
+      dialog:
+        top?.getAttribute("aria-label") ??
+        (top && document.getElementById(top.getAttribute("aria-labelledby"))?.textContent) ??
+        null,
+    };
   });
   if (state.away) return { role: "none", name: "", faults: [], what: "out of the page", away: true };
   if (state.lost) return { role: "none", name: "", faults: ["the focus is on the page's body"], what: "body" };
-  const snapshot = await page.locator(":focus").ariaSnapshot().catch(() => "");
+  const snapshot = await page
+    .locator(":focus")
+    .ariaSnapshot()
+    .catch(() => "");
   const first = snapshot.split("\n")[0] ?? "";
   const m = /^- ([\w-]+)(?: "((?:[^"\\]|\\.)*)")?/.exec(first);
-  return { role: m?.[1] ?? "?", name: m?.[2]?.replace(/\\"/g, '"') ?? "", faults: state.faults, what: `${state.tag} ${first}`, dialog: state.dialog };
+  return {
+    role: m?.[1] ?? "?",
+    name: m?.[2]?.replace(/\\"/g, '"') ?? "",
+    faults: state.faults,
+    what: `${state.tag} ${first}`,
+    dialog: state.dialog,
+  };
 }
 
-const matches = (now, role, name) => now.role === role && (name instanceof RegExp ? name.test(now.name) : now.name === name);
+const matches = (now, role, name) =>
+  now.role === role && (name instanceof RegExp ? name.test(now.name) : now.name === name);
 const shown = (now) => `${now.role} "${now.name}" (${now.what})`;
 
 /** Waits until the focus is on the control of this role and name, and fails on any fault of where it stands. */
 async function expectFocus(page, role, name, step) {
   let now;
   try {
-    await until(async () => matches((now = await focusNow(page)), role, name), `${step}: the focus on ${role} "${name}"`);
+    await until(
+      async () => matches((now = await focusNow(page)), role, name),
+      `${step}: the focus on ${role} "${name}"`,
+    );
   } catch {
     assert.fail(`${step}: the focus is on ${shown(now)}, not on ${role} "${name}"`);
   }
@@ -122,7 +163,11 @@ async function tabTo(page, role, name, { back = false, limit = 90 } = {}) {
     await page.keyboard.press(back ? "Shift+Tab" : "Tab");
     const now = await focusNow(page);
     if (now.away) continue;
-    assert.deepEqual(now.faults, [], `${back ? "Shift+Tab" : "Tab"} towards ${role} "${name}" stopped at ${shown(now)}`);
+    assert.deepEqual(
+      now.faults,
+      [],
+      `${back ? "Shift+Tab" : "Tab"} towards ${role} "${name}" stopped at ${shown(now)}`,
+    );
     if (matches(now, role, name)) return now;
     passed.push(`${now.role} "${now.name}"`);
   }
@@ -140,10 +185,15 @@ async function press(page, key, role, name) {
  * has controls, never take it out.
  */
 async function staysInDialog(page, name) {
-  await until(async () => (await focusNow(page)).dialog === name, `the dialog "${name}" to take the focus`).catch(async () =>
-    assert.fail(`the dialog "${name}" did not take the focus: ${shown(await focusNow(page))}`),
+  await until(async () => (await focusNow(page)).dialog === name, `the dialog "${name}" to take the focus`).catch(
+    async () => assert.fail(`the dialog "${name}" did not take the focus: ${shown(await focusNow(page))}`),
   );
-  const controls = await page.evaluate(() => [...document.querySelectorAll("[aria-modal=true]")].at(-1).querySelectorAll("button, input, select, textarea, [tabindex]").length);
+  const controls = await page.evaluate(
+    () =>
+      [...document.querySelectorAll("[aria-modal=true]")]
+        .at(-1)
+        .querySelectorAll("button, input, select, textarea, [tabindex]").length,
+  );
   for (const key of ["Tab", "Shift+Tab"]) {
     const seen = new Set();
     for (let i = 0; i < controls + 2; i++) {
@@ -153,7 +203,10 @@ async function staysInDialog(page, name) {
       assert.equal(now.dialog, name, `${key} ${i + 1} left "${name}" for ${shown(now)}`);
       seen.add(now.what);
     }
-    assert.ok(seen.size >= Math.min(2, controls), `${key} moves among the controls of "${name}": ${[...seen].join(" | ")}`);
+    assert.ok(
+      seen.size >= Math.min(2, controls),
+      `${key} moves among the controls of "${name}": ${[...seen].join(" | ")}`,
+    );
   }
 }
 
@@ -225,7 +278,9 @@ describe("a keyboard-only author", () => {
     await page.keyboard.type("sister of");
     await press(page, "Tab", "combobox", "Search…");
     await page.keyboard.type("An");
-    await page.waitForFunction(() => document.querySelector(".relation-target-input")?.getAttribute("aria-expanded") === "true");
+    await page.waitForFunction(
+      () => document.querySelector(".relation-target-input")?.getAttribute("aria-expanded") === "true",
+    );
     await page.keyboard.press("Enter");
     await page.keyboard.press("Enter");
     await page.locator(".relation-row .relation-target-name", { hasText: "Ana" }).waitFor();
@@ -241,7 +296,11 @@ describe("a keyboard-only author", () => {
     await tabTo(page, "textbox", "Chapter text");
     await page.keyboard.type("Então [[Bi");
     await page.locator(".mention-popup [role=listbox]").waitFor();
-    await page.waitForFunction(() => document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.textContent.startsWith("Bia"));
+    await page.waitForFunction(() =>
+      document
+        .getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")
+        ?.textContent.startsWith("Bia"),
+    );
     await page.keyboard.press("Enter");
     await page.locator(".mention-popup").waitFor({ state: "detached" });
     await page.keyboard.type("partiu.");
@@ -338,7 +397,11 @@ describe("a keyboard-only author", () => {
     await fake(page, () => window.__kestrelonFake.saveAnswers.push("/home/user/Saga.md"));
     await page.keyboard.press("Enter");
     // While it runs, the button keeps the focus and says it is busy; a second Enter starts nothing.
-    await page.waitForFunction(() => document.activeElement?.matches(".publish-export-button[aria-disabled=true]") || document.querySelector(".publish-footer-note"));
+    await page.waitForFunction(
+      () =>
+        document.activeElement?.matches(".publish-export-button[aria-disabled=true]") ||
+        document.querySelector(".publish-footer-note"),
+    );
     await page.keyboard.press("Enter");
     await page.locator(".publish-footer-note").waitFor();
     await expectFocus(page, "button", "Export Markdown", "the book exported");
@@ -363,17 +426,30 @@ describe("a keyboard-only author", () => {
     await page.keyboard.press("Control+End");
     // A mention of an entry that does not exist yet: the menu's create row, then its category, by arrows and Enter.
     await page.keyboard.type(" [[Lisboa");
-    await page.waitForFunction(() => document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.classList.contains("mention-create"));
+    await page.waitForFunction(() =>
+      document
+        .getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")
+        ?.classList.contains("mention-create"),
+    );
     await page.keyboard.press("Enter");
     await page.locator(".mention-category-picker").waitFor();
     await page.keyboard.press("ArrowDown");
-    await page.waitForFunction(() => document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.textContent === "Lugar");
+    await page.waitForFunction(
+      () =>
+        document.getElementById(document.activeElement?.getAttribute("aria-activedescendant") ?? "")?.textContent ===
+        "Lugar",
+    );
     await page.keyboard.press("Enter");
     await page.locator(".mention-popup").waitFor({ state: "detached" });
     await page.keyboard.type("Fim.");
-    await page.waitForFunction(() => document.querySelector(".ProseMirror")?.textContent === "Então Bia partiu. Lisboa Fim.");
+    await page.waitForFunction(
+      () => document.querySelector(".ProseMirror")?.textContent === "Então Bia partiu. Lisboa Fim.",
+    );
     assert.deepEqual(await page.locator(".ProseMirror .entity-mention").allTextContents(), ["Bia", "Lisboa"]);
-    assert.equal(await page.locator(".category-group", { hasText: "Lugar" }).locator(".sidebar-list").textContent(), "Lisboa");
+    assert.equal(
+      await page.locator(".category-group", { hasText: "Lugar" }).locator(".sidebar-list").textContent(),
+      "Lisboa",
+    );
     await expectFocus(page, "textbox", "Chapter text", "the new entry mentioned");
     await fake(page, () => void (window.__closing = window.__kestrelonFake.requestClose()));
     await staysInDialog(page, "Save before closing?");
@@ -383,7 +459,10 @@ describe("a keyboard-only author", () => {
   });
 
   it("lands on a new world's overview heading when no tour comes", async () => {
-    const { page, consoleErrors } = await openShell(suite.browser, suite.server, { inside: true, files: { [prefsFile]: prefs({ locale: "pt" }) } });
+    const { page, consoleErrors } = await openShell(suite.browser, suite.server, {
+      inside: true,
+      files: { [prefsFile]: prefs({ locale: "pt" }) },
+    });
     suite.track(page, consoleErrors);
     await page.locator(".welcome-form").waitFor();
     await expectFocus(page, "heading", "Kestrelon", "the start screen");

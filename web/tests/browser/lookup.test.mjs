@@ -24,13 +24,15 @@ const byName = (world, name) => world.entities.find((e) => e.name === name);
 
 describe("search", () => {
   const blocks = () =>
-    page.locator(".search-block").evaluateAll((els) =>
-      els.map((el) => [
-        el.querySelector(".form-label").textContent,
-        el.querySelector(".search-block-count").textContent,
-        el.querySelector(".placeholder-note")?.textContent ?? null,
-      ]),
-    );
+    page
+      .locator(".search-block")
+      .evaluateAll((els) =>
+        els.map((el) => [
+          el.querySelector(".form-label").textContent,
+          el.querySelector(".search-block-count").textContent,
+          el.querySelector(".placeholder-note")?.textContent ?? null,
+        ]),
+      );
 
   it("opens with the field focused and finds titles, passages and tags with their matches lit", async () => {
     await start();
@@ -38,7 +40,10 @@ describe("search", () => {
     const field = page.locator(".search-input");
     await field.waitFor();
     assert.equal(await field.evaluate((el) => el === document.activeElement), true);
-    assert.equal(await page.locator(".search-panel .placeholder-note").innerText(), "Digite algo para buscar no kestrel.");
+    assert.equal(
+      await page.locator(".search-panel .placeholder-note").innerText(),
+      "Digite algo para buscar no kestrel.",
+    );
     await page.keyboard.type("   ");
     assert.equal(await page.locator(".search-results").count(), 0);
     await page.keyboard.type("ana  ");
@@ -52,9 +57,15 @@ describe("search", () => {
     assert.equal(await title.locator(".search-result-title").innerText(), "Ana · Personagem");
     assert.equal(await title.locator("mark").innerText(), "Ana");
     assert.equal(await title.locator(".category-dot").evaluate((el) => el.style.background), "rgb(200, 80, 40)");
-    const passages = await page.locator(".search-content-row").evaluateAll((els) =>
-      els.map((el) => [el.querySelector(".backlink-source").textContent, el.querySelector(".search-snippet").textContent, [...el.querySelectorAll("mark")].map((m) => m.textContent)]),
-    );
+    const passages = await page
+      .locator(".search-content-row")
+      .evaluateAll((els) =>
+        els.map((el) => [
+          el.querySelector(".backlink-source").textContent,
+          el.querySelector(".search-snippet").textContent,
+          [...el.querySelectorAll("mark")].map((m) => m.textContent),
+        ]),
+      );
     // Mentions read as their labels, else their entry's name. The passages
     // that hold the word come first, the shorter first; a near one ("jan"
     // one letter off) after them.
@@ -67,7 +78,9 @@ describe("search", () => {
     await field.fill("mag");
     await answered();
     // Approximate matches come after the exact one; tag chips take no focus.
-    const chips = await page.locator(".search-block .sidebar-tags .tag-chip").evaluateAll((els) => els.map((el) => [el.textContent, el.querySelector("mark")?.textContent, el.tabIndex]));
+    const chips = await page
+      .locator(".search-block .sidebar-tags .tag-chip")
+      .evaluateAll((els) => els.map((el) => [el.textContent, el.querySelector("mark")?.textContent, el.tabIndex]));
     assert.deepEqual(chips[0], ["Magia", "Mag", -1]);
     assert.ok(chips.every(([, , tab]) => tab === -1));
     // A word is found wherever it stands in a text, not only near its start.
@@ -108,7 +121,9 @@ describe("search", () => {
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type(" [[CAFÉ");
-    await page.locator(".mention-popup .mention-item.highlighted .mention-item-name", { hasText: decomposed }).waitFor();
+    await page
+      .locator(".mention-popup .mention-item.highlighted .mention-item-name", { hasText: decomposed })
+      .waitFor();
     await page.keyboard.press("Escape");
     await page.locator(".tag-input-row input").fill("CAFÉ");
     assert.deepEqual(await page.locator(".tag-suggestion-item").allTextContents(), ["cafe\u0301"]);
@@ -125,7 +140,11 @@ describe("search", () => {
     const pill = page.locator(".filter-pill", { hasText: "Personagem" });
     // A chosen category wears its colour and a drawn check mark.
     assert.deepEqual(
-      [await pill.innerText(), await pill.locator("svg").count(), await pill.evaluate((el) => [el.style.background, el.style.color, el.className])],
+      [
+        await pill.innerText(),
+        await pill.locator("svg").count(),
+        await pill.evaluate((el) => [el.style.background, el.style.color, el.className]),
+      ],
       ["Personagem", 1, ["rgb(200, 80, 40)", "rgb(255, 255, 255)", "filter-pill"]],
     );
     assert.equal(await page.locator(".filter-pill.active").count(), 0);
@@ -134,7 +153,10 @@ describe("search", () => {
     await page.locator(".filter-pill", { hasText: "Lugar" }).click();
     assert.deepEqual(await titles(), ["Lisboa · Lugar"]);
     await page.locator(".filter-pill", { hasText: "todas" }).click();
-    assert.deepEqual([await page.locator(".filter-pill.active").innerText(), await titles()], ["todas", ["Lisboa · Lugar"]]);
+    assert.deepEqual(
+      [await page.locator(".filter-pill.active").innerText(), await titles()],
+      ["todas", ["Lisboa · Lugar"]],
+    );
     // A chapter passes any selection.
     await page.locator(".filter-pill", { hasText: "Objeto" }).click();
     await page.locator(".search-input").fill("partida");
@@ -150,12 +172,26 @@ describe("search", () => {
       ...w,
       chapters: [
         ...w.chapters,
-        ...Array.from({ length: 40 }, (_, i) => ({ ...w.chapters[1], id: `c-long-${i}`, title: `Longo ${i}`, order: 10 + i, content: docOf([line.repeat(40 + i)]) })),
+        ...Array.from({ length: 40 }, (_, i) => ({
+          ...w.chapters[1],
+          id: `c-long-${i}`,
+          title: `Longo ${i}`,
+          order: 10 + i,
+          content: docOf([line.repeat(40 + i)]),
+        })),
       ],
     }));
     await page.keyboard.press("Control+k");
     const rows = () =>
-      page.locator(".search-results").evaluate((el) => [...el.querySelectorAll(".search-block-count, .search-result-row, .search-content-row, .tag-chip, .placeholder-note")].map((r) => r.textContent));
+      page
+        .locator(".search-results")
+        .evaluate((el) =>
+          [
+            ...el.querySelectorAll(
+              ".search-block-count, .search-result-row, .search-content-row, .tag-chip, .placeholder-note",
+            ),
+          ].map((r) => r.textContent),
+        );
     await page.locator(".search-input").pressSequentially("caravana");
     await answered();
     const typed = await rows();
@@ -170,8 +206,15 @@ describe("search", () => {
     await page.locator(".search-input").press("Control+a");
     await page.locator(".search-input").pressSequentially("qxwjk");
     await answered();
-    assert.deepEqual(await page.locator(".search-block-count").allTextContents(), ["0 resultados", "0 trechos", "0 resultados"]);
-    assert.equal(await page.locator(".search-panel .placeholder-note").first().textContent(), 'nenhum título corresponde a "qxwjk"');
+    assert.deepEqual(await page.locator(".search-block-count").allTextContents(), [
+      "0 resultados",
+      "0 trechos",
+      "0 resultados",
+    ]);
+    assert.equal(
+      await page.locator(".search-panel .placeholder-note").first().textContent(),
+      'nenhum título corresponde a "qxwjk"',
+    );
   });
 
   it("opens a result's chapter without a highlight, and starts afresh when opened again", async () => {
@@ -183,7 +226,11 @@ describe("search", () => {
     await answered();
     await field.press("Enter");
     assert.equal(await page.locator(".search-panel").count(), 1);
-    assert.deepEqual(await page.locator(".search-block-count").allInnerTexts(), ["0 results", "1 passage", "0 results"]);
+    assert.deepEqual(await page.locator(".search-block-count").allInnerTexts(), [
+      "0 results",
+      "1 passage",
+      "0 results",
+    ]);
     await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "all");
     await page.locator(".search-content-row").focus();
@@ -219,8 +266,14 @@ describe("version history", () => {
     const ana = { ...w.entities[0], content: docOf(["Viajante do norte, agora rainha."]) };
     const partida = w.chapters[0];
     const snaps = [
-      snapshot(local(3, 10, 0), { chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }], entities: [{ id: ana.id, content: docOf(["Viajante."]) }] }),
-      snapshot(local(1, 23, 59), { chapters: [{ id: partida.id, content: docOf(["Segundo rascunho do capítulo."]) }], entities: [{ id: ana.id, content: docOf(["Viajante do norte."]) }] }),
+      snapshot(local(3, 10, 0), {
+        chapters: [{ id: partida.id, content: docOf(["Primeiro rascunho."]) }],
+        entities: [{ id: ana.id, content: docOf(["Viajante."]) }],
+      }),
+      snapshot(local(1, 23, 59), {
+        chapters: [{ id: partida.id, content: docOf(["Segundo rascunho do capítulo."]) }],
+        entities: [{ id: ana.id, content: docOf(["Viajante do norte."]) }],
+      }),
     ];
     return { ...w, entities: [ana, ...w.entities.slice(1)], versionSnapshots: snaps };
   };
@@ -233,9 +286,15 @@ describe("version history", () => {
     await panel.locator(".version-timeline").waitFor();
     assert.equal(await panel.locator(".version-panel-title").textContent(), "Versões — Ana");
     assert.equal(await panel.locator(".version-panel-close").getAttribute("aria-label"), "Fechar histórico");
-    const rows = await panel.locator(".version-entry").evaluateAll((els) =>
-      els.map((el) => [el.querySelector(".version-entry-label").textContent, el.querySelector(".version-entry-meta").textContent, !!el.querySelector(".version-entry-line")]),
-    );
+    const rows = await panel
+      .locator(".version-entry")
+      .evaluateAll((els) =>
+        els.map((el) => [
+          el.querySelector(".version-entry-label").textContent,
+          el.querySelector(".version-entry-meta").textContent,
+          !!el.querySelector(".version-entry-line"),
+        ]),
+      );
     assert.deepEqual(rows, [
       ["Agora · versão atual", "5 palavras", true],
       ["Ontem, 23:59", "+2 palavras", true],
@@ -265,7 +324,11 @@ describe("version history", () => {
     await page.keyboard.type(" Sempre.");
     const w = await saved(page);
     assert.deepEqual(byName(w, "Ana").content, docOf(["Viajante do norte. Sempre."]));
-    await page.waitForFunction(() => JSON.parse(window.__kestrelonFake.files.get("/home/user/.local/share/dev.qorv.kestrelon/preferences.json")).analyticsCounters?.versionRestores === 1);
+    await page.waitForFunction(
+      () =>
+        JSON.parse(window.__kestrelonFake.files.get("/home/user/.local/share/dev.qorv.kestrelon/preferences.json"))
+          .analyticsCounters?.versionRestores === 1,
+    );
     assert.equal(world.versionSnapshots.length, 2);
   });
 
@@ -283,7 +346,10 @@ describe("version history", () => {
     await page.locator(".history-toggle-button", { hasText: "Histórico" }).click();
     const panel = page.locator(".version-panel");
     await panel.locator(".version-timeline").waitFor();
-    assert.deepEqual(await panel.locator(".version-entry-label").allTextContents(), ["Agora · versão atual", "3 dias atrás"]);
+    assert.deepEqual(await panel.locator(".version-entry-label").allTextContents(), [
+      "Agora · versão atual",
+      "3 dias atrás",
+    ]);
     await panel.locator(".version-entry").nth(1).click();
     await panel.locator(".version-restore-button").click();
     assert.equal(await page.locator(".entity-page .ProseMirror").innerText(), "Viajante.");
@@ -350,13 +416,32 @@ describe("share cards", () => {
     const bytes = await fake(() => [...window.__kestrelonFake.files.get("/home/user/cartoes/ana.png")]);
     assert.deepEqual(pngSize(bytes), [1080, 1080]);
     const call = await fake(() => window.__kestrelonFake.dialogCalls.at(-1));
-    assert.deepEqual(call, { kind: "save", options: { title: "Salvar imagem", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga-card.png", filters: [{ name: "Imagem PNG", extensions: ["png"] }] } });
+    assert.deepEqual(call, {
+      kind: "save",
+      options: {
+        title: "Salvar imagem",
+        acceptLabel: "Salvar",
+        cancelLabel: "Cancelar",
+        defaultPath: "Saga-card.png",
+        filters: [{ name: "Imagem PNG", extensions: ["png"] }],
+      },
+    });
     const w = await saved(page);
     assert.deepEqual(
-      w.sharedExcerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({ text, kind, sourceId, sourceTitle, shareCount })),
+      w.sharedExcerpts.map(({ text, kind, sourceId, sourceTitle, shareCount }) => ({
+        text,
+        kind,
+        sourceId,
+        sourceTitle,
+        shareCount,
+      })),
       [{ text: "Ana", kind: "entity", sourceId: byName(world, "Ana").id, sourceTitle: "Personagem", shareCount: 1 }],
     );
-    await page.waitForFunction(() => JSON.parse(window.__kestrelonFake.files.get("/home/user/.local/share/dev.qorv.kestrelon/preferences.json")).analyticsCounters?.cardsShared === 1);
+    await page.waitForFunction(
+      () =>
+        JSON.parse(window.__kestrelonFake.files.get("/home/user/.local/share/dev.qorv.kestrelon/preferences.json"))
+          .analyticsCounters?.cardsShared === 1,
+    );
     assert.equal((await counters(page)).cardsShared, 1);
   });
 
@@ -369,7 +454,10 @@ describe("share cards", () => {
     await save.click();
     await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.length === 1);
     await page.waitForFunction(() => !document.querySelector(".share-card-controls .form-button-primary").disabled);
-    assert.deepEqual([(await save.innerText()).trim(), await dialog().locator(".placeholder-note").count()], ["Salvar imagem", 0]);
+    assert.deepEqual(
+      [(await save.innerText()).trim(), await dialog().locator(".placeholder-note").count()],
+      ["Salvar imagem", 0],
+    );
     await fake(() => {
       window.__kestrelonFake.saveAnswers.push("/home/user/bia.png");
       window.__kestrelonFake.failures.set("fs.writeFile", "acesso negado (os error 5)");
@@ -400,7 +488,15 @@ describe("share cards", () => {
       });
       await page.locator(".editor-toolbar-share").click();
       await dialog().waitFor();
-      assert.deepEqual(await dialog().locator(".filter-pill").allInnerTexts(), ["Story (9:16)", "Portrait (4:5)", "Post (1:1)", "Parchment", "Night", "Ink", "Category colour"]);
+      assert.deepEqual(await dialog().locator(".filter-pill").allInnerTexts(), [
+        "Story (9:16)",
+        "Portrait (4:5)",
+        "Post (1:1)",
+        "Parchment",
+        "Night",
+        "Ink",
+        "Category colour",
+      ]);
       await fake(() => window.__kestrelonFake.saveAnswers.push("/home/user/quote.png"));
       await dialog().getByRole("button", { name: "Save image" }).click();
       await dialog().waitFor({ state: "detached" });
@@ -408,11 +504,17 @@ describe("share cards", () => {
     await share();
     await share();
     const calls = await fake(() => window.__kestrelonFake.dialogCalls.map((c) => c.options));
-    assert.deepEqual(calls.map((o) => [o.defaultPath, o.filters[0].name]), [
-      ["Saga_ a_b -card.png", "PNG image"],
-      ["Saga_ a_b -card.png", "PNG image"],
-    ]);
-    assert.deepEqual(pngSize(await fake(() => [...window.__kestrelonFake.files.get("/home/user/quote.png")])), [1080, 1920]);
+    assert.deepEqual(
+      calls.map((o) => [o.defaultPath, o.filters[0].name]),
+      [
+        ["Saga_ a_b -card.png", "PNG image"],
+        ["Saga_ a_b -card.png", "PNG image"],
+      ],
+    );
+    assert.deepEqual(
+      pngSize(await fake(() => [...window.__kestrelonFake.files.get("/home/user/quote.png")])),
+      [1080, 1920],
+    );
     const w = await saved(page);
     assert.deepEqual(
       w.sharedExcerpts.map(({ text, kind, sourceTitle, shareCount }) => ({ text, kind, sourceTitle, shareCount })),
@@ -420,4 +522,3 @@ describe("share cards", () => {
     );
   });
 });
-

@@ -21,7 +21,13 @@ const saga = () =>
     categories: defaultCategories,
     entities: [
       { name: "Ana", relations: [["Bo", "irmã"]] },
-      { name: "Bo", relations: [["Ana", "irmão"], ["Cy", "mora em"]] },
+      {
+        name: "Bo",
+        relations: [
+          ["Ana", "irmão"],
+          ["Cy", "mora em"],
+        ],
+      },
       { name: "Cy", category: 1 },
       { name: "Dé", category: 2 },
       { name: "Eva" },
@@ -38,7 +44,11 @@ async function openMap(world, locale = "pt") {
   // The canvas layer's picture as one image: its tiles put together at their places.
   await page.evaluate(() => {
     window.mapPicture = (layer) => {
-      const tiles = [...layer.querySelectorAll("canvas")].map((c) => ({ c, x: parseFloat(c.style.left), y: parseFloat(c.style.top) }));
+      const tiles = [...layer.querySelectorAll("canvas")].map((c) => ({
+        c,
+        x: parseFloat(c.style.left),
+        y: parseFloat(c.style.top),
+      }));
       const whole = document.createElement("canvas");
       whole.width = Math.max(1, ...tiles.map((t) => t.x + t.c.width));
       whole.height = Math.max(1, ...tiles.map((t) => t.y + t.c.height));
@@ -47,7 +57,9 @@ async function openMap(world, locale = "pt") {
       return { width: whole.width, height: whole.height, data: g.getImageData(0, 0, whole.width, whole.height).data };
     };
   });
-  await page.locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ }).click();
+  await page
+    .locator(".sidebar-footer .sidebar-nav-link", { hasText: /^\s*(Mapa de conexões|Connection map)$/ })
+    .click();
   await page.locator(".map-page").waitFor();
   await settled();
 }
@@ -56,7 +68,8 @@ async function openMap(world, locale = "pt") {
 const settled = () => page.locator('.map-canvas[aria-busy="false"]').waitFor();
 
 const canvas = () => page.locator(".map-canvas");
-const nodeNames = () => page.locator(".map-nodes g.map-node").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
+const nodeNames = () =>
+  page.locator(".map-nodes g.map-node").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")));
 const mode = async (name) => {
   await page.locator(".map-mode", { hasText: name }).click();
   await settled();
@@ -65,7 +78,12 @@ const chip = async (name) => {
   await page.locator(".map-chip", { hasText: name }).click();
   await settled();
 };
-const diagnostics = () => page.locator(".map-diagnostic dl > div").evaluateAll((rows) => rows.map((r) => `${r.querySelector("dt").textContent}=${r.querySelector("dd").textContent}`));
+const diagnostics = () =>
+  page
+    .locator(".map-diagnostic dl > div")
+    .evaluateAll((rows) =>
+      rows.map((r) => `${r.querySelector("dt").textContent}=${r.querySelector("dd").textContent}`),
+    );
 const scale = () => page.locator(".map-canvas > g").getAttribute("transform");
 
 /** Where a node's group sits in map units. */
@@ -94,11 +112,19 @@ describe("the connection map", () => {
     // Each side's label sits nearer the entry that declared it.
     const ana = await nodeAt("Ana, 1 menção");
     const bo = await nodeAt("Bo, 0 menções");
-    const labels = await page.locator(".map-relation-label").evaluateAll((els) => els.map((e) => [e.textContent, Number(e.getAttribute("x")), Number(e.getAttribute("y"))]));
-    const near = (l, f) => Math.abs(l[1] - (ana.x + (bo.x - ana.x) * f)) < 1e-6 && Math.abs(l[2] - (ana.y + (bo.y - ana.y) * f)) < 1e-6;
-    assert.deepEqual(labels.map((l) => l[0]), ["irmã", "irmão"]);
+    const labels = await page
+      .locator(".map-relation-label")
+      .evaluateAll((els) => els.map((e) => [e.textContent, Number(e.getAttribute("x")), Number(e.getAttribute("y"))]));
+    const near = (l, f) =>
+      Math.abs(l[1] - (ana.x + (bo.x - ana.x) * f)) < 1e-6 && Math.abs(l[2] - (ana.y + (bo.y - ana.y) * f)) < 1e-6;
+    assert.deepEqual(
+      labels.map((l) => l[0]),
+      ["irmã", "irmão"],
+    );
     assert.ok(near(labels[0], 0.28) && near(labels[1], 0.72), JSON.stringify({ labels, ana, bo }));
-    const names = await page.locator(".map-node-label").evaluateAll((els) => els.map((e) => [e.textContent, e.style.fontSize, Number(e.getAttribute("y"))]));
+    const names = await page
+      .locator(".map-node-label")
+      .evaluateAll((els) => els.map((e) => [e.textContent, e.style.fontSize, Number(e.getAttribute("y"))]));
     assert.deepEqual(names, [
       ["Ana", "12px", ana.y + 4],
       ["Bo", "9px", bo.y + 3],
@@ -108,13 +134,28 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-card-meta").textContent(), "Personagem · 1 menção");
     assert.equal(await page.locator(".map-diagnostic").count(), 0);
     assert.equal(await page.locator(".map-empty").count(), 0);
-    assert.deepEqual(await page.locator(".map-controls .map-control-label").allTextContents(), ["Profundidade", "Categorias · 3 de 3"]);
-    assert.equal(await page.locator(".map-chip.wide").textContent(), "Menções · 2");
-    assert.deepEqual(await page.locator(".map-cat").evaluateAll((els) => els.map((e) => [e.textContent, e.title, e.getAttribute("aria-pressed"), e.style.getPropertyValue("--cat-color")])), [
-      ["Personagem", "Personagem", "true", "rgb(200, 80, 60)"],
-      ["Lugar", "Lugar", "true", "rgb(60, 150, 90)"],
-      ["Objeto", "Objeto", "true", "rgb(180, 150, 40)"],
+    assert.deepEqual(await page.locator(".map-controls .map-control-label").allTextContents(), [
+      "Profundidade",
+      "Categorias · 3 de 3",
     ]);
+    assert.equal(await page.locator(".map-chip.wide").textContent(), "Menções · 2");
+    assert.deepEqual(
+      await page
+        .locator(".map-cat")
+        .evaluateAll((els) =>
+          els.map((e) => [
+            e.textContent,
+            e.title,
+            e.getAttribute("aria-pressed"),
+            e.style.getPropertyValue("--cat-color"),
+          ]),
+        ),
+      [
+        ["Personagem", "Personagem", "true", "rgb(200, 80, 60)"],
+        ["Lugar", "Lugar", "true", "rgb(60, 150, 90)"],
+        ["Objeto", "Objeto", "true", "rgb(180, 150, 40)"],
+      ],
+    );
   });
 
   it("goes deeper, adds the co-mention layer, moves the focus and opens the entry", async () => {
@@ -187,9 +228,19 @@ describe("the connection map", () => {
     await openMap(saga());
     await mode("Capítulos");
     const pills = () => page.locator("rect.map-chapter title").allTextContents();
-    assert.deepEqual(await pills(), ["Partida — 2 entidades citadas", "Volta — 2 entidades citadas", "Sem ninguém — 0 entidades citadas"]);
+    assert.deepEqual(await pills(), [
+      "Partida — 2 entidades citadas",
+      "Volta — 2 entidades citadas",
+      "Sem ninguém — 0 entidades citadas",
+    ]);
     assert.deepEqual(await page.locator(".map-chapter-label").allTextContents(), ["Partida", "Volta", "Sem ninguém"]);
-    assert.deepEqual(await page.locator("circle.map-node title").allTextContents(), ["Ana, 1 menção", "Bo, 0 menções", "Cy, 1 menção", "Dé, 2 menções", "Eva, 0 menções"]);
+    assert.deepEqual(await page.locator("circle.map-node title").allTextContents(), [
+      "Ana, 1 menção",
+      "Bo, 0 menções",
+      "Cy, 1 menção",
+      "Dé, 2 menções",
+      "Eva, 0 menções",
+    ]);
     assert.deepEqual(await page.locator(".map-node-label.outside").allTextContents(), ["Ana", "Bo", "Cy", "Dé", "Eva"]);
     assert.equal(await page.locator(".map-mentions line").count(), 4);
     assert.equal(await canvas().getAttribute("aria-label"), "Teia com 5 entidades");
@@ -198,7 +249,11 @@ describe("the connection map", () => {
 
     await page.locator(".map-cat", { hasText: "Objeto" }).click();
     await settled();
-    assert.deepEqual(await pills(), ["Partida — 1 entidade citada", "Volta — 1 entidade citada", "Sem ninguém — 0 entidades citadas"]);
+    assert.deepEqual(await pills(), [
+      "Partida — 1 entidade citada",
+      "Volta — 1 entidade citada",
+      "Sem ninguém — 0 entidades citadas",
+    ]);
     assert.equal(await page.locator("circle.map-node").count(), 4);
     assert.equal(await page.locator(".map-mentions line").count(), 2);
 
@@ -246,7 +301,11 @@ describe("the connection map", () => {
     assert.ok(Math.abs(Number(await pill.getAttribute("y")) - (before.y + 30)) < 1e-3);
 
     await mode("Capítulos");
-    assert.deepEqual({ x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) }, before, "no new layout, dragged place dropped");
+    assert.deepEqual(
+      { x: Number(await pill.getAttribute("x")), y: Number(await pill.getAttribute("y")) },
+      before,
+      "no new layout, dragged place dropped",
+    );
 
     const body = await page.locator(".map-body").boundingBox();
     await page.mouse.move(body.x + 8, body.y + 8);
@@ -270,12 +329,18 @@ describe("the connection map", () => {
     };
     const before = await nodeAt("Eva, 0 menções");
     // Out by 30 and back to 3 px from the press: a drag, not a click.
-    await press(eva, [[30, 0], [3, 0]]);
+    await press(eva, [
+      [30, 0],
+      [3, 0],
+    ]);
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo");
     assert.equal(await page.locator(".map-card").count(), 0);
     // The drag adds its moves one at a time, from pointer positions that reach the page as single-precision numbers.
     const after = await nodeAt("Eva, 0 menções");
-    assert.ok(Math.abs(after.x - (before.x + 3)) < 1e-3 && Math.abs(after.y - before.y) < 1e-3, `no jump back: ${JSON.stringify({ before, after })}`);
+    assert.ok(
+      Math.abs(after.x - (before.x + 3)) < 1e-3 && Math.abs(after.y - before.y) < 1e-3,
+      `no jump back: ${JSON.stringify({ before, after })}`,
+    );
 
     // Within 4 px all along: a click, which selects the entry.
     await press(eva, [[3, 2]]);
@@ -332,7 +397,16 @@ describe("the connection map", () => {
     await page.mouse.move(box.x + box.width / 2 + 30, box.y + box.height / 2 + 10, { steps: 3 });
     await page.mouse.up();
     const at = await nodeAt("N0, 1 menção");
-    const ends = await page.locator(".map-canvas .map-mentions line").evaluateAll((ls) => ls.map((l) => [Number(l.getAttribute("x1")), Number(l.getAttribute("y1")), Number(l.getAttribute("x2")), Number(l.getAttribute("y2"))]));
+    const ends = await page
+      .locator(".map-canvas .map-mentions line")
+      .evaluateAll((ls) =>
+        ls.map((l) => [
+          Number(l.getAttribute("x1")),
+          Number(l.getAttribute("y1")),
+          Number(l.getAttribute("x2")),
+          Number(l.getAttribute("y2")),
+        ]),
+      );
     assert.equal(ends.length, 39);
     assert.ok(ends.every(([ax, ay, bx, by]) => (ax === at.x && ay === at.y) || (bx === at.x && by === at.y)));
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
@@ -346,18 +420,31 @@ describe("the connection map", () => {
     assert.ok(tilesBefore > 0);
     await mode("Capítulos");
     assert.equal(await page.locator(".map-canvas .map-mentions line").count(), 40);
-    assert.equal(await lines.evaluate((c) => [getComputedStyle(c).visibility, c.querySelectorAll("canvas").length].join()), "hidden,0");
+    assert.equal(
+      await lines.evaluate((c) => [getComputedStyle(c).visibility, c.querySelectorAll("canvas").length].join()),
+      "hidden,0",
+    );
     await mode("Mundo");
     // A canvas is made only when none is left over.
-    const [now, kept] = await lines.evaluate((c) => [c.querySelectorAll("canvas").length, c.querySelectorAll("canvas[data-kept]").length]);
-    assert.equal(kept, Math.min(tilesBefore, now), `${tilesBefore} tiles kept, ${now} shown, ${kept} of them kept ones`);
+    const [now, kept] = await lines.evaluate((c) => [
+      c.querySelectorAll("canvas").length,
+      c.querySelectorAll("canvas[data-kept]").length,
+    ]);
+    assert.equal(
+      kept,
+      Math.min(tilesBefore, now),
+      `${tilesBefore} tiles kept, ${now} shown, ${kept} of them kept ones`,
+    );
     assert.equal(await lines.getAttribute("data-lines"), "780");
     assert.ok((await inked()) > 1000, "the new lines are painted");
   });
 
   it("puts a layout of many entries on screen over a few frames, busy until all are drawn", async () => {
     // 700 entries: more than one frame's share, so the last ones come a frame later.
-    const world = buildWorld({ categories: defaultCategories, entities: Array.from({ length: 700 }, (_, i) => ({ name: `E${i}`, category: i % 3 })) });
+    const world = buildWorld({
+      categories: defaultCategories,
+      entities: Array.from({ length: 700 }, (_, i) => ({ name: `E${i}`, category: i % 3 })),
+    });
     await openMap(world, "en");
     await mode("World");
     assert.equal(await page.locator(".map-nodes g.map-node").count(), 700);
@@ -369,7 +456,13 @@ describe("the connection map", () => {
     // Each tied to two others far from it in the list: a tangle of which hundreds lie in the fitted view.
     const world = buildWorld({
       categories: defaultCategories,
-      entities: names.map((name, i) => ({ name, relations: [[names[(i * 7 + 1) % names.length], "r"], [names[(i * 13 + 5) % names.length], "s"]] })),
+      entities: names.map((name, i) => ({
+        name,
+        relations: [
+          [names[(i * 7 + 1) % names.length], "r"],
+          [names[(i * 13 + 5) % names.length], "s"],
+        ],
+      })),
     });
     await openMap(world, "en");
     // The stand-ins counted at every frame from the switch until the map is no longer busy.
@@ -397,7 +490,11 @@ describe("the connection map", () => {
       page.evaluate(() => {
         const box = document.querySelector(".map-canvas").getBoundingClientRect();
         const all = [...document.querySelectorAll(".map-nodes g.map-node")].map((g) => g.getBoundingClientRect());
-        return { all: all.length, out: all.filter((r) => r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom).length };
+        return {
+          all: all.length,
+          out: all.filter((r) => r.right < box.left || r.left > box.right || r.bottom < box.top || r.top > box.bottom)
+            .length,
+        };
       });
     const fitted = await inView();
     assert.ok(fitted.all > 0 && fitted.out === 0, JSON.stringify(fitted));
@@ -435,12 +532,22 @@ describe("the connection map", () => {
       ({ fit, origin }) => {
         const standIns = [...document.querySelectorAll(".map-nodes g.map-node")].map((g) => {
           const [x, y] = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(g.getAttribute("transform")).slice(1).map(Number);
-          return { x, y, r: Number(g.querySelector("circle.map-hit").getAttribute("r")), label: g.getAttribute("aria-label") };
+          return {
+            x,
+            y,
+            r: Number(g.querySelector("circle.map-hit").getAttribute("r")),
+            label: g.getAttribute("aria-label"),
+          };
         });
         // On the drawing, and under nothing laid over it (the diagnostics' panel).
-        const inView = (x, y) => document.elementFromPoint(origin.x + x * fit, origin.y + y * fit)?.closest(".map-canvas") != null;
-        const coveredAfter = (i, x, y) => standIns.some((d, j) => j > i && (d.x - x) ** 2 + (d.y - y) ** 2 <= d.r * d.r);
-        const i = standIns.findLastIndex(({ x, y }, i) => inView(x, y) && inView(x + 30, y + 12) && !coveredAfter(i, x, y) && !coveredAfter(i, x + 30, y + 12));
+        const inView = (x, y) =>
+          document.elementFromPoint(origin.x + x * fit, origin.y + y * fit)?.closest(".map-canvas") != null;
+        const coveredAfter = (i, x, y) =>
+          standIns.some((d, j) => j > i && (d.x - x) ** 2 + (d.y - y) ** 2 <= d.r * d.r);
+        const i = standIns.findLastIndex(
+          ({ x, y }, i) =>
+            inView(x, y) && inView(x + 30, y + 12) && !coveredAfter(i, x, y) && !coveredAfter(i, x + 30, y + 12),
+        );
         return standIns[i]?.label ?? null;
       },
       { fit, origin },
@@ -473,7 +580,10 @@ describe("the connection map", () => {
     assert.equal(await page.locator(".map-mode.active").textContent(), "Mundo", "a drag is no click");
     const after = await nodeAt(last);
     // Pointer positions reach the page as single-precision numbers: a fractional point near 500 px is kept to about 3e-5.
-    assert.ok(Math.abs(after.x - before.x - 30) < 1e-3 && Math.abs(after.y - before.y - 12) < 1e-3, `${JSON.stringify(before)} → ${JSON.stringify(after)}`);
+    assert.ok(
+      Math.abs(after.x - before.x - 30) < 1e-3 && Math.abs(after.y - before.y - 12) < 1e-3,
+      `${JSON.stringify(before)} → ${JSON.stringify(after)}`,
+    );
 
     // A press and release in place is a click: the entry is selected and focus mode opens around it.
     [x, y] = await centre(last);
@@ -500,7 +610,9 @@ describe("the connection map", () => {
     const inside = await lines.evaluate(
       (c, { fit, origin, left, top, right, bottom }) => {
         const [x0, y0, resolution] = c.dataset.painted.split(" ").map(Number);
-        const fill = getComputedStyle(document.querySelector('.map-probes [data-probe="pill"]')).fill.match(/\d+/g).map(Number);
+        const fill = getComputedStyle(document.querySelector('.map-probes [data-probe="pill"]'))
+          .fill.match(/\d+/g)
+          .map(Number);
         const picture = window.mapPicture(c);
         const data = picture.data;
         const isFill = (px, py) => {
@@ -513,13 +625,24 @@ describe("the connection map", () => {
             const y = y0 + (py + 0.5) / resolution;
             const [sx, sy] = [origin.x + x * fit, origin.y + y * fit];
             if (sx < left || sy < top || sx + 20 * fit > right || sy + 10 * fit > bottom) continue;
-            if (!document.elementFromPoint(sx, sy)?.closest(".map-canvas") || !document.elementFromPoint(sx + 20, sy + 10)?.closest(".map-canvas")) continue;
+            if (
+              !document.elementFromPoint(sx, sy)?.closest(".map-canvas") ||
+              !document.elementFromPoint(sx + 20, sy + 10)?.closest(".map-canvas")
+            )
+              continue;
             if ([-1, 0, 1].every((i) => [-1, 0, 1].every((j) => isFill(px + i, py + j)))) return { x, y };
           }
         }
         return null;
       },
-      { fit, origin, left: drawing.x, top: drawing.y, right: drawing.x + drawing.width, bottom: drawing.y + drawing.height },
+      {
+        fit,
+        origin,
+        left: drawing.x,
+        top: drawing.y,
+        right: drawing.x + drawing.width,
+        bottom: drawing.y + drawing.height,
+      },
     );
     assert.ok(inside, "a pill is painted in view");
     const [sx, sy] = [origin.x + inside.x * fit, origin.y + inside.y * fit];
@@ -535,14 +658,23 @@ describe("the connection map", () => {
     await page.mouse.up();
     assert.equal(await page.locator(".map-mode.active").textContent(), "Capítulos");
     assert.equal(await pill.locator("title").textContent(), text);
-    const [px, py, pw, ph] = await pill.evaluate((r) => ["x", "y", "width", "height"].map((a) => Number(r.getAttribute(a))));
+    const [px, py, pw, ph] = await pill.evaluate((r) =>
+      ["x", "y", "width", "height"].map((a) => Number(r.getAttribute(a))),
+    );
     const [tx, ty] = [inside.x + 20, inside.y + 10];
-    assert.ok(px <= tx && tx <= px + pw && py <= ty && ty <= py + ph, `the pill (${px}, ${py}, ${pw} × ${ph}) holds the point dragged to (${tx}, ${ty})`);
+    assert.ok(
+      px <= tx && tx <= px + pw && py <= ty && ty <= py + ph,
+      `the pill (${px}, ${py}, ${pw} × ${ph}) holds the point dragged to (${tx}, ${ty})`,
+    );
     assert.deepEqual(await pixelAt(inside), [0, 0, 0, 0], "the canvas no longer paints the pill");
   });
 
   it("invites the first threads while nothing is connected, in every mode", async () => {
-    const world = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }], chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }] });
+    const world = buildWorld({
+      categories: defaultCategories,
+      entities: [{ name: "Ana" }, { name: "Bo", category: 1 }],
+      chapters: [{ title: "Um", paragraphs: ["[[Ana]]"] }],
+    });
     await openMap(world, "en");
     for (const m of ["Focus", "World", "Chapters"]) {
       await mode(m);
@@ -560,12 +692,19 @@ describe("the connection map", () => {
   });
 
   it("keeps the invitation clear of the focus entry's card, in narrower windows too", async () => {
-    const world = buildWorld({ categories: defaultCategories, entities: [{ name: "Ana" }, { name: "Bo", category: 1 }] });
+    const world = buildWorld({
+      categories: defaultCategories,
+      entities: [{ name: "Ana" }, { name: "Bo", category: 1 }],
+    });
     await openMap(world, "en");
     for (const width of [1280, 1000, 640]) {
       await page.setViewportSize({ width, height: 800 });
       const [empty, card] = await Promise.all([".map-empty", ".map-card"].map((s) => page.locator(s).boundingBox()));
-      const apart = empty.x >= card.x + card.width || card.x >= empty.x + empty.width || empty.y >= card.y + card.height || card.y >= empty.y + empty.height;
+      const apart =
+        empty.x >= card.x + card.width ||
+        card.x >= empty.x + empty.width ||
+        empty.y >= card.y + card.height ||
+        card.y >= empty.y + empty.height;
       assert.ok(apart, `${width} px: the invitation at ${JSON.stringify(empty)}, the card at ${JSON.stringify(card)}`);
     }
   });

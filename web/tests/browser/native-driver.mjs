@@ -20,7 +20,9 @@ export function runHostCommand(command, args) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-cmd-"));
   try {
     fs.writeFileSync(path.join(dir, "args.json"), JSON.stringify(args));
-    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], { encoding: "utf8" });
+    const run = spawnSync(driver, [command, path.join(dir, "args.json"), "--out", path.join(dir, "out.json")], {
+      encoding: "utf8",
+    });
     if (run.status !== 0) throw new Error(run.stderr);
     return JSON.parse(fs.readFileSync(path.join(dir, "out.json"), "utf8"));
   } finally {

@@ -62,7 +62,19 @@ describe("the connection-map picture", () => {
 
   it("paints a lone entry at the centre of a 2000 × 1280 PNG in its category colour, its name below", async () => {
     const world = buildWorld({ categories: [{ name: "P", color: "#ff0000" }], entities: [{ name: "Ana Lima" }] });
-    const picture = await paint(world, { pixels: [[5, 5], [1995, 1275], [1000, 640], [1000 + 12, 640], [1000 + 16, 640]], rows: [[670, 900, 1100], [700, 900, 1100]] });
+    const picture = await paint(world, {
+      pixels: [
+        [5, 5],
+        [1995, 1275],
+        [1000, 640],
+        [1000 + 12, 640],
+        [1000 + 16, 640],
+      ],
+      rows: [
+        [670, 900, 1100],
+        [700, 900, 1100],
+      ],
+    });
     assert.deepEqual(picture.signature, [137, 80, 78, 71, 13, 10, 26, 10]);
     assert.equal(picture.allBytes, true);
     assert.deepEqual([picture.width, picture.height], [2000, 1280]);
@@ -78,8 +90,18 @@ describe("the connection-map picture", () => {
 
   it("paints an entry of a missing category in ink and grows circles with mentions", async () => {
     const many = Array.from({ length: 30 }, () => "[[Bo]]");
-    const world = buildWorld({ categories: [{ name: "P", color: "#00ff00" }], entities: [{ name: "Bo", category: -1 }], chapters: [{ title: "C", paragraphs: many }] });
-    const picture = await paint(world, { pixels: [[1000, 640], [1000 + 36, 640], [1000 + 40, 640]] });
+    const world = buildWorld({
+      categories: [{ name: "P", color: "#00ff00" }],
+      entities: [{ name: "Bo", category: -1 }],
+      chapters: [{ title: "C", paragraphs: many }],
+    });
+    const picture = await paint(world, {
+      pixels: [
+        [1000, 640],
+        [1000 + 36, 640],
+        [1000 + 40, 640],
+      ],
+    });
     assert.deepEqual(picture.pixels[0], ink);
     assert.deepEqual(picture.pixels[1], ink, "radius 19 at 25 mentions or more");
     assert.deepEqual(picture.pixels[2], background);
@@ -92,9 +114,17 @@ describe("the connection-map picture", () => {
       chapters: [{ title: "C", paragraphs: ["[[C]] [[D]]"] }],
     });
     const seed = 11;
-    const at = Object.fromEntries((await page.evaluate(({ world, seed }) => window.insights.layout(world, seed), { world, seed })).map((n) => [n.id, n]));
+    const at = Object.fromEntries(
+      (await page.evaluate(({ world, seed }) => window.insights.layout(world, seed), { world, seed })).map((n) => [
+        n.id,
+        n,
+      ]),
+    );
     const middle = (a, b) => [Math.round(a.x + b.x), Math.round(a.y + b.y)];
-    const picture = await paint(world, { seed, pixels: [middle(at[entityId("A")], at[entityId("B")]), middle(at[entityId("C")], at[entityId("D")])] });
+    const picture = await paint(world, {
+      seed,
+      pixels: [middle(at[entityId("A")], at[entityId("B")]), middle(at[entityId("C")], at[entityId("D")])],
+    });
     const [relation, coMention] = picture.pixels;
     // rgba(40, 30, 20, 0.35) and rgba(40, 30, 20, 0.14) over the background, give or take the antialiasing.
     assert.ok(near(relation, [180, 175, 168], 12), `relation ${relation}`);
@@ -102,7 +132,10 @@ describe("the connection-map picture", () => {
   });
 
   it("differs from one export to the next, and is null when the canvas cannot be encoded", async () => {
-    const world = buildWorld({ categories: [{ name: "P", color: "#ff0000" }], entities: ["A", "B", "C"].map((name) => ({ name })) });
+    const world = buildWorld({
+      categories: [{ name: "P", color: "#ff0000" }],
+      entities: ["A", "B", "C"].map((name) => ({ name })),
+    });
     const a = await paint(world);
     const b = await paint(world);
     assert.notEqual(a.hash, b.hash);
@@ -136,10 +169,19 @@ describe("the map's layouts in the worker", () => {
   // and chapters with and without mentions.
   const world = () =>
     buildWorld({
-      categories: [{ name: "P", color: "#ff0000" }, { name: "L", color: "#00ff00" }],
+      categories: [
+        { name: "P", color: "#ff0000" },
+        { name: "L", color: "#00ff00" },
+      ],
       entities: [
         { name: "Ana", relations: [["Bo", "irmã"]] },
-        { name: "Bo", relations: [["Ana", "irmão"], ["Cy", "mora em"]] },
+        {
+          name: "Bo",
+          relations: [
+            ["Ana", "irmão"],
+            ["Cy", "mora em"],
+          ],
+        },
         { name: "Cy", category: 1 },
         { name: "Dé", category: 1 },
         { name: "Eva" },
@@ -154,9 +196,13 @@ describe("the map's layouts in the worker", () => {
   it("place every node exactly where the same layout on the page's thread does", async () => {
     const w = world();
     for (const seed of [3, 17]) {
-      const { out, ranIn } = await page.evaluate(({ w, seed, focus }) => window.insights.compareLayouts(w, seed, focus), { w, seed, focus: entityId("Bo") });
+      const { out, ranIn } = await page.evaluate(
+        ({ w, seed, focus }) => window.insights.compareLayouts(w, seed, focus),
+        { w, seed, focus: entityId("Bo") },
+      );
       assert.equal(ranIn, "worker");
-      for (const [mode, { here, worker }] of Object.entries(out)) assert.deepEqual(worker, here, `${mode}, seed ${seed}`);
+      for (const [mode, { here, worker }] of Object.entries(out))
+        assert.deepEqual(worker, here, `${mode}, seed ${seed}`);
       assert.equal(out.world.here.length, 5);
       assert.equal(out.chapters.here.chapters.length, 3);
     }

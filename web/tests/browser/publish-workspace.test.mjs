@@ -48,7 +48,12 @@ describe("publish workspace", () => {
     assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
     assert.equal(await page.locator(".publish-footer-summary").textContent(), "1 capítulo · 5 palavras · ~320 kB");
     const rail = page.locator("nav.publish-rail");
-    assert.deepEqual(await rail.locator(".publish-rail-name").allTextContents(), ["Metadados", "Capa", "Conteúdo", "Formato"]);
+    assert.deepEqual(await rail.locator(".publish-rail-name").allTextContents(), [
+      "Metadados",
+      "Capa",
+      "Conteúdo",
+      "Formato",
+    ]);
     assert.equal(await rail.locator(".publish-rail-status-note").textContent(), "Falta: idioma definido.");
 
     await rail.locator(".publish-rail-item", { hasText: "Formato" }).click();
@@ -60,14 +65,25 @@ describe("publish workspace", () => {
     await page.setViewportSize({ width: 1000, height: 800 });
     assert.equal((await page.locator(".publish-panel").boundingBox()).width, 260);
     await page.setViewportSize({ width: 960, height: 800 });
-    const [centre, panel] = [await page.locator(".publish-center").boundingBox(), await page.locator(".publish-panel").boundingBox()];
-    assert.ok(panel.y >= centre.y + centre.height - 1 && panel.width === centre.width, JSON.stringify({ centre, panel }));
+    const [centre, panel] = [
+      await page.locator(".publish-center").boundingBox(),
+      await page.locator(".publish-panel").boundingBox(),
+    ];
+    assert.ok(
+      panel.y >= centre.y + centre.height - 1 && panel.width === centre.width,
+      JSON.stringify({ centre, panel }),
+    );
     assert.deepEqual(consoleErrors, []);
     await page.close();
   });
 
   it("shows every section of a world edited by hand: missing groups of its publish settings read as their defaults, any text an id", async () => {
-    const world = buildWorld({ name: "Saga", categories: [{ name: "Personagem", id: "__proto__" }], entities: ["Ana"], chapters: [{ paragraphs: ["Era [[Ana]]"] }] });
+    const world = buildWorld({
+      name: "Saga",
+      categories: [{ name: "Personagem", id: "__proto__" }],
+      entities: ["Ana"],
+      chapters: [{ paragraphs: ["Era [[Ana]]"] }],
+    });
     world.publish = { format: "markdown", mentions: 5, chapterOrder: "x", presets: "x", epub: { embedFonts: true } };
     const { page, consoleErrors } = await openPublish(world);
     const rail = page.locator("nav.publish-rail");
@@ -104,7 +120,7 @@ describe("publish workspace", () => {
     const { contrast } = await readability(date);
     assert.ok(contrast >= 4.5, `a stored date in full ink: contrast ${contrast}`);
     await page.keyboard.press("Control+s");
-    await page.waitForFunction((file) => window.__kestrelonFake.fileText(file).includes("\"publishedAt\""), sagaFile);
+    await page.waitForFunction((file) => window.__kestrelonFake.fileText(file).includes('"publishedAt"'), sagaFile);
     const stored = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.fileText(file), sagaFile)).kestrel;
     assert.equal(stored.metadata.publishedAt, "2024-05-01");
     await page.close();
@@ -123,8 +139,12 @@ describe("publish workspace", () => {
     assert.equal(await page.locator(".publish-preset.active").textContent(), "Impressão");
     await page.keyboard.press("Control+s");
     await page.waitForFunction((file) => window.__kestrelonFake.fileText(file).includes("Impress"), sagaFile);
-    const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.fileText(file), sagaFile)).kestrel.publish;
-    assert.deepEqual(saved.presets.map((p) => [p.name, p.settings.format, "presets" in p.settings]), [["Impressão", "epub", false]]);
+    const saved = JSON.parse(await page.evaluate((file) => window.__kestrelonFake.fileText(file), sagaFile)).kestrel
+      .publish;
+    assert.deepEqual(
+      saved.presets.map((p) => [p.name, p.settings.format, "presets" in p.settings]),
+      [["Impressão", "epub", false]],
+    );
     assert.equal(saved.activePresetId, saved.presets[0].id);
     assert.equal(await page.locator(".publish-preset.add").textContent(), "+ Salvar atual…");
     await page.close();
@@ -152,7 +172,11 @@ describe("publish workspace", () => {
       await img.decode();
       const ctx = Object.assign(document.createElement("canvas"), { width: 1, height: 1 }).getContext("2d");
       ctx.drawImage(img, 800, 500, 1, 1, 0, 0, 1, 1);
-      return { src: img.src.slice(0, 23), size: [img.naturalWidth, img.naturalHeight], pixel: Array.from(ctx.getImageData(0, 0, 1, 1).data) };
+      return {
+        src: img.src.slice(0, 23),
+        size: [img.naturalWidth, img.naturalHeight],
+        pixel: Array.from(ctx.getImageData(0, 0, 1, 1).data),
+      };
     });
     assert.equal(picture.src, "data:image/jpeg;base64,");
     assert.deepEqual(picture.size, [1600, 1000]);
@@ -185,7 +209,13 @@ describe("publish workspace", () => {
     assert.doesNotMatch(await stage.getAttribute("class"), /with-guides/);
     const at = await title.evaluate((el) => [el.style.left, el.style.top]);
     assert.deepEqual(at, ["75px", "0px"]);
-    assert.equal(await page.locator(".publish-rail-badge").nth(1).evaluate((el) => el.classList.contains("done")), true);
+    assert.equal(
+      await page
+        .locator(".publish-rail-badge")
+        .nth(1)
+        .evaluate((el) => el.classList.contains("done")),
+      true,
+    );
     assert.equal(await page.locator(".publish-cover-aside b").textContent(), "atinge AA");
     assert.deepEqual(consoleErrors, []);
     await page.close();
@@ -241,39 +271,46 @@ describe("publish workspace", () => {
     await page.close();
   });
 
-  it("exports the book as an EPUB from the footer's main button", { skip: !driver && "the native command-line driver is not built" }, async () => {
-    const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga", "Era uma vez um reino"));
-    await page.evaluate(() => {
-      window.__kestrelonFake.commands.set("export_epub", (args) =>
-        // Byte arrays cross to the driver as numbers, as on the script-message road.
-        window.runHostCommand("export_epub", JSON.parse(JSON.stringify(args, (_k, v) => (ArrayBuffer.isView(v) ? Array.from(v) : v)))),
-      );
-    });
-    await page.locator(".publish-export-button").click();
-    await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile);
-    await page.locator(".publish-export-button:not([disabled])").waitFor();
-    assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
-    const { bytes, dialogs, messages } = await page.evaluate((file) => {
-      const fake = window.__kestrelonFake;
-      return { bytes: Array.from(fake.files.get(file)), dialogs: fake.dialogCalls, messages: fake.messages };
-    }, epubFile);
-    assert.deepEqual(messages, []);
-    assert.equal(dialogs.length, 1);
-    assert.equal(dialogs[0].kind, "save");
-    assert.match(String(dialogs[0].options.defaultPath), /Saga\.epub$/);
-    const out = path.join(tmp, "Saga.epub");
-    fs.writeFileSync(out, Buffer.from(bytes));
-    assert.equal(execFileSync("unzip", ["-p", out, "mimetype"], { encoding: "utf8" }), "application/epub+zip");
-    const listing = execFileSync("unzip", ["-Z1", out], { encoding: "utf8" });
-    const opf = listing.split("\n").find((name) => name.endsWith(".opf"));
-    assert.match(execFileSync("unzip", ["-p", out, opf], { encoding: "utf8" }), /<dc:title[^>]*>Saga<\/dc:title>/);
-    const body = listing
-      .split("\n")
-      .filter((name) => name.endsWith(".xhtml"))
-      .map((name) => execFileSync("unzip", ["-p", out, name], { encoding: "utf8" }))
-      .join("\n");
-    assert.match(body, /Era uma vez um reino|ra uma vez um reino/);
-    assert.deepEqual(consoleErrors, []);
-    await page.close();
-  });
+  it(
+    "exports the book as an EPUB from the footer's main button",
+    { skip: !driver && "the native command-line driver is not built" },
+    async () => {
+      const { page, consoleErrors } = await openPublish(oneChapterWorld("Saga", "Era uma vez um reino"));
+      await page.evaluate(() => {
+        window.__kestrelonFake.commands.set("export_epub", (args) =>
+          // Byte arrays cross to the driver as numbers, as on the script-message road.
+          window.runHostCommand(
+            "export_epub",
+            JSON.parse(JSON.stringify(args, (_k, v) => (ArrayBuffer.isView(v) ? Array.from(v) : v))),
+          ),
+        );
+      });
+      await page.locator(".publish-export-button").click();
+      await page.waitForFunction((file) => window.__kestrelonFake.files.has(file), epubFile);
+      await page.locator(".publish-export-button:not([disabled])").waitFor();
+      assert.equal(await page.locator(".publish-export-button").textContent(), "Exportar EPUB");
+      const { bytes, dialogs, messages } = await page.evaluate((file) => {
+        const fake = window.__kestrelonFake;
+        return { bytes: Array.from(fake.files.get(file)), dialogs: fake.dialogCalls, messages: fake.messages };
+      }, epubFile);
+      assert.deepEqual(messages, []);
+      assert.equal(dialogs.length, 1);
+      assert.equal(dialogs[0].kind, "save");
+      assert.match(String(dialogs[0].options.defaultPath), /Saga\.epub$/);
+      const out = path.join(tmp, "Saga.epub");
+      fs.writeFileSync(out, Buffer.from(bytes));
+      assert.equal(execFileSync("unzip", ["-p", out, "mimetype"], { encoding: "utf8" }), "application/epub+zip");
+      const listing = execFileSync("unzip", ["-Z1", out], { encoding: "utf8" });
+      const opf = listing.split("\n").find((name) => name.endsWith(".opf"));
+      assert.match(execFileSync("unzip", ["-p", out, opf], { encoding: "utf8" }), /<dc:title[^>]*>Saga<\/dc:title>/);
+      const body = listing
+        .split("\n")
+        .filter((name) => name.endsWith(".xhtml"))
+        .map((name) => execFileSync("unzip", ["-p", out, name], { encoding: "utf8" }))
+        .join("\n");
+      assert.match(body, /Era uma vez um reino|ra uma vez um reino/);
+      assert.deepEqual(consoleErrors, []);
+      await page.close();
+    },
+  );
 });

@@ -27,7 +27,10 @@ before(async () => {
 
 /** The world "Saga" with one category, these entries and chapters, and the other fields put over it. */
 function world({ entities = [], chapters = [], ...fields } = {}) {
-  return { ...buildWorld({ categories: [{ id: "cat", name: "Personagem", color: "red" }], entities, chapters }), ...fields };
+  return {
+    ...buildWorld({ categories: [{ id: "cat", name: "Personagem", color: "red" }], entities, chapters }),
+    ...fields,
+  };
 }
 
 /**
@@ -48,10 +51,17 @@ function renderAndRead(w, { pixels = [], rows = [] } = {}) {
       const at = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data);
       const inked = rows.filter((y) => {
         const row = ctx.getImageData(0, y, bitmap.width, 1).data;
-        for (let i = 0; i < row.length; i += 4) if (row[i] > 200 && row[i + 1] > 200 && row[i + 2] > 200 && row[i + 3] > 200) return true;
+        for (let i = 0; i < row.length; i += 4)
+          if (row[i] > 200 && row[i + 1] > 200 && row[i + 2] > 200 && row[i + 3] > 200) return true;
         return false;
       });
-      return { head: bytes.slice(0, 8), width: bitmap.width, height: bitmap.height, pixels: pixels.map(([x, y]) => at(x, y)), inked };
+      return {
+        head: bytes.slice(0, 8),
+        width: bitmap.width,
+        height: bitmap.height,
+        pixels: pixels.map(([x, y]) => at(x, y)),
+        inked,
+      };
     },
     { w, pixels, rows },
   );
@@ -70,7 +80,10 @@ function painted(color) {
 describe("cover renderer", () => {
   it("paints the default design: background, and the title alone in Lora", async () => {
     const y = Math.round(0.34 * 2128);
-    const out = await renderAndRead(world({ name: "Saga" }), { pixels: [[5, 5]], rows: [y, Math.round(0.82 * 2128), 200] });
+    const out = await renderAndRead(world({ name: "Saga" }), {
+      pixels: [[5, 5]],
+      rows: [y, Math.round(0.82 * 2128), 200],
+    });
     assert.deepEqual(out.head, [137, 80, 78, 71, 13, 10, 26, 10]);
     assert.deepEqual([out.width, out.height], [1600, 2128]);
     assert.deepEqual(out.pixels[0], await painted("oklch(32% .04 60)"));
@@ -85,7 +98,11 @@ describe("cover renderer", () => {
   });
 
   it("leaves the background transparent when its picture does not decode, and still paints the layers", async () => {
-    const cover = { ratio: 1.6, background: { kind: "image", dataUrl: "data:image/png;base64,AAAA" }, texts: [{ id: "title", x: 0.5, y: 0.5, align: "center", size: 0.09, color: "#ffffff", visible: true }] };
+    const cover = {
+      ratio: 1.6,
+      background: { kind: "image", dataUrl: "data:image/png;base64,AAAA" },
+      texts: [{ id: "title", x: 0.5, y: 0.5, align: "center", size: 0.09, color: "#ffffff", visible: true }],
+    };
     const out = await renderAndRead(world({ cover }), { pixels: [[5, 5]], rows: [1280] });
     assert.deepEqual([out.width, out.height, out.pixels[0][3], out.inked], [1600, 2560, 0, [1280]]);
   });
@@ -101,9 +118,15 @@ describe("cover renderer", () => {
       ctx.fillRect(0, 2480, 1600, 80);
       return c.toDataURL("image/png");
     });
-    const out = await renderAndRead(world({ cover: { ratio: 1.5, background: { kind: "image", dataUrl }, texts: [] } }), {
-      pixels: [[800, 1], [800, 2398]],
-    });
+    const out = await renderAndRead(
+      world({ cover: { ratio: 1.5, background: { kind: "image", dataUrl }, texts: [] } }),
+      {
+        pixels: [
+          [800, 1],
+          [800, 2398],
+        ],
+      },
+    );
     assert.deepEqual([out.width, out.height], [1600, 2400]);
     for (const [r, g, b] of out.pixels) assert.ok(r < 40 && g < 40 && b > 200, `${r},${g},${b} is blue`);
   });
@@ -123,12 +146,21 @@ describe("pictures the user imports", () => {
         const image = new Image();
         image.src = url;
         await image.decode();
-        const read = Object.assign(document.createElement("canvas"), { width: image.width, height: image.height }).getContext("2d");
+        const read = Object.assign(document.createElement("canvas"), {
+          width: image.width,
+          height: image.height,
+        }).getContext("2d");
         read.drawImage(image, 0, 0);
-        return [Array.from(read.getImageData(1, 1, 1, 1).data), Array.from(read.getImageData(image.width / 2, image.height / 2, 1, 1).data)];
+        return [
+          Array.from(read.getImageData(1, 1, 1, 1).data),
+          Array.from(read.getImageData(image.width / 2, image.height / 2, 1, 1).data),
+        ];
       };
       host.openAnswers.push("/map.png", "/map.png");
-      return [await corner(await imageImport.importWorldMapImage()), await corner(await imageImport.importCoverImage())];
+      return [
+        await corner(await imageImport.importWorldMapImage()),
+        await corner(await imageImport.importCoverImage()),
+      ];
     });
     for (const [[r, g, b], [mr, mg, mb]] of corners) {
       assert.ok(r > 240 && g > 240 && b > 240, `${r},${g},${b} is white`);
@@ -153,7 +185,10 @@ describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, (
       {
         w: world({
           metadata: { author: "Eva", language: "pt-BR" },
-          entities: [{ id: "ana", name: "Ana" }, { id: "rui", name: "Rui" }],
+          entities: [
+            { id: "ana", name: "Ana" },
+            { id: "rui", name: "Rui" },
+          ],
           chapters: [{ id: "c1", title: "Partida", paragraphs: ["[[Ana]] e [[Rui]]: era uma vez — ç."] }],
         }),
       },
@@ -167,7 +202,10 @@ describe("EPUB from the page", { skip: !driver && process.env.CI !== "true" }, (
     assert.equal(check.status, 0);
     const names = spawnSync("unzip", ["-Z1", file], { encoding: "utf8" }).stdout.split("\n");
     for (const font of ["lora-400.woff", "lora-400i.woff", "lora-700.woff", "lora-700i.woff"]) {
-      assert.ok(names.some((n) => n.endsWith(`/${font}`)), font);
+      assert.ok(
+        names.some((n) => n.endsWith(`/${font}`)),
+        font,
+      );
     }
     const cover = names.find((n) => /cover.*\.png$/i.test(n));
     assert.ok(cover, names.join(" "));

@@ -18,7 +18,13 @@ before(async () => {
   await page.waitForFunction(() => window.search !== undefined);
 });
 
-const sentences = ["a caravana seguia para o norte", "as caravanas partiam", "uma carvana velha", "o vento soprava", "Ana e Anna"];
+const sentences = [
+  "a caravana seguia para o norte",
+  "as caravanas partiam",
+  "uma carvana velha",
+  "o vento soprava",
+  "Ana e Anna",
+];
 
 /** Chapters of many words, so that their collection is searched in several parts. */
 const world = (chapters, words) =>
@@ -39,17 +45,29 @@ const world = (chapters, words) =>
 describe("the search worker", () => {
   it("answers every query as the page's thread does", async () => {
     const queries = ["caravana", "carvana", "ANA", "a", "n", "o vento soprava sobre as colinas da caravana"];
-    const { inWorker, out } = await page.evaluate(({ w, queries }) => window.search.compare(w, queries), { w: world(30, 3000), queries });
+    const { inWorker, out } = await page.evaluate(({ w, queries }) => window.search.compare(w, queries), {
+      w: world(30, 3000),
+      queries,
+    });
     assert.equal(inWorker, true);
-    assert.deepEqual(out.map((o) => o.query), queries);
+    assert.deepEqual(
+      out.map((o) => o.query),
+      queries,
+    );
     for (const { query, here, worker } of out) assert.deepEqual(worker, here, query);
     const caravana = out[0].here;
     assert.ok(caravana.contents.length > 30 && caravana.titles.length > 5 && caravana.tags.length > 0);
   });
 
   it("finds a text with accents for a query typed without them", async () => {
-    const w = buildWorld({ chapters: [{ title: "Açaí", paragraphs: ["Bebeu açaí na Conceição."] }], entities: ["Conceição"] });
-    const { inWorker, out } = await page.evaluate(({ w, queries }) => window.search.compare(w, queries), { w, queries: ["acai", "conceicao"] });
+    const w = buildWorld({
+      chapters: [{ title: "Açaí", paragraphs: ["Bebeu açaí na Conceição."] }],
+      entities: ["Conceição"],
+    });
+    const { inWorker, out } = await page.evaluate(({ w, queries }) => window.search.compare(w, queries), {
+      w,
+      queries: ["acai", "conceicao"],
+    });
     assert.equal(inWorker, true);
     const found = out.map(({ worker }) => [worker.titles.map((h) => h.refIndex), worker.contents.map((h) => h.ranges)]);
     // Titles: the chapter's, then the entry's; the one content, highlighted on the accented word.
@@ -63,7 +81,10 @@ describe("the search worker", () => {
     const w = world(30, 3000);
     const changed = { ...w, chapters: w.chapters.map((c, i) => (i === 3 ? { ...c, title: "Caravana nova" } : c)) };
     const queries = ["c", "ca", "car", "cara", "carav", "carava", "caravan"];
-    const { inWorker, answered, same } = await page.evaluate(({ w, changed, queries }) => window.search.burst(w, changed, queries, "caravana"), { w, changed, queries });
+    const { inWorker, answered, same } = await page.evaluate(
+      ({ w, changed, queries }) => window.search.burst(w, changed, queries, "caravana"),
+      { w, changed, queries },
+    );
     assert.equal(inWorker, true);
     assert.deepEqual(answered, ["caravana"]);
     assert.equal(same, true);

@@ -16,7 +16,11 @@ export const autosaveFile = `${appData}/autosave.kestrel.json`;
 
 /** The world of the shell's tests: one category and one chapter of a few words. */
 export const oneChapterWorld = (name, words = "Era uma vez") =>
-  buildWorld({ name, categories: [{ name: "Personagem", color: "oklch(58% .13 35)" }], chapters: [{ paragraphs: [words] }] });
+  buildWorld({
+    name,
+    categories: [{ name: "Personagem", color: "oklch(58% .13 35)" }],
+    chapters: [{ paragraphs: [words] }],
+  });
 
 export const worldFile = (world) => JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2);
 export const autosaveText = (world) => JSON.stringify({ schemaVersion: 1, kestrel: world });
@@ -43,7 +47,12 @@ export async function openShell(browser, server, preset, prepare) {
     window.__KESTRELON_FAKE__ = p;
   }, preset);
   await page.route(`${siteOrigin}/**`, (route) =>
-    route.fulfill({ status: 200, contentType: "application/json", headers: { "access-control-allow-origin": "*" }, body: '{"version":"0.0.0"}' }),
+    route.fulfill({
+      status: 200,
+      contentType: "application/json",
+      headers: { "access-control-allow-origin": "*" },
+      body: '{"version":"0.0.0"}',
+    }),
   );
   await prepare?.(page);
   await page.goto(server.url);
@@ -60,9 +69,7 @@ export async function serveShellPage() {
 export function lazyScripts(server) {
   const html = fs.readFileSync(path.join(server.root, "index.html"), "utf8");
   const eager = new Set([...html.matchAll(/(?:src|href)="\.\/assets\/([^"]+\.js)"/g)].map((m) => m[1]));
-  return fs
-    .readdirSync(path.join(server.root, "assets"))
-    .filter((f) => f.endsWith(".js") && !eager.has(f));
+  return fs.readdirSync(path.join(server.root, "assets")).filter((f) => f.endsWith(".js") && !eager.has(f));
 }
 
 /**
@@ -77,7 +84,13 @@ export async function settled(page) {
     await page.waitForFunction(() => window.__kestrelonFetches.open === 0);
     const asked = await page.evaluate(() => window.__kestrelonFetches.urls.length);
     await handled(page);
-    if (await page.evaluate((n) => window.__kestrelonFetches.open === 0 && window.__kestrelonFetches.urls.length === n, asked)) return;
+    if (
+      await page.evaluate(
+        (n) => window.__kestrelonFetches.open === 0 && window.__kestrelonFetches.urls.length === n,
+        asked,
+      )
+    )
+      return;
   }
 }
 

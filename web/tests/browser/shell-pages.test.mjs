@@ -8,8 +8,18 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { browserSuite, handled, launch, until } from "./harness.mjs";
-import { fake, fetchedUrls, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, settled, siteOrigin, worldFile } from "./shell-page.mjs";
-
+import {
+  fake,
+  fetchedUrls,
+  oneChapterWorld,
+  openShell,
+  prefs,
+  prefsFile,
+  serveShellPage,
+  settled,
+  siteOrigin,
+  worldFile,
+} from "./shell-page.mjs";
 
 const usageOrigin = "https://usage.kestrelon.invalid";
 
@@ -24,9 +34,14 @@ before(async () => {
     req.on("data", (chunk) => (body += chunk));
     req.on("end", () => {
       site.requests.push({ method: req.method, path: req.url, headers: req.headers, body });
-      const cors = { "access-control-allow-origin": "*", "access-control-allow-headers": "*", "access-control-allow-methods": "GET, POST" };
+      const cors = {
+        "access-control-allow-origin": "*",
+        "access-control-allow-headers": "*",
+        "access-control-allow-methods": "GET, POST",
+      };
       if (req.method === "OPTIONS") res.writeHead(204, cors).end();
-      else if (req.url === "/versao.json") res.writeHead(site.manifest.status, { ...cors, "content-type": "application/json" }).end(site.manifest.body);
+      else if (req.url === "/versao.json")
+        res.writeHead(site.manifest.status, { ...cors, "content-type": "application/json" }).end(site.manifest.body);
       else res.writeHead(201, cors).end();
     });
   });
@@ -94,7 +109,8 @@ async function runClockFor(page, ms) {
   await settled(page);
   return (await fetchedUrls(page)).filter((url) => url.endsWith("/rest/v1/usage_events"));
 }
-const storedPrefs = async (page) => JSON.parse((await fake(page, (f) => window.__kestrelonFake.files.get(f), prefsFile)) ?? "{}");
+const storedPrefs = async (page) =>
+  JSON.parse((await fake(page, (f) => window.__kestrelonFake.files.get(f), prefsFile)) ?? "{}");
 const waitForPref = (page, key, value) =>
   page.waitForFunction(
     ([f, k, v]) => JSON.stringify(JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}")[k]) === JSON.stringify(v),
@@ -104,12 +120,18 @@ const texts = (page, selector) => page.locator(selector).allTextContents();
 const shellShows = (page, name = "Saga") => page.locator(".top-bar .kestrel-name", { hasText: name }).waitFor();
 
 async function openSettings(page) {
-  await page.locator(".sidebar-footer").getByRole("button", { name: /^(Configurações|Settings)$/ }).click();
+  await page
+    .locator(".sidebar-footer")
+    .getByRole("button", { name: /^(Configurações|Settings)$/ })
+    .click();
   await page.locator(".settings-page").waitFor();
 }
 async function openHelp(page) {
   await page.getByRole("button", { name: /^(Menu do projeto|Project menu)$/ }).click();
-  await page.locator(".project-menu-dropdown").getByRole("button", { name: /^(Ajuda|Help)$/ }).click();
+  await page
+    .locator(".project-menu-dropdown")
+    .getByRole("button", { name: /^(Ajuda|Help)$/ })
+    .click();
   await page.locator(".help-page").waitFor();
 }
 /** The calls every start inside the window makes, whatever else it does: the handed-over file, the spelling language and the world's names for the spell checker. */
@@ -133,8 +155,14 @@ describe("the consent screen", () => {
       assert.deepEqual(await texts(page, ".consent-card > p:not(.consent-footnote)"), [
         "Kestrelon can share, entirely anonymously, a few numbers about how the app is used — it helps us understand what is worth improving.",
       ]);
-      assert.deepEqual(await texts(page, ".consent-block-label"), ["What is collected (if you agree)", "What is never collected"]);
-      assert.equal(await page.locator(".consent-block-label").nth(1).getAttribute("class"), "consent-block-label consent-block-label-safe");
+      assert.deepEqual(await texts(page, ".consent-block-label"), [
+        "What is collected (if you agree)",
+        "What is never collected",
+      ]);
+      assert.equal(
+        await page.locator(".consent-block-label").nth(1).getAttribute("class"),
+        "consent-block-label consent-block-label-safe",
+      );
       assert.deepEqual(await texts(page, ".consent-block:nth-of-type(1) li"), [
         "A random installation number, tied to neither you nor your computer",
         "How many chapters, entries and worlds you created",
@@ -148,7 +176,11 @@ describe("the consent screen", () => {
       ]);
       assert.deepEqual(await texts(page, ".consent-footnote"), ["You can change your mind at any time in Settings."]);
       assert.deepEqual(await texts(page, ".consent-actions button"), ["Decline", "Accept"]);
-      assert.equal(await page.evaluate(() => document.activeElement === document.body), true, "no button has the focus at first");
+      assert.equal(
+        await page.evaluate(() => document.activeElement === document.body),
+        true,
+        "no button has the focus at first",
+      );
       const style = await screen.evaluate((e) => {
         const s = getComputedStyle(e);
         return [s.position, s.zIndex, s.backgroundColor === getComputedStyle(document.body).backgroundColor];
@@ -193,7 +225,10 @@ describe("the consent screen", () => {
       await openSettings(again);
       const share = again.getByRole("switch", { name: "Compartilhar uso anônimo" });
       assert.equal(await share.getAttribute("aria-checked"), "false");
-      assert.equal(await share.locator("xpath=..").locator(".form-label").textContent(), "Compartilhar uso anônimo: desativado");
+      assert.equal(
+        await share.locator("xpath=..").locator(".form-label").textContent(),
+        "Compartilhar uso anônimo: desativado",
+      );
       assert.deepEqual(await runClockFor(again, 2 * usageReportDelay), []);
       assert.equal(usageReports().length, 0);
     });
@@ -206,7 +241,10 @@ describe("the consent screen", () => {
     await page.getByRole("button", { name: "Aceitar" }).click();
     await shellShows(page);
     await openSettings(page);
-    assert.equal(await page.getByRole("switch", { name: "Compartilhar uso anônimo" }).getAttribute("aria-checked"), "true");
+    assert.equal(
+      await page.getByRole("switch", { name: "Compartilhar uso anônimo" }).getAttribute("aria-checked"),
+      "true",
+    );
     assert.equal("analyticsConsent" in (await storedPrefs(page)), false);
     await page.close();
   });
@@ -264,7 +302,10 @@ describe("the settings page", () => {
     await sidebarButton(page, "Visão geral").click();
     await page.locator(".settings-page").waitFor({ state: "detached" });
     await openSettings(page);
-    assert.equal(await page.getByRole("switch", { name: "Avisar quando houver atualização" }).getAttribute("aria-checked"), "false");
+    assert.equal(
+      await page.getByRole("switch", { name: "Avisar quando houver atualização" }).getAttribute("aria-checked"),
+      "false",
+    );
     await page.close();
   });
 });
@@ -280,7 +321,9 @@ async function walkTour(page) {
       body: await step.locator(".onboarding-body").textContent(),
       footer: await texts(page, ".onboarding-footer button"),
       sound: await step.locator(".onboarding-sound-row").count(),
-      activeDot: await page.locator(".onboarding-dot").evaluateAll((dots) => dots.findIndex((d) => d.classList.contains("active"))),
+      activeDot: await page
+        .locator(".onboarding-dot")
+        .evaluateAll((dots) => dots.findIndex((d) => d.classList.contains("active"))),
     });
     const primary = page.locator(".onboarding-controls .form-button-primary");
     if ((await primary.textContent()) === "Finish" || (await primary.textContent()) === "Concluir") return steps;
@@ -308,12 +351,21 @@ describe("the tour and the help page", () => {
 
     const steps = await walkTour(page);
     assert.equal(steps.length, 12);
-    assert.deepEqual(steps.map((s) => s.eyebrow), Array.from({ length: 12 }, (_, i) => `Step ${i + 1} of 12`));
-    assert.deepEqual(steps.map((s) => s.activeDot), Array.from({ length: 12 }, (_, i) => i));
+    assert.deepEqual(
+      steps.map((s) => s.eyebrow),
+      Array.from({ length: 12 }, (_, i) => `Step ${i + 1} of 12`),
+    );
+    assert.deepEqual(
+      steps.map((s) => s.activeDot),
+      Array.from({ length: 12 }, (_, i) => i),
+    );
     assert.deepEqual(steps[0].footer, ["Skip tour", "Next"]);
     assert.deepEqual(steps[5].footer, ["Back", "Next"]);
     assert.deepEqual(steps[11].footer, ["Back", "Finish"]);
-    assert.deepEqual(steps.map((s) => s.sound), [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1]);
+    assert.deepEqual(
+      steps.map((s) => s.sound),
+      [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1],
+    );
     assert.equal(steps[0].title, "Writing chapters");
     assert.equal(steps[11].title, "Sounds on save and export");
 
@@ -334,12 +386,34 @@ describe("the tour and the help page", () => {
     // The help page tells the same steps in the same order.
     await openHelp(page);
     assert.deepEqual(await texts(page, ".help-toc-title"), ["Help"]);
-    assert.deepEqual(await texts(page, ".help-toc-item"), steps.map((s) => s.title));
-    assert.deepEqual(await texts(page, ".help-section h2"), steps.map((s) => s.title));
-    assert.deepEqual(await texts(page, ".help-section p"), steps.map((s) => s.body));
+    assert.deepEqual(
+      await texts(page, ".help-toc-item"),
+      steps.map((s) => s.title),
+    );
+    assert.deepEqual(
+      await texts(page, ".help-section h2"),
+      steps.map((s) => s.title),
+    );
+    assert.deepEqual(
+      await texts(page, ".help-section p"),
+      steps.map((s) => s.body),
+    );
     assert.deepEqual(
       await page.locator(".help-section").evaluateAll((all) => all.map((s) => s.id)),
-      ["chapters", "mentions", "relations", "backlinks", "tags", "search", "history", "epub", "book", "overview", "share", "sound"].map((id) => `help-${id}`),
+      [
+        "chapters",
+        "mentions",
+        "relations",
+        "backlinks",
+        "tags",
+        "search",
+        "history",
+        "epub",
+        "book",
+        "overview",
+        "share",
+        "sound",
+      ].map((id) => `help-${id}`),
     );
     await page.close();
   });
@@ -370,7 +444,12 @@ describe("the tour and the help page", () => {
     await handled(page);
     assert.deepEqual(await texts(page, ".help-toc-item.active"), ["Sons ao salvar e exportar"]);
     const toc = () =>
-      page.locator(".help-toc").evaluate((e) => [getComputedStyle(e).position, e.getBoundingClientRect().width === e.parentElement.getBoundingClientRect().width]);
+      page
+        .locator(".help-toc")
+        .evaluate((e) => [
+          getComputedStyle(e).position,
+          e.getBoundingClientRect().width === e.parentElement.getBoundingClientRect().width,
+        ]);
     assert.deepEqual(await toc(), ["sticky", false]);
     await page.setViewportSize({ width: 800, height: 800 });
     assert.deepEqual(await toc(), ["static", true]);
@@ -450,7 +529,9 @@ describe("the update notice", () => {
     const lastAt = (await storedPrefs(page)).updateCheckLastAt;
     assert.ok(Math.abs(lastAt - Date.now()) < 60_000, String(lastAt));
     assert.deepEqual(
-      (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter((c) => !startupCalls.includes(c)),
+      (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter(
+        (c) => !startupCalls.includes(c),
+      ),
       ["can_self_update"],
     );
 
@@ -494,7 +575,9 @@ describe("the update notice", () => {
   it("switched off, or with a manifest that fails, shows nothing; a failed request stores no time", async () => {
     site.requests = [];
     serveManifest({ version: "2.0.0" });
-    const off = await open(withSaga({ analyticsConsent: false, onboardingSeen: true, updateCheckEnabled: false, updateCheckLastAt: 7 }));
+    const off = await open(
+      withSaga({ analyticsConsent: false, onboardingSeen: true, updateCheckEnabled: false, updateCheckLastAt: 7 }),
+    );
     await shellShows(off);
     await settled(off);
     assert.equal(manifestRequests().length, 0);
@@ -515,7 +598,10 @@ describe("the update notice", () => {
     serveManifest({ version: "1.10.0" });
     const page = await open({ files: { [prefsFile]: prefs() } });
     await page.locator(".welcome-form").waitFor();
-    await page.waitForFunction((f) => JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}").updateCheckLastAt > 0, prefsFile);
+    await page.waitForFunction(
+      (f) => JSON.parse(window.__kestrelonFake.files.get(f) ?? "{}").updateCheckLastAt > 0,
+      prefsFile,
+    );
     assert.equal(await page.locator(".update-notice").count(), 0);
     await page.locator(".welcome-form input").press("Enter");
     await page.locator(".update-notice").waitFor();
@@ -533,20 +619,32 @@ describe("the update notice", () => {
     assert.equal(await install.textContent(), "Downloading…");
     assert.equal(await install.isDisabled(), true);
     assert.equal(await install.evaluate((b) => getComputedStyle(b).opacity), "0.7");
-    const calls = async () => (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter((c) => !startupCalls.includes(c));
+    const calls = async () =>
+      (await fake(page, () => window.__kestrelonFake.invocations.map((i) => i.command))).filter(
+        (c) => !startupCalls.includes(c),
+      );
     assert.deepEqual(await calls(), ["can_self_update", "plugin:updater|check", "plugin:updater|download_and_install"]);
     await page.evaluate(() => window.__kestrelonReleaseInstall());
-    await page.waitForFunction(() => window.__kestrelonFake.invocations.some((i) => i.command === "plugin:process|restart"));
+    await page.waitForFunction(() =>
+      window.__kestrelonFake.invocations.some((i) => i.command === "plugin:process|restart"),
+    );
     await page.close();
 
-    const failing = await open({ ...base, updater: { canSelfUpdate: true, available: "1.10.0", failInstall: "the signature does not match the file" } });
+    const failing = await open({
+      ...base,
+      updater: { canSelfUpdate: true, available: "1.10.0", failInstall: "the signature does not match the file" },
+    });
     await failing.locator(".update-notice-install").click();
     await failing
-      .locator(".update-notice-text", { hasText: "The update didn't go through. Try again later or download it from the website." })
+      .locator(".update-notice-text", {
+        hasText: "The update didn't go through. Try again later or download it from the website.",
+      })
       .waitFor();
     assert.equal(await failing.locator(".update-notice-install").count(), 0);
     assert.equal(
-      (await fake(failing, () => window.__kestrelonFake.invocations.map((i) => i.command))).includes("plugin:process|restart"),
+      (await fake(failing, () => window.__kestrelonFake.invocations.map((i) => i.command))).includes(
+        "plugin:process|restart",
+      ),
       false,
     );
     await failing.getByRole("button", { name: "See what changed" }).click();
@@ -558,7 +656,9 @@ describe("the update notice", () => {
     // The updater finds nothing: no install button, though the installation may update itself.
     const nothing = await open({ ...base, updater: { canSelfUpdate: true } });
     await nothing.locator(".update-notice").waitFor();
-    await nothing.waitForFunction(() => window.__kestrelonFake.invocations.some((i) => i.command === "plugin:updater|check"));
+    await nothing.waitForFunction(() =>
+      window.__kestrelonFake.invocations.some((i) => i.command === "plugin:updater|check"),
+    );
     await settled(nothing);
     assert.equal(await nothing.locator(".update-notice-install").count(), 0);
     await nothing.close();

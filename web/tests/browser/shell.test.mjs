@@ -5,7 +5,18 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { browserSuite, handled } from "./harness.mjs";
-import { autosaveFile, autosaveText, fake, lazyScripts, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
+import {
+  autosaveFile,
+  autosaveText,
+  fake,
+  lazyScripts,
+  oneChapterWorld,
+  openShell,
+  prefs,
+  prefsFile,
+  serveShellPage,
+  worldFile,
+} from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage, { pageErrors: false });
 
@@ -28,7 +39,10 @@ describe("the error page", () => {
     // The overview is a page module of its own: while its script cannot be
     // fetched, rendering it fails, as a module that cannot be loaded does.
     const lazy = lazyScripts(suite.server);
-    assert.ok(lazy.some((f) => f.startsWith("WelcomePanel")), lazy.join(" "));
+    assert.ok(
+      lazy.some((f) => f.startsWith("WelcomePanel")),
+      lazy.join(" "),
+    );
     const { page, consoleErrors } = await openShell(
       suite.browser,
       suite.server,
@@ -43,7 +57,10 @@ describe("the error page", () => {
     assert.match(await boundary.locator("p").textContent(), /^Ocorreu um erro inesperado na interface\./);
     assert.match(await boundary.locator("pre.error-boundary-detail").textContent(), /dynamically imported module/);
     assert.equal(await page.locator(".app-shell").count(), 0, "nothing else of the interface stays");
-    assert.ok(consoleErrors.some((e) => e.startsWith("Erro não tratado na interface:")), consoleErrors.join("\n"));
+    assert.ok(
+      consoleErrors.some((e) => e.startsWith("Erro não tratado na interface:")),
+      consoleErrors.join("\n"),
+    );
     await page.waitForFunction((f) => window.__kestrelonFake.files.has(f), autosaveFile);
     const copy = JSON.parse(await fake(page, (f) => window.__kestrelonFake.fileText(f), autosaveFile));
     assert.equal(copy.kestrel.id, world.id);
@@ -61,7 +78,11 @@ describe("the close question", () => {
     const world = oneChapterWorld("Saga");
     const { page } = await openShell(suite.browser, suite.server, {
       inside: true,
-      files: { [prefsFile]: prefs({ lastOpenedFile: lastFile }), [lastFile]: worldFile(world), [autosaveFile]: autosaveText(world) },
+      files: {
+        [prefsFile]: prefs({ lastOpenedFile: lastFile }),
+        [lastFile]: worldFile(world),
+        [autosaveFile]: autosaveText(world),
+      },
     });
     await page.locator(".app-shell").waitFor();
     await requestClose(page);
@@ -78,7 +99,10 @@ describe("the close question", () => {
     const dialog = closeDialog(page);
     await dialog.waitFor();
     assert.deepEqual(await dialog.getByRole("button").allTextContents(), ["Cancelar", "Não salvar", "Salvar"]);
-    assert.equal(await dialog.locator("p.unsaved-dialog-body").textContent(), "Você tem alterações que ainda não foram salvas neste mundo.");
+    assert.equal(
+      await dialog.locator("p.unsaved-dialog-body").textContent(),
+      "Você tem alterações que ainda não foram salvas neste mundo.",
+    );
     await dialog.getByRole("button", { name: "Cancelar" }).click();
     await dialog.waitFor({ state: "detached" });
     assert.equal(await destroyed(page), false);
@@ -99,13 +123,21 @@ describe("the close question", () => {
     await dialog.getByRole("button", { name: "Salvar", exact: true }).click();
     await page.waitForFunction(() => window.__kestrelonFake.dialogCalls.length === 1);
     const save = dialog.getByRole("button", { name: "Salvar", exact: true });
-    await page.waitForFunction(() => !document.querySelector(".unsaved-dialog-decisions .form-button-primary")?.disabled);
+    await page.waitForFunction(
+      () => !document.querySelector(".unsaved-dialog-decisions .form-button-primary")?.disabled,
+    );
     assert.equal(await save.isEnabled(), true);
     assert.equal(await destroyed(page), false);
     const call = await fake(page, () => window.__kestrelonFake.dialogCalls[0]);
     assert.deepEqual(call, {
       kind: "save",
-      options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga Nova.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] },
+      options: {
+        title: "Salvar mundo",
+        acceptLabel: "Salvar",
+        cancelLabel: "Cancelar",
+        defaultPath: "Saga Nova.kestrel",
+        filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }],
+      },
     });
     await save.click();
     await page.waitForFunction(() => window.__kestrelonFake.destroyed);
@@ -145,19 +177,31 @@ describe("the close question", () => {
 
 describe("the start-up's message box", () => {
   for (const [locale, text] of [
-    ["en", "Could not open the file: the file is in version 2 of the format, which this version of Kestrelon cannot read."],
-    ["pt", "Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."],
+    [
+      "en",
+      "Could not open the file: the file is in version 2 of the format, which this version of Kestrelon cannot read.",
+    ],
+    [
+      "pt",
+      "Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler.",
+    ],
   ]) {
     it(`for a file handed over that cannot be read says what is wrong in the language the interface shows (${locale})`, async () => {
       const handed = "/home/user/Futuro.kestrel";
       const { page } = await openShell(suite.browser, suite.server, {
         inside: true,
         pendingFile: handed,
-        files: { [prefsFile]: prefs({ locale }), [handed]: JSON.stringify({ schemaVersion: 2, kestrel: oneChapterWorld("Futuro") }) },
+        files: {
+          [prefsFile]: prefs({ locale }),
+          [handed]: JSON.stringify({ schemaVersion: 2, kestrel: oneChapterWorld("Futuro") }),
+        },
       });
       await page.waitForFunction(() => window.__kestrelonFake.messages.length > 0);
       assert.deepEqual(await fake(page, () => window.__kestrelonFake.messages.map((m) => m.text)), [text]);
-      assert.equal(await page.locator(".welcome-form button[type=submit]").textContent(), locale === "en" ? "New World" : "Novo Kestrel");
+      assert.equal(
+        await page.locator(".welcome-form button[type=submit]").textContent(),
+        locale === "en" ? "New World" : "Novo Kestrel",
+      );
       await page.close();
     });
   }
@@ -258,7 +302,10 @@ describe("the in-app questions", () => {
   it("a question asked from a dialog shows above it: the category's deletion is answered with the mouse", async () => {
     const { page } = await openShell(suite.browser, suite.server, unsavedWorld());
     await page.getByRole("button", { name: "Editar Personagem" }).click();
-    await page.getByRole("dialog", { name: "Editar categoria" }).getByRole("button", { name: "Excluir categoria" }).click();
+    await page
+      .getByRole("dialog", { name: "Editar categoria" })
+      .getByRole("button", { name: "Excluir categoria" })
+      .click();
     const question = page.getByRole("dialog", { name: "Excluir categoria" });
     await question.waitFor();
     // What a pointer at the middle of the confirm button would press.

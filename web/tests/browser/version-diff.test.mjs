@@ -26,8 +26,10 @@ after(() => {
 
 // Long runs of unchanged words on both sides (cut to their context),
 // accents typed two ways, an emoji with a modifier, two paragraphs.
-const before_ = "Era uma vez um reino muito antigo onde viviam pastores, ferreiros, tecelões e um velho rei que não dormia.\nNo inverno a neve cobria 👋🏽 as montanhas e os lobos desciam até as aldeias do vale, uma após a outra, sem medo.";
-const after_ = "Era uma vez um reino muito antigo onde viviam pastores, ferreiros, tecelões e uma rainha que nunca dormia.\nNo inverno a neve cobria 👋🏽 as montanhas e os lobos desciam ate\u0301 as aldeias do vale, uma após a outra, sem medo algum.";
+const before_ =
+  "Era uma vez um reino muito antigo onde viviam pastores, ferreiros, tecelões e um velho rei que não dormia.\nNo inverno a neve cobria 👋🏽 as montanhas e os lobos desciam até as aldeias do vale, uma após a outra, sem medo.";
+const after_ =
+  "Era uma vez um reino muito antigo onde viviam pastores, ferreiros, tecelões e uma rainha que nunca dormia.\nNo inverno a neve cobria 👋🏽 as montanhas e os lobos desciam ate\u0301 as aldeias do vale, uma após a outra, sem medo algum.";
 
 describe("the version difference in the worker", () => {
   it("gives exactly the segments the page's thread gives", async () => {
@@ -46,10 +48,19 @@ describe("the version difference in the worker", () => {
   });
 
   it("gives up a diff when a newer one starts, ending its worker", async () => {
-    const r = await page.evaluate(([a, b]) => window.diffs.superseded(a, b), [[before_, after_], ["o gato preto", "o gato branco"]]);
+    const r = await page.evaluate(
+      ([a, b]) => window.diffs.superseded(a, b),
+      [
+        [before_, after_],
+        ["o gato preto", "o gato branco"],
+      ],
+    );
     assert.equal(r.first, null);
     assert.deepEqual(r.second, r.expected);
-    assert.deepEqual(r.second.map((s) => s.text), ["o gato ", "preto", "branco"]);
+    assert.deepEqual(
+      r.second.map((s) => s.text),
+      ["o gato ", "preto", "branco"],
+    );
     assert.equal(r.workers, 2);
     assert.equal(r.firstEnded, true);
     assert.equal(r.secondEnded, false);

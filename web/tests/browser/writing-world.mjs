@@ -13,7 +13,11 @@ export const file = "/home/user/Saga.kestrel";
 export function snapshot(timestamp, { chapters = [], entities = [] }) {
   const byId = (a, b) => a.id.localeCompare(b.id);
   const payload = JSON.stringify({ chapters: [...chapters].sort(byId), entities: [...entities].sort(byId) });
-  return { timestamp, contentHash: "0", data: Buffer.from(deflate(new TextEncoder().encode(payload))).toString("base64") };
+  return {
+    timestamp,
+    contentHash: "0",
+    data: Buffer.from(deflate(new TextEncoder().encode(payload))).toString("base64"),
+  };
 }
 
 /**
@@ -33,18 +37,38 @@ export function sagaWorld(change = (w) => w) {
       ],
       tags: ["Magia", "viagem"],
       entities: [
-        { name: "Ana", summary: "A viajante do norte", tags: ["Magia"], customFields: [{ label: "Idade", value: "30" }] },
+        {
+          name: "Ana",
+          summary: "A viajante do norte",
+          tags: ["Magia"],
+          customFields: [{ label: "Idade", value: "30" }],
+        },
         { name: "Bia", description: ["Irmã de [[Ana]]."] },
         { name: "Lisboa", category: 1 },
       ],
       chapters: [
-        { title: "Partida", order: 2, paragraphs: ["[[Ana]] partiu de [[Lisboa]] com [[Ana|a moça]].", "O dragão dormia."] },
+        {
+          title: "Partida",
+          order: 2,
+          paragraphs: ["[[Ana]] partiu de [[Lisboa]] com [[Ana|a moça]].", "O dragão dormia."],
+        },
         { title: "", order: 0, paragraphs: ["Prólogo sem ninguém."] },
         {
           title: "Chegada",
           order: 1,
           tags: ["viagem"],
-          content: { type: "doc", content: [{ type: "bulletList", content: [{ type: "listItem", content: [paragraph("Um")] }, { type: "listItem", content: [paragraph("[[Ana]] chega")] }] }] },
+          content: {
+            type: "doc",
+            content: [
+              {
+                type: "bulletList",
+                content: [
+                  { type: "listItem", content: [paragraph("Um")] },
+                  { type: "listItem", content: [paragraph("[[Ana]] chega")] },
+                ],
+              },
+            ],
+          },
         },
       ],
     }),

@@ -59,8 +59,8 @@ struct Context {
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;
-  std::string csp;                   // the content security policy, without script hashes
-  json plugins = json::object();     // plugin settings
+  std::string csp;                // the content security policy, without script hashes
+  json plugins = json::object();  // plugin settings
   Capability capability;
   std::shared_ptr<const AssetProvider> assets;
   std::vector<std::uint8_t> icon_rgba;  // 32 x 32, RGBA row by row
@@ -94,7 +94,9 @@ class Responder {
   virtual void resolve_text(std::string text) { resolve_json(json(std::move(text)).dump()); }
   // Fulfils it with bytes: a Uint8Array on a road that carries bodies, an
   // array of numbers on the script-message road.
-  virtual void resolve_bytes(std::vector<std::uint8_t> bytes) { resolve_json(bytes_to_json(bytes.data(), bytes.size())); }
+  virtual void resolve_bytes(std::vector<std::uint8_t> bytes) {
+    resolve_json(bytes_to_json(bytes.data(), bytes.size()));
+  }
   // Fulfils it with what is left to read of the open file fd: bytes, or when
   // `text` a text (a leading byte-order mark dropped, malformed UTF-8 as
   // U+FFFD). Answers 0, or the errno of a failed read, and then nothing was

@@ -16,13 +16,16 @@ namespace kshell::plugins {
 using SecondInstanceFn = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
 std::unique_ptr<Plugin> single_instance(SecondInstanceFn on_second_instance);
 
-std::unique_ptr<Plugin> opener();           // "opener": open_url, reveal_item_in_dir
-std::unique_ptr<Plugin> dialog();           // "dialog": message, open, save
-std::unique_ptr<Plugin> fs();               // "fs": exists, mkdir, read_text_file, read_file, write_text_file, write_file, remove, ...
+std::unique_ptr<Plugin> opener();  // "opener": open_url, reveal_item_in_dir
+std::unique_ptr<Plugin> dialog();  // "dialog": message, open, save
+std::unique_ptr<Plugin>
+fs();  // "fs": exists, mkdir, read_text_file, read_file, write_text_file, write_file, remove, ...
 std::unique_ptr<Plugin> persisted_scope();  // keeps run-time scope additions across runs
-std::unique_ptr<Plugin> store();            // "store": load, get, set, has, delete, keys, values, entries, length, clear, reset, reload, save
-std::unique_ptr<Plugin> path();             // "path": app_data_dir and the other folders, join, dirname, basename, extname, normalize, resolve, is_absolute
-std::unique_ptr<Plugin> updater();          // "updater": check, download, install, download_and_install
-std::unique_ptr<Plugin> process();          // "process": restart
+std::unique_ptr<Plugin>
+store();  // "store": load, get, set, has, delete, keys, values, entries, length, clear, reset, reload, save
+std::unique_ptr<Plugin> path();     // "path": app_data_dir and the other folders, join, dirname, basename, extname,
+                                    // normalize, resolve, is_absolute
+std::unique_ptr<Plugin> updater();  // "updater": check, download, install, download_and_install
+std::unique_ptr<Plugin> process();  // "process": restart
 
 }  // namespace kshell::plugins

@@ -66,7 +66,7 @@ class FsScope {
   static std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
 
  private:
-  bool refused(const std::string& path) const;  // mutex_ held
+  bool refused(const std::string& path) const;      // mutex_ held
   bool allowed(const std::string& resolved) const;  // mutex_ held
 
   std::vector<std::string> allow_;  // each pattern as given and, when it differs, with its folders resolved

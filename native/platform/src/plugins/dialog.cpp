@@ -21,8 +21,8 @@ GtkWindow* main_gtk_window() {
   GtkWindow* found = nullptr;
   for (GList* l = all; l && !found; l = l->next) {
     GtkWindow* w = GTK_WINDOW(l->data);
-    if (gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL && !GTK_IS_DIALOG(w) &&
-        !gtk_window_get_transient_for(w) && gtk_widget_get_visible(GTK_WIDGET(w)))
+    if (gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL && !GTK_IS_DIALOG(w) && !gtk_window_get_transient_for(w) &&
+        gtk_widget_get_visible(GTK_WIDGET(w)))
       found = w;
   }
   g_list_free(all);
@@ -122,8 +122,8 @@ void show_file_dialog(App& app, Invoke& call, const std::string& op) {
                                 : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWindow* parent = main_gtk_window();
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title ? title->c_str() : nullptr, parent, action, accept_label.c_str(), cancel_label.c_str());
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent, action,
+                                                             accept_label.c_str(), cancel_label.c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   try {
     add_filters(chooser, call, op);
@@ -139,8 +139,10 @@ void show_file_dialog(App& app, Invoke& call, const std::string& op) {
     } else {
       if (p.has_parent_path() && is_folder(p.parent_path().string()))
         gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-      if (saving) gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
-      else if (p.is_absolute()) gtk_file_chooser_set_filename(chooser, p.c_str());
+      if (saving)
+        gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+      else if (p.is_absolute())
+        gtk_file_chooser_set_filename(chooser, p.c_str());
     }
   }
   if (parent) gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -159,11 +161,13 @@ void show_message(App& app, Invoke& call, const std::string& op) {
   std::string message = detail::required_string(call, op, "message");
   auto title = detail::optional_string(call, op, "title");
   std::string kind = detail::optional_string(call, op, "kind").value_or("info");
-  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING : kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
+  GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
+                        : kind == "error" ? GTK_MESSAGE_ERROR
+                                          : GTK_MESSAGE_INFO;
 
   GtkWindow* parent = main_gtk_window();
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK, "%s",
-                                             message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title ? title->c_str() : app.context().product_name.c_str());
   // Modal to the window (it takes the window's input until dismissed), but
   // shown without running a loop of its own.
@@ -178,9 +182,12 @@ class DialogPlugin final : public Plugin {
 
   void handle(App& app, const std::string& op, Invoke& call) override {
     detail::guarded(call, [&] {
-      if (op == "message") show_message(app, call, op);
-      else if (op == "open" || op == "save") show_file_dialog(app, call, op);
-      else detail::unknown_operation("dialog", op);
+      if (op == "message")
+        show_message(app, call, op);
+      else if (op == "open" || op == "save")
+        show_file_dialog(app, call, op);
+      else
+        detail::unknown_operation("dialog", op);
     });
   }
 };

@@ -36,8 +36,8 @@ const CurlLibrary* open_curl(const char* file, std::string& error) {
   }
   auto lib = std::make_unique<CurlLibrary>();
   std::string missing;
-#define KSHELL_CURL_FIND(name)                                                                  \
-  lib->name = reinterpret_cast<decltype(lib->name)>(::dlsym(handle, "curl_" #name));           \
+#define KSHELL_CURL_FIND(name)                                                       \
+  lib->name = reinterpret_cast<decltype(lib->name)>(::dlsym(handle, "curl_" #name)); \
   if (!lib->name) missing += (missing.empty() ? "curl_" : ", curl_") + std::string(#name);
   KSHELL_CURL_FUNCTIONS(KSHELL_CURL_FIND)
 #undef KSHELL_CURL_FIND
@@ -71,7 +71,8 @@ bool allowed_with(const CurlLibrary& c, const std::string& url) {
   bool ok = false;
   if (u && c.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char *scheme = nullptr, *host = nullptr;
-    if (c.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && c.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (c.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        c.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
       std::string s = scheme, h = host;
       ok = s == "https" || (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]"));
     }
@@ -133,35 +134,36 @@ HttpResult http_get(const std::string& url, std::size_t cap, const std::atomic<b
   c.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
   c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   c.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
-    auto* t = static_cast<Transfer*>(user);
-    size_t len = size * n;
-    if (t->body->size() + len > t->cap) {
-      t->too_large = true;
-      return 0;
-    }
-    t->body->append(data, len);
-    return len;
-  });
+  c.easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* user) -> size_t {
+        auto* t = static_cast<Transfer*>(user);
+        size_t len = size * n;
+        if (t->body->size() + len > t->cap) {
+          t->too_large = true;
+          return 0;
+        }
+        t->body->append(data, len);
+        return len;
+      });
   c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   c.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                   +[](void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
-                     auto* t = static_cast<Transfer*>(user);
-                     if (t->cancel->load()) return 1;
-                     if (t->progress && now > 0) {
-                       auto done = static_cast<std::uint64_t>(now);
-                       std::optional<std::uint64_t> all;
-                       if (total > 0) all = static_cast<std::uint64_t>(total);
-                       // Reported in steps: every 1% of a known size, every 256 KiB otherwise.
-                       std::uint64_t step = all ? std::max<std::uint64_t>(*all / 100, 1) : 256 * 1024;
-                       if (done - t->reported >= step || (all && done == *all && t->reported != done)) {
-                         t->reported = done;
-                         t->progress(done, all);
-                       }
-                     }
-                     return 0;
-                   });
+  c.easy_setopt(
+      curl, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->cancel->load()) return 1;
+        if (t->progress && now > 0) {
+          auto done = static_cast<std::uint64_t>(now);
+          std::optional<std::uint64_t> all;
+          if (total > 0) all = static_cast<std::uint64_t>(total);
+          // Reported in steps: every 1% of a known size, every 256 KiB otherwise.
+          std::uint64_t step = all ? std::max<std::uint64_t>(*all / 100, 1) : 256 * 1024;
+          if (done - t->reported >= step || (all && done == *all && t->reported != done)) {
+            t->reported = done;
+            t->progress(done, all);
+          }
+        }
+        return 0;
+      });
   CURLcode rc = c.easy_perform(curl);
   c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   curl_off_t length = -1;
@@ -172,9 +174,12 @@ HttpResult http_get(const std::string& url, std::size_t cap, const std::atomic<b
     if (length >= 0) total = static_cast<std::uint64_t>(length);
     t.progress(result.body.size(), total);  // the last step
   }
-  if (t.too_large) result.error = "the update server sent more than expected";
-  else if (cancel.load()) result.error = "the download was cancelled";
-  else if (rc != CURLE_OK) result.error = errbuf[0] ? errbuf : c.easy_strerror(rc);
+  if (t.too_large)
+    result.error = "the update server sent more than expected";
+  else if (cancel.load())
+    result.error = "the download was cancelled";
+  else if (rc != CURLE_OK)
+    result.error = errbuf[0] ? errbuf : c.easy_strerror(rc);
   return result;
 }
 

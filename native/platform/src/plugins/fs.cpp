@@ -155,7 +155,8 @@ class FsPlugin final : public Plugin {
     while (dirent* e = ::readdir(dir)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      struct stat lst {}, st {};
+      struct stat lst {
+      }, st{};
       std::string full = path.real == "/" ? "/" + name : path.real + "/" + name;
       bool is_link = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
       bool known = ::stat(full.c_str(), &st) == 0;
@@ -169,7 +170,8 @@ class FsPlugin final : public Plugin {
   }
 
   static std::string bytes_from_json(const json& v, const std::string& op) {
-    if (!v.is_array()) detail::invalid_arg(op, "data", "invalid type: " + detail::describe(v) + ", expected a sequence");
+    if (!v.is_array())
+      detail::invalid_arg(op, "data", "invalid type: " + detail::describe(v) + ", expected a sequence");
     std::string out;
     out.reserve(v.size());
     for (const auto& n : v) {

@@ -46,7 +46,8 @@ std::optional<std::string> verify_minisign(std::string_view public_key, std::str
   if (!minisign_ready()) return "the signature library cannot be used";
 
   auto key_lines = lines_of(public_key);
-  if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:")) return "the public key is not a minisign public key";
+  if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:"))
+    return "the public key is not a minisign public key";
   auto key = base64_decode(key_lines[1]);
   if (!key || key->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || key->substr(0, 2) != "Ed")
     return "the public key is not a minisign public key";
@@ -68,10 +69,12 @@ std::optional<std::string> verify_minisign(std::string_view public_key, std::str
   bool good;
   if (alg == "ED") {
     unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
     good = crypto_sign_verify_detached(raw_sig, digest, sizeof digest, pk) == 0;
   } else {
-    good = crypto_sign_verify_detached(raw_sig, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk) == 0;
+    good =
+        crypto_sign_verify_detached(raw_sig, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk) == 0;
   }
   if (!good) return "the signature does not match the file";
 

@@ -26,8 +26,10 @@ std::string normalize(const std::string& path) {
     i = j + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back(part);
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
       continue;
     }
     parts.push_back(part);
@@ -44,8 +46,10 @@ std::string join(const std::vector<std::string>& parts) {
   std::string out;
   for (const auto& p : parts) {
     if (p.empty()) continue;
-    if (p[0] == '/' || out.empty()) out = p;
-    else out += "/" + p;
+    if (p[0] == '/' || out.empty())
+      out = p;
+    else
+      out += "/" + p;
   }
   return normalize(out);
 }
@@ -55,7 +59,8 @@ std::vector<std::string> string_list(const Invoke& call, const std::string& op, 
   if (!v.is_array()) detail::invalid_arg(op, key, "invalid type: " + detail::describe(v) + ", expected a sequence");
   std::vector<std::string> out;
   for (const auto& item : v) {
-    if (!item.is_string()) detail::invalid_arg(op, key, "invalid type: " + detail::describe(item) + ", expected a string");
+    if (!item.is_string())
+      detail::invalid_arg(op, key, "invalid type: " + detail::describe(item) + ", expected a string");
     out.push_back(item.get<std::string>());
   }
   return out;
@@ -83,7 +88,7 @@ class PathPlugin final : public Plugin {
     if (op == "resolve_directory") {
       std::string name = detail::required_string(call, op, "directory");
       static const std::pair<const char*, BaseDir> kDirs[] = {
-          {"AppConfig", BaseDir::Config}, {"AppData", BaseDir::Data},   {"AppLocalData", BaseDir::LocalData},
+          {"AppConfig", BaseDir::Config}, {"AppData", BaseDir::Data}, {"AppLocalData", BaseDir::LocalData},
           {"AppCache", BaseDir::Cache},   {"AppLog", BaseDir::Log},
       };
       const BaseDir* dir = nullptr;
@@ -91,7 +96,8 @@ class PathPlugin final : public Plugin {
         if (name == n) dir = &d;
       if (!dir)
         detail::invalid_arg(op, "directory",
-                            "unknown variant `" + name + "`, expected one of `AppConfig`, `AppData`, `AppLocalData`, `AppCache`, `AppLog`");
+                            "unknown variant `" + name +
+                                "`, expected one of `AppConfig`, `AppData`, `AppLocalData`, `AppCache`, `AppLog`");
       std::string base = app.base_dir(*dir).string();
       auto sub = detail::optional_string(call, op, "path");
       detail::answer(call, sub && !sub->empty() ? join({base, *sub}) : normalize(base));
@@ -112,7 +118,9 @@ class PathPlugin final : public Plugin {
       std::string p = normalize(detail::required_string(call, op, "path"));
       if (p == "/" || last_component(p).empty()) throw PluginError("Path does not have a parent");
       auto slash = p.rfind('/');
-      detail::answer(call, slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : p.substr(0, slash));
+      detail::answer(call, slash == std::string::npos ? std::string(".")
+                           : slash == 0               ? std::string("/")
+                                                      : p.substr(0, slash));
     } else if (op == "basename") {
       std::string name = last_component(detail::required_string(call, op, "path"));
       if (name.empty()) throw PluginError("Path does not have a basename");

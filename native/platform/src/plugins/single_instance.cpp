@@ -42,8 +42,7 @@ namespace {
 // gives nobody else any of these rights.
 bool own_folder(const std::string& dir, mode_t others) {
   struct stat st {};
-  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & others) == 0;
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & others) == 0;
 }
 bool private_folder(const std::string& dir) { return own_folder(dir, 077); }
 
@@ -105,8 +104,7 @@ bool write_exact(int fd, const void* buf, size_t n, Clock::time_point deadline) 
 bool peer_is_same_user(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
-         cred.uid == ::getuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == ::getuid();
 }
 
 sockaddr_un socket_address(const std::string& path) {
@@ -303,7 +301,8 @@ class SingleInstancePlugin final : public Plugin {
   void accept_loop(App& app) {
     std::vector<Peer> peers;
     for (;;) {
-      std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0}};
+      std::vector<pollfd> fds = {{wake_[0], POLLIN, 0},
+                                 {listen_fd_, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0}};
       auto next = Clock::time_point::max();
       for (const auto& p : peers) {
         fds.push_back({p.fd, POLLIN, 0});
@@ -418,7 +417,8 @@ std::optional<std::string> runtime_folder(const std::string& own, const std::str
 
 std::string data_folder_lock(const std::string& own) { return own + "/.instance.lock"; }
 
-std::optional<std::pair<std::string, std::string>> file_names(const std::string& folder, const std::string& identifier) {
+std::optional<std::pair<std::string, std::string>> file_names(const std::string& folder,
+                                                              const std::string& identifier) {
   std::string base;
   for (unsigned char c : identifier) base += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? char(c) : '_';
   if (base.empty() || base == "." || base == "..") base = "kshell";

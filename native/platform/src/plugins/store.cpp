@@ -53,7 +53,8 @@ void read_store_file(App& app, Store& store) {
   if (!source) throw PluginError(FsScope::forbidden(store.path));
   std::string backup = store.path + ".damaged";
   struct stat st {};
-  for (int n = 1; ::lstat(scoped(app, backup).c_str(), &st) == 0; ++n) backup = store.path + ".damaged-" + std::to_string(n);
+  for (int n = 1; ::lstat(scoped(app, backup).c_str(), &st) == 0; ++n)
+    backup = store.path + ".damaged-" + std::to_string(n);
   if (std::rename(source->c_str(), scoped(app, backup).c_str()) != 0)
     throw PluginError(detail::os_failure("failed to keep the damaged store aside at path: ", backup, errno));
   store.data = json::object();
@@ -142,9 +143,12 @@ class StorePlugin final : public Plugin {
       Store& s = store_of(call, op);
       json out = json::array();
       for (auto& [k, v] : s.data.items()) {
-        if (op == "keys") out.push_back(k);
-        else if (op == "values") out.push_back(v);
-        else out.push_back(json::array({k, v}));
+        if (op == "keys")
+          out.push_back(k);
+        else if (op == "values")
+          out.push_back(v);
+        else
+          out.push_back(json::array({k, v}));
       }
       detail::answer(call, out);
     } else if (op == "length") {

@@ -50,7 +50,8 @@ std::optional<Version> parse_version(std::string s) {
   for (int i = 0; i < 3; ++i) {
     size_t end = s.find('.', pos);
     std::string part = s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (part.empty() || part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (part.empty() || part.size() > 18 || part.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
     v.core[i] = std::stoull(part);
     if (i < 2) {
       if (end == std::string::npos) return std::nullopt;
@@ -95,7 +96,8 @@ std::optional<int> compare_versions(const std::string& a, const std::string& b) 
   return x->pre.size() < y->pre.size() ? -1 : 1;
 }
 
-std::string fill_endpoint(std::string url, const std::string& target, const std::string& arch, const std::string& version) {
+std::string fill_endpoint(std::string url, const std::string& target, const std::string& arch,
+                          const std::string& version) {
   auto replace_all = [&url](const std::string& from, const std::string& to) {
     for (size_t pos = url.find(from); pos != std::string::npos; pos = url.find(from, pos + to.size()))
       url.replace(pos, from.size(), to);
@@ -114,8 +116,10 @@ std::optional<std::string> refuse_signed_for(std::string_view trusted_comment, c
     size_t end = trusted_comment.find_first_of(" \t", i);
     if (end == std::string_view::npos) end = trusted_comment.size();
     std::string_view field = trusted_comment.substr(i, end - i);
-    if (field.starts_with("version:")) version = std::string(field.substr(8));
-    else if (field.starts_with("target:")) target = std::string(field.substr(7));
+    if (field.starts_with("version:"))
+      version = std::string(field.substr(8));
+    else if (field.starts_with("target:"))
+      target = std::string(field.substr(7));
     i = end + 1;
   }
   if (!version || !target || version->empty() || target->empty())
@@ -171,7 +175,8 @@ Settings read_settings(const App& app) {
     for (const auto& e : u["endpoints"])
       if (e.is_string()) s.endpoints.push_back(e.get<std::string>());
   if (s.endpoints.empty()) throw PluginError("the updater has no endpoint");
-  auto key = u.contains("pubkey") && u["pubkey"].is_string() ? base64_decode(u["pubkey"].get<std::string>()) : std::nullopt;
+  auto key =
+      u.contains("pubkey") && u["pubkey"].is_string() ? base64_decode(u["pubkey"].get<std::string>()) : std::nullopt;
   if (!key) throw PluginError("the updater's public key is not valid");
   s.public_key = *key;
   return s;
@@ -181,7 +186,8 @@ Settings read_settings(const App& app) {
 std::optional<Release> parse_release(const std::string& body, const std::string& current) {
   json doc = json::parse(body, nullptr, false);
   if (!doc.is_object()) throw PluginError("the update server's answer is not a JSON object");
-  if (!doc.contains("version") || !doc["version"].is_string()) throw PluginError("the update server's answer has no version");
+  if (!doc.contains("version") || !doc["version"].is_string())
+    throw PluginError("the update server's answer has no version");
   Release r;
   r.version = doc["version"].get<std::string>();
   auto order = compare_versions(r.version, current);
@@ -308,13 +314,16 @@ class UpdaterPlugin final : public Plugin {
         };
         HttpResult got = http_get(release.url, kMaxDownload, state->cancel, ua, progress);
         std::string vouched;
-        if (!got.error.empty()) error = got.error;
-        else if (got.status != 200) error = "the update server answered status " + std::to_string(got.status);
+        if (!got.error.empty())
+          error = got.error;
+        else if (got.status != 200)
+          error = "the update server answered status " + std::to_string(got.status);
         else if (auto bad = verify_minisign(settings.public_key, release.signature, got.body, &vouched))
           error = "the update's signature does not verify: " + *bad;
         else if (auto refused = refuse_signed_for(vouched, release.version, running, target_name() + "-" + arch_name()))
           error = *refused;
-        else bytes = std::make_shared<const std::string>(std::move(got.body));
+        else
+          bytes = std::make_shared<const std::string>(std::move(got.body));
       }
       if (error.empty() && write) {
         if (int err = write_file_atomic(target, *bytes))

@@ -22,7 +22,8 @@ std::optional<std::string> refuse_signed_for(std::string_view trusted_comment, c
                                              const std::string& running, const std::string& platform);
 
 // The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in.
-std::string fill_endpoint(std::string url, const std::string& target, const std::string& arch, const std::string& version);
+std::string fill_endpoint(std::string url, const std::string& target, const std::string& arch,
+                          const std::string& version);
 
 // The operating system and processor names used in endpoints ("linux", "x86_64").
 std::string target_name();

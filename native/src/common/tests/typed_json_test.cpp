@@ -23,11 +23,11 @@ struct Item {
   Colour colour = Colour::Red;      // default
 };
 void read_into(const json& v, Item& out) {
-  kj::read_record(v, "Item",
-                  {kj::field("name", out.name), kj::field("on", out.on, kj::Presence::Default),
-                   kj::field("note", out.note, kj::Presence::Optional),
-                   kj::field("bytes", out.bytes, kj::Presence::Default),
-                   kj::field("colour", out.colour, kj::Presence::Default)});
+  kj::read_record(
+      v, "Item",
+      {kj::field("name", out.name), kj::field("on", out.on, kj::Presence::Default),
+       kj::field("note", out.note, kj::Presence::Optional), kj::field("bytes", out.bytes, kj::Presence::Default),
+       kj::field("colour", out.colour, kj::Presence::Default)});
 }
 
 std::string message_of(const std::function<void()>& f) {
@@ -119,11 +119,23 @@ TEST(TypedJson, RecordsReadInBothFormsWithDefaults) {
 
 TEST(TypedJson, FloatFormatting) {
   const std::pair<double, const char*> cases[] = {
-      {1.5, "1.5"},       {100.0, "100.0"},     {0.0, "0.0"},       {-0.0, "-0.0"},
-      {-2.25, "-2.25"},   {0.1, "0.1"},         {1e-5, "0.00001"},  {1.5e-7, "1.5e-7"},
-      {9.9e-6, "9.9e-6"}, {1e15, "1000000000000000.0"},            {1e16, "1e16"},
-      {1.25e16, "1.25e16"}, {1e40, "1e40"},     {123.456, "123.456"}, {1.7976931348623157e308, "1.7976931348623157e308"},
-      {5e-324, "5e-324"}, {0.30000000000000004, "0.30000000000000004"},
+      {1.5, "1.5"},
+      {100.0, "100.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-2.25, "-2.25"},
+      {0.1, "0.1"},
+      {1e-5, "0.00001"},
+      {1.5e-7, "1.5e-7"},
+      {9.9e-6, "9.9e-6"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.25e16, "1.25e16"},
+      {1e40, "1e40"},
+      {123.456, "123.456"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {5e-324, "5e-324"},
+      {0.30000000000000004, "0.30000000000000004"},
   };
   for (auto [x, text] : cases) EXPECT_EQ(kj::format_float(x), text) << x;
 }

@@ -180,7 +180,8 @@ TEST(EpubArguments, LabelsAndResourcesReasons) {
          {"7", "invalid type: integer `7`, expected struct EpubLabels"},
          {"[\"Contents\"]", "(read)"}});
   EXPECT_EQ(read_labels(json::parse("[\"Contents\"]")).table_of_contents, "Contents");
-  const EpubLabels all = read_labels(json::parse(R"({"tableOfContents": "C", "accessibilitySummary": "S", "summaryLanguage": "en"})"));
+  const EpubLabels all =
+      read_labels(json::parse(R"({"tableOfContents": "C", "accessibilitySummary": "S", "summaryLanguage": "en"})"));
   EXPECT_EQ(all.accessibility_summary, "S");
   EXPECT_EQ(all.summary_language, "en");
   EXPECT_EQ(read_labels(json::parse(R"({"tableOfContents": "C"})")).accessibility_summary, std::nullopt);

@@ -17,9 +17,8 @@ using nlohmann::json;
 Bytes export_from_args(const json& args) {
   std::optional<EpubMetadata> metadata;
   if (!args["metadata"].is_null()) metadata = read_metadata(args["metadata"]);
-  return export_epub(read_text(args["title"]), read_chapters(args["chapters"]), metadata,
-                     read_bytes(args["coverPng"]), read_labels(args["labels"]), read_text(args["stylesheet"]),
-                     read_resources(args["resources"]));
+  return export_epub(read_text(args["title"]), read_chapters(args["chapters"]), metadata, read_bytes(args["coverPng"]),
+                     read_labels(args["labels"]), read_text(args["stylesheet"]), read_resources(args["resources"]));
 }
 
 #ifdef KESTRELON_CMD
@@ -48,7 +47,6 @@ Bytes answer_bytes(const std::string& text) {
   for (const json& n : answer) out.push_back(n.get<std::uint8_t>());
   return out;
 }
-
 
 TEST(DriverCheck, ZipThroughTheDriver) {
   TempDir dir;
@@ -85,7 +83,8 @@ TEST(DriverCheck, RejectionsNameTheArgument) {
   json bad_stylesheet = book;
   bad_stylesheet["stylesheet"] = 5;
   json duplicate = book;
-  duplicate["resources"].push_back({{"name", "toc.xhtml"}, {"mime", "application/xhtml+xml"}, {"bytes", json::array()}});
+  duplicate["resources"].push_back(
+      {{"name", "toc.xhtml"}, {"mime", "application/xhtml+xml"}, {"bytes", json::array()}});
   json escaping = book;
   escaping["resources"].push_back(
       {{"name", "../../META-INF/container.xml"}, {"mime", "application/xml"}, {"bytes", json::array()}});
@@ -102,7 +101,8 @@ TEST(DriverCheck, RejectionsNameTheArgument) {
        "invalid args `stylesheet` for command `export_epub`: invalid type: integer `5`, expected a string"},
       {"export_epub", duplicate,
        "could not create file 'OEBPS/toc.xhtml' in epub: InvalidArchive(\"Duplicate filename: OEBPS/toc.xhtml\")"},
-      {"build_zip", json::object(), "invalid args `entries` for command `build_zip`: command build_zip missing required key entries"},
+      {"build_zip", json::object(),
+       "invalid args `entries` for command `build_zip`: command build_zip missing required key entries"},
       {"build_zip", json{{"entries", {{{"name", nullptr}, {"content", ""}}}}},
        "invalid args `entries` for command `build_zip`: invalid type: null, expected a string"},
       {"build_zip", json{{"entries", {{{"name", "a"}, {"content", "1"}}, {{"name", "a"}, {"content", "2"}}}}},

@@ -73,13 +73,13 @@ TEST(ExportEpub, BareBookLayout) {
   const Book b = export_book(a);
   EXPECT_EQ(b.names, (std::vector<std::string>{"mimetype", "META-INF/container.xml",
                                                "META-INF/com.apple.ibooks.display-options.xml", "OEBPS/toc.xhtml",
-                                               "OEBPS/chapter_1.xhtml", "OEBPS/chapter_2.xhtml",
-                                               "OEBPS/stylesheet.css", "OEBPS/content.opf", "OEBPS/toc.ncx",
-                                               "OEBPS/nav.xhtml"}));
+                                               "OEBPS/chapter_1.xhtml", "OEBPS/chapter_2.xhtml", "OEBPS/stylesheet.css",
+                                               "OEBPS/content.opf", "OEBPS/toc.ncx", "OEBPS/nav.xhtml"}));
   EXPECT_EQ(b["mimetype"], "application/epub+zip");
   EXPECT_EQ(b["OEBPS/stylesheet.css"], "");
-  EXPECT_THAT(b["META-INF/container.xml"],
-              HasSubstr("    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\" />\n"));
+  EXPECT_THAT(
+      b["META-INF/container.xml"],
+      HasSubstr("    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\" />\n"));
   EXPECT_EQ(b["OEBPS/toc.xhtml"], std::string(kHtml) +
                                       "<head><title>Sumário</title></head>\n"
                                       "<body><h1>Sumário</h1>\n"
@@ -103,31 +103,33 @@ TEST(ExportEpub, BareBookLayout) {
   EXPECT_THAT(opf, Not(HasSubstr("<dc:language")));
   EXPECT_THAT(opf, HasSubstr("    <dc:title>Livro</dc:title>\n"));
   EXPECT_THAT(opf, HasSubstr("</meta>\n    </metadata>\n<manifest>"));
-  EXPECT_TRUE(std::regex_search(opf, std::regex("<meta property=\"dcterms:modified\">\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ</meta>")));
+  EXPECT_TRUE(std::regex_search(
+      opf, std::regex("<meta property=\"dcterms:modified\">\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ</meta>")));
   const std::string id = identifier_of(opf);
   ASSERT_EQ(id.size(), 36u) << opf;
   EXPECT_EQ(id[14], '4');
   EXPECT_NE(identifier_of(export_book(a)["OEBPS/content.opf"]), id) << "a fresh identifier per export";
-  EXPECT_THAT(opf, HasSubstr("<manifest>\n"
-                             "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
-                             "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
-                             "<item media-type=\"application/xhtml+xml\" id=\"id_toc.xhtml\" href=\"toc.xhtml\"/>\n"
-                             "<item media-type=\"application/xhtml+xml\" id=\"id_chapter_1.xhtml\" href=\"chapter_1.xhtml\"/>\n"
-                             "<item media-type=\"application/xhtml+xml\" id=\"id_chapter_2.xhtml\" href=\"chapter_2.xhtml\"/>\n"
-                             "<item media-type=\"text/css\" id=\"id_stylesheet.css\" href=\"stylesheet.css\"/>\n"
-                             "</manifest>\n"
-                             "<spine toc=\"ncx\" page-progression-direction=\"ltr\">\n"
-                             "<itemref idref=\"id_toc.xhtml\"/>\n"
-                             "<itemref idref=\"id_chapter_1.xhtml\"/>\n"
-                             "<itemref idref=\"id_chapter_2.xhtml\"/>\n"
-                             "</spine>\n"
-                             "<guide>\n"
-                             "<reference type=\"toc\" title=\"Table Of Contents\" href=\"nav.xhtml\"/>\n"
-                             "<reference type=\"toc\" title=\"Sumário\" href=\"toc.xhtml\"/>\n"
-                             "<reference type=\"text\" title=\"\" href=\"chapter_1.xhtml\"/>\n"
-                             "<reference type=\"text\" title=\"A &amp; B\" href=\"chapter_2.xhtml\"/>\n"
-                             "</guide>\n"
-                             "</package>\n"));
+  EXPECT_THAT(
+      opf, HasSubstr("<manifest>\n"
+                     "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+                     "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+                     "<item media-type=\"application/xhtml+xml\" id=\"id_toc.xhtml\" href=\"toc.xhtml\"/>\n"
+                     "<item media-type=\"application/xhtml+xml\" id=\"id_chapter_1.xhtml\" href=\"chapter_1.xhtml\"/>\n"
+                     "<item media-type=\"application/xhtml+xml\" id=\"id_chapter_2.xhtml\" href=\"chapter_2.xhtml\"/>\n"
+                     "<item media-type=\"text/css\" id=\"id_stylesheet.css\" href=\"stylesheet.css\"/>\n"
+                     "</manifest>\n"
+                     "<spine toc=\"ncx\" page-progression-direction=\"ltr\">\n"
+                     "<itemref idref=\"id_toc.xhtml\"/>\n"
+                     "<itemref idref=\"id_chapter_1.xhtml\"/>\n"
+                     "<itemref idref=\"id_chapter_2.xhtml\"/>\n"
+                     "</spine>\n"
+                     "<guide>\n"
+                     "<reference type=\"toc\" title=\"Table Of Contents\" href=\"nav.xhtml\"/>\n"
+                     "<reference type=\"toc\" title=\"Sumário\" href=\"toc.xhtml\"/>\n"
+                     "<reference type=\"text\" title=\"\" href=\"chapter_1.xhtml\"/>\n"
+                     "<reference type=\"text\" title=\"A &amp; B\" href=\"chapter_2.xhtml\"/>\n"
+                     "</guide>\n"
+                     "</package>\n"));
   const std::string& nav = b["OEBPS/nav.xhtml"];
   EXPECT_THAT(nav, HasSubstr("<link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\" />"));
   EXPECT_THAT(nav, HasSubstr("<ol>\n"
@@ -207,7 +209,9 @@ TEST(ExportEpub, MetadataReachesThePackageDocument) {
             "    <meta property=\"schema:accessibilityHazard\">none</meta>\n"
             "      <dc:publisher>Editora</dc:publisher>\n"
             "  </metadata>\n");
-  EXPECT_THAT(opf, HasSubstr("<item media-type=\"image/png\" properties=\"cover-image\" id=\"cover-image\" href=\"cover.png\"/>\n"));
+  EXPECT_THAT(
+      opf,
+      HasSubstr("<item media-type=\"image/png\" properties=\"cover-image\" id=\"cover-image\" href=\"cover.png\"/>\n"));
 }
 
 // What the package says of the book's accessibility follows its files: the
@@ -220,15 +224,21 @@ TEST(ExportEpub, AccessibilityMetadataAndLanguage) {
     bool cover, picture;
     std::vector<std::string> modes;
   };
-  const std::vector<std::string> base = {"accessMode\">textual", "accessModeSufficient\">textual",
+  const std::vector<std::string> base = {"accessMode\">textual",
+                                         "accessModeSufficient\">textual",
                                          "accessibilityFeature\">tableOfContents",
                                          "accessibilityFeature\">readingOrder",
-                                         "accessibilityFeature\">structuralNavigation", "accessibilityHazard\">none"};
-  const std::vector<std::string> pictures = {
-      "accessMode\">textual", "accessMode\">visual", "accessModeSufficient\">textual,visual",
-      "accessibilityFeature\">tableOfContents", "accessibilityFeature\">readingOrder",
-      "accessibilityFeature\">structuralNavigation", "accessibilityFeature\">alternativeText",
-      "accessibilityHazard\">none", "accessibilitySummary\" xml:lang=\"en\">Text &amp; &lt;pictures&gt;"};
+                                         "accessibilityFeature\">structuralNavigation",
+                                         "accessibilityHazard\">none"};
+  const std::vector<std::string> pictures = {"accessMode\">textual",
+                                             "accessMode\">visual",
+                                             "accessModeSufficient\">textual,visual",
+                                             "accessibilityFeature\">tableOfContents",
+                                             "accessibilityFeature\">readingOrder",
+                                             "accessibilityFeature\">structuralNavigation",
+                                             "accessibilityFeature\">alternativeText",
+                                             "accessibilityHazard\">none",
+                                             "accessibilitySummary\" xml:lang=\"en\">Text &amp; &lt;pictures&gt;"};
   for (const Case& c : {Case{"bare", {}, {}, {}, false, false, base},
                         Case{"cover, pictures and a summary", "en", "Text & <pictures>", "en", true, true, pictures}}) {
     Args a;
@@ -240,7 +250,8 @@ TEST(ExportEpub, AccessibilityMetadataAndLanguage) {
     }
     if (c.summary) a.labels = EpubLabels{"Contents", c.summary, c.summary_language};
     if (c.cover) a.cover = Bytes{1};
-    if (c.picture) a.resources = std::vector<EpubResource>{{"worldmap.jpg", "image/jpeg", {4}}, {"a.woff", "font/woff", {5}}};
+    if (c.picture)
+      a.resources = std::vector<EpubResource>{{"worldmap.jpg", "image/jpeg", {4}}, {"a.woff", "font/woff", {5}}};
     const Book b = export_book(a);
     const std::string& opf = b["OEBPS/content.opf"];
     std::vector<std::string> found;
@@ -279,15 +290,16 @@ TEST(ExportEpub, LabelsStylesheetAndResources) {
   a.chapters = {{"Um", "<p>1</p>", true, true, {}}};
   a.labels = EpubLabels{"", {}, {}};
   a.stylesheet = "";
-  a.resources = std::vector<EpubResource>{{"fonts/Lora.woff2", "font/woff2", {1, 2, 3}}, {"world map.jpg", "image/jpeg", {4}}};
+  a.resources =
+      std::vector<EpubResource>{{"fonts/Lora.woff2", "font/woff2", {1, 2, 3}}, {"world map.jpg", "image/jpeg", {4}}};
   const Book b = export_book(a);
-  EXPECT_EQ(b.names, (std::vector<std::string>{"mimetype", "META-INF/container.xml",
-                                               "META-INF/com.apple.ibooks.display-options.xml",
-                                               "OEBPS/fonts/Lora.woff2", "OEBPS/world map.jpg", "OEBPS/stylesheet.css",
-                                               "OEBPS/toc.xhtml", "OEBPS/chapter_1.xhtml", "OEBPS/content.opf",
-                                               "OEBPS/toc.ncx", "OEBPS/nav.xhtml"}));
+  EXPECT_EQ(b.names, (std::vector<std::string>{
+                         "mimetype", "META-INF/container.xml", "META-INF/com.apple.ibooks.display-options.xml",
+                         "OEBPS/fonts/Lora.woff2", "OEBPS/world map.jpg", "OEBPS/stylesheet.css", "OEBPS/toc.xhtml",
+                         "OEBPS/chapter_1.xhtml", "OEBPS/content.opf", "OEBPS/toc.ncx", "OEBPS/nav.xhtml"}));
   const std::string link = "<link rel=\"stylesheet\" type=\"text/css\" href=\"stylesheet.css\"/>";
-  EXPECT_EQ(b["OEBPS/toc.xhtml"], std::string(kHtml) + "<head><title></title>" + link + "</head>\n<body><h1></h1>\n<ul>\n"
+  EXPECT_EQ(b["OEBPS/toc.xhtml"], std::string(kHtml) + "<head><title></title>" + link +
+                                      "</head>\n<body><h1></h1>\n<ul>\n"
                                       "<li><a href=\"chapter_1.xhtml\">Um</a>\n</li>\n</ul>\n</body>\n</html>");
   EXPECT_THAT(b["OEBPS/chapter_1.xhtml"], HasSubstr("<head><title>Um</title>" + link + "</head>\n"));
   const std::string& opf = b["OEBPS/content.opf"];
@@ -330,9 +342,10 @@ TEST(ExportEpub, SubheadingsNestInTheContents) {
                                               "</ol>\n"
                                               "</li>\n"));
   const std::string& ncx = b["OEBPS/toc.ncx"];
-  EXPECT_THAT(ncx, HasSubstr("<content src=\"chapter_1.xhtml\"/>\n<navPoint playOrder=\"3\" id=\"navPoint-3\">\n"
-                             "<navLabel>\n<text>S1 &amp; co</text>\n</navLabel>\n<content src=\"chapter_1.xhtml#h-1\"/>\n"
-                             "</navPoint>\n"));
+  EXPECT_THAT(ncx,
+              HasSubstr("<content src=\"chapter_1.xhtml\"/>\n<navPoint playOrder=\"3\" id=\"navPoint-3\">\n"
+                        "<navLabel>\n<text>S1 &amp; co</text>\n</navLabel>\n<content src=\"chapter_1.xhtml#h-1\"/>\n"
+                        "</navPoint>\n"));
   EXPECT_THAT(ncx, HasSubstr("<content src=\"chapter_1.xhtml#h&quot;2\"/>"));
   EXPECT_THAT(ncx, Not(HasSubstr("Hidden")));
   EXPECT_THAT(b["OEBPS/toc.xhtml"], Not(HasSubstr("Hidden")));
@@ -347,7 +360,8 @@ TEST(ExportEpub, BlankSubheadingsLeaveNoEmptyList) {
   const Book b = export_book(a);
   const std::string& nav = b["OEBPS/nav.xhtml"];
   EXPECT_THAT(nav, HasSubstr("<li><a href=\"chapter_1.xhtml\">Um</a></li>\n"));
-  EXPECT_THAT(nav, HasSubstr("<li><a href=\"chapter_2.xhtml\">Dois</a>\n<ol>\n<li><a href=\"chapter_2.xhtml#h-2\">S</a></li>\n</ol>\n</li>\n"));
+  EXPECT_THAT(nav, HasSubstr("<li><a href=\"chapter_2.xhtml\">Dois</a>\n<ol>\n<li><a "
+                             "href=\"chapter_2.xhtml#h-2\">S</a></li>\n</ol>\n</li>\n"));
   EXPECT_THAT(nav, Not(HasSubstr("<ol>\n</ol>")));
   EXPECT_THAT(nav, Not(HasSubstr("chapter_3.xhtml"))) << "a blank page title hides its subheadings too";
   EXPECT_THAT(nav, Not(HasSubstr("toc.xhtml")));
@@ -368,7 +382,8 @@ TEST(ExportEpub, CharactersXmlForbidsAreDroppedButSectionBodiesStay) {
   const Book b = export_book(a);
   for (const auto& [name, text] : b.text) {
     if (name == "OEBPS/chapter_1.xhtml") continue;
-    for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t' || c == '\r') << name << ": " << int(c);
+    for (unsigned char c : text)
+      EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t' || c == '\r') << name << ": " << int(c);
     EXPECT_EQ(text.find("\xEF\xBF\xBF"), std::string::npos) << name;
   }
   EXPECT_THAT(b["OEBPS/content.opf"], HasSubstr("<dc:title id=\"title\">Title</dc:title>"));
@@ -384,20 +399,20 @@ TEST(ExportEpub, DuplicateNamesFailWithTheBuildersMessage) {
     bool cover, stylesheet;
     const char* entry;
   };
-  for (const Case& c : {Case{"toc.xhtml", false, false, "OEBPS/toc.xhtml"},
-                        Case{"chapter_1.xhtml", false, true, "OEBPS/chapter_1.xhtml"},
-                        Case{"cover.png", true, false, "OEBPS/cover.png"},
-                        Case{"stylesheet.css", false, true, "OEBPS/stylesheet.css"},
-                        Case{"stylesheet.css", false, false, "OEBPS/stylesheet.css"},
-                        Case{"content.opf", false, false, "OEBPS/content.opf"}}) {
+  for (const Case& c :
+       {Case{"toc.xhtml", false, false, "OEBPS/toc.xhtml"},
+        Case{"chapter_1.xhtml", false, true, "OEBPS/chapter_1.xhtml"},
+        Case{"cover.png", true, false, "OEBPS/cover.png"}, Case{"stylesheet.css", false, true, "OEBPS/stylesheet.css"},
+        Case{"stylesheet.css", false, false, "OEBPS/stylesheet.css"},
+        Case{"content.opf", false, false, "OEBPS/content.opf"}}) {
     Args a;
     a.chapters = {{"Um", "<p/>", true, true, {}}};
     if (c.cover) a.cover = Bytes{1};
     if (c.stylesheet) a.stylesheet = "p{}";
     a.resources = std::vector<EpubResource>{{c.resource, "text/plain", {}}};
     const std::string entry = c.entry;
-    EXPECT_EQ(export_error(a), "could not create file '" + entry + "' in epub: InvalidArchive(\"Duplicate filename: " +
-                                   entry + "\")")
+    EXPECT_EQ(export_error(a),
+              "could not create file '" + entry + "' in epub: InvalidArchive(\"Duplicate filename: " + entry + "\")")
         << c.resource;
   }
   Args twice;

@@ -22,8 +22,9 @@ TEST(EscapeXml, EscapesMarkupAndDropsWhatXmlForbids) {
       {"say \"hi\" 'there'", "say \"hi\" 'there'", "say &quot;hi&quot; 'there'"},
       {"tab\tline\nreturn\r", "tab\tline\nreturn\r", "tab\tline\nreturn\r"},
       {std::string("a\0b", 3) + "\x01\x08\x0B\x0C\x0E\x1F" + "c", "abc", "abc"},
-      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD"},  // U+FFFE, U+FFFF go, U+FFFD stays
-      {"s\xED\xA0\x80t\xED\xBF\xBFu", "stu", "stu"},                                    // encoded surrogates
+      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD",
+       "xyz\xEF\xBF\xBD"},                            // U+FFFE, U+FFFF go, U+FFFD stays
+      {"s\xED\xA0\x80t\xED\xBF\xBFu", "stu", "stu"},  // encoded surrogates
       {"Olá \xF0\x9F\x93\x96 ção", "Olá \xF0\x9F\x93\x96 ção", "Olá \xF0\x9F\x93\x96 ção"},
   };
   for (const Case& c : cases) {
@@ -34,9 +35,10 @@ TEST(EscapeXml, EscapesMarkupAndDropsWhatXmlForbids) {
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(trim_white_space("  a b \t\n"), "a b");
-  EXPECT_EQ(trim_white_space("\xC2\xA0\xE2\x80\x83x\xE3\x80\x80\xE2\x80\xAF"), "x");  // NBSP, em space, ideographic, NNBSP
-  EXPECT_EQ(trim_white_space("\xC2\x85y\xE2\x80\xA8"), "y");                           // NEL, line separator
-  EXPECT_EQ(trim_white_space("\xE2\x80\x8Bz"), "\xE2\x80\x8Bz");                       // zero-width space is no white space
+  EXPECT_EQ(trim_white_space("\xC2\xA0\xE2\x80\x83x\xE3\x80\x80\xE2\x80\xAF"),
+            "x");                                                 // NBSP, em space, ideographic, NNBSP
+  EXPECT_EQ(trim_white_space("\xC2\x85y\xE2\x80\xA8"), "y");      // NEL, line separator
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8Bz"), "\xE2\x80\x8Bz");  // zero-width space is no white space
   EXPECT_EQ(trim_white_space(" \xE1\x9A\x80 "), "");
   EXPECT_TRUE(is_blank("\t \xE2\x81\x9F"));
   EXPECT_FALSE(is_blank(" . "));
@@ -76,16 +78,26 @@ TEST(CalendarDate, ReadsValidDatesOnly) {
     const char* want;  // nullptr: no date
   };
   const std::vector<Case> cases = {
-      {"2024-05-01", "2024-05-01T00:00:00Z"}, {"2024-02-29", "2024-02-29T00:00:00Z"},
-      {"2000-02-29", "2000-02-29T00:00:00Z"}, {"1969-12-31", "1969-12-31T00:00:00Z"},
-      {"0001-01-01", "0001-01-01T00:00:00Z"}, {"9999-12-31", "9999-12-31T00:00:00Z"},
-      {"2024-02-30", nullptr},                {"2023-02-29", nullptr},
-      {"1900-02-29", nullptr},                {"2024-13-01", nullptr},
-      {"2024-00-10", nullptr},                {"2024-04-31", nullptr},
-      {"2024-05-00", nullptr},                {"01/05/2024", nullptr},
-      {"2024-05-01T10:00", nullptr},          {"2024-05-01 ", nullptr},
-      {"2024-5-01", nullptr},                 {"+024-05-01", nullptr},
-      {"", nullptr},                          {"2024-05-1x", nullptr},
+      {"2024-05-01", "2024-05-01T00:00:00Z"},
+      {"2024-02-29", "2024-02-29T00:00:00Z"},
+      {"2000-02-29", "2000-02-29T00:00:00Z"},
+      {"1969-12-31", "1969-12-31T00:00:00Z"},
+      {"0001-01-01", "0001-01-01T00:00:00Z"},
+      {"9999-12-31", "9999-12-31T00:00:00Z"},
+      {"2024-02-30", nullptr},
+      {"2023-02-29", nullptr},
+      {"1900-02-29", nullptr},
+      {"2024-13-01", nullptr},
+      {"2024-00-10", nullptr},
+      {"2024-04-31", nullptr},
+      {"2024-05-00", nullptr},
+      {"01/05/2024", nullptr},
+      {"2024-05-01T10:00", nullptr},
+      {"2024-05-01 ", nullptr},
+      {"2024-5-01", nullptr},
+      {"+024-05-01", nullptr},
+      {"", nullptr},
+      {"2024-05-1x", nullptr},
   };
   for (const Case& c : cases) {
     const auto t = parse_calendar_date(c.text);

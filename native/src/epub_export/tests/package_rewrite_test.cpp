@@ -30,8 +30,8 @@ const std::string kDocument =
     "</package>\n";
 
 TEST(RewritePackageText, SubtitleLanguagesAndExtraLines) {
-  const std::string out = rewrite_package_text(kDocument, "    <dc:publisher>P</dc:publisher>\n",
-                                               std::string("Sub <&> \"q\""));
+  const std::string out =
+      rewrite_package_text(kDocument, "    <dc:publisher>P</dc:publisher>\n", std::string("Sub <&> \"q\""));
   const std::string want =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<package version=\"3.0\">\n"
@@ -69,8 +69,8 @@ TEST(RewritePackageText, MissingMarkersAreSkippedSilently) {
             "    <meta refines=\"#title\" property=\"title-type\">main</meta>\n"
             "    <dc:title id=\"subtitle\">S</dc:title>\n"
             "    <meta refines=\"#subtitle\" property=\"title-type\">subtitle</meta>");
-  EXPECT_EQ(rewrite_package_text("<dc:title>A</dc:title><dc:title>B</dc:title>", "", std::string("S")).find(
-                "<dc:title>B</dc:title>") != std::string::npos,
+  EXPECT_EQ(rewrite_package_text("<dc:title>A</dc:title><dc:title>B</dc:title>", "", std::string("S"))
+                    .find("<dc:title>B</dc:title>") != std::string::npos,
             true)
       << "only the first title is refined";
   EXPECT_EQ(rewrite_package_text("<p/>", "X", std::string("S")), "<p/>");
@@ -83,7 +83,8 @@ TEST(ExtraOpfMetadata, AllGroupsInOrder) {
   m.isbn = "  978-85-333-0227-3 ";
   m.publisher = " Casa & <Cia> ";
   m.contributors = {{"Ana Tradutora", "translator"}, {"   ", "illustrator"}, {"Bia", "illustrator"},
-                    {"Caio", "Translator"}, {"Duda", " author"}, {"Eva", ""}, {"Fê", "illustrators"}};
+                    {"Caio", "Translator"},          {"Duda", " author"},    {"Eva", ""},
+                    {"Fê", "illustrators"}};
   m.series = " Saga \"Norte\" & Sul ";
   m.series_index = 3;
   const std::string want =
@@ -115,14 +116,9 @@ TEST(ExtraOpfMetadata, SeriesIndexIsWrittenOnlyWhenPositive) {
     std::optional<double> index;
     const char* written;  // nullptr: no index lines
   };
-  const std::vector<Case> cases = {{std::nullopt, nullptr},
-                                   {0.0, nullptr},
-                                   {-1.0, nullptr},
-                                   {std::numeric_limits<double>::infinity(), nullptr},
-                                   {std::nan(""), nullptr},
-                                   {2.5, "2.5"},
-                                   {0.1, "0.1"},
-                                   {1e21, "1000000000000000000000"}};
+  const std::vector<Case> cases = {
+      {std::nullopt, nullptr}, {0.0, nullptr}, {-1.0, nullptr}, {std::numeric_limits<double>::infinity(), nullptr},
+      {std::nan(""), nullptr}, {2.5, "2.5"},   {0.1, "0.1"},    {1e21, "1000000000000000000000"}};
   for (const Case& c : cases) {
     EpubMetadata m;
     m.series = "S";
@@ -130,7 +126,8 @@ TEST(ExtraOpfMetadata, SeriesIndexIsWrittenOnlyWhenPositive) {
     std::string want =
         "    <meta property=\"belongs-to-collection\" id=\"series\">S</meta>\n"
         "    <meta refines=\"#series\" property=\"collection-type\">series</meta>\n";
-    if (c.written) want += "    <meta refines=\"#series\" property=\"group-position\">" + std::string(c.written) + "</meta>\n";
+    if (c.written)
+      want += "    <meta refines=\"#series\" property=\"group-position\">" + std::string(c.written) + "</meta>\n";
     want += "    <meta name=\"calibre:series\" content=\"S\"/>\n";
     if (c.written) want += "    <meta name=\"calibre:series_index\" content=\"" + std::string(c.written) + "\"/>\n";
     EXPECT_EQ(extra_opf_metadata(m), want) << (c.index ? *c.index : -99);

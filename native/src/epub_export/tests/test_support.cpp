@@ -131,9 +131,11 @@ std::string chapter_body(int n, int subheadings) {
   for (int s = 1; s <= subheadings; ++s) {
     x += "<h2 id=\"h-" + std::to_string(s) + "\">Parte " + std::to_string(s) + "</h2>\n";
     for (int p = 0; p < 3; ++p)
-      x += "<p>Capítulo " + std::to_string(n) + ": a névoa cobria o porto &amp; a cidade, e "
-           "<a epub:type=\"noteref\" href=\"#note-" + std::to_string(n) + "\" id=\"ref-" + std::to_string(n) + "-" +
-           std::to_string(s) + "-" + std::to_string(p) + "\">Marta</a> esperava.</p>\n";
+      x += "<p>Capítulo " + std::to_string(n) +
+           ": a névoa cobria o porto &amp; a cidade, e "
+           "<a epub:type=\"noteref\" href=\"#note-" +
+           std::to_string(n) + "\" id=\"ref-" + std::to_string(n) + "-" + std::to_string(s) + "-" + std::to_string(p) +
+           "\">Marta</a> esperava.</p>\n";
   }
   x += "<p class=\"scene-break\">* * *</p>\n";
   x += "<aside epub:type=\"footnote\" id=\"note-" + std::to_string(n) + "\"><p>Marta: a faroleira.</p></aside>\n";
@@ -144,11 +146,12 @@ std::string chapter_body(int n, int subheadings) {
 nlohmann::json representative_book_args() {
   using nlohmann::json;
   json chapters = json::array();
-  chapters.push_back({{"title", "Folha de rosto"},
-                      {"xhtml", "<section epub:type=\"titlepage\"><h1>O Farol &amp; a Névoa</h1><p>Ana Lima</p></section>\n"},
-                      {"inToc", false},
-                      {"showTitle", false},
-                      {"subheadings", json::array()}});
+  chapters.push_back(
+      {{"title", "Folha de rosto"},
+       {"xhtml", "<section epub:type=\"titlepage\"><h1>O Farol &amp; a Névoa</h1><p>Ana Lima</p></section>\n"},
+       {"inToc", false},
+       {"showTitle", false},
+       {"subheadings", json::array()}});
   chapters.push_back({{"title", "Direitos"},
                       {"xhtml", "<p>© 2024 Ana Lima. CC BY 4.0.</p>\n"},
                       {"showTitle", false},
@@ -160,7 +163,8 @@ nlohmann::json representative_book_args() {
                       {"subheadings", json::array()}});
   for (int n = 1; n <= 3; ++n) {
     json subs = json::array();
-    for (int s = 1; s <= n; ++s) subs.push_back({{"anchor", "h-" + std::to_string(s)}, {"title", "Parte " + std::to_string(s)}});
+    for (int s = 1; s <= n; ++s)
+      subs.push_back({{"anchor", "h-" + std::to_string(s)}, {"title", "Parte " + std::to_string(s)}});
     chapters.push_back({{"title", n == 2 ? "Capítulo 2: \"O porto\" & a névoa" : "Capítulo " + std::to_string(n)},
                         {"xhtml", chapter_body(n, n)},
                         {"inToc", true},
@@ -183,9 +187,10 @@ nlohmann::json representative_book_args() {
                    {"identifier", "0f8fad5b-d9cb-469f-a165-70867728950e"},
                    {"isbn", "978-85-333-0227-3"},
                    {"publisher", "Editora Gaivota & Filhos"},
-                   {"contributors", {{{"name", "Bia Souza"}, {"role", "illustrator"}},
-                                     {{"name", "Carl Berg"}, {"role", "translator"}},
-                                     {{"name", "Duda Reis"}, {"role", "author"}}}},
+                   {"contributors",
+                    {{{"name", "Bia Souza"}, {"role", "illustrator"}},
+                     {{"name", "Carl Berg"}, {"role", "translator"}},
+                     {{"name", "Duda Reis"}, {"role", "author"}}}},
                    {"series", "Aldebaran"},
                    {"seriesIndex", 2}};
   const std::string css =

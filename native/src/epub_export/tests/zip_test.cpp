@@ -265,7 +265,8 @@ TEST(ZipReader, DamageIsReportedInTheReadersWords) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no end record", [](Bytes& b) { b.assign(b.begin(), b.begin() + 10); }, "invalid Zip archive: Invalid zip header"},
+      {"no end record", [](Bytes& b) { b.assign(b.begin(), b.begin() + 10); },
+       "invalid Zip archive: Invalid zip header"},
       {"local header", [&](Bytes& b) { b[local] = 'X'; }, "invalid Zip archive: Invalid local file header"},
       {"checksum", [&](Bytes& b) { b[cd + 16] ^= 0xFF; }, "Invalid checksum"},
       {"deflate data", [&](Bytes& b) { b[data_at] = 0xFF; }, "corrupt deflate stream"},
@@ -290,7 +291,7 @@ TEST(ZipReader, DamageIsReportedInTheReadersWords) {
 TEST(ZipReader, DosHostEntriesReportDosModes) {
   Bytes zip = zip_of({{"a", "1"}});
   const std::size_t cd = u32_at(zip, zip.size() - 22 + 16);
-  zip[cd + 5] = 0;  // made by MS-DOS
+  zip[cd + 5] = 0;      // made by MS-DOS
   zip[cd + 38] = 0x01;  // read-only
   const zip::Reader reader(zip);
   EXPECT_EQ(reader.raw(0).unix_mode, 0100444u);

@@ -75,7 +75,8 @@ TEST(Commands, SetSpellLanguageTurnsTheShellsCheckerToTheLanguagesDictionary) {
       {{{"language", "fr"}}, false, "invalid args `language` for command `set_spell_language`: no dictionary for fr"},
       {{{"language", 3}}, false, "invalid args `language` for command `set_spell_language`: expected a string"},
       {json::object(), false,
-       "invalid args `language` for command `set_spell_language`: command set_spell_language missing required key language"},
+       "invalid args `language` for command `set_spell_language`: command set_spell_language missing required key "
+       "language"},
   };
   for (const auto& c : cases) {
     auto a = kestrelon::run_command("set_spell_language", c.args, false, host);
@@ -105,7 +106,8 @@ TEST(Commands, SpellingFollowsTheRegionOfTheAuthorsLocaleWhereTheSystemHasItsDic
       {{}, "pt", {"pt_BR"}},
       {{"fr_FR"}, "fr", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(kestrelon::spell_dictionaries(c.language, c.locales), c.dictionaries) << c.language;
+  for (const auto& c : cases)
+    EXPECT_EQ(kestrelon::spell_dictionaries(c.language, c.locales), c.dictionaries) << c.language;
 
   // The first the system has is taken: none for en_ZA here, so en_US.
   std::vector<std::string> asked;
@@ -149,7 +151,8 @@ TEST(Commands, SetSpellWordsHandsTheShellWordsItChecksNothingOf) {
     EXPECT_EQ(a->ok, c.ok) << c.args;
     EXPECT_EQ(a->text, c.text) << c.args;
   }
-  EXPECT_EQ(given, (std::vector<std::vector<std::string>>{{"Kael", "Emberhold", "Ætherë"}, {}})) << "a refused call changes nothing";
+  EXPECT_EQ(given, (std::vector<std::vector<std::string>>{{"Kael", "Emberhold", "Ætherë"}, {}}))
+      << "a refused call changes nothing";
 }
 
 TEST(Commands, OnlyTheCommandsNamesAreHandled) {
@@ -172,19 +175,33 @@ TEST(Commands, ArgumentErrors) {
       {"build_pdf", json::object(), true,
        "invalid args `spec` for command `build_pdf`: command build_pdf expected a value for key spec but the IPC "
        "call used a bytes payload"},
-      {"build_zip", {{"other", 1}}, false,
+      {"build_zip",
+       {{"other", 1}},
+       false,
        "invalid args `entries` for command `build_zip`: command build_zip missing required key entries"},
-      {"export_epub", {{"chapters", 5}}, false,
+      {"export_epub",
+       {{"chapters", 5}},
+       false,
        "invalid args `title` for command `export_epub`: command export_epub missing required key title"},
-      {"export_epub", {{"title", nullptr}, {"chapters", json::array()}}, false,
+      {"export_epub",
+       {{"title", nullptr}, {"chapters", json::array()}},
+       false,
        "invalid args `title` for command `export_epub`: invalid type: null, expected a string"},
-      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1, 256}}}, false,
+      {"export_epub",
+       {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1, 256}}},
+       false,
        "invalid args `coverPng` for command `export_epub`: invalid value: integer `256`, expected u8"},
-      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {-1}}}, false,
+      {"export_epub",
+       {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {-1}}},
+       false,
        "invalid args `coverPng` for command `export_epub`: invalid value: integer `-1`, expected u8"},
-      {"export_epub", {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1.5}}}, false,
+      {"export_epub",
+       {{"title", "T"}, {"chapters", json::array()}, {"coverPng", {1.5}}},
+       false,
        "invalid args `coverPng` for command `export_epub`: invalid type: floating point `1.5`, expected u8"},
-      {"build_pdf", {{"spec", nullptr}}, false,
+      {"build_pdf",
+       {{"spec", nullptr}},
+       false,
        "invalid args `spec` for command `build_pdf`: invalid type: null, expected struct PdfSpec"},
   };
   for (auto& c : cases) {
@@ -211,8 +228,9 @@ TEST(Commands, ByteAnswersAreBytesOrCompactArrays) {
 TEST(Commands, ArgumentsReadFromTheirTextAnswerAsFromTheTree) {
   // The body road hands build_pdf its arguments' text unread; every call
   // must answer exactly as the same arguments read into a tree do.
-  const std::string blocks = R"("blocks":[{"style":"heading1","spans":[{"text":"One"}]},)"
-                             R"({"style":"body","spans":[{"text":"A first line, "},{"text":"and more","italic":true}]})";
+  const std::string blocks =
+      R"("blocks":[{"style":"heading1","spans":[{"text":"One"}]},)"
+      R"({"style":"body","spans":[{"text":"A first line, "},{"text":"and more","italic":true}]})";
   auto book = [&](const std::string& more_blocks) {
     return R"({"spec":{"title":"T","page":{"widthMm":148,"heightMm":210,"marginTopMm":20,"marginBottomMm":20,)"
            R"("marginInnerMm":20,"marginOuterMm":15},"family":"serif","sizePt":11,"lineHeight":1.4,)"

@@ -55,8 +55,8 @@ TEST(Configuration, VersionIsThePagePackages) {
 
 TEST(Configuration, PolicyDirectivesInOrderWithScriptHashes) {
   auto ctx = kestrelon::build_app_context(nullptr);
-  const std::vector<std::string> directives = {"default-src", "script-src", "style-src", "img-src", "font-src",
-                                               "connect-src"};
+  const std::vector<std::string> directives = {"default-src", "script-src", "style-src",
+                                               "img-src",     "font-src",   "connect-src"};
   std::vector<std::string> seen;
   std::istringstream in(ctx.csp);
   std::string part;

@@ -36,7 +36,9 @@ json page_operations() {
 // gate.
 class PageOperationsTest : public ::testing::Test {
  protected:
-  PageOperationsTest() : app(dir.path()), dispatcher(app, kestrelon::dispatch_command, kestrelon::text_argument_commands(), kestrelon::command_bodies()) {
+  PageOperationsTest()
+      : app(dir.path()),
+        dispatcher(app, kestrelon::dispatch_command, kestrelon::text_argument_commands(), kestrelon::command_bodies()) {
     app.mutable_context() = kestrelon::build_app_context(nullptr);
     app.manage(std::make_shared<kestrelon::PendingFile>());
     for (auto& plugin : kestrelon::startup_plugins()) app.add_plugin(std::move(plugin));

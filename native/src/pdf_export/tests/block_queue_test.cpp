@@ -22,7 +22,7 @@ TEST(BlockQueue, BlocksComeOutAsTheyWentIn) {
   blocks.push_back(block_of(BlockStyle::Separator, {}));  // no spans
   blocks.push_back(block_of(BlockStyle::Body, {Span{"", true, false}, Span{std::string("a\0b", 3), false, true}}));
   for (int flags = 0; flags < 32; ++flags) {
-    Block b = block_of(static_cast<BlockStyle>(flags % 10), 
+    Block b = block_of(static_cast<BlockStyle>(flags % 10),
                        {Span{"Era uma vez " + std::to_string(flags), (flags & 1) != 0, (flags & 2) != 0}});
     b.page_break_before = flags & 1;
     b.indent = flags & 2;

@@ -25,10 +25,10 @@ TEST(Fonts, AdvancesComeFromTheStandardFontMetrics) {
     float advance;
   };
   const Case cases[] = {
-      {FontFamily::Serif, false, false, U'a', 444},  {FontFamily::Serif, true, false, U'a', 500},
-      {FontFamily::Serif, false, true, U'a', 500},   {FontFamily::Serif, true, true, U'W', 889},
-      {FontFamily::Sans, false, false, U'a', 556},   {FontFamily::Sans, true, false, U'W', 944},
-      {FontFamily::Sans, false, false, U'\u20AC', 556}, {FontFamily::Mono, true, true, U'\u00E7', 600},
+      {FontFamily::Serif, false, false, U'a', 444},       {FontFamily::Serif, true, false, U'a', 500},
+      {FontFamily::Serif, false, true, U'a', 500},        {FontFamily::Serif, true, true, U'W', 889},
+      {FontFamily::Sans, false, false, U'a', 556},        {FontFamily::Sans, true, false, U'W', 944},
+      {FontFamily::Sans, false, false, U'\u20AC', 556},   {FontFamily::Mono, true, true, U'\u00E7', 600},
       {FontFamily::Serif, false, false, U'\u2014', 1000}, {FontFamily::Serif, false, false, U'\u00B7', 250},
   };
   for (const Case& c : cases) {
@@ -95,14 +95,14 @@ TEST(Fonts, Sanitize) {
   // is shown; a mark with no precomposed form is still a "?".
   const Case decomposed[] = {
       {"cafe\u0301", "café"},
-      {"Ac\u0327a\u0303o", "Ação"},                 // two marks in one word
+      {"Ac\u0327a\u0303o", "Ação"},  // two marks in one word
       {"u\u0308ber A\u030A", "über Å"},
       {"n\u0303 N\u0303", "ñ Ñ"},
-      {"e\u0301\u0301", "é?"},                      // a second acute has nowhere to go
-      {"q\u0301", "q?"},                            // no precomposed q with acute
-      {"\u0301a", "?a"},                            // a mark with no letter before it
-      {"e\u0323\u0302", "?"},                       // ệ: composed, but Times has no such letter
-      {"A\u030A\u0301", "?"},                       // Ǻ: likewise
+      {"e\u0301\u0301", "é?"},  // a second acute has nowhere to go
+      {"q\u0301", "q?"},        // no precomposed q with acute
+      {"\u0301a", "?a"},        // a mark with no letter before it
+      {"e\u0323\u0302", "?"},   // ệ: composed, but Times has no such letter
+      {"A\u030A\u0301", "?"},   // Ǻ: likewise
   };
   for (const Case& c : decomposed) EXPECT_EQ(sanitize_for_font(times, c.in, false, false), c.out) << c.in;
   EXPECT_EQ(text_width(times, sanitize_for_font(times, "cafe\u0301", false, true), 10, false, true),

@@ -54,7 +54,7 @@ TEST_F(BlockLayoutTest, SpanBoundaries) {
   const PdfSpec spec = courier_spec();  // 6 pt a character and a space
   struct Case {
     std::vector<Span> spans;
-    std::string text;   // the line, runs joined
+    std::string text;  // the line, runs joined
     std::size_t runs;
     float width;
   };
@@ -109,10 +109,10 @@ TEST_F(BlockLayoutTest, GreedyBreaking) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"aaaa bbbb cccc", 84, {"aaaa bbbb cccc"}},    // exactly full: the last word stays
-      {"aaaa bbbb cccc", 83, {"aaaa bbbb", "cccc"}},  // one point less: it moves
-      {"aaaa  \t bbbb\n", 200, {"aaaa bbbb"}},        // runs of whitespace are one break
-      {"abcdefghij x", 30, {"abcde", "fghij", "x"}},  // a word wider than a line is cut where the line ends
+      {"aaaa bbbb cccc", 84, {"aaaa bbbb cccc"}},             // exactly full: the last word stays
+      {"aaaa bbbb cccc", 83, {"aaaa bbbb", "cccc"}},          // one point less: it moves
+      {"aaaa  \t bbbb\n", 200, {"aaaa bbbb"}},                // runs of whitespace are one break
+      {"abcdefghij x", 30, {"abcde", "fghij", "x"}},          // a word wider than a line is cut where the line ends
       {"aa abcdefghijk", 30, {"aa", "abcde", "fghij", "k"}},  // moved to a line of its own first
       {"abcdefghij", 3, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},  // at least one letter a line
       {"aaaa bbbb cccc dddd", 100, {"aaaa bbbb cccc", "dddd"}},
@@ -125,7 +125,10 @@ TEST_F(BlockLayoutTest, GreedyBreaking) {
   }
   // Every line of a cut word fits, across the word's spans and beside a drop cap.
   Block url;
-  url.spans = {{"see ", false, false}, {"http://a.example/", false, false}, {"bcdefghijklmnopqrstu", true, false}, {"vwxyz.", false, false}};
+  url.spans = {{"see ", false, false},
+               {"http://a.example/", false, false},
+               {"bcdefghijklmnopqrstu", true, false},
+               {"vwxyz.", false, false}};
   url.drop_cap = true;
   const BlockLayout cut = layout_block(url, spec, courier, 80);
   std::vector<std::string> got;
@@ -154,7 +157,9 @@ TEST_F(BlockLayoutTest, LineFeedsBreakLines) {
       {{{"Tudo passa,\ntudo fica", false, false}}, {"Tudo passa,", "tudo fica"}, {true, true}},
       {{{"um\n\n\ndois", false, false}}, {"um", "", "", "dois"}, {true, false, false, true}},
       {{{"\n um dois \n", false, false}}, {"um dois"}, {true}},  // at the block's ends: nothing
-      {{{"Fim", true, false}, {"\n", false, false}, {"e", false, true}, {"nada", false, false}}, {"Fim", "enada"}, {true, true}},
+      {{{"Fim", true, false}, {"\n", false, false}, {"e", false, true}, {"nada", false, false}},
+       {"Fim", "enada"},
+       {true, true}},
       {{{"aaaa bbbb cccc dddd\nee", false, false}}, {"aaaa bbbb", "cccc dddd", "ee"}, {false, true, true}},
   };
   for (const Case& c : cases) {

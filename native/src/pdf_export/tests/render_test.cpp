@@ -24,7 +24,9 @@ struct RenderTest : ::testing::Test {
     T = 18 * kPointsPerMm;
   }
 
-  PdfPage render(LayoutPage page, std::size_t index) { return page_operations(std::move(page), index, spec, helvetica, W, H, T); }
+  PdfPage render(LayoutPage page, std::size_t index) {
+    return page_operations(std::move(page), index, spec, helvetica, W, H, T);
+  }
 
   static LayoutLine line(std::string text, float natural, float available, TextAlign align, bool last = false) {
     LayoutLine l;
@@ -75,9 +77,9 @@ TEST_F(RenderTest, OperationOrderAndWordSpacingOnEveryLine) {
   std::vector<Kind> kinds;
   for (const TextOp& op : out.ops) kinds.push_back(op.kind);
   const std::vector<Kind> expected = {
-      Kind::BeginText, Kind::SetMatrix, Kind::SetWordSpacing, Kind::SetFont, Kind::ShowText, Kind::SetFont,
-      Kind::ShowText,  Kind::SetMatrix, Kind::SetWordSpacing, Kind::SetFont, Kind::ShowText,  // lines
-      Kind::SetMatrix, Kind::SetWordSpacing, Kind::SetFont,   Kind::ShowText,                 // drop cap
+      Kind::BeginText, Kind::SetMatrix,      Kind::SetWordSpacing, Kind::SetFont,  Kind::ShowText, Kind::SetFont,
+      Kind::ShowText,  Kind::SetMatrix,      Kind::SetWordSpacing, Kind::SetFont,  Kind::ShowText,  // lines
+      Kind::SetMatrix, Kind::SetWordSpacing, Kind::SetFont,        Kind::ShowText,                  // drop cap
       Kind::EndText};
   EXPECT_EQ(kinds, expected);
   auto s = shown(out);
@@ -132,13 +134,13 @@ TEST_F(RenderTest, AlignmentAndJustification) {
     float word_spacing;
   };
   const Case cases[] = {
-      {line("a b c d", 94, 100, TextAlign::Justify), 0, 2},         // three spaces, 6 pt of slack
-      {line("abcd", 94, 100, TextAlign::Justify), 0, 0},            // no space
-      {line("a b", 100, 100, TextAlign::Justify), 0, 0},            // no slack
-      {line("a b", 120, 100, TextAlign::Justify), 0, 0},            // negative slack
-      {line("a b", 50, 100, TextAlign::Justify, true), 0, 0},       // last line
-      {line("a b", 60, 100, TextAlign::Center), 20, 0},             // half the slack
-      {line("a b", 130, 100, TextAlign::Center), 0, 0},             // never moved left
+      {line("a b c d", 94, 100, TextAlign::Justify), 0, 2},    // three spaces, 6 pt of slack
+      {line("abcd", 94, 100, TextAlign::Justify), 0, 0},       // no space
+      {line("a b", 100, 100, TextAlign::Justify), 0, 0},       // no slack
+      {line("a b", 120, 100, TextAlign::Justify), 0, 0},       // negative slack
+      {line("a b", 50, 100, TextAlign::Justify, true), 0, 0},  // last line
+      {line("a b", 60, 100, TextAlign::Center), 20, 0},        // half the slack
+      {line("a b", 130, 100, TextAlign::Center), 0, 0},        // never moved left
       {line("a b", 60, 100, TextAlign::Left), 0, 0},
   };
   const float L = 20 * kPointsPerMm;
@@ -188,7 +190,8 @@ TEST_F(RenderTest, LongRunningHeadStaysInsideTheMargins) {
     for (auto& [text, state] : shown(render(page_with({line("x", 5, 100, TextAlign::Left)}), 2))) {
       if (text == "x") continue;
       EXPECT_GE(state.x, 20 * kPointsPerMm - 1e-3f) << text;
-      EXPECT_LE(state.x + text_width(helvetica, text, state.size, false, true), 20 * kPointsPerMm + area + 1e-3f) << text;
+      EXPECT_LE(state.x + text_width(helvetica, text, state.size, false, true), 20 * kPointsPerMm + area + 1e-3f)
+          << text;
       return text;
     }
     return std::string();

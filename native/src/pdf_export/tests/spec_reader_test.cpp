@@ -13,8 +13,8 @@ using testing::spec_from;
 // A spec that reads, with `{page}` and `{blocks}` to fill in.
 std::string spec_with(const std::string& extra, const std::string& blocks = "[]",
                       const std::string& page = "[148, 210, 18, 18, 18, 14]") {
-  return R"({"title":"T","page":)" + page + R"(,"family":"serif","sizePt":11,"lineHeight":1.5,"blocks":)" +
-         blocks + (extra.empty() ? "" : "," + extra) + "}";
+  return R"({"title":"T","page":)" + page + R"(,"family":"serif","sizePt":11,"lineHeight":1.5,"blocks":)" + blocks +
+         (extra.empty() ? "" : "," + extra) + "}";
 }
 
 TEST(SpecReader, MessageTable) {
@@ -54,7 +54,8 @@ TEST(SpecReader, MessageTable) {
        "missing field `marginOuterMm`"},
       {R"(["T"])", "invalid length 2, expected struct PdfSpec with 9 elements"},
       {R"([])", "invalid length 0, expected struct PdfSpec with 9 elements"},
-      {R"(["T","A",[1,2,3,4,5,6],"mono",10,1.2,"h",true])", "invalid length 8, expected struct PdfSpec with 9 elements"},
+      {R"(["T","A",[1,2,3,4,5,6],"mono",10,1.2,"h",true])",
+       "invalid length 8, expected struct PdfSpec with 9 elements"},
       {R"(["T","A",[1,2,3,4,5,6],"mono",10,1.2,"h",true,[],0])", "invalid length 10, expected fewer elements in array"},
       {spec_with("", "null"), "invalid type: null, expected a sequence"},
       {spec_with("", "{}"), "invalid type: map, expected a sequence"},
@@ -185,7 +186,7 @@ TEST(SpecReader, CompactByteArraysReadAsArrays) {
 }
 
 TEST(SpecReader, EveryStyleName) {
-  const char* names[] = {"title",   "subtitle", "author", "heading1", "heading2",
+  const char* names[] = {"title",    "subtitle", "author", "heading1", "heading2",
                          "heading3", "body",     "quote",  "listItem", "separator"};
   for (int i = 0; i < 10; ++i) {
     const std::string name = std::string("\"") + names[i] + "\"";
@@ -244,11 +245,11 @@ TEST(SpecFromArguments, SameAsTheTreeOrNothing) {
       "{\"spec\":",
       "[1]",
       R"({"specs":{}})",
-      R"({"spec":)" + head + R"("blocks":[["body"],["nobody"]]}})",       // a block fails
-      R"({"spec":)" + head + R"("blocks":[["body"],5]}})",                // an element that is no record
-      R"({"spec":)" + head + R"("blocks":[["body"]],"author":null}})",    // the rest fails
+      R"({"spec":)" + head + R"("blocks":[["body"],["nobody"]]}})",     // a block fails
+      R"({"spec":)" + head + R"("blocks":[["body"],5]}})",              // an element that is no record
+      R"({"spec":)" + head + R"("blocks":[["body"]],"author":null}})",  // the rest fails
       R"({"spec":)" + head + R"("blocks":null}})",
-      R"({"spec":)" + head + R"("blocks":[]},"spec":{"title":"T"}})",     // the last spec has no blocks
+      R"({"spec":)" + head + R"("blocks":[]},"spec":{"title":"T"}})",  // the last spec has no blocks
       R"({"spec":["T","A",[148,210,18,18,18,14],"mono",10,1.2,"",true,[],1]})",
       R"({"spec":)" + head + blocks + "}} trailing",
   };

@@ -115,9 +115,10 @@ TEST_P(WholeCommand, BookPassesThePdfTools) {
     while (in >> w) words += w + " ";
   }
   std::size_t at = 0;
-  for (const char* expected : {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "Era uma vez um coração inquieto, que batia",
-                               "·", "depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo",
-                               "palavra0 palavra1 palavra2", "palavra500 palavra501", "palavra899"}) {
+  for (const char* expected :
+       {"Contos de Ação", "Ana Luísa", "Primeiro capítulo", "Era uma vez um coração inquieto, que batia", "·",
+        "depressa.", "*", "Nada é para sempre.", "Primeiro item", "Segundo capítulo", "palavra0 palavra1 palavra2",
+        "palavra500 palavra501", "palavra899"}) {
     std::size_t found = words.find(expected, at);
     EXPECT_NE(found, std::string::npos) << "missing in order: " << expected;
     if (found != std::string::npos) at = found;
@@ -227,8 +228,8 @@ TEST(WholeCommandOutput, ChapterOpeningsReadAsWritten) {
     TempDir dir;
     const std::string path = "'" + dir.file("t.pdf").string() + "'";
     testing::write_file(dir.file("t.pdf"), build_pdf(spec));
-    std::vector<std::pair<std::string, std::string>> readers = {{"pdftotext", "pdftotext " + path + " - 2>&1"},
-                                                                {"pdftotext -layout", "pdftotext -layout " + path + " - 2>&1"}};
+    std::vector<std::pair<std::string, std::string>> readers = {
+        {"pdftotext", "pdftotext " + path + " - 2>&1"}, {"pdftotext -layout", "pdftotext -layout " + path + " - 2>&1"}};
     if (mutool) readers.emplace_back("mutool", "mutool draw -q -F txt " + path + " 2>/dev/null");
     for (const auto& [reader, command] : readers) {
       auto text = run_command(command);
@@ -263,10 +264,10 @@ TEST(WholeCommandOutput, LongWordsStayOnThePage) {
   const std::string url = "https://www.exemplo.com.br/caminho/para/um/recurso/extremamente/comprido?consulta=valor";
   const std::string word = "Pneumoultramicroscopicossilicovulcanoconiótico";
   for (const char* family : {"serif", "sans", "mono"}) {
-    const PdfSpec spec = testing::spec_from(std::string(R"({"title":"t","page":[148,210,18,18,18,14],"family":")") + family +
-                                            R"(","sizePt":11,"lineHeight":1.4,"blocks":[{"style":"body","spans":[)" +
-                                            R"({"text":"Veja )" + url + R"( e "},{"text":")" + word + word + R"(","italic":true},)" +
-                                            R"({"text":" no fim."}]}]})");
+    const PdfSpec spec = testing::spec_from(
+        std::string(R"({"title":"t","page":[148,210,18,18,18,14],"family":")") + family +
+        R"(","sizePt":11,"lineHeight":1.4,"blocks":[{"style":"body","spans":[)" + R"({"text":"Veja )" + url +
+        R"( e "},{"text":")" + word + word + R"(","italic":true},)" + R"({"text":" no fim."}]}]})");
     TempDir dir;
     testing::write_file(dir.file("t.pdf"), build_pdf(spec));
     auto text = run_command("pdftotext -nopgbrk '" + dir.file("t.pdf").string() + "' - 2>&1");
@@ -275,12 +276,14 @@ TEST(WholeCommandOutput, LongWordsStayOnThePage) {
     std::string joined;
     for (char c : text.output)
       if (c != '\n' && c != ' ') joined += c;
-    EXPECT_NE(joined.find("Veja" + url + "e" + word + word + "nofim."), std::string::npos) << family << ": " << text.output;
+    EXPECT_NE(joined.find("Veja" + url + "e" + word + word + "nofim."), std::string::npos)
+        << family << ": " << text.output;
     // Every word pdftotext finds ends inside the page's right margin (148 mm less 14 mm).
     auto boxes = run_command("pdftotext -bbox '" + dir.file("t.pdf").string() + "' - 2>&1");
     std::regex x_max(R"re(xMax="([0-9.]+)")re");
     int words = 0;
-    for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), x_max); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(boxes.output.begin(), boxes.output.end(), x_max); it != std::sregex_iterator();
+         ++it) {
       ++words;
       EXPECT_LE(std::stof((*it)[1].str()), (148 - 14) * kPointsPerMm + 0.5f) << family;
     }

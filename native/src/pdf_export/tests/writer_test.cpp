@@ -20,8 +20,8 @@ PdfPage page_of(std::vector<TextOp> ops) {
 
 TEST(PdfWriter, NumbersArePlainDecimals) {
   const std::pair<float, const char*> cases[] = {
-      {0.0f, "0"},          {-0.0f, "0"},       {12.0f, "12"},       {-3.5f, "-3.5"},
-      {1.6f, "1.6"},        {1e-7f, "0.0000001"}, {14400.0f, "14400"}, {419.5276f, "419.5276"},
+      {0.0f, "0"},   {-0.0f, "0"},         {12.0f, "12"},       {-3.5f, "-3.5"},
+      {1.6f, "1.6"}, {1e-7f, "0.0000001"}, {14400.0f, "14400"}, {419.5276f, "419.5276"},
   };
   for (auto [x, text] : cases) EXPECT_EQ(pdf_number(x), text);
   for (float x : {1e20f, 3.4e38f, -1.17549435e-38f, 1.4e-45f}) {
@@ -46,17 +46,18 @@ TEST(PdfWriter, DocumentStructure) {
   PdfDocument doc;
   doc.title = "T (1)";
   doc.author = "Zoë";
-  const PdfPage page = page_of({TextOp::begin_text(), TextOp::set_matrix(10.5f, 700), TextOp::set_word_spacing(0),
-                                TextOp::set_font(StandardFont::TimesBold, 12), TextOp::show_text("(Olá) \\"),
-                                TextOp::end_text()});
+  const PdfPage page =
+      page_of({TextOp::begin_text(), TextOp::set_matrix(10.5f, 700), TextOp::set_word_spacing(0),
+               TextOp::set_font(StandardFont::TimesBold, 12), TextOp::show_text("(Olá) \\"), TextOp::end_text()});
   doc.pages = {page, page};
   const std::string pdf = as_text(write_pdf(doc));
   EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
-  for (const char* part : {"/Type /Catalog", "/Type /Pages /Count 2", "/Title (T \\(1\\))", "/Author <FEFF005A006F00EB>",
-                           "/Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding",
-                           "/MediaBox [0 0 419.52762 595.27563]", "/TrimBox [0 0 419.52762 595.27563]",
-                           "/CropBox [0 0 419.52762 595.27563]", "BT\n1 0 0 1 10.5 700 Tm\n0 Tw\n/F2 12 Tf\n(\\(Ol\xE1\\) \\\\) Tj\nET",
-                           "startxref", "%%EOF\n"})
+  for (const char* part :
+       {"/Type /Catalog", "/Type /Pages /Count 2", "/Title (T \\(1\\))", "/Author <FEFF005A006F00EB>",
+        "/Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding",
+        "/MediaBox [0 0 419.52762 595.27563]", "/TrimBox [0 0 419.52762 595.27563]",
+        "/CropBox [0 0 419.52762 595.27563]", "BT\n1 0 0 1 10.5 700 Tm\n0 Tw\n/F2 12 Tf\n(\\(Ol\xE1\\) \\\\) Tj\nET",
+        "startxref", "%%EOF\n"})
     EXPECT_NE(pdf.find(part), std::string::npos) << part;
   // Only the fonts in use are declared; nothing is embedded.
   EXPECT_EQ(pdf.find("/BaseFont /Times-Roman"), std::string::npos);
@@ -83,13 +84,14 @@ TEST(PdfWriter, LanguageAndFontReadings) {
   doc.title = "T";
   doc.language = "pt-BR";
   doc.pages = {page_of({TextOp::begin_text(), TextOp::set_font(StandardFont::TimesRoman, 40, FontReading::Space),
-                        TextOp::show_text("E"), TextOp::set_font(StandardFont::TimesItalic, 10), TextOp::set_invisible(true),
-                        TextOp::show_text("E"), TextOp::set_invisible(false),
-                        TextOp::set_font(StandardFont::TimesItalic, 10, FontReading::LowerCase), TextOp::show_text("RA"),
-                        TextOp::set_font(StandardFont::TimesBold, 10, FontReading::LowerCase), TextOp::show_text("UMA"),
-                        TextOp::end_text()})};
+                        TextOp::show_text("E"), TextOp::set_font(StandardFont::TimesItalic, 10),
+                        TextOp::set_invisible(true), TextOp::show_text("E"), TextOp::set_invisible(false),
+                        TextOp::set_font(StandardFont::TimesItalic, 10, FontReading::LowerCase),
+                        TextOp::show_text("RA"), TextOp::set_font(StandardFont::TimesBold, 10, FontReading::LowerCase),
+                        TextOp::show_text("UMA"), TextOp::end_text()})};
   const std::string pdf = as_text(write_pdf(doc));
-  for (const char* part : {"<< /Type /Catalog /Pages 2 0 R /Lang (pt-BR) >>", "/D1 40 Tf\n(E) Tj\n/F3 10 Tf\n3 Tr\n(E) Tj\n0 Tr\n/C3 10 Tf\n(RA) Tj\n/C2 10 Tf",
+  for (const char* part : {"<< /Type /Catalog /Pages 2 0 R /Lang (pt-BR) >>",
+                           "/D1 40 Tf\n(E) Tj\n/F3 10 Tf\n3 Tr\n(E) Tj\n0 Tr\n/C3 10 Tf\n(RA) Tj\n/C2 10 Tf",
                            "3 beginbfrange\n<41> <5A> <0061>\n<C0> <D6> <00E0>\n<D8> <DE> <00F8>\nendbfrange\n"
                            "4 beginbfchar\n<8A> <0161>\n<8C> <0153>\n<8E> <017E>\n<9F> <00FF>\nendbfchar",
                            "<20> <0020>\n", "<FF> <0020>\nendbfchar"})

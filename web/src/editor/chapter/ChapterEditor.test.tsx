@@ -47,7 +47,12 @@ function typeKeys(editor: Editor, typed: string) {
 }
 
 /** The kinds of a document's blocks, lists with their items' text. */
-const blocks = (d: DocNode): string[] => (d.content ?? []).map((b) => (b.content?.some((c) => c.text === undefined) ? `${b.type}(${blocks(b).join(",")})` : `${b.type}:${(b.content ?? []).map((c) => c.text).join("")}`));
+const blocks = (d: DocNode): string[] =>
+  (d.content ?? []).map((b) =>
+    b.content?.some((c) => c.text === undefined)
+      ? `${b.type}(${blocks(b).join(",")})`
+      : `${b.type}:${(b.content ?? []).map((c) => c.text).join("")}`,
+  );
 
 describe("lists typed at the start of a paragraph", () => {
   // Each case: what is typed in an empty chapter, and the blocks it gives.
@@ -67,7 +72,9 @@ describe("lists typed at the start of a paragraph", () => {
   it("keeps the toolbar's bulleted list, also for a line that starts with a hyphen", () => {
     const { view, editor } = mount({ content: doc(para(text("- Vamos"))) });
     act(() => void editor.commands.setTextSelection(3));
-    act(() => void [...view.container.querySelectorAll("button")].find((b) => b.textContent?.includes("Lista"))!.click());
+    act(
+      () => void [...view.container.querySelectorAll("button")].find((b) => b.textContent?.includes("Lista"))!.click(),
+    );
     expect(blocks(editor.getJSON() as DocNode)[0]).toBe("bulletList(listItem(paragraph:- Vamos))");
   });
 });
@@ -77,7 +84,9 @@ const buttons = (root: HTMLElement) => [...root.querySelectorAll("button")].map(
 describe("chapter editor", () => {
   it("draws each mention once when it is mounted, not again for the mount", () => {
     views.made = 0;
-    const { view } = mount({ content: doc(para(text("a "), mention("x"), text(" b "), mention("y")), para(mention("x"))) });
+    const { view } = mount({
+      content: doc(para(text("a "), mention("x"), text(" b "), mention("y")), para(mention("x"))),
+    });
     expect(view.container.querySelectorAll(".entity-mention")).toHaveLength(3);
     expect(views.made).toBe(3);
   });
@@ -118,7 +127,11 @@ describe("chapter editor", () => {
   });
 
   it("keeps the text of a document holding what it cannot show, given at first or restored", () => {
-    const stored = doc(para(text("Antes da imagem.")), { type: "image", attrs: { src: "x.png" } }, para(text("Fim"), text("")));
+    const stored = doc(
+      para(text("Antes da imagem.")),
+      { type: "image", attrs: { src: "x.png" } },
+      para(text("Fim"), text("")),
+    );
     const { editor, onChange, rerender } = mount({ content: stored });
     expect(editor.getText({ blockSeparator: "|" })).toBe("Antes da imagem.|Fim");
     act(() => void editor.commands.insertContentAt(editor.state.doc.content.size - 1, "!"));
@@ -128,9 +141,21 @@ describe("chapter editor", () => {
   });
 
   it.each([
-    ["a web page's table", "<table><tr><th>Nome</th><th>Idade</th></tr><tr><td>Ana <b>Lima</b></td><td>30</td></tr></table><p>Depois</p>", ["Nome Idade", "Ana Lima 30", "Depois"]],
-    ["a word processor's table", '<table><tbody><tr><td><p>Nome</p></td><td><p>Idade</p><p>anos</p></td></tr></tbody></table>', ["Nome", "Idade", "anos"]],
-    ["a table in a cell, with a caption", "<table><caption>Elenco</caption><tr><td>Ana</td><td><table><tr><td>a</td><td>b</td></tr></table></td></tr></table>", ["Elenco", "Ana", "a b"]],
+    [
+      "a web page's table",
+      "<table><tr><th>Nome</th><th>Idade</th></tr><tr><td>Ana <b>Lima</b></td><td>30</td></tr></table><p>Depois</p>",
+      ["Nome Idade", "Ana Lima 30", "Depois"],
+    ],
+    [
+      "a word processor's table",
+      "<table><tbody><tr><td><p>Nome</p></td><td><p>Idade</p><p>anos</p></td></tr></tbody></table>",
+      ["Nome", "Idade", "anos"],
+    ],
+    [
+      "a table in a cell, with a caption",
+      "<table><caption>Elenco</caption><tr><td>Ana</td><td><table><tr><td>a</td><td>b</td></tr></table></td></tr></table>",
+      ["Elenco", "Ana", "a b"],
+    ],
   ])("takes %s pasted as lines, its cells apart", (_, html, lines) => {
     const { editor, onChange } = mount({ content: doc(para()) });
     act(() => void editor.view.pasteHTML(html, new Event("paste") as ClipboardEvent));
@@ -149,7 +174,10 @@ describe("chapter editor", () => {
   it("names its editing surface with the label it is given, and again when the label changes", () => {
     const { view, rerender } = mount({ content: doc(para(text("Era uma vez"))) });
     const surface = view.container.querySelector(".ProseMirror")!;
-    expect([surface.getAttribute("role"), surface.getAttribute("aria-label")]).toEqual(["textbox", "Texto do capítulo"]);
+    expect([surface.getAttribute("role"), surface.getAttribute("aria-label")]).toEqual([
+      "textbox",
+      "Texto do capítulo",
+    ]);
     rerender({ label: "Chapter text" });
     expect(surface.getAttribute("aria-label")).toBe("Chapter text");
   });

@@ -2,7 +2,16 @@
 // the editing surface. It hands every changed document to its host and never
 // writes to the world itself.
 
-import { memo, useEffect, useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode, type RefObject } from "react";
+import {
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type MouseEvent,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import { getSchema } from "@tiptap/core";
 import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
@@ -34,7 +43,8 @@ export interface ChapterEditorProps {
 }
 
 /** Ctrl+Enter opens the entity of the mention at the caret, as a click on it does. */
-const isOpenMentionKey = (event: KeyboardEvent) => event.key === "Enter" && (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
+const isOpenMentionKey = (event: KeyboardEvent) =>
+  event.key === "Enter" && (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey;
 
 /** The entity of the mention selected, or just before or after the caret, when it still exists. */
 function mentionAtCaret(view: EditorView): string | null {
@@ -101,7 +111,10 @@ function openLink(view: EditorView, event: globalThis.MouseEvent): boolean {
   if (!link) return false;
   event.preventDefault();
   const href = link.getAttribute("href");
-  if (href) getHost().opener.openUrl(href).catch((e) => console.warn("link not opened", e));
+  if (href)
+    getHost()
+      .opener.openUrl(href)
+      .catch((e) => console.warn("link not opened", e));
   return true;
 }
 
@@ -256,7 +269,8 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
 
   // The surface's name follows the language.
   useEffect(() => {
-    if (!editor.isDestroyed && editor.view.dom.getAttribute("aria-label") !== label) editor.view.dom.setAttribute("aria-label", label);
+    if (!editor.isDestroyed && editor.view.dom.getAttribute("aria-label") !== label)
+      editor.view.dom.setAttribute("aria-label", label);
   }, [label, editor]);
 
   // A document the host replaced from outside (a restored version) shows at once.

@@ -41,7 +41,17 @@ export function addChapterTag(chapterId: string, name: string): void {
   if (chapter && !chapter.tags.includes(tag.id)) store.updateChapter(chapterId, { tags: [...chapter.tags, tag.id] });
 }
 
-export function ChapterPane({ chapter, world, historyPanelOpen, highlightEntityId, scrollResetKey, onToggleHistory, onShare, onEntityCreated, isNew = false }: ChapterPaneProps) {
+export function ChapterPane({
+  chapter,
+  world,
+  historyPanelOpen,
+  highlightEntityId,
+  scrollResetKey,
+  onToggleHistory,
+  onShare,
+  onEntityCreated,
+  isNew = false,
+}: ChapterPaneProps) {
   const t = useMessages();
   const titleField = useRef<HTMLInputElement>(null);
   useEffect(() => {

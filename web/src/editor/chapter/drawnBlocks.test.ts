@@ -18,7 +18,9 @@ function sixParagraphs(): Editor {
 
 /** The text of the blocks drawn at all times, as the page shows them. */
 const drawnBlocks = (editor: Editor) =>
-  [...editor.view.dom.children].filter((b) => b.classList.contains(drawnBlockClass)).map((b) => b.textContent!.slice(0, 2));
+  [...editor.view.dom.children]
+    .filter((b) => b.classList.contains(drawnBlockClass))
+    .map((b) => b.textContent!.slice(0, 2));
 
 /** The position inside the block at `index`, `at` characters in. */
 function inBlock(editor: Editor, index: number, at = 1): number {

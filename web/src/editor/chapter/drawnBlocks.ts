@@ -43,7 +43,8 @@ function drawn(state: EditorState): Drawn {
   const { first, last } = drawnRange(doc, selection.from, selection.to);
   const decorations: Decoration[] = [];
   doc.forEach((block, offset, index) => {
-    if (index >= first && index <= last) decorations.push(Decoration.node(offset, offset + block.nodeSize, { class: drawnBlockClass }));
+    if (index >= first && index <= last)
+      decorations.push(Decoration.node(offset, offset + block.nodeSize, { class: drawnBlockClass }));
   });
   return { first, last, decorations: DecorationSet.create(doc, decorations) };
 }

@@ -24,7 +24,11 @@ export function readableDoc(schema: Schema, doc: DocNode): DocNode {
 
 function mendedDoc(schema: Schema, doc: DocNode): PmNode {
   const top = schema.topNodeType;
-  const blocks = fitted(schema, top, isJson(doc) && Array.isArray(doc.content) ? doc.content.flatMap((c) => nodesOf(schema, c)) : []);
+  const blocks = fitted(
+    schema,
+    top,
+    isJson(doc) && Array.isArray(doc.content) ? doc.content.flatMap((c) => nodesOf(schema, c)) : [],
+  );
   const mended = top.createAndFill(null, blocks);
   try {
     mended?.check();
@@ -55,12 +59,17 @@ function marksOf(schema: Schema, json: Json): readonly Mark[] {
 /** What the editor holds of one stored node: the node, or, when it cannot hold it, its content. */
 function nodesOf(schema: Schema, json: unknown): PmNode[] {
   if (!isJson(json) || typeof json.type !== "string") return [];
-  if (json.type === "text") return typeof json.text === "string" && json.text !== "" ? [schema.text(json.text, marksOf(schema, json))] : [];
+  if (json.type === "text")
+    return typeof json.text === "string" && json.text !== "" ? [schema.text(json.text, marksOf(schema, json))] : [];
   const children = Array.isArray(json.content) ? json.content.flatMap((c) => nodesOf(schema, c)) : [];
   const type = schema.nodes[json.type];
   if (!type || type === schema.topNodeType) return children;
   try {
-    const node = type.createAndFill(isJson(json.attrs) ? json.attrs : null, fitted(schema, type, children), type.isInline ? marksOf(schema, json) : Mark.none);
+    const node = type.createAndFill(
+      isJson(json.attrs) ? json.attrs : null,
+      fitted(schema, type, children),
+      type.isInline ? marksOf(schema, json) : Mark.none,
+    );
     node?.check();
     if (node) return [node];
   } catch {

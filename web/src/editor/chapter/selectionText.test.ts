@@ -31,7 +31,14 @@ const br: DocNode = { type: "hardBreak" };
 
 describe("selection text", () => {
   it.each([
-    ["two paragraphs: one space between", doc(para(text("Ana")), para(text("Lima vive"))), "Ana", "Lima", "Ana Lima", "Ana Lima"],
+    [
+      "two paragraphs: one space between",
+      doc(para(text("Ana")), para(text("Lima vive"))),
+      "Ana",
+      "Lima",
+      "Ana Lima",
+      "Ana Lima",
+    ],
     [
       "a mention gives nothing to the name, its entity's name to the passage",
       doc(para(text("o "), mention("ivo"), text(" chegou"))),
@@ -56,7 +63,14 @@ describe("selection text", () => {
       "viu  ali",
       "viu (entidade removida) ali",
     ],
-    ["an empty paragraph between still gives its space", doc(para(text("um")), para(), para(text("dois"))), "um", "dois", "um  dois", "um  dois"],
+    [
+      "an empty paragraph between still gives its space",
+      doc(para(text("um")), para(), para(text("dois"))),
+      "um",
+      "dois",
+      "um  dois",
+      "um  dois",
+    ],
     ["a hard break gives nothing", doc(para(text("um"), br, text("dois"))), "um", "dois", "umdois", "umdois"],
     [
       "headings, quotes and list items are text blocks",
@@ -70,7 +84,14 @@ describe("selection text", () => {
       "Título citado item",
       "Título citado item",
     ],
-    ["marks split nothing", doc(para(text("ne"), text("gr", ["bold"]), text("ito"))), "ne", "ito", "negrito", "negrito"],
+    [
+      "marks split nothing",
+      doc(para(text("ne"), text("gr", ["bold"]), text("ito"))),
+      "ne",
+      "ito",
+      "negrito",
+      "negrito",
+    ],
     ["white space is trimmed", doc(para(text("  "), text("x", ["italic"]), text("  "))), "  ", "  ", "x", "x"],
     ["white space alone is empty", doc(para(text("a   b"))), "   ", "   ", "", ""],
   ])("%s", (_, json, start, end, name, passage) => {

@@ -4,7 +4,12 @@
 
 import type { Node as PmNode } from "@tiptap/pm/model";
 
-export function selectionText(doc: PmNode, from: number, to: number, leafText: (node: PmNode) => string = () => ""): string {
+export function selectionText(
+  doc: PmNode,
+  from: number,
+  to: number,
+  leafText: (node: PmNode) => string = () => "",
+): string {
   return doc.textBetween(from, to, " ", leafText);
 }
 

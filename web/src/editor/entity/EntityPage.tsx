@@ -40,7 +40,6 @@ import { addEntityTag, removeEntityTag } from "../tags/tags";
 import { byId } from "../worldLookup";
 import "../pages.css";
 
-
 export interface EntityPageProps {
   entity: Entity;
   categories: Category[];
@@ -57,7 +56,15 @@ const noBacklinks: MentionBacklink[] = [];
 const noChapters: Chapter[] = [];
 
 /** Where the entry is mentioned: drawn again when the backlinks or the category's colour change, not on other keystrokes of the page. */
-const BacklinkList = memo(function BacklinkList({ backlinks, color, onOpen }: { backlinks: MentionBacklink[]; color: string | undefined; onOpen(b: MentionBacklink): void }) {
+const BacklinkList = memo(function BacklinkList({
+  backlinks,
+  color,
+  onOpen,
+}: {
+  backlinks: MentionBacklink[];
+  color: string | undefined;
+  onOpen(b: MentionBacklink): void;
+}) {
   return (
     <div className="backlink-list">
       {backlinks.map((b, i) => (
@@ -77,7 +84,13 @@ const BacklinkList = memo(function BacklinkList({ backlinks, color, onOpen }: { 
 });
 
 /** Every chapter in order, those that mention the entry openable; drawn again only when that changes. */
-const Timeline = memo(function Timeline({ timeline, onOpen }: { timeline: TimelineEntry[]; onOpen(chapterId: string): void }) {
+const Timeline = memo(function Timeline({
+  timeline,
+  onOpen,
+}: {
+  timeline: TimelineEntry[];
+  onOpen(chapterId: string): void;
+}) {
   const t = useMessages();
   return (
     <div className="timeline-chips">
@@ -204,7 +217,15 @@ function RelationComposer({ entity, others }: { entity: Entity; others: Entity[]
   );
 }
 
-export function EntityPage({ entity, categories, historyPanelOpen, onToggleHistory, onDeleted, onCardShared, isNew = false }: EntityPageProps) {
+export function EntityPage({
+  entity,
+  categories,
+  historyPanelOpen,
+  onToggleHistory,
+  onDeleted,
+  onCardShared,
+  isNew = false,
+}: EntityPageProps) {
   const t = useMessages();
   const nameField = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -227,7 +248,8 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
   const chapters = world?.chapters ?? noChapters;
   const mentionedKey = backlinks.map((b) => (b.sourceType === "chapter" ? b.sourceId : "")).join("\n");
   const mentioning = useMemo(
-    () => mentionedKey.split("\n").flatMap((sourceId) => (sourceId ? [{ sourceType: "chapter" as const, sourceId }] : [])),
+    () =>
+      mentionedKey.split("\n").flatMap((sourceId) => (sourceId ? [{ sourceType: "chapter" as const, sourceId }] : [])),
     [mentionedKey],
   );
   const timeline = useMemo(() => chapterTimeline(chapters, mentioning), [chapters, mentioning]);
@@ -248,10 +270,16 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
   };
 
   const openBacklink = useCallback(
-    (b: MentionBacklink) => (b.sourceType === "chapter" ? navigationStore.getState().requestChapter(b.sourceId, id) : navigationStore.getState().requestEntity(b.sourceId)),
+    (b: MentionBacklink) =>
+      b.sourceType === "chapter"
+        ? navigationStore.getState().requestChapter(b.sourceId, id)
+        : navigationStore.getState().requestEntity(b.sourceId),
     [id],
   );
-  const openChapter = useCallback((chapterId: string) => navigationStore.getState().requestChapter(chapterId, id), [id]);
+  const openChapter = useCallback(
+    (chapterId: string) => navigationStore.getState().requestChapter(chapterId, id),
+    [id],
+  );
 
   return (
     <div className="entity-page">
@@ -261,7 +289,14 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
           <div className="entity-header" style={headerStyle}>
             <div className="entity-portrait-placeholder" />
             <div className="entity-name-row" style={nameRowStyle}>
-              <input ref={nameField} data-focus-landing="" className="entity-name-input" aria-label={t.entity.entityName} value={entity.name} onChange={(e) => updateEntity(id, { name: e.target.value })} />
+              <input
+                ref={nameField}
+                data-focus-landing=""
+                className="entity-name-input"
+                aria-label={t.entity.entityName}
+                value={entity.name}
+                onChange={(e) => updateEntity(id, { name: e.target.value })}
+              />
               <div style={categoryRowStyle}>
                 <select
                   className="category-select"
@@ -285,7 +320,8 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
               className="history-toggle-button"
               title={t.share.shareAsImage}
               aria-label={t.share.shareAsImage}
-              onClick={() => world && setShare(entityCardContent(entity, world))}>
+              onClick={() => world && setShare(entityCardContent(entity, world))}
+            >
               <Share2 size={13} /> {t.entity.share}
             </button>
             <HistoryToggleButton open={historyPanelOpen} onToggle={onToggleHistory} />
@@ -293,12 +329,21 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
         </div>
 
         <div className="entity-tags-row">
-          <TagInput selectedTagIds={entity.tags} onAdd={(name) => addEntityTag(id, name)} onRemove={(tagId) => removeEntityTag(id, tagId)} />
+          <TagInput
+            selectedTagIds={entity.tags}
+            onAdd={(name) => addEntityTag(id, name)}
+            onRemove={(tagId) => removeEntityTag(id, tagId)}
+          />
         </div>
 
         <div className="form-field form-field-wide">
           <span className="form-label">{t.entity.description}</span>
-          <ChapterEditor key={id} label={t.entity.description} content={entity.content ?? emptyDoc} onChange={(doc) => updateEntity(id, { content: doc })} />
+          <ChapterEditor
+            key={id}
+            label={t.entity.description}
+            content={entity.content ?? emptyDoc}
+            onChange={(doc) => updateEntity(id, { content: doc })}
+          />
         </div>
 
         <div className="entity-mentions">
@@ -310,7 +355,9 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
 
       <div className="entity-sidebar">
         <div>
-          <span className="entity-sidebar-label" id="entity-summary-label">{t.entity.summary}</span>
+          <span className="entity-sidebar-label" id="entity-summary-label">
+            {t.entity.summary}
+          </span>
           <textarea
             className="entity-summary-input"
             aria-labelledby="entity-summary-label"
@@ -332,8 +379,18 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
             const privacy = hidden ? t.entity.privateField : t.entity.publicField;
             return (
               <div key={i} className="custom-field-row">
-                <input className="custom-field-label" aria-label={t.entity.fieldLabel} value={field.label} onChange={(e) => updateCustomField(id, i, { label: e.target.value })} />
-                <input className="custom-field-value" aria-label={t.entity.fieldValue(field.label)} value={field.value} onChange={(e) => updateCustomField(id, i, { value: e.target.value })} />
+                <input
+                  className="custom-field-label"
+                  aria-label={t.entity.fieldLabel}
+                  value={field.label}
+                  onChange={(e) => updateCustomField(id, i, { label: e.target.value })}
+                />
+                <input
+                  className="custom-field-value"
+                  aria-label={t.entity.fieldValue(field.label)}
+                  value={field.value}
+                  onChange={(e) => updateCustomField(id, i, { value: e.target.value })}
+                />
                 <button
                   type="button"
                   className="icon-button"
@@ -344,7 +401,12 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
                 >
                   {hidden ? <EyeOff size={13} /> : <Eye size={13} />}
                 </button>
-                <button type="button" className="icon-button" aria-label={t.entity.removeField(field.label)} onClick={() => removeCustomField(id, i)}>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={t.entity.removeField(field.label)}
+                  onClick={() => removeCustomField(id, i)}
+                >
                   <X size={13} />
                 </button>
               </div>
@@ -373,14 +435,21 @@ export function EntityPage({ entity, categories, historyPanelOpen, onToggleHisto
                 ) : (
                   <span className="relation-target-name">{name}</span>
                 )}
-                <button type="button" className="icon-button" aria-label={t.entity.removeRelation(name)} onClick={() => removeRelation(id, r.id)}>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={t.entity.removeRelation(name)}
+                  onClick={() => removeRelation(id, r.id)}
+                >
                   <X size={13} />
                 </button>
               </div>
             );
           })}
           {others.length > 0 && <RelationComposer entity={entity} others={others} />}
-          {entity.relations.length === 0 && others.length === 0 && <p className="placeholder-note">{t.entity.noOtherEntities}</p>}
+          {entity.relations.length === 0 && others.length === 0 && (
+            <p className="placeholder-note">{t.entity.noOtherEntities}</p>
+          )}
         </div>
 
         <div>

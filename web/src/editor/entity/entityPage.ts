@@ -65,8 +65,12 @@ export function addRelation(entityId: string, targetId: string | null, label: st
   const source = current(entityId);
   if (!source || !current(targetId)) return false;
   const store = kestrelStore.getState();
-  store.updateEntity(entityId, { relations: [...source.relations, { id: newId(), targetEntityId: targetId, label: name }] });
+  store.updateEntity(entityId, {
+    relations: [...source.relations, { id: newId(), targetEntityId: targetId, label: name }],
+  });
   const target = current(targetId)!;
-  store.updateEntity(targetId, { relations: [...target.relations, { id: newId(), targetEntityId: entityId, label: name }] });
+  store.updateEntity(targetId, {
+    relations: [...target.relations, { id: newId(), targetEntityId: entityId, label: name }],
+  });
   return true;
 }

@@ -27,7 +27,11 @@ function mount(over: Partial<ContentVersionPanelProps>) {
     ...over,
   };
   const view = render(<ContentVersionPanel {...props} />);
-  return { ...view, props, rerender: (more: Partial<ContentVersionPanelProps>) => view.rerender(<ContentVersionPanel {...props} {...more} />) };
+  return {
+    ...view,
+    props,
+    rerender: (more: Partial<ContentVersionPanelProps>) => view.rerender(<ContentVersionPanel {...props} {...more} />),
+  };
 }
 
 describe("version history panel", () => {
@@ -61,7 +65,9 @@ describe("version history panel", () => {
 
   it("selects an earlier version, shows what changed and restores it", async () => {
     const old = words("o gato preto");
-    const { container, props } = mount({ fetchHistory: () => Promise.resolve([{ timestamp: new Date().toISOString(), content: old }]) });
+    const { container, props } = mount({
+      fetchHistory: () => Promise.resolve([{ timestamp: new Date().toISOString(), content: old }]),
+    });
     await act(async () => undefined);
     const entries = container.querySelectorAll<HTMLElement>(".version-entry");
     expect(container.querySelector(".version-restore-button")).toBeNull();

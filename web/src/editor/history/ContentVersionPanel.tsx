@@ -5,11 +5,24 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { RotateCcw, X } from "lucide-react";
 import { getMessages, useMessages } from "../../i18n";
-import { entityNameResolver, kestrelStore, type ContentHistoryEntry, type DocNode, type NameResolver } from "../../store";
+import {
+  entityNameResolver,
+  kestrelStore,
+  type ContentHistoryEntry,
+  type DocNode,
+  type NameResolver,
+} from "../../store";
 import { buttonRoleProps } from "../../ui/interaction";
 import { useReturnFocus } from "../../ui/focusTrap";
 import { DiffRunner, diffWorkersWork } from "./diffRunner";
-import { buildDiffSegments, buildVersionEntries, segmentsOrNoChange, versionText, type DiffSegment, type VersionEntry } from "./versions";
+import {
+  buildDiffSegments,
+  buildVersionEntries,
+  segmentsOrNoChange,
+  versionText,
+  type DiffSegment,
+  type VersionEntry,
+} from "./versions";
 import "../pages.css";
 
 export interface ContentVersionPanelProps {
@@ -53,7 +66,8 @@ function useDiffSegments(olderText: string | null, newerText: string | null): Di
     if (!offThread || olderText === null || newerText === null) return;
     const r = (runner.current ??= new DiffRunner());
     let live = true;
-    const show = (segments: DiffSegment[]) => live && setAnswer({ olderText, newerText, segments: segmentsOrNoChange(segments) });
+    const show = (segments: DiffSegment[]) =>
+      live && setAnswer({ olderText, newerText, segments: segmentsOrNoChange(segments) });
     r.run(olderText, newerText).then(
       (segments) => segments && show(segments),
       (error) => {
@@ -185,7 +199,9 @@ export function ContentVersionPanel(props: ContentVersionPanelProps) {
               {diff.map((segment, i) => (
                 <span
                   key={i}
-                  className={segment.added ? "version-diff-added" : segment.removed ? "version-diff-removed" : undefined}
+                  className={
+                    segment.added ? "version-diff-added" : segment.removed ? "version-diff-removed" : undefined
+                  }
                 >
                   {segment.text}
                 </span>

@@ -40,12 +40,18 @@ beforeEach(() => {
 afterEach(cleanup);
 
 const words = (s: string): DocNode => doc(para(text(s)));
-const segments = (root: HTMLElement) => [...root.querySelectorAll(".version-diff-box span")].map((s) => [s.className, s.textContent]);
+const segments = (root: HTMLElement) =>
+  [...root.querySelectorAll(".version-diff-box span")].map((s) => [s.className, s.textContent]);
 /** The requests a worker was sent, as id and the two texts (trimmed: they are the versions' plain texts). */
-const asked = (worker: InstanceType<typeof workers>) => worker.requests.map((r) => [r.id, r.olderText.trim(), r.newerText.trim()]);
+const asked = (worker: InstanceType<typeof workers>) =>
+  worker.requests.map((r) => [r.id, r.olderText.trim(), r.newerText.trim()]);
 /** The worker's answer to a request, delivered even by a worker that was ended (as a message already on its way is). */
 const answer = (worker: InstanceType<typeof workers>, request: DiffRequest) =>
-  act(async () => worker.onmessage?.({ data: { id: request.id, segments: changedSegments(request.olderText, request.newerText) } satisfies DiffAnswer }));
+  act(async () =>
+    worker.onmessage?.({
+      data: { id: request.id, segments: changedSegments(request.olderText, request.newerText) } satisfies DiffAnswer,
+    }),
+  );
 
 describe("version history panel with a diff worker", () => {
   it("shows the loading note while the diff runs, never a superseded answer, and stops the superseded diff", async () => {
@@ -56,7 +62,15 @@ describe("version history panel with a diff worker", () => {
       { timestamp: day(1), content: words("o gato preto") },
     ];
     const view = render(
-      <ContentVersionPanel kestrelId="w" targetId="c1" title="" content={words("o gato branco")} fetchHistory={() => Promise.resolve(history)} onRestore={vi.fn()} onClose={vi.fn()} />,
+      <ContentVersionPanel
+        kestrelId="w"
+        targetId="c1"
+        title=""
+        content={words("o gato branco")}
+        fetchHistory={() => Promise.resolve(history)}
+        onRestore={vi.fn()}
+        onClose={vi.fn()}
+      />,
     );
     const { container } = view;
     await act(async () => undefined);

@@ -16,4 +16,6 @@ export interface DiffAnswer {
   error?: string;
 }
 
-answerJobs<DiffRequest, DiffAnswer>(({ olderText, newerText }) => ({ answer: { segments: changedSegments(olderText, newerText) } }));
+answerJobs<DiffRequest, DiffAnswer>(({ olderText, newerText }) => ({
+  answer: { segments: changedSegments(olderText, newerText) },
+}));

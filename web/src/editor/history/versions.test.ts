@@ -102,7 +102,12 @@ describe("version entries", () => {
       [at(8), 5, "+3 words"],
       [at(1), 2, "first draft"],
     ]);
-    expect(rows.slice(1).map((r) => r.label)).toEqual([expect.stringMatching(/^Today, /), expect.stringMatching(/^Yesterday, /), "2 days ago", "9 days ago"]);
+    expect(rows.slice(1).map((r) => r.label)).toEqual([
+      expect.stringMatching(/^Today, /),
+      expect.stringMatching(/^Yesterday, /),
+      "2 days ago",
+      "9 days ago",
+    ]);
     expect(history[0].timestamp).toBe(at(8));
   });
 
@@ -113,34 +118,83 @@ describe("version entries", () => {
 });
 
 describe("difference view", () => {
-  const seg = (text: string, mark?: "added" | "removed") => ({ text, added: mark === "added", removed: mark === "removed" });
+  const seg = (text: string, mark?: "added" | "removed") => ({
+    text,
+    added: mark === "added",
+    removed: mark === "removed",
+  });
   const nine = "w1 w2 w3 w4 w5 w6 w7 w8 w9";
 
   it.each([
     ["equal texts", "a b c", " a b c ", [seg(noTextChange())]],
     ["an empty earlier version", "", "tudo novo aqui", [seg("tudo novo aqui", "added")]],
-    ["a change at the very start", "velho fim", "novo fim", [seg("velho", "removed"), seg("novo", "added"), seg(" fim")]],
-    ["a change at the very end", "o gato preto", "o gato branco", [seg("o gato "), seg("preto", "removed"), seg("branco", "added")]],
-    ["nine words of context before", `${nine} x`, `${nine} y`, [seg(`${nine} `), seg("x", "removed"), seg("y", "added")]],
-    ["ten words of context before", `w0 ${nine} x`, `w0 ${nine} y`, [seg(`… ${nine} `), seg("x", "removed"), seg("y", "added")]],
-    ["ten words of context after", `x w0 ${nine}`, `y w0 ${nine}`, [seg("x", "removed"), seg("y", "added"), seg(" w0 w1 w2 w3 w4 w5 w6 w7 w8 …")]],
-    ["unchanged text between two changes shows whole", "a 1 2 3 4 5 6 7 8 9 10 11 12 b", "A 1 2 3 4 5 6 7 8 9 10 11 12 B", [
-      seg("a", "removed"),
-      seg("A", "added"),
-      seg(" 1 2 3 4 5 6 7 8 9 10 11 12 "),
-      seg("b", "removed"),
-      seg("B", "added"),
-    ]],
+    [
+      "a change at the very start",
+      "velho fim",
+      "novo fim",
+      [seg("velho", "removed"), seg("novo", "added"), seg(" fim")],
+    ],
+    [
+      "a change at the very end",
+      "o gato preto",
+      "o gato branco",
+      [seg("o gato "), seg("preto", "removed"), seg("branco", "added")],
+    ],
+    [
+      "nine words of context before",
+      `${nine} x`,
+      `${nine} y`,
+      [seg(`${nine} `), seg("x", "removed"), seg("y", "added")],
+    ],
+    [
+      "ten words of context before",
+      `w0 ${nine} x`,
+      `w0 ${nine} y`,
+      [seg(`… ${nine} `), seg("x", "removed"), seg("y", "added")],
+    ],
+    [
+      "ten words of context after",
+      `x w0 ${nine}`,
+      `y w0 ${nine}`,
+      [seg("x", "removed"), seg("y", "added"), seg(" w0 w1 w2 w3 w4 w5 w6 w7 w8 …")],
+    ],
+    [
+      "unchanged text between two changes shows whole",
+      "a 1 2 3 4 5 6 7 8 9 10 11 12 b",
+      "A 1 2 3 4 5 6 7 8 9 10 11 12 B",
+      [
+        seg("a", "removed"),
+        seg("A", "added"),
+        seg(" 1 2 3 4 5 6 7 8 9 10 11 12 "),
+        seg("b", "removed"),
+        seg("B", "added"),
+      ],
+    ],
   ])("%s", (_, older, newer, expected) => {
     expect(buildDiffSegments(older, newer)).toEqual(expected);
   });
 
   // Whole characters only: an accent, a joined emoji or a flag is never struck out alone.
   it.each([
-    ["an accent added", "o cafe quente", "o café quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
-    ["an accent typed as a combining mark", "o cafe quente", "o cafe\u0301 quente", [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")]],
+    [
+      "an accent added",
+      "o cafe quente",
+      "o café quente",
+      [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")],
+    ],
+    [
+      "an accent typed as a combining mark",
+      "o cafe quente",
+      "o cafe\u0301 quente",
+      [seg("o "), seg("cafe", "removed"), seg("café", "added"), seg(" quente")],
+    ],
     ["the same letters typed another way", "o café", "o cafe\u0301", [seg(noTextChange())]],
-    ["a family grown by a joiner", "a 👩‍👩 b", "a 👩‍👩‍👧 b", [seg("a "), seg("👩‍👩", "removed"), seg("👩‍👩‍👧", "added"), seg(" b")]],
+    [
+      "a family grown by a joiner",
+      "a 👩‍👩 b",
+      "a 👩‍👩‍👧 b",
+      [seg("a "), seg("👩‍👩", "removed"), seg("👩‍👩‍👧", "added"), seg(" b")],
+    ],
     ["a skin tone", "ok 👍 sim", "ok 👍🏽 sim", [seg("ok "), seg("👍", "removed"), seg("👍🏽", "added"), seg(" sim")]],
     ["another flag", "de 🇧🇷 a", "de 🇵🇹 a", [seg("de "), seg("🇧🇷", "removed"), seg("🇵🇹", "added"), seg(" a")]],
   ])("%s", (_, older, newer, expected) => {
@@ -155,7 +209,8 @@ describe("difference view", () => {
       [`${words} x\u0301 ${words}`, `${words} y ${words}`],
     ]) {
       const segments = buildDiffSegments(older, newer);
-      for (const segment of segments) expect(splitCharacters(segment.text.replace(/^…|…$/g, ""), (older + " " + newer).normalize("NFC"))).toEqual([]);
+      for (const segment of segments)
+        expect(splitCharacters(segment.text.replace(/^…|…$/g, ""), (older + " " + newer).normalize("NFC"))).toEqual([]);
       expect(segments.some((x) => x.text.includes("…"))).toBe(true);
     }
   });

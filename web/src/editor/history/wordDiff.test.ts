@@ -4,7 +4,7 @@ import { changedSegments, maxDiffEdits, wordChanges } from "./wordDiff";
 
 // A small seeded source, so that a failing case can be run again.
 function random(seed: number) {
-  return () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  return () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
 }
 
 const odd = ["café", "cafe\u0301", "👩‍👩‍👧", "🇧🇷", "x\u0301", "naïve.", "—", "«sim»"];
@@ -17,9 +17,12 @@ function editedPair(rand: () => number, length: number, kinds: number, editEvery
   const newer: string[] = [];
   for (const w of older) {
     const r = rand() * editEvery;
-    if (r < 1) newer.push(word()); // replaced
-    else if (r < 1.5) continue; // removed
-    else if (r < 2) newer.push(w, word()); // one added after it
+    if (r < 1)
+      newer.push(word()); // replaced
+    else if (r < 1.5)
+      continue; // removed
+    else if (r < 2)
+      newer.push(w, word()); // one added after it
     else newer.push(w);
   }
   const join = (words: string[]) => words.reduce((text, w, i) => (i === 0 ? w : text + space() + w), "");
@@ -27,7 +30,10 @@ function editedPair(rand: () => number, length: number, kinds: number, editEvery
 }
 
 const joined = (changes: { value: string; added?: boolean; removed?: boolean }[], leave: "added" | "removed") =>
-  changes.filter((c) => !c[leave]).map((c) => c.value).join("");
+  changes
+    .filter((c) => !c[leave])
+    .map((c) => c.value)
+    .join("");
 const words = (text: string) => text.split(/\s+/).filter(Boolean);
 
 /**
@@ -35,16 +41,32 @@ const words = (text: string) => text.split(/\s+/).filter(Boolean);
  * unchanged runs hold the newer text's white space, and the space beside
  * an added word goes with it.
  */
-function expectBothTexts(changes: { value: string; added?: boolean; removed?: boolean }[], older: string, newer: string) {
+function expectBothTexts(
+  changes: { value: string; added?: boolean; removed?: boolean }[],
+  older: string,
+  newer: string,
+) {
   expect(joined(changes, "removed")).toBe(newer);
-  expect(words(changes.filter((c) => !c.added).map((c) => c.value).join(" "))).toEqual(words(older));
+  expect(
+    words(
+      changes
+        .filter((c) => !c.added)
+        .map((c) => c.value)
+        .join(" "),
+    ),
+  ).toEqual(words(older));
 }
 
 describe("word changes", () => {
   it("give back both texts, with whole characters and no two runs of one kind side by side, whole or cut at shared words", () => {
     const rand = random(11);
     for (let round = 0; round < 40; round++) {
-      const [older, newer] = editedPair(rand, 20 + Math.floor(rand() * 200), 5 + Math.floor(rand() * 300), 2 + rand() * 10);
+      const [older, newer] = editedPair(
+        rand,
+        20 + Math.floor(rand() * 200),
+        5 + Math.floor(rand() * 300),
+        2 + rand() * 10,
+      );
       // Cut at shared words from 10 words on, as long texts are.
       for (const wholeUpTo of [Infinity, 10]) {
         const changes = wordChanges(older, newer, wholeUpTo);
@@ -52,7 +74,10 @@ describe("word changes", () => {
         changes.forEach((c, i) => {
           if (i > 0) expect([c.added, c.removed]).not.toEqual([changes[i - 1].added, changes[i - 1].removed]);
           // A run holds whole characters: split where its neighbour joins it, no character would change.
-          if (i > 0) expect(graphemes(changes[i - 1].value + c.value).length).toBe(graphemes(changes[i - 1].value).length + graphemes(c.value).length);
+          if (i > 0)
+            expect(graphemes(changes[i - 1].value + c.value).length).toBe(
+              graphemes(changes[i - 1].value).length + graphemes(c.value).length,
+            );
         });
       }
     }
@@ -63,7 +88,9 @@ describe("word changes", () => {
     const [older, newer] = editedPair(random(5), 6000, 4000, 3);
     const changes = wordChanges(older, newer);
     expectBothTexts(changes, older, newer);
-    const removedWords = changes.filter((c) => c.removed).reduce((n, c) => n + c.value.split(/\s+/).filter(Boolean).length, 0);
+    const removedWords = changes
+      .filter((c) => c.removed)
+      .reduce((n, c) => n + c.value.split(/\s+/).filter(Boolean).length, 0);
     // Half the words were replaced or removed; all 6,000 would be the whole text.
     expect(removedWords).toBeGreaterThan(2700);
     expect(removedWords).toBeLessThan(3500);

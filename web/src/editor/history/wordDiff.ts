@@ -75,7 +75,6 @@ export function changedSegments(olderText: string, newerText: string): DiffSegme
   return segments;
 }
 
-
 /** Up to this many words on each side, two texts are diffed whole. */
 export const wholeDiffWords = 2000;
 
@@ -110,8 +109,17 @@ export function wordChanges(older: string, newer: string, wholeUpTo = wholeDiffW
   let lead = { older: 0, newer: 0, length: 0 };
   for (const [i, j] of [...sharedOnce(older, olderWords, newer, newerWords), [olderWords.length, newerWords.length]]) {
     const last = i === olderWords.length;
-    const trail = last ? { older: older.length, newer: newer.length, length: 0 } : { older: olderWords[i][0], newer: newerWords[j][0], length: olderWords[i][1] - olderWords[i][0] };
-    out.push(...stretchChanges(older.slice(lead.older, trail.older + trail.length), newer.slice(lead.newer, trail.newer + trail.length), lead.length, trail.length));
+    const trail = last
+      ? { older: older.length, newer: newer.length, length: 0 }
+      : { older: olderWords[i][0], newer: newerWords[j][0], length: olderWords[i][1] - olderWords[i][0] };
+    out.push(
+      ...stretchChanges(
+        older.slice(lead.older, trail.older + trail.length),
+        newer.slice(lead.newer, trail.newer + trail.length),
+        lead.length,
+        trail.length,
+      ),
+    );
     if (!last) out.push({ value: older.slice(trail.older, trail.older + trail.length), added: false, removed: false });
     lead = trail;
   }
@@ -124,13 +132,18 @@ export function wordChanges(older: string, newer: string, wholeUpTo = wholeDiffW
  */
 function stretchChanges(older: string, newer: string, lead: number, trail: number): Change[] {
   const inner = (text: string) => text.slice(lead, text.length - trail);
-  const changes = older === newer ? [{ value: older, added: false, removed: false }] : diffWords(older, newer, diffOptions());
+  const changes =
+    older === newer ? [{ value: older, added: false, removed: false }] : diffWords(older, newer, diffOptions());
   const first = changes?.[0];
   const final = changes?.[changes.length - 1];
   const kept = (c: Change | undefined, part: string, atEnd: boolean) =>
     part === "" || (!!c && !c.added && !c.removed && (atEnd ? c.value.endsWith(part) : c.value.startsWith(part)));
   if (!changes) return asWhole(inner(older), inner(newer));
-  if (!kept(first, older.slice(0, lead), false) || !kept(final, older.slice(older.length - trail), true) || (changes.length === 1 && first!.value.length < lead + trail)) {
+  if (
+    !kept(first, older.slice(0, lead), false) ||
+    !kept(final, older.slice(older.length - trail), true) ||
+    (changes.length === 1 && first!.value.length < lead + trail)
+  ) {
     return diffOrWhole(inner(older), inner(newer));
   }
   const out = changes.map((c) => ({ value: c.value, added: c.added, removed: c.removed }));
@@ -152,7 +165,12 @@ function wordsOf(text: string): [number, number][] {
  * order in both. A word that starts with a combining mark is left out, so
  * that no cut separates it from the space it marks.
  */
-function sharedOnce(older: string, olderWords: [number, number][], newer: string, newerWords: [number, number][]): [number, number][] {
+function sharedOnce(
+  older: string,
+  olderWords: [number, number][],
+  newer: string,
+  newerWords: [number, number][],
+): [number, number][] {
   const seen = new Map<string, { older: number; newer: number; i: number; j: number }>();
   const count = (text: string, words: [number, number][], side: "older" | "newer") =>
     words.forEach(([start, end], place) => {
@@ -166,7 +184,8 @@ function sharedOnce(older: string, olderWords: [number, number][], newer: string
   count(older, olderWords, "older");
   count(newer, newerWords, "newer");
   const pairs: [number, number][] = [];
-  for (const [word, entry] of seen) if (entry.older === 1 && entry.newer === 1 && !/^\p{M}/u.test(word)) pairs.push([entry.i, entry.j]);
+  for (const [word, entry] of seen)
+    if (entry.older === 1 && entry.newer === 1 && !/^\p{M}/u.test(word)) pairs.push([entry.i, entry.j]);
   pairs.sort((x, y) => x[0] - y[0]);
   return longestRising(pairs);
 }

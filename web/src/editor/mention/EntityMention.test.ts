@@ -31,11 +31,27 @@ describe("mention node in HTML", () => {
   beforeEach(worldWithReiIvo);
 
   it.each([
-    ["id and label, showing the label", mention("e1", "o rei"), '<span data-entity-id="e1" data-label="o rei" data-entity-mention="">o rei</span>'],
-    ["id without label, showing the name", mention("e1"), '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>'],
-    ["an empty label is not written", mention("e1", ""), '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>'],
+    [
+      "id and label, showing the label",
+      mention("e1", "o rei"),
+      '<span data-entity-id="e1" data-label="o rei" data-entity-mention="">o rei</span>',
+    ],
+    [
+      "id without label, showing the name",
+      mention("e1"),
+      '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>',
+    ],
+    [
+      "an empty label is not written",
+      mention("e1", ""),
+      '<span data-entity-id="e1" data-entity-mention="">Rei Ivo</span>',
+    ],
     ["no id", mention(null, "x"), '<span data-label="x" data-entity-mention="">x</span>'],
-    ["a removed entity, showing the removed text", mention("e2"), '<span data-entity-id="e2" data-entity-mention="">entidade removida</span>'],
+    [
+      "a removed entity, showing the removed text",
+      mention("e2"),
+      '<span data-entity-id="e2" data-entity-mention="">entidade removida</span>',
+    ],
   ])("writes %s", (_, node, html) => {
     expect(editorWith(doc(para(text("a "), node))).getHTML()).toBe(`<p>a ${html}</p>`);
   });
@@ -47,9 +63,21 @@ describe("mention node in HTML", () => {
   });
 
   it.each([
-    ["a span marked as a mention, any value", '<p><span data-entity-mention="yes" data-entity-id="e9">Ivo</span></p>', [{ entityId: "e9", label: null }]],
-    ["with a label", '<p><span data-entity-mention data-entity-id="e9" data-label="o rei"></span></p>', [{ entityId: "e9", label: "o rei" }]],
-    ["without an id: a broken mention", '<p><span data-entity-mention>Ivo</span></p>', [{ entityId: null, label: null }]],
+    [
+      "a span marked as a mention, any value",
+      '<p><span data-entity-mention="yes" data-entity-id="e9">Ivo</span></p>',
+      [{ entityId: "e9", label: null }],
+    ],
+    [
+      "with a label",
+      '<p><span data-entity-mention data-entity-id="e9" data-label="o rei"></span></p>',
+      [{ entityId: "e9", label: "o rei" }],
+    ],
+    [
+      "without an id: a broken mention",
+      "<p><span data-entity-mention>Ivo</span></p>",
+      [{ entityId: null, label: null }],
+    ],
     ["a span that is not marked stays text", '<p><span data-entity-id="e9">Ivo</span></p>', []],
   ])("reads %s", (_, html, attrs) => {
     expect(mentionsOf(editorWith(html).getJSON() as DocNode)).toEqual(attrs);
@@ -86,7 +114,9 @@ describe("a picked mention's own space", () => {
     for (const ch of typed) {
       const { view } = editor;
       const { from, to } = view.state.selection;
-      const handled = view.someProp("handleTextInput", (f) => f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)));
+      const handled = view.someProp("handleTextInput", (f) =>
+        f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)),
+      );
       if (!handled) view.dispatch(view.state.tr.insertText(ch, from, to));
     }
   }

@@ -172,7 +172,9 @@ export function MentionMenu({
           id={optionId(candidates.length)}
           role="option"
           aria-selected={current === candidates.length}
-          className={current === candidates.length ? "mention-item mention-create highlighted" : "mention-item mention-create"}
+          className={
+            current === candidates.length ? "mention-item mention-create highlighted" : "mention-item mention-create"
+          }
           onClick={() => setMode("category")}
         >
           {t.editor.mentionCreate(query)}

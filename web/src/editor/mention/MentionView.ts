@@ -21,7 +21,10 @@ export function mentionLabel(label: unknown): string | null {
 export function mentionText(attrs: Record<string, unknown>): string {
   const label = mentionLabel(attrs.label);
   if (label !== null) return label;
-  const entity = byId(kestrelStore.getState().kestrel?.entities, typeof attrs.entityId === "string" ? attrs.entityId : null);
+  const entity = byId(
+    kestrelStore.getState().kestrel?.entities,
+    typeof attrs.entityId === "string" ? attrs.entityId : null,
+  );
   return entity ? entity.name : i18nStore.getState().t.editor.mentionRemoved;
 }
 

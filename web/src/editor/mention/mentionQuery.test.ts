@@ -47,7 +47,14 @@ describe("mentionCandidates", () => {
     entity("Cafe\u0301 Lume", ["ΟΔΟΣ"]),
   ];
   const all = world.map((e) => e.name);
-  const portuguese = [entity("Árvore-Mãe", ["a Mãe"]), entity("Conceição"), entity("Açaí"), entity("São Jorge da Mata"), entity("Arvoredo Seco"), entity("Acai")];
+  const portuguese = [
+    entity("Árvore-Mãe", ["a Mãe"]),
+    entity("Conceição"),
+    entity("Açaí"),
+    entity("São Jorge da Mata"),
+    entity("Arvoredo Seco"),
+    entity("Acai"),
+  ];
   const accented = [...Array.from({ length: 8 }, (_, i) => entity(`Será ${i}`)), entity("Sera")];
   const many = Array.from({ length: 12 }, (_, i) => entity(`Casa ${i}`));
 
@@ -67,7 +74,12 @@ describe("mentionCandidates", () => {
     ["an alias without accents", portuguese, "mae", ["Árvore-Mãe"]],
     ["several words", portuguese, "sao jorge", ["São Jorge da Mata"]],
     ["accents in the search find a name without them", portuguese, "açaí", ["Açaí", "Acai"]],
-    ["the first 8, those with the accents typed first", accented, "sera", [...accented.slice(8), ...accented.slice(0, 7)].map((e) => e.name)],
+    [
+      "the first 8, those with the accents typed first",
+      accented,
+      "sera",
+      [...accented.slice(8), ...accented.slice(0, 7)].map((e) => e.name),
+    ],
     ["a composed search finds a decomposed name", world, "CAFÉ", ["Cafe\u0301 Lume"]],
     ["a decomposed search finds a composed name", world, "a\u0301vila", ["Ávila"]],
     ["case folds beyond ASCII", world, "οδος", ["Cafe\u0301 Lume"]],

@@ -4,7 +4,13 @@
 import { ReactRenderer } from "@tiptap/react";
 import type { Editor, Range } from "@tiptap/core";
 import { PluginKey } from "@tiptap/pm/state";
-import { findSuggestionMatch, type SuggestionMatch, type SuggestionOptions, type SuggestionProps, type Trigger } from "@tiptap/suggestion";
+import {
+  findSuggestionMatch,
+  type SuggestionMatch,
+  type SuggestionOptions,
+  type SuggestionProps,
+  type Trigger,
+} from "@tiptap/suggestion";
 import { getMessages } from "../../i18n";
 import { kestrelStore } from "../../store";
 import { MentionMenu, type MentionMenuHandle, type MentionMenuProps } from "./MentionMenu";
@@ -59,7 +65,11 @@ export function findMentionTrigger(config: Trigger): SuggestionMatch {
     const from = match.range.from + at;
     const i = from - textFrom;
     if (opensMention.test(before.text.slice(Math.max(0, i - 1), i)))
-      return { range: { from, to: match.range.to }, query: match.text.slice(at + char.length), text: match.text.slice(at) };
+      return {
+        range: { from, to: match.range.to },
+        query: match.text.slice(at + char.length),
+        text: match.text.slice(at),
+      };
   }
   return null;
 }

@@ -25,11 +25,7 @@ import { byId } from "../worldLookup";
 import "../pages.css";
 
 export function HighlightedText({ segments }: { segments: readonly TextSegment[] }) {
-  return (
-    <>
-      {segments.map((s, i) => (s.highlighted ? <mark key={i}>{s.text}</mark> : <span key={i}>{s.text}</span>))}
-    </>
-  );
+  return <>{segments.map((s, i) => (s.highlighted ? <mark key={i}>{s.text}</mark> : <span key={i}>{s.text}</span>))}</>;
 }
 
 function openResult(item: { type: "chapter" | "entity"; id: string }) {
@@ -65,7 +61,12 @@ const ResultBlocks = memo(function ResultBlocks({
     const category = item.categoryId === null ? undefined : byId(categories, item.categoryId);
     const label = item.type === "chapter" ? t.search.chapter : (category?.name ?? "?");
     return (
-      <div key={`${item.type}-${item.id}`} className="search-result-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
+      <div
+        key={`${item.type}-${item.id}`}
+        className="search-result-row"
+        {...buttonRoleProps(() => openResult(item))}
+        onClick={() => openResult(item)}
+      >
         <span className="category-dot" style={category ? { background: category.color } : undefined} />
         <span className="search-result-title">
           <HighlightedText segments={highlightSegments(item.title, resultRanges(r))} /> <em>· {label}</em>
@@ -77,7 +78,12 @@ const ResultBlocks = memo(function ResultBlocks({
   const contentRow = (r: SearchResult<SearchContentItem>) => {
     const item = r.item;
     return (
-      <div key={`${item.type}-${item.id}`} className="search-content-row" {...buttonRoleProps(() => openResult(item))} onClick={() => openResult(item)}>
+      <div
+        key={`${item.type}-${item.id}`}
+        className="search-content-row"
+        {...buttonRoleProps(() => openResult(item))}
+        onClick={() => openResult(item)}
+      >
         <div className="backlink-source">{item.sourceTitle}</div>
         <div className="search-snippet">
           "<HighlightedText segments={snippetSegments(item.text, resultRanges(r))} />"
@@ -101,7 +107,12 @@ const ResultBlocks = memo(function ResultBlocks({
 
   return (
     <>
-      {block(t.search.titles, t.search.results(titles.length), titles.map(titleRow), titles.length ? null : t.search.noTitleMatch(answered))}
+      {block(
+        t.search.titles,
+        t.search.results(titles.length),
+        titles.map(titleRow),
+        titles.length ? null : t.search.noTitleMatch(answered),
+      )}
       {block(
         t.search.content,
         t.search.snippets(contents.length),
@@ -161,7 +172,10 @@ export function SearchPanel() {
   const answered = shown?.query ?? effective;
 
   // The counts of the newest answer are said as they come.
-  const counts = current && effective !== "" ? `${t.search.titles}: ${t.search.results(titles.length)} · ${t.search.content}: ${t.search.snippets(contents.length)} · ${t.search.tags}: ${t.search.results(tags.length)}` : null;
+  const counts =
+    current && effective !== ""
+      ? `${t.search.titles}: ${t.search.results(titles.length)} · ${t.search.content}: ${t.search.snippets(contents.length)} · ${t.search.tags}: ${t.search.results(tags.length)}`
+      : null;
   useEffect(() => {
     if (counts !== null) announce(counts);
   }, [counts]);
@@ -221,7 +235,13 @@ export function SearchPanel() {
         <div className="search-results" aria-busy />
       ) : (
         <div className="search-results" aria-busy={!current}>
-          <ResultBlocks titles={titles} contents={contents} tags={tags} answered={answered} categories={world.categories} />
+          <ResultBlocks
+            titles={titles}
+            contents={contents}
+            tags={tags}
+            answered={answered}
+            categories={world.categories}
+          />
         </div>
       )}
     </div>

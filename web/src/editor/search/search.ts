@@ -1,7 +1,16 @@
 // The search index of one world (titles, texts and tags, each a Fuse.js
 // collection) and the pieces a match is shown in.
 
-import { boundaryAtOrAfter, boundaryAtOrBefore, cutText, docPlainText, entityNameResolver, type DocNode, type NameResolver, type World } from "../../store";
+import {
+  boundaryAtOrAfter,
+  boundaryAtOrBefore,
+  cutText,
+  docPlainText,
+  entityNameResolver,
+  type DocNode,
+  type NameResolver,
+  type World,
+} from "../../store";
 import { TextIndex, type MatchRange, type SearchAnswer, type SearchHit, type SearchTexts } from "./searchIndex";
 
 export type { MatchRange, SearchAnswer, SearchTexts } from "./searchIndex";

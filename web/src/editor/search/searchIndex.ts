@@ -46,7 +46,8 @@ const searchOptions = {
 const tagOptions = { ...searchOptions, minMatchCharLength: 1 };
 
 /** Fuse's own order of results: ascending score, then the order of the collection. */
-const fuseOrder = (a: Scored, b: Scored) => (a.score === b.score ? a.refIndex - b.refIndex : a.score < b.score ? -1 : 1);
+const fuseOrder = (a: Scored, b: Scored) =>
+  a.score === b.score ? a.refIndex - b.refIndex : a.score < b.score ? -1 : 1;
 
 interface Scored extends SearchHit {
   score: number;
@@ -73,13 +74,22 @@ class Collection {
   private readonly parts: Part[] = [];
 
   constructor(texts: readonly string[], options: IFuseOptions<{ text: string }>, partLength: number) {
-    for (let start = 0; start < texts.length; ) {
+    for (let start = 0; start < texts.length;) {
       let end = start;
       let length = 0;
-      while (end < texts.length && (end === start || length + texts[end].length <= partLength)) length += texts[end++].length;
+      while (end < texts.length && (end === start || length + texts[end].length <= partLength))
+        length += texts[end++].length;
       const own = texts.slice(start, end);
       const folded = own.map(foldAccents);
-      this.parts.push({ offset: start, texts: own, folded, fuse: new Fuse(folded.map((text) => ({ text })), options) });
+      this.parts.push({
+        offset: start,
+        texts: own,
+        folded,
+        fuse: new Fuse(
+          folded.map((text) => ({ text })),
+          options,
+        ),
+      });
       start = end;
     }
   }
@@ -94,7 +104,11 @@ class Collection {
     const found: Scored[] = [];
     for (const part of this.parts) {
       for (const r of part.fuse.search(loose))
-        found.push({ refIndex: part.offset + r.refIndex, score: r.score ?? 0, ranges: (r.matches?.[0]?.indices ?? []).map(([s, e]) => [s, e] as const) });
+        found.push({
+          refIndex: part.offset + r.refIndex,
+          score: r.score ?? 0,
+          ranges: (r.matches?.[0]?.indices ?? []).map(([s, e]) => [s, e] as const),
+        });
       yield;
     }
     found.sort(fuseOrder);
@@ -131,7 +145,8 @@ class Collection {
 function holds(text: string, loose: string, looseQuery: string, exactQuery: string): "same" | "other" | "none" {
   let at = loose.indexOf(looseQuery);
   if (at < 0) return "none";
-  for (; at >= 0; at = loose.indexOf(looseQuery, at + 1)) if (foldText(text.slice(at, at + looseQuery.length)) === exactQuery) return "same";
+  for (; at >= 0; at = loose.indexOf(looseQuery, at + 1))
+    if (foldText(text.slice(at, at + looseQuery.length)) === exactQuery) return "same";
   return "other";
 }
 

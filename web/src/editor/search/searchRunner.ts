@@ -26,22 +26,26 @@ export class SearchRunner {
   private newest: { id: number; records: SearchRecords; query: string } | null = null;
 
   constructor(private readonly onAnswer: (shown: ShownSearch) => void) {
-    this.worker = WorkerLink.open(() => new Worker(new URL("./searchWorker.ts", import.meta.url), { type: "module" }), names, {
-      answer: (data) => {
-        const newest = this.newest;
-        if (!newest || data.id !== newest.id) return;
-        this.newest = null;
-        if (data.answer) this.onAnswer({ records: newest.records, query: newest.query, answer: data.answer });
-        else console.warn("The search failed:", data.error);
+    this.worker = WorkerLink.open(
+      () => new Worker(new URL("./searchWorker.ts", import.meta.url), { type: "module" }),
+      names,
+      {
+        answer: (data) => {
+          const newest = this.newest;
+          if (!newest || data.id !== newest.id) return;
+          this.newest = null;
+          if (data.answer) this.onAnswer({ records: newest.records, query: newest.query, answer: data.answer });
+          else console.warn("The search failed:", data.error);
+        },
+        // The search goes on on the page's thread.
+        failed: () => {
+          this.worker = null;
+          const newest = this.newest;
+          this.newest = null;
+          if (newest && newest.records === this.records) this.search(newest.query);
+        },
       },
-      // The search goes on on the page's thread.
-      failed: () => {
-        this.worker = null;
-        const newest = this.newest;
-        this.newest = null;
-        if (newest && newest.records === this.records) this.search(newest.query);
-      },
-    });
+    );
   }
 
   /** Whether searches go to the worker. */

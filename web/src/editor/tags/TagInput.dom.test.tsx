@@ -61,7 +61,8 @@ describe("the tag chooser", () => {
   it("moves through the suggestions with Down and Up, and Enter picks the highlighted one", () => {
     for (const name of ["protagonista", "protagonismo"]) kestrelStore.getState().ensureTag(name);
     const { view, field, onAdd } = mount();
-    const highlighted = () => [...view.container.querySelectorAll(".tag-suggestion-item.highlighted")].map((e) => e.textContent);
+    const highlighted = () =>
+      [...view.container.querySelectorAll(".tag-suggestion-item.highlighted")].map((e) => e.textContent);
     const key = (k: string) => fireEvent.keyDown(field, { key: k });
     // Each case: the keys after typing "protag", the highlighted suggestion, what Enter adds.
     const cases: [string[], string[], string][] = [

@@ -23,7 +23,10 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
   const entities = world.entities.filter((e) => e.tags.includes(tagId));
 
   const remove = async () => {
-    const yes = await confirmDialog(t.dialogs.deleteTagBody(tag.name), { title: t.dialogs.deleteTagTitle, kind: "warning" });
+    const yes = await confirmDialog(t.dialogs.deleteTagBody(tag.name), {
+      title: t.dialogs.deleteTagTitle,
+      kind: "warning",
+    });
     if (yes) kestrelStore.getState().deleteTag(tagId);
   };
 
@@ -58,7 +61,8 @@ export function TagPage({ tagId, onSelectChapter, onSelectEntity }: TagPageProps
             {entities.map((e) => (
               <li key={e.id}>
                 <ItemButton onClick={() => onSelectEntity(e.id)}>
-                  <span className="category-dot" style={{ background: byId(world.categories, e.categoryId)?.color }} /> {e.name}
+                  <span className="category-dot" style={{ background: byId(world.categories, e.categoryId)?.color }} />{" "}
+                  {e.name}
                 </ItemButton>
               </li>
             ))}

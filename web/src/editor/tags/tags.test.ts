@@ -10,7 +10,10 @@ beforeEach(() => {
 });
 
 describe("tag suggestions", () => {
-  const tags: Tag[] = ["Magia", "Trage\u0301dia", "ag1", "ag2", "AG3", "ag4", "ag5", " ag6 "].map((name, i) => ({ id: `t${i}`, name }));
+  const tags: Tag[] = ["Magia", "Trage\u0301dia", "ag1", "ag2", "AG3", "ag4", "ag5", " ag6 "].map((name, i) => ({
+    id: `t${i}`,
+    name,
+  }));
   it.each([
     ["a blank query", "   ", [], []],
     ["a substring anywhere, ignoring case, first six in order", " AG ", [], ["t0", "t1", "t2", "t3", "t4", "t5"]],
@@ -25,8 +28,16 @@ describe("tag suggestions", () => {
 
   it("offers the tag with the accents typed first, and a typed name still makes its own tag", () => {
     const familyTags: Tag[] = ["família", "Familia Real", "famílias"].map((name, i) => ({ id: `f${i}`, name }));
-    expect(tagSuggestions(familyTags, "familia", []).map((t) => t.name)).toEqual(["Familia Real", "família", "famílias"]);
-    expect(tagSuggestions(familyTags, "FAMÍLIA", []).map((t) => t.name)).toEqual(["família", "famílias", "Familia Real"]);
+    expect(tagSuggestions(familyTags, "familia", []).map((t) => t.name)).toEqual([
+      "Familia Real",
+      "família",
+      "famílias",
+    ]);
+    expect(tagSuggestions(familyTags, "FAMÍLIA", []).map((t) => t.name)).toEqual([
+      "família",
+      "famílias",
+      "Familia Real",
+    ]);
     const ana = add("Ana");
     addEntityTag(ana.id, "família");
     addEntityTag(ana.id, "Familia");

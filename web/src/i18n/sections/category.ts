@@ -9,7 +9,10 @@ const pt = {
   editCategory: "Editar categoria",
   color: "Cor",
   chooseColor: (color: string) => `Selecionar cor ${color}`,
-  colorName: (index: number) => ["terracota", "laranja", "ocre", "verde", "verde-água", "turquesa", "azul-celeste", "azul", "roxo", "rosa"][index] ?? `${index + 1}`,
+  colorName: (index: number) =>
+    ["terracota", "laranja", "ocre", "verde", "verde-água", "turquesa", "azul-celeste", "azul", "roxo", "rosa"][
+      index
+    ] ?? `${index + 1}`,
 };
 
 const en: typeof pt = {
@@ -21,7 +24,9 @@ const en: typeof pt = {
   editCategory: "Edit category",
   color: "Colour",
   chooseColor: (color: string) => `Choose colour ${color}`,
-  colorName: (index: number) => ["terracotta", "orange", "ochre", "green", "sea green", "turquoise", "sky blue", "blue", "purple", "pink"][index] ?? `${index + 1}`,
+  colorName: (index: number) =>
+    ["terracotta", "orange", "ochre", "green", "sea green", "turquoise", "sky blue", "blue", "purple", "pink"][index] ??
+    `${index + 1}`,
 };
 
 export default defineSection("category", pt, en);

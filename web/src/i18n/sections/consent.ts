@@ -34,7 +34,11 @@ const en: typeof pt = {
     "The word count of the world currently open",
   ],
   neverLabel: "What is never collected",
-  never: ["The text you write", "The names of your chapters, entries or tags", "The contents or the location of your file"],
+  never: [
+    "The text you write",
+    "The names of your chapters, entries or tags",
+    "The contents or the location of your file",
+  ],
   footnote: "You can change your mind at any time in Settings.",
   decline: "Decline",
   accept: "Accept",

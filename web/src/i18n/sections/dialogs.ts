@@ -26,7 +26,8 @@ const pt = {
   deleteCategoryWithEntities: (name: string, count: number) =>
     `Excluir ${q(name)} também excluirá ${count}${count === 1 ? " entidade" : " entidades"} dessa categoria. Continuar?`,
   deleteKestrelTitle: "Excluir mundo",
-  deleteKestrelBody: (name: string) => `Excluir ${q(name)} apaga o arquivo do disco e não pode ser desfeito. Continuar?`,
+  deleteKestrelBody: (name: string) =>
+    `Excluir ${q(name)} apaga o arquivo do disco e não pode ser desfeito. Continuar?`,
   open: "Abrir",
   openWorldTitle: "Abrir mundo",
   saveWorldTitle: "Salvar mundo",
@@ -60,7 +61,8 @@ const en: typeof pt = {
   deleteCategoryWithEntities: (name: string, count: number) =>
     `Deleting ${q(name)} will also delete ${count}${count === 1 ? " entry" : " entries"} in it. Continue?`,
   deleteKestrelTitle: "Delete world",
-  deleteKestrelBody: (name: string) => `Deleting ${q(name)} removes its file from the disk and cannot be undone. Continue?`,
+  deleteKestrelBody: (name: string) =>
+    `Deleting ${q(name)} removes its file from the disk and cannot be undone. Continue?`,
   open: "Open",
   openWorldTitle: "Open world",
   saveWorldTitle: "Save world",

@@ -12,7 +12,8 @@ const pt = {
   fullDescription:
     "Toda menção vira um link que abre a explicação num popup, sem tirar você da página. A nota traz a descrição completa da entidade (ou o resumo, se não houver descrição).",
   summaryOnly: "Apenas resumo",
-  summaryOnlyDescription: "Igual ao anterior, mas a nota usa só o resumo curto, mesmo quando existe descrição completa.",
+  summaryOnlyDescription:
+    "Igual ao anterior, mas a nota usa só o resumo curto, mesmo quando existe descrição completa.",
   none: "Nenhuma",
   noneDescription: "Menções aparecem como texto comum, sem link e sem nota.",
 };
@@ -27,7 +28,8 @@ const en: typeof pt = {
   fullDescription:
     "Every mention becomes a link that opens the explanation in a popup, without taking you off the page. The note carries the entry's full description (or the summary, when there is no description).",
   summaryOnly: "Summary only",
-  summaryOnlyDescription: "Same as above, but the note uses only the short summary, even when a full description exists.",
+  summaryOnlyDescription:
+    "Same as above, but the note uses only the short summary, even when a full description exists.",
   none: "None",
   noneDescription: "Mentions appear as plain text, with no link and no note.",
 };

@@ -12,7 +12,8 @@ const pt = {
   chapters: "Capítulos",
   canvasLabel: (entries: number) => `Teia com ${count(entries, "entidade", "entidades")}`,
   nodeLabel: (name: string, mentions: number) => `${name}, ${count(mentions, "menção", "menções")}`,
-  chapterLabel: (title: string, entries: number) => `${title} — ${count(entries, "entidade citada", "entidades citadas")}`,
+  chapterLabel: (title: string, entries: number) =>
+    `${title} — ${count(entries, "entidade citada", "entidades citadas")}`,
   emptyTitle: "Sua teia começa aqui",
   emptyBody:
     "Cada entidade nasce solta. Escreva um capítulo citando duas delas, ou declare uma relação na ficha — os fios aparecem sozinhos.",
@@ -38,7 +39,8 @@ const en: typeof pt = {
   chapters: "Chapters",
   canvasLabel: (entries: number) => `Web with ${count(entries, "entry", "entries")}`,
   nodeLabel: (name: string, mentions: number) => `${name}, ${count(mentions, "mention", "mentions")}`,
-  chapterLabel: (title: string, entries: number) => `${title} — ${count(entries, "entry mentioned", "entries mentioned")}`,
+  chapterLabel: (title: string, entries: number) =>
+    `${title} — ${count(entries, "entry mentioned", "entries mentioned")}`,
   emptyTitle: "Your web starts here",
   emptyBody:
     "Every entry starts on its own. Write a chapter mentioning two of them, or declare a relationship on an entry — the threads appear by themselves.",

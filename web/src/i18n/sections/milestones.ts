@@ -6,7 +6,8 @@ const ptWords = (n: number) => ptNumber.format(n);
 const enWords = (n: number) => enNumber.format(n);
 
 const pt = {
-  mostPresent: (name: string, subject: string, n: number) => `${name} é ${subject} mais presente do seu mundo, em ${n} capítulos.`,
+  mostPresent: (name: string, subject: string, n: number) =>
+    `${name} é ${subject} mais presente do seu mundo, em ${n} capítulos.`,
   mostPresentShare: (name: string, n: number) => `${name} atravessa ${n} capítulos desta história.`,
   subjectPrefix: (category: string) => `o ${category}`,
   theEntity: "a entidade",

@@ -127,7 +127,8 @@ const pt = {
   mentionsLabel: "Menções de entidades no texto",
   mentionsLinkToGlossary: "Quando o glossário está incluído, a nota também leva à ficha completa",
   mentionsIndependent: "As notas funcionam sem glossário — nada depende do apêndice.",
-  mentionsPlainHint: "Fora do EPUB a menção é o nome do verbete, e vira link para ele quando o glossário entra no arquivo.",
+  mentionsPlainHint:
+    "Fora do EPUB a menção é o nome do verbete, e vira link para ele quando o glossário entra no arquivo.",
   tocLabel: "Sumário automático",
   tocOff: "sem sumário",
   tocDepthName: (n: number) => `${n} ${n === 1 ? "nível" : "níveis"}`,
@@ -235,7 +236,8 @@ const pt = {
     isbnPlaceholder: "978-85-000-0000-0",
     generatedOnExport: "gerado na exportação",
     synopsis: "Sinopse",
-    synopsisCount: (n: number, max: number) => `${n.toLocaleString("pt-BR")} / ${max.toLocaleString("pt-BR")} caracteres`,
+    synopsisCount: (n: number, max: number) =>
+      `${n.toLocaleString("pt-BR")} / ${max.toLocaleString("pt-BR")} caracteres`,
     generateSynopsis: "Gerar a partir dos capítulos",
     keywords: "Gênero e palavras-chave",
     addKeyword: "+ adicionar",
@@ -373,7 +375,8 @@ const en: typeof pt = {
   mentionsLabel: "Entity mentions in the text",
   mentionsLinkToGlossary: "When the glossary is included, the note also links to the full entry",
   mentionsIndependent: "Notes work without the glossary — nothing depends on the appendix.",
-  mentionsPlainHint: "Outside EPUB the mention is the entry's name, and becomes a link to it when the glossary is in the file.",
+  mentionsPlainHint:
+    "Outside EPUB the mention is the entry's name, and becomes a link to it when the glossary is in the file.",
   tocLabel: "Automatic table of contents",
   tocOff: "no table of contents",
   tocDepthName: (n: number) => `${n} ${n === 1 ? "level" : "levels"}`,
@@ -481,7 +484,8 @@ const en: typeof pt = {
     isbnPlaceholder: "978-1-0000-0000-0",
     generatedOnExport: "generated on export",
     synopsis: "Synopsis",
-    synopsisCount: (n: number, max: number) => `${n.toLocaleString("en-US")} / ${max.toLocaleString("en-US")} characters`,
+    synopsisCount: (n: number, max: number) =>
+      `${n.toLocaleString("en-US")} / ${max.toLocaleString("en-US")} characters`,
     generateSynopsis: "Draft one from the chapters",
     keywords: "Genre and keywords",
     addKeyword: "+ add",

@@ -23,8 +23,7 @@ const pt = {
 const en: typeof pt = {
   about: "About",
   version: (version: string) => `Kestrelon ${version}`,
-  aboutNote:
-    "The version number helps make sense of compatibility warnings between files saved on different devices.",
+  aboutNote: "The version number helps make sense of compatibility warnings between files saved on different devices.",
   title: "Settings",
   synopsisPlaceholder: "What is this world about?",
   languagePlaceholder: "e.g. en-GB",

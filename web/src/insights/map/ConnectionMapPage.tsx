@@ -6,7 +6,16 @@
 // (useMapLayouts), its view and drags live in useMapDrag, what it draws is
 // worked out in draw/scene.ts and drawn by MapLayers.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+  type PointerEvent,
+} from "react";
 import { ArrowRight } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
@@ -15,7 +24,16 @@ import { chapterGraphSteps, type WorldGraph } from "./graph/graph";
 import { prepareChapterLayout } from "./layout/chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout/layout";
 import { MapControls } from "./MapControls";
-import { CanvasLayer, ChapterLayers, EdgeLines, EntityNodes, FocusLabels, useBoxSize, useRevealed, type NodeHandlers } from "./MapLayers";
+import {
+  CanvasLayer,
+  ChapterLayers,
+  EdgeLines,
+  EntityNodes,
+  FocusLabels,
+  useBoxSize,
+  useRevealed,
+  type NodeHandlers,
+} from "./MapLayers";
 import type { CanvasScene } from "./draw/painter";
 import {
   canvasLineThreshold,
@@ -54,7 +72,13 @@ const noIds: ReadonlySet<string> = new Set();
 function useSameList<T>(items: readonly T[] | null): readonly T[] | null {
   const last = useRef<readonly T[] | null>(null);
   const previous = last.current;
-  if (items === null || previous === null || items.length !== previous.length || items.some((item, i) => item !== previous[i])) last.current = items;
+  if (
+    items === null ||
+    previous === null ||
+    items.length !== previous.length ||
+    items.some((item, i) => item !== previous[i])
+  )
+    last.current = items;
   return last.current;
 }
 
@@ -94,7 +118,15 @@ export function ConnectionMapPage() {
   // Focus and depth matter only in focus mode: elsewhere they run no new layout.
   const layoutFocus = mode === "focus" ? focusId : null;
   const layoutDepth = mode === "focus" ? depth : 0;
-  const shown = useShownGraph(graphs, mapGraph, mode === "chapters" ? null : mode, showCoMentions, hiddenCategoryIds, layoutFocus, layoutDepth);
+  const shown = useShownGraph(
+    graphs,
+    mapGraph,
+    mode === "chapters" ? null : mode,
+    showCoMentions,
+    hiddenCategoryIds,
+    layoutFocus,
+    layoutDepth,
+  );
   // The graph and its layout's input are made between frames, a step at a time: at thousands of entries
   // each takes a while.
   const chapterWork = useSliced(
@@ -102,7 +134,10 @@ export function ConnectionMapPage() {
       () =>
         world && mapGraph && mode === "chapters"
           ? function* () {
-              const graph = filterChapterGraph(yield* chapterGraphSteps(world, mapGraph.figures, mapGraph.graph.nodes), hiddenCategoryIds);
+              const graph = filterChapterGraph(
+                yield* chapterGraphSteps(world, mapGraph.figures, mapGraph.graph.nodes),
+                hiddenCategoryIds,
+              );
               yield;
               return { graph, prepared: prepareChapterLayout(graph) };
             }
@@ -125,10 +160,18 @@ export function ConnectionMapPage() {
   const revealedNodes = useRevealed(laidOut);
   const chapterNodesOnCanvas = !!chapters && chapters.entities.length + chapters.chapters.length > canvasNodeThreshold;
   const revealedEntries = useRevealed(chapters && !chapterNodesOnCanvas ? chapters.entities : noNodes);
-  const revealing = revealedNodes < laidOut.length || (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
+  const revealing =
+    revealedNodes < laidOut.length ||
+    (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
   const [painting, setPainting] = useState(false);
   const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
-  const pending = (!!world && !known) || (mode === "chapters" && !!mapGraph && !chapterGraph) || worldLayout.pending || chapterLayout.pending || revealing || painting;
+  const pending =
+    (!!world && !known) ||
+    (mode === "chapters" && !!mapGraph && !chapterGraph) ||
+    worldLayout.pending ||
+    chapterLayout.pending ||
+    revealing ||
+    painting;
 
   const layoutPositions = useMemo(() => nodePositions(laidOut, chapters), [laidOut, chapters]);
   const view = useMapDrag(layoutPositions);
@@ -136,7 +179,8 @@ export function ConnectionMapPage() {
 
   // While nothing is dragged, the layout's own lists.
   const shownNodes = useMemo(
-    () => (draggedPositions.size === 0 ? laidOut : laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions))),
+    () =>
+      draggedPositions.size === 0 ? laidOut : laidOut.map((n) => moved(n, entityNodeKey(n.entityId), draggedPositions)),
     [laidOut, draggedPositions],
   );
   const shownAt = useMemo(() => new Map<string, LaidOutNode>(shownNodes.map((n) => [n.entityId, n])), [shownNodes]);
@@ -163,35 +207,67 @@ export function ConnectionMapPage() {
   const chapterMode = mode === "chapters";
   const shownGraph = chapterMode ? null : shown;
   const nodeCount = chapterMode ? (chapters?.entities.length ?? 0) + (chapters?.chapters.length ?? 0) : laidOut.length;
-  const lineCount = chapterMode ? chapterEdges.length : shownGraph ? (shownGraph.mentionEnds.length + shownGraph.relationEnds.length) / 2 : 0;
+  const lineCount = chapterMode
+    ? chapterEdges.length
+    : shownGraph
+      ? (shownGraph.mentionEnds.length + shownGraph.relationEnds.length) / 2
+      : 0;
   const nodesOnCanvas = nodeCount > canvasNodeThreshold;
   const onCanvas = nodesOnCanvas || lineCount > canvasLineThreshold;
   const draggedKeys = useSameSet(draggedPositions.keys());
   const draggedIds = useSameSet([...draggedKeys].filter((k) => k.startsWith("e:")).map((k) => k.slice(2)));
 
   // The focus and world views' nodes by place: the lines' ends are places in the shown graph, which the layout keeps.
-  const draggedPlaces = useMemo(() => (chapterMode ? null : draggedMask(laidOut, draggedIds)), [draggedIds, chapterMode, laidOut]);
+  const draggedPlaces = useMemo(
+    () => (chapterMode ? null : draggedMask(laidOut, draggedIds)),
+    [draggedIds, chapterMode, laidOut],
+  );
   const mentionEdges = useMemo(
     () => (shownGraph ? svgEdges(shownGraph.mentionEnds, laidOut, onCanvas, draggedPlaces) : noEdges),
     [shownGraph, laidOut, onCanvas, draggedPlaces],
   );
   const relationEdges = useMemo(
-    () => (shownGraph ? svgEdges(shownGraph.relationEnds, laidOut, onCanvas, draggedPlaces, shownGraph.relations) : noEdges),
+    () =>
+      shownGraph ? svgEdges(shownGraph.relationEnds, laidOut, onCanvas, draggedPlaces, shownGraph.relations) : noEdges,
     [shownGraph, laidOut, onCanvas, draggedPlaces],
   );
-  const liveChapterEdges = useMemo(() => svgChapterEdges(chapterEdges, onCanvas, draggedKeys), [onCanvas, chapterEdges, draggedKeys]);
+  const liveChapterEdges = useMemo(
+    () => svgChapterEdges(chapterEdges, onCanvas, draggedKeys),
+    [onCanvas, chapterEdges, draggedKeys],
+  );
 
   const categories = world?.categories;
-  const colourOf = useCallback((id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)", [categories]);
+  const colourOf = useCallback(
+    (id: string) => categories?.find((c) => c.id === id)?.color ?? "var(--color-accent)",
+    [categories],
+  );
   const nodeLabel = useCallback((n: LaidOutNode) => t.map.nodeLabel(n.name, n.mentions), [t]);
   const selectedId = mode === "focus" ? focusId : null;
 
   // The canvas's scene: its points are the layout's places (dragged nodes are left out and drawn as SVG).
   const scene = useMemo<CanvasScene | null>(() => {
     if (!onCanvas) return null;
-    if (chapterMode) return chapters && chapterGraph ? chapterScene(chapters, chapterGraph, draggedKeys, nodesOnCanvas ? { colourOf } : null) : null;
-    return shownGraph ? worldScene(laidOut, shownGraph, draggedPlaces, nodesOnCanvas ? { colourOf, looseEnds, selectedId } : null) : null;
-  }, [onCanvas, chapterMode, chapters, chapterGraph, draggedKeys, nodesOnCanvas, colourOf, shownGraph, laidOut, draggedPlaces, looseEnds, selectedId]);
+    if (chapterMode)
+      return chapters && chapterGraph
+        ? chapterScene(chapters, chapterGraph, draggedKeys, nodesOnCanvas ? { colourOf } : null)
+        : null;
+    return shownGraph
+      ? worldScene(laidOut, shownGraph, draggedPlaces, nodesOnCanvas ? { colourOf, looseEnds, selectedId } : null)
+      : null;
+  }, [
+    onCanvas,
+    chapterMode,
+    chapters,
+    chapterGraph,
+    draggedKeys,
+    nodesOnCanvas,
+    colourOf,
+    shownGraph,
+    laidOut,
+    draggedPlaces,
+    looseEnds,
+    selectedId,
+  ]);
 
   const body = useRef<HTMLDivElement>(null);
   const box = useBoxSize(body);
@@ -257,8 +333,14 @@ export function ConnectionMapPage() {
     const rect = svg.current.getBoundingClientRect();
     const point = mapPointAt(event.clientX - rect.left, event.clientY - rect.top, rect, pan, zoom);
     const hit = nodeAt(point, shownChapters ? shownChapters.entities : shownNodes, shownChapters?.chapters ?? []);
-    if (hit?.disc) return { key: entityNodeKey(hit.disc.entityId), entityId: hit.disc.entityId, tooltip: nodeLabel(hit.disc) };
-    if (hit?.pill) return { key: chapterNodeKey(hit.pill.chapterId), entityId: null, tooltip: t.map.chapterLabel(hit.pill.title, hit.pill.entityCount) };
+    if (hit?.disc)
+      return { key: entityNodeKey(hit.disc.entityId), entityId: hit.disc.entityId, tooltip: nodeLabel(hit.disc) };
+    if (hit?.pill)
+      return {
+        key: chapterNodeKey(hit.pill.chapterId),
+        entityId: null,
+        tooltip: t.map.chapterLabel(hit.pill.title, hit.pill.entityCount),
+      };
     return null;
   };
   const pressed = useRef<Hit | null>(null);
@@ -267,7 +349,8 @@ export function ConnectionMapPage() {
   const [focusedId, setFocusedId] = useState<string | null>(null);
   const inView = useSameList(
     useMemo(
-      () => (standInsInView ? nodesInView(shownNodes, box, pan, zoom, (id) => id === focusedId || draggedIds.has(id)) : null),
+      () =>
+        standInsInView ? nodesInView(shownNodes, box, pan, zoom, (id) => id === focusedId || draggedIds.has(id)) : null,
       [standInsInView, box, pan, zoom, shownNodes, focusedId, draggedIds],
     ),
   );
@@ -287,7 +370,9 @@ export function ConnectionMapPage() {
       <header className="map-head">
         <div className="map-title">
           <h1>{t.map.title}</h1>
-          <p className="map-counts">{worldGraph && t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, pairCount)}</p>
+          <p className="map-counts">
+            {worldGraph && t.map.counts(worldGraph.nodes.length, worldGraph.relations.length, pairCount)}
+          </p>
         </div>
         <div className="map-modes" role="tablist" aria-label={t.map.title}>
           {modes.map((m) => (
@@ -322,7 +407,8 @@ export function ConnectionMapPage() {
           }}
           onPointerMove={(e) => {
             moveDrag(e);
-            if (chapterMode && nodesOnCanvas && tooltip.current && e.buttons === 0) tooltip.current.textContent = hitAt(e)?.tooltip ?? "";
+            if (chapterMode && nodesOnCanvas && tooltip.current && e.buttons === 0)
+              tooltip.current.textContent = hitAt(e)?.tooltip ?? "";
           }}
           onPointerUp={endDrag}
           onPointerCancel={endDrag}
@@ -363,7 +449,9 @@ export function ConnectionMapPage() {
               drawnHere={nodesOnCanvas ? draggedIds : null}
               on={handlers}
             />
-            {mode === "focus" && shownGraph && <FocusLabels relations={shownGraph.relations} nodes={shownNodes} at={shownAt} />}
+            {mode === "focus" && shownGraph && (
+              <FocusLabels relations={shownGraph.relations} nodes={shownNodes} at={shownAt} />
+            )}
           </g>
         </svg>
         {pending && <div className="map-progress" aria-hidden="true" />}

@@ -9,18 +9,38 @@ import type { ChapterLayout } from "./layout/chapterLayout";
 import type { GraphRelation } from "./graph/graph";
 import { mapHeight, mapWidth, type LaidOutNode } from "./layout/layout";
 import type { Point } from "./useMapDrag";
-import { fitted, lookOf, pictureResolution, sceneSteps, tileSide, type CanvasScene, type Painted, type ViewBox } from "./draw/painter";
+import {
+  fitted,
+  lookOf,
+  pictureResolution,
+  sceneSteps,
+  tileSide,
+  type CanvasScene,
+  type Painted,
+  type ViewBox,
+} from "./draw/painter";
 import { chapterNodeKey, entityNodeKey, type Edge } from "./draw/scene";
 
 /** The point `fraction` of the way from a to b. */
-const along = (a: Point, b: Point, fraction: number): Point => ({ x: a.x + (b.x - a.x) * fraction, y: a.y + (b.y - a.y) * fraction });
+const along = (a: Point, b: Point, fraction: number): Point => ({
+  x: a.x + (b.x - a.x) * fraction,
+  y: a.y + (b.y - a.y) * fraction,
+});
 
 const Line = memo(function Line({ a, b }: { a: Point; b: Point }) {
   return <line x1={a.x} y1={a.y} x2={b.x} y2={b.y} />;
 });
 
 /** One SVG line per edge whose two ends are placed. */
-export const EdgeLines = memo(function EdgeLines({ className, edges, at }: { className: string; edges: readonly Edge[]; at: ReadonlyMap<string, Point> }) {
+export const EdgeLines = memo(function EdgeLines({
+  className,
+  edges,
+  at,
+}: {
+  className: string;
+  edges: readonly Edge[];
+  at: ReadonlyMap<string, Point>;
+}) {
   return (
     <g className={className}>
       {edges.map((e, i) => {
@@ -115,7 +135,12 @@ export const CanvasLayer = memo(function CanvasLayer({
     // Sharp at the fitted size and somewhat beyond, within the budget.
     const wanted = fit.scale * (window.devicePixelRatio || 1) * 1.5;
     // The stylesheet's look is read at the first step, with the rest of that frame's style work.
-    const steps = sceneSteps(scene, () => lookOf(probes.current), take, (w, h) => pictureResolution(wanted, w, h));
+    const steps = sceneSteps(
+      scene,
+      () => lookOf(probes.current),
+      take,
+      (w, h) => pictureResolution(wanted, w, h),
+    );
     let frame = 0;
     // The finished tiles go on screen a few a frame, the last picture's taken off with the first of them.
     const show = (picture: Painted | null, next: number) => {
@@ -133,7 +158,8 @@ export const CanvasLayer = memo(function CanvasLayer({
         onScreen.current.push(tile);
       }
       if (next === 0) setPainted(picture);
-      if (next + tilesPerFrame < painting.length) frame = requestAnimationFrame(() => show(picture, next + tilesPerFrame));
+      if (next + tilesPerFrame < painting.length)
+        frame = requestAnimationFrame(() => show(picture, next + tilesPerFrame));
       else onPainting(false);
     };
     // A share a frame; until the picture is whole the screen keeps the last one.

@@ -4,7 +4,14 @@
 
 import type { World } from "../../store/records";
 import { buildWorldGraph } from "./graph/graph";
-import { mapHeight, mapWidth, placeWorldLayout, prepareWorldLayout, type LaidOutNode, type RandomSource } from "./layout/layout";
+import {
+  mapHeight,
+  mapWidth,
+  placeWorldLayout,
+  prepareWorldLayout,
+  type LaidOutNode,
+  type RandomSource,
+} from "./layout/layout";
 import { LayoutRunner } from "./layout/layoutRunner";
 
 export const pictureScale = 2;

@@ -122,7 +122,11 @@ export interface MapDiagnostics {
   bridges: number;
 }
 
-export function useMapDiagnostics(runner: GraphRunner, graph: MapGraph | null, withMentions: boolean): MapDiagnostics | null {
+export function useMapDiagnostics(
+  runner: GraphRunner,
+  graph: MapGraph | null,
+  withMentions: boolean,
+): MapDiagnostics | null {
   const answer = useAnswer<IndexedDiagnostics>(
     useMemo(() => (graph ? () => runner.diagnose(withMentions) : null), [runner, graph, withMentions]),
     "diagnostics",
@@ -130,7 +134,11 @@ export function useMapDiagnostics(runner: GraphRunner, graph: MapGraph | null, w
   return useMemo(() => {
     if (!answer || !graph) return null;
     const nodes = graph.graph.nodes;
-    return { looseEnds: new Set(Array.from(answer.looseEnds, (i) => nodes[i].entityId)), clusters: answer.clusters.length, bridges: answer.bridges.length };
+    return {
+      looseEnds: new Set(Array.from(answer.looseEnds, (i) => nodes[i].entityId)),
+      clusters: answer.clusters.length,
+      bridges: answer.bridges.length,
+    };
   }, [answer, graph]);
 }
 
@@ -142,7 +150,12 @@ export interface ShownGraph {
   mentionEnds: Int32Array;
 }
 
-export const noShown: ShownGraph = { nodes: [], relations: [], relationEnds: new Int32Array(0), mentionEnds: new Int32Array(0) };
+export const noShown: ShownGraph = {
+  nodes: [],
+  relations: [],
+  relationEnds: new Int32Array(0),
+  mentionEnds: new Int32Array(0),
+};
 
 export function useShownGraph(
   runner: GraphRunner,

@@ -53,7 +53,12 @@ function useLaid<P extends { spec: ForceSpec | null }, T>(
 }
 
 /** The force layout of the focus and world views, or nothing while what they show is not known. */
-export function useWorldLayout(runner: LayoutRunner, graph: ShownGraph | null, mode: MapMode, focusId: string | null): Laid<LaidOutNode[]> {
+export function useWorldLayout(
+  runner: LayoutRunner,
+  graph: ShownGraph | null,
+  mode: MapMode,
+  focusId: string | null,
+): Laid<LaidOutNode[]> {
   const prepared = useMemo(
     () => (graph ? prepareShownLayout(graph.nodes, graph.relationEnds, graph.mentionEnds, mode, focusId) : null),
     [graph, mode, focusId],

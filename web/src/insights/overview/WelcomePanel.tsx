@@ -9,7 +9,13 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { navigationStore } from "../../store/navigationStore";
 import { sortedSharedExcerpts } from "../../store/snapshots";
 import { ItemButton } from "../../ui/interaction";
-import { ShareCardModal, cardContentFromExcerpt, excerptDisplayText, milestoneCardContent, type ShareCardContent } from "../../share";
+import {
+  ShareCardModal,
+  cardContentFromExcerpt,
+  excerptDisplayText,
+  milestoneCardContent,
+  type ShareCardContent,
+} from "../../share";
 import { useFocusWhenLost } from "../../ui/focusTrap";
 import { buildMilestones } from "./milestones";
 import { activeDaysWindow, countActiveDays } from "../stats/writingStats";
@@ -27,7 +33,17 @@ function openTarget(target: SuggestionTarget): void {
 }
 
 /** The share icon button of a milestone. */
-function ShareButton({ className, size, label, onClick }: { className: string; size: number; label: string; onClick(): void }) {
+function ShareButton({
+  className,
+  size,
+  label,
+  onClick,
+}: {
+  className: string;
+  size: number;
+  label: string;
+  onClick(): void;
+}) {
   return (
     <button type="button" className={className} title={label} aria-label={label} onClick={onClick}>
       <Share2 size={size} />
@@ -122,7 +138,12 @@ export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
             {facts.map((m) => (
               <li key={m.id}>
                 <span className="welcome-fact-text">{m.text}</span>
-                <ShareButton className="welcome-fact-share" size={13} label={t.share.shareAsImage} onClick={() => shareMilestone(m.shareText)} />
+                <ShareButton
+                  className="welcome-fact-share"
+                  size={13}
+                  label={t.share.shareAsImage}
+                  onClick={() => shareMilestone(m.shareText)}
+                />
               </li>
             ))}
           </ul>

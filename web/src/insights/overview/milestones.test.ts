@@ -8,12 +8,19 @@ const pt = messageTables.pt;
 
 /** Chapters that each mention the entries named in their line, with `n` extra words. */
 const chapters = (...lines: [string[], number?][]) =>
-  lines.map(([names, n = 1], i) => ({ title: `C${i + 1}`, paragraphs: [[...names.map((x) => `[[${x}]]`), words(n)].join(" ")] }));
+  lines.map(([names, n = 1], i) => ({
+    title: `C${i + 1}`,
+    paragraphs: [[...names.map((x) => `[[${x}]]`), words(n)].join(" ")],
+  }));
 
 describe("buildMilestones", () => {
   it.each<[string, WorldSpec, string[]]>([
     ["no chapters, one category with entries", { entities: ["A", "B", "C"] }, []],
-    ["an entry in exactly three chapters leads", { entities: ["A"], chapters: chapters([["A"]], [["A"]], [["A"]]) }, ["most-present", "world-size"]],
+    [
+      "an entry in exactly three chapters leads",
+      { entities: ["A"], chapters: chapters([["A"]], [["A"]], [["A"]]) },
+      ["most-present", "world-size"],
+    ],
     ["two chapters are not enough", { entities: ["A"], chapters: chapters([["A"]], [["A"]]) }, ["world-size"]],
     [
       "the top two never meet",
@@ -22,15 +29,26 @@ describe("buildMilestones", () => {
     ],
     [
       "the top two meet once: no pair further down is tried",
-      { entities: ["A", "B", "C", "D"], chapters: chapters([["A", "B"]], [["A"]], [["B"], 1], [["C"]], [["C", "D"]], [["D"]]) },
+      {
+        entities: ["A", "B", "C", "D"],
+        chapters: chapters([["A", "B"]], [["A"]], [["B"], 1], [["C"]], [["C", "D"]], [["D"]]),
+      },
       ["world-size"],
     ],
-    ["250, 100 and 80 words: exactly 2.5 times", { chapters: chapters([[], 250], [[], 100], [[], 80]) }, ["longest-chapter", "world-size"]],
+    [
+      "250, 100 and 80 words: exactly 2.5 times",
+      { chapters: chapters([[], 250], [[], 100], [[], 80]) },
+      ["longest-chapter", "world-size"],
+    ],
     ["249, 100 and 80 words", { chapters: chapters([[], 249], [[], 100], [[], 80]) }, ["world-size"]],
     ["categories of 3 and 0 entries", { categories: ["P", "L"], entities: ["A", "B", "C"] }, []],
     [
       "categories of 3 and 1: only world size and top category, world size first",
-      { categories: ["P", "L"], entities: ["A", "B", "C", { name: "D", category: 1 }], chapters: chapters([[], 3], [[], 4]) },
+      {
+        categories: ["P", "L"],
+        entities: ["A", "B", "C", { name: "D", category: 1 }],
+        chapters: chapters([[], 3], [[], 4]),
+      },
       ["world-size", "top-category"],
     ],
   ])("%s", (_name, spec, expected) => {
@@ -89,15 +107,25 @@ describe("buildMilestones", () => {
     });
     const [most, never] = buildMilestones(world, en);
     expect(most.text).toBe("Zé is the one that runs through most of your world, across 3 chapters.");
-    expect(never).toEqual({ id: "never-together", text: "Zé and Ana have never appeared in the same chapter.", shareText: "Zé and Ana have not met yet." });
-    expect(buildMilestones(world, pt).slice(0, 2).map((m) => m.text)).toEqual([
+    expect(never).toEqual({
+      id: "never-together",
+      text: "Zé and Ana have never appeared in the same chapter.",
+      shareText: "Zé and Ana have not met yet.",
+    });
+    expect(
+      buildMilestones(world, pt)
+        .slice(0, 2)
+        .map((m) => m.text),
+    ).toEqual([
       "Zé é a entidade mais presente do seu mundo, em 3 capítulos.",
       "Zé e Ana nunca apareceram no mesmo capítulo.",
     ]);
   });
 
   it("averages only chapters with words, halves rounding up", () => {
-    const world = buildWorld({ chapters: [{ title: "a", paragraphs: [words(1000)] }, { title: "b" }, { title: "c", paragraphs: [words(1)] }] });
+    const world = buildWorld({
+      chapters: [{ title: "a", paragraphs: [words(1000)] }, { title: "b" }, { title: "c", paragraphs: [words(1)] }],
+    });
     expect(buildMilestones(world, en)).toEqual([
       {
         id: "world-size",

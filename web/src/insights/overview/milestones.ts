@@ -16,7 +16,11 @@ export interface Milestone {
 /** The first chapter must have at least this many times the words of the second. */
 const longestChapterFactor = 2.5;
 
-export function buildMilestones(world: World, messages: MessageTable, stats: WorldStats = computeWorldStats(world)): Milestone[] {
+export function buildMilestones(
+  world: World,
+  messages: MessageTable,
+  stats: WorldStats = computeWorldStats(world),
+): Milestone[] {
   const t = messages.milestones;
   const out: Milestone[] = [];
   const chaptersOf = (id: string) => stats.chapterMentionsByEntity.get(id) ?? new Set<string>();
@@ -77,7 +81,11 @@ export function buildMilestones(world: World, messages: MessageTable, stats: Wor
     .sort((a, b) => b.count - a.count);
   if (populated.length >= 2 && populated[0].count >= 3) {
     const { category, count } = populated[0];
-    out.push({ id: "top-category", text: t.topCategory(category.name, count), shareText: t.topCategoryShare(category.name, count) });
+    out.push({
+      id: "top-category",
+      text: t.topCategory(category.name, count),
+      shareText: t.topCategoryShare(category.name, count),
+    });
   }
   return out;
 }

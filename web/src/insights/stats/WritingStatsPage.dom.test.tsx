@@ -41,7 +41,11 @@ describe("WritingStatsPage", () => {
     expect(daily()).toEqual([2]);
     expect(view.container.querySelectorAll(".stat-card-value")[1].textContent).toBe("2");
     // Later edits re-render the page but record nothing more.
-    act(() => kestrelStore.getState().updateChapter("c-Um", { content: buildWorld({ chapters: [{ title: "x", paragraphs: [words(10)] }] }).chapters[0].content }));
+    act(() =>
+      kestrelStore.getState().updateChapter("c-Um", {
+        content: buildWorld({ chapters: [{ title: "x", paragraphs: [words(10)] }] }).chapters[0].content,
+      }),
+    );
     expect(daily()).toEqual([2]);
 
     fireEvent.click(view.getByRole("button", { name: "Editar meta" }));

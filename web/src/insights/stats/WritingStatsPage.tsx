@@ -58,7 +58,8 @@ export function WritingStatsPage() {
   const streak = writingStreak(daily, now);
   const chapters = activeChapterCount(world);
   const month = monthWordTotal(daily, now);
-  const periodValue = period === "week" ? sumRecentDays(daily, now, 7) : period === "month" ? month : worldWordCount(world);
+  const periodValue =
+    period === "week" ? sumRecentDays(daily, now, 7) : period === "month" ? month : worldWordCount(world);
   const series = dailySeries(daily, now, 7);
   const dayScale = Math.max(1, ...series.map((d) => d.words));
   const rows = wordsPerChapter(world);
@@ -87,7 +88,12 @@ export function WritingStatsPage() {
         <h1>{t.stats.title}</h1>
         <div className="stats-period-tabs">
           {periods.map((p) => (
-            <button key={p} type="button" className={p === period ? "stats-period-tab active" : "stats-period-tab"} onClick={() => setPeriod(p)}>
+            <button
+              key={p}
+              type="button"
+              className={p === period ? "stats-period-tab active" : "stats-period-tab"}
+              onClick={() => setPeriod(p)}
+            >
               {label[p]}
             </button>
           ))}
@@ -159,7 +165,9 @@ export function WritingStatsPage() {
           {progress ? (
             <div
               className="goal-donut"
-              style={{ background: `conic-gradient(var(--color-accent) 0 ${progress.pct}%, var(--color-ink-06) ${progress.pct}% 100%)` }}
+              style={{
+                background: `conic-gradient(var(--color-accent) 0 ${progress.pct}%, var(--color-ink-06) ${progress.pct}% 100%)`,
+              }}
             >
               <div className="goal-donut-inner">
                 <span className="goal-donut-pct">{progress.pct}%</span>
@@ -188,13 +196,21 @@ export function WritingStatsPage() {
                     onChange={(e) => setGoalInput(e.target.value)}
                     onKeyDown={onGoalKey}
                   />
-                  <button type="button" className="icon-button" aria-label={t.stats.confirmGoal} title={t.stats.confirmGoal} onClick={confirmGoal}>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    aria-label={t.stats.confirmGoal}
+                    title={t.stats.confirmGoal}
+                    onClick={confirmGoal}
+                  >
                     <Check size={15} />
                   </button>
                 </>
               ) : (
                 <>
-                  <span className="stats-goal-value">{goal ? localNumber.format(goal) : t.stats.noGoalPlaceholder}</span>
+                  <span className="stats-goal-value">
+                    {goal ? localNumber.format(goal) : t.stats.noGoalPlaceholder}
+                  </span>
                   <button
                     type="button"
                     className="icon-button"

@@ -10,7 +10,10 @@ const pt = messageTables.pt;
 
 /** `n` chapters, each mentioning every one of `names` once. */
 const chaptersMentioning = (names: string[], n: number, prefix = "ch") =>
-  Array.from({ length: n }, (_, i) => ({ title: `${prefix}${i}`, paragraphs: [names.map((x) => `[[${x}]]`).join(" ") + " and more"] }));
+  Array.from({ length: n }, (_, i) => ({
+    title: `${prefix}${i}`,
+    paragraphs: [names.map((x) => `[[${x}]]`).join(" ") + " and more"],
+  }));
 
 describe("computeWorldStats", () => {
   it("counts chapter words with mention names, sorts by order stably and maps every entry", () => {
@@ -24,7 +27,10 @@ describe("computeWorldStats", () => {
       ],
       // Bo's own description mentions Bo and Ana; descriptions count, but not as chapters.
     });
-    world.entities[1].content = { type: "doc", content: [{ type: "paragraph", content: [{ type: "entityMention", attrs: { entityId: "e-Bo", label: null } }] }] };
+    world.entities[1].content = {
+      type: "doc",
+      content: [{ type: "paragraph", content: [{ type: "entityMention", attrs: { entityId: "e-Bo", label: null } }] }],
+    };
     const stats = computeWorldStats(world);
     expect(stats.chapters).toEqual([
       { id: chapterId(""), title: "(sem título)", words: 3 },
@@ -57,7 +63,11 @@ describe("mentionFigures", () => {
   };
   const figures = (world: World) => {
     const f = mentionFigures(world);
-    return world.entities.map((e) => [e.id, f.mentionCountByEntity.get(e.id), [...f.chapterMentionsByEntity.get(e.id)!]]);
+    return world.entities.map((e) => [
+      e.id,
+      f.mentionCountByEntity.get(e.id),
+      [...f.chapterMentionsByEntity.get(e.id)!],
+    ]);
   };
 
   it("agree with the mention index after edits that keep the untouched blocks, as the editor's do", () => {
@@ -73,9 +83,18 @@ describe("mentionFigures", () => {
     const blocks = one.content.content!;
     const edits: ((w: World) => World)[] = [
       // The first block now mentions Cy instead of Bo; the others stay the same objects.
-      (w) => ({ ...w, chapters: [{ ...one, content: { ...one.content, content: [two.content.content![0], ...blocks.slice(1)] } }, two] }),
+      (w) => ({
+        ...w,
+        chapters: [
+          { ...one, content: { ...one.content, content: [two.content.content![0], ...blocks.slice(1)] } },
+          two,
+        ],
+      }),
       // A block dropped, one moved.
-      (w) => ({ ...w, chapters: [{ ...w.chapters[0], content: { ...one.content, content: [blocks[2], blocks[1]] } }, w.chapters[1]] }),
+      (w) => ({
+        ...w,
+        chapters: [{ ...w.chapters[0], content: { ...one.content, content: [blocks[2], blocks[1]] } }, w.chapters[1]],
+      }),
       // The entry list changed: Bo gone.
       (w) => ({ ...w, entities: w.entities.filter((e) => e.name !== "Bo") }),
     ];
@@ -112,20 +131,42 @@ describe("buildSuggestions", () => {
     ],
     [
       "mentioned only in descriptions is not unmentioned, and can be the relate item",
-      { entities: [{ name: "A", description: ["[[A]] and [[B]]"] }, { name: "B", relations: [["A", "x"]] }] },
+      {
+        entities: [
+          { name: "A", description: ["[[A]] and [[B]]"] },
+          { name: "B", relations: [["A", "x"]] },
+        ],
+      },
       [`relate-${entityId("A")}`, "share"],
     ],
     ["two unmentioned: one orphan item for the first", { entities: ["A", "B"] }, [`orphan-${entityId("A")}`, "share"]],
     ["three unmentioned: one orphans item", { entities: ["A", "B", "C"] }, ["orphans", "share"]],
-    ["a single mentioned entry without relations: no relate", { entities: ["A"], chapters: chaptersMentioning(["A"], 1) }, [`expand-${chapterId("ch0")}`, "share"]],
+    [
+      "a single mentioned entry without relations: no relate",
+      { entities: ["A"], chapters: chaptersMentioning(["A"], 1) },
+      [`expand-${chapterId("ch0")}`, "share"],
+    ],
     [
       "three chapters with words and no cover",
-      { chapters: [{ title: "a", paragraphs: ["x"] }, { title: "b", paragraphs: ["x y"] }, { title: "c", paragraphs: ["z"] }] },
+      {
+        chapters: [
+          { title: "a", paragraphs: ["x"] },
+          { title: "b", paragraphs: ["x y"] },
+          { title: "c", paragraphs: ["z"] },
+        ],
+      },
       ["cover", `expand-${chapterId("a")}`, "share"],
     ],
     [
       "a stored cover removes the item",
-      { cover: true, chapters: [{ title: "a", paragraphs: ["x"] }, { title: "b", paragraphs: ["x"] }, { title: "c", paragraphs: ["x"] }] },
+      {
+        cover: true,
+        chapters: [
+          { title: "a", paragraphs: ["x"] },
+          { title: "b", paragraphs: ["x"] },
+          { title: "c", paragraphs: ["x"] },
+        ],
+      },
       [`expand-${chapterId("a")}`, "share"],
     ],
     [
@@ -138,12 +179,24 @@ describe("buildSuggestions", () => {
     ],
     [
       "two items before the fill: expand and share make four",
-      { entities: ["A", "B"], chapters: [{ title: "long", paragraphs: [`[[A]] ${words(9)}`] }, { title: "short", paragraphs: [words(2)] }] },
+      {
+        entities: ["A", "B"],
+        chapters: [
+          { title: "long", paragraphs: [`[[A]] ${words(9)}`] },
+          { title: "short", paragraphs: [words(2)] },
+        ],
+      },
       [`orphan-${entityId("B")}`, `relate-${entityId("A")}`, `expand-${chapterId("short")}`, "share"],
     ],
     [
       "equal orders keep stored sequence: the first empty row in that sequence",
-      { chapters: [{ title: "b", order: 1 }, { title: "a", order: 1 }, { title: "z", order: 0, paragraphs: ["x"] }] },
+      {
+        chapters: [
+          { title: "b", order: 1 },
+          { title: "a", order: 1 },
+          { title: "z", order: 0, paragraphs: ["x"] },
+        ],
+      },
       [`write-${chapterId("b")}`, `expand-${chapterId("z")}`, "share"],
     ],
   ])("%s", (_name, spec, expected) => {
@@ -156,10 +209,26 @@ describe("buildSuggestions", () => {
       chapters: [...chaptersMentioning(["Ana"], 3), { title: "", paragraphs: [] }],
     });
     expect(buildSuggestions(world, en)).toEqual([
-      { id: `describe-${entityId("Ana")}`, text: "Ana appears in 3 chapters and still has no description.", target: { type: "entity", id: entityId("Ana") } },
-      { id: "orphans", text: "You have created 3 entries that no chapter mentions yet.", target: { type: "entity", id: entityId("Bo") } },
-      { id: `relate-${entityId("Ana")}`, text: "Ana has no relationships with anything else yet.", target: { type: "entity", id: entityId("Ana") } },
-      { id: "cover", text: "Your book has no cover yet — build one under Publish, with the title and your name.", target: { type: "book" } },
+      {
+        id: `describe-${entityId("Ana")}`,
+        text: "Ana appears in 3 chapters and still has no description.",
+        target: { type: "entity", id: entityId("Ana") },
+      },
+      {
+        id: "orphans",
+        text: "You have created 3 entries that no chapter mentions yet.",
+        target: { type: "entity", id: entityId("Bo") },
+      },
+      {
+        id: `relate-${entityId("Ana")}`,
+        text: "Ana has no relationships with anything else yet.",
+        target: { type: "entity", id: entityId("Ana") },
+      },
+      {
+        id: "cover",
+        text: "Your book has no cover yet — build one under Publish, with the title and your name.",
+        target: { type: "book" },
+      },
     ]);
     expect(buildSuggestions(world, pt).map((s) => s.text)).toEqual([
       "Ana aparece em 3 capítulos e ainda não tem descrição.",
@@ -167,11 +236,29 @@ describe("buildSuggestions", () => {
       "Ana ainda não tem nenhuma relação com outras entidades.",
       "Seu livro ainda não tem capa — monte uma em Publicar, com o título e o seu nome.",
     ]);
-    const small = buildWorld({ entities: ["Ana", "Bo"], chapters: [{ title: "", paragraphs: [] }, { title: "Fim", paragraphs: ["[[Ana]] x"] }] });
+    const small = buildWorld({
+      entities: ["Ana", "Bo"],
+      chapters: [
+        { title: "", paragraphs: [] },
+        { title: "Fim", paragraphs: ["[[Ana]] x"] },
+      ],
+    });
     expect(buildSuggestions(small, en)).toEqual([
-      { id: `orphan-${entityId("Bo")}`, text: "Bo was created but does not appear in any chapter yet.", target: { type: "entity", id: entityId("Bo") } },
-      { id: `relate-${entityId("Ana")}`, text: "Ana has no relationships with anything else yet.", target: { type: "entity", id: entityId("Ana") } },
-      { id: `write-${chapterId("")}`, text: '"(sem título)" does not have a single word in it.', target: { type: "chapter", id: chapterId("") } },
+      {
+        id: `orphan-${entityId("Bo")}`,
+        text: "Bo was created but does not appear in any chapter yet.",
+        target: { type: "entity", id: entityId("Bo") },
+      },
+      {
+        id: `relate-${entityId("Ana")}`,
+        text: "Ana has no relationships with anything else yet.",
+        target: { type: "entity", id: entityId("Ana") },
+      },
+      {
+        id: `write-${chapterId("")}`,
+        text: '"(sem título)" does not have a single word in it.',
+        target: { type: "chapter", id: chapterId("") },
+      },
     ]);
     expect(buildSuggestions(small, pt).map((s) => s.text)).toEqual([
       "Bo foi criada mas ainda não aparece em nenhum capítulo.",
@@ -180,7 +267,11 @@ describe("buildSuggestions", () => {
     ]);
     const short = buildWorld({ chapters: [{ title: "Fim", paragraphs: ["x"] }] });
     expect(buildSuggestions(short, pt)).toEqual([
-      { id: `expand-${chapterId("Fim")}`, text: '"Fim" é o seu capítulo mais curto — talvez peça mais algumas linhas.', target: { type: "chapter", id: chapterId("Fim") } },
+      {
+        id: `expand-${chapterId("Fim")}`,
+        text: '"Fim" é o seu capítulo mais curto — talvez peça mais algumas linhas.',
+        target: { type: "chapter", id: chapterId("Fim") },
+      },
       { id: "share", text: "Escolha um trecho de que você gosta e compartilhe como imagem." },
     ]);
     expect(buildSuggestions(short, en).map((s) => s.text)).toEqual([

@@ -45,7 +45,9 @@ export function chaptersByOrder(world: World): Chapter[] {
 }
 
 /** Where and how often each entry is mentioned, and the chapters in reading order: the figures without the word counts. */
-export type MentionFigures = Pick<WorldStats, "chapterMentionsByEntity" | "mentionCountByEntity"> & { chapters: Omit<ChapterRow, "words">[] };
+export type MentionFigures = Pick<WorldStats, "chapterMentionsByEntity" | "mentionCountByEntity"> & {
+  chapters: Omit<ChapterRow, "words">[];
+};
 
 /**
  * The mention figures, worked out a document at a time: the generator yields
@@ -93,13 +95,21 @@ export function mentionFigures(world: World): MentionFigures {
 export function computeWorldStats(world: World): WorldStats {
   const resolve = entityNameResolver(world);
   const figures = mentionFigures(world);
-  const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c), words: docWordCount(c.content, resolve) }));
+  const chapters = chaptersByOrder(world).map((c) => ({
+    id: c.id,
+    title: chapterTitle(c),
+    words: docWordCount(c.content, resolve),
+  }));
   const totalWords = chapters.reduce((sum, row) => sum + row.words, 0);
   return { ...figures, chapters, totalWords };
 }
 
 /** Up to four to-do items, never none. */
-export function buildSuggestions(world: World, messages: MessageTable, stats: WorldStats = computeWorldStats(world)): Suggestion[] {
+export function buildSuggestions(
+  world: World,
+  messages: MessageTable,
+  stats: WorldStats = computeWorldStats(world),
+): Suggestion[] {
   const t = messages.suggestions;
   const out: Suggestion[] = [];
   const chapterCount = (id: string) => stats.chapterMentionsByEntity.get(id)?.size ?? 0;
@@ -109,7 +119,11 @@ export function buildSuggestions(world: World, messages: MessageTable, stats: Wo
     .filter((e) => chapterCount(e.id) >= describeMinChapters && e.content === undefined && e.summary.trim() === "")
     .sort((a, b) => chapterCount(b.id) - chapterCount(a.id));
   for (const e of undescribed.slice(0, 2)) {
-    out.push({ id: `describe-${e.id}`, text: t.describeEntity(e.name, chapterCount(e.id)), target: { type: "entity", id: e.id } });
+    out.push({
+      id: `describe-${e.id}`,
+      text: t.describeEntity(e.name, chapterCount(e.id)),
+      target: { type: "entity", id: e.id },
+    });
   }
 
   const unmentioned = world.entities.filter((e) => mentionCount(e.id) === 0);
@@ -122,7 +136,11 @@ export function buildSuggestions(world: World, messages: MessageTable, stats: Wo
 
   const unrelated = world.entities.find((e) => e.relations.length === 0 && mentionCount(e.id) > 0);
   if (unrelated && world.entities.length > 1) {
-    out.push({ id: `relate-${unrelated.id}`, text: t.relate(unrelated.name), target: { type: "entity", id: unrelated.id } });
+    out.push({
+      id: `relate-${unrelated.id}`,
+      text: t.relate(unrelated.name),
+      target: { type: "entity", id: unrelated.id },
+    });
   }
 
   if (world.cover === undefined && stats.chapters.filter((row) => row.words > 0).length >= coverMinChapters) {
@@ -130,13 +148,18 @@ export function buildSuggestions(world: World, messages: MessageTable, stats: Wo
   }
 
   const empty = stats.chapters.find((row) => row.words === 0);
-  if (empty) out.push({ id: `write-${empty.id}`, text: t.writeChapter(empty.title), target: { type: "chapter", id: empty.id } });
+  if (empty)
+    out.push({ id: `write-${empty.id}`, text: t.writeChapter(empty.title), target: { type: "chapter", id: empty.id } });
 
   if (out.length < 3) {
     let shortest: ChapterRow | undefined;
     for (const row of stats.chapters) if (row.words > 0 && (!shortest || row.words < shortest.words)) shortest = row;
     if (shortest) {
-      out.push({ id: `expand-${shortest.id}`, text: t.expandChapter(shortest.title), target: { type: "chapter", id: shortest.id } });
+      out.push({
+        id: `expand-${shortest.id}`,
+        text: t.expandChapter(shortest.title),
+        target: { type: "chapter", id: shortest.id },
+      });
     }
     out.push({ id: "share", text: t.shareSomething });
   }

@@ -68,7 +68,14 @@ describe("daily series and sums", () => {
   });
 
   it("sums the calendar month of now, later days included, ignoring unreadable keys", () => {
-    const daily = { "2026-03-01": 5, "2026-03-31": 7, "2026-02-28": 100, "2025-03-11": 1000, "notes-x": 50, "2026-xx-11": 3 };
+    const daily = {
+      "2026-03-01": 5,
+      "2026-03-31": 7,
+      "2026-02-28": 100,
+      "2025-03-11": 1000,
+      "notes-x": 50,
+      "2026-xx-11": 3,
+    };
     expect(monthWordTotal(daily, now)).toBe(12);
     expect(monthWordTotal(back(9, 4), new Date(2026, 3, 1, 8))).toBe(0);
     expect(monthWordTotal({ "2026-04-01": 9, "2026-03-31": 4 }, new Date(2026, 3, 1, 8))).toBe(9);

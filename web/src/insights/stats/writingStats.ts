@@ -79,7 +79,11 @@ export function monthWordTotal(dailyWords: DailyWords, now: Date): number {
 
 export function wordsPerChapter(world: World): ChapterWords[] {
   const resolve = entityNameResolver(world);
-  return chaptersByOrder(world).map((c) => ({ chapterId: c.id, title: chapterTitle(c), words: docWordCount(c.content, resolve) }));
+  return chaptersByOrder(world).map((c) => ({
+    chapterId: c.id,
+    title: chapterTitle(c),
+    words: docWordCount(c.content, resolve),
+  }));
 }
 
 export function activeChapterCount(world: World): { active: number; total: number } {

@@ -30,7 +30,14 @@ export function PublishContentPanel({ kestrel, settings, onChange }: PublishSect
           <PublishCheckbox
             key={category.id}
             checked={!glossary.excludedCategoryIds.includes(category.id)}
-            onChange={() => onChange({ glossary: { ...glossary, excludedCategoryIds: toggleExcluded(glossary.excludedCategoryIds, category.id) } })}
+            onChange={() =>
+              onChange({
+                glossary: {
+                  ...glossary,
+                  excludedCategoryIds: toggleExcluded(glossary.excludedCategoryIds, category.id),
+                },
+              })
+            }
             label={
               <>
                 <span className="publish-category-dot" style={{ background: category.color }} />
@@ -83,8 +90,18 @@ export function PublishContentPanel({ kestrel, settings, onChange }: PublishSect
           onChange={(depth) => onChange({ tocDepth: depth === 1 || depth === 2 ? depth : undefined })}
         />
       </div>
-      <PublishCheckbox checked={settings.tocFrontMatter} disabled={tocOff} onChange={(v) => onChange({ tocFrontMatter: v })} label={t.publish.tocFrontMatter} />
-      <PublishCheckbox checked={settings.tocBackMatter} disabled={tocOff} onChange={(v) => onChange({ tocBackMatter: v })} label={t.publish.tocBackMatter} />
+      <PublishCheckbox
+        checked={settings.tocFrontMatter}
+        disabled={tocOff}
+        onChange={(v) => onChange({ tocFrontMatter: v })}
+        label={t.publish.tocFrontMatter}
+      />
+      <PublishCheckbox
+        checked={settings.tocBackMatter}
+        disabled={tocOff}
+        onChange={(v) => onChange({ tocBackMatter: v })}
+        label={t.publish.tocBackMatter}
+      />
       <PublishCheckbox
         checked={settings.chapterStartsOnNewPage}
         onChange={(v) => onChange({ chapterStartsOnNewPage: v })}

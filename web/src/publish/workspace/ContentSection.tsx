@@ -9,7 +9,14 @@ import { kestrelStore } from "../../store/kestrelStore";
 import type { PublishSettings, World } from "../../store/records";
 import { appPackage } from "../../store/version";
 import { buildDefaultRightsText } from "../epubMatter";
-import { chaptersInPublishOrder, getIncludedChapters, getPublishSettings, isChapterIncluded, isChapterReviewed, moveChapterInOrder } from "../settings";
+import {
+  chaptersInPublishOrder,
+  getIncludedChapters,
+  getPublishSettings,
+  isChapterIncluded,
+  isChapterReviewed,
+  moveChapterInOrder,
+} from "../settings";
 import { fillTemplate, getTemplateVariables } from "../templates";
 import { PublishCheckbox } from "./controls";
 import { importWorldMapImage } from "./imageImport";
@@ -44,7 +51,12 @@ function InlineEditor(props: {
   const hasVariables = variablePattern.test(props.value);
   return (
     <li className="publish-inline-editor">
-      <textarea ref={area} className="publish-textarea tall" value={props.value} onChange={(e) => props.onText(e.currentTarget.value)} />
+      <textarea
+        ref={area}
+        className="publish-textarea tall"
+        value={props.value}
+        onChange={(e) => props.onText(e.currentTarget.value)}
+      />
       {hasVariables && (
         <div className="publish-variable-preview">
           <span className="publish-panel-label">{t.publish.variablePreview}</span>
@@ -78,8 +90,10 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
   const resolver = entityNameResolver(kestrel);
   const hasMap = Boolean(kestrel.worldMap?.dataUrl);
 
-  const front = (fields: Partial<PublishSettings["frontMatter"]>) => onChange({ frontMatter: { ...frontMatter, ...fields } });
-  const back = (fields: Partial<PublishSettings["backMatter"]>) => onChange({ backMatter: { ...backMatter, ...fields } });
+  const front = (fields: Partial<PublishSettings["frontMatter"]>) =>
+    onChange({ frontMatter: { ...frontMatter, ...fields } });
+  const back = (fields: Partial<PublishSettings["backMatter"]>) =>
+    onChange({ backMatter: { ...backMatter, ...fields } });
   const toggleEditor = (key: TextEditorKey) => setOpenTextEditor((open) => (open === key ? null : key));
   const editButton = (key: TextEditorKey) => (
     <button type="button" className="publish-inline-action" onClick={() => toggleEditor(key)}>
@@ -128,11 +142,19 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
         <span className="publish-field-label">{t.publish.frontMatterLabel}</span>
         <ul className="publish-list">
           <li className="publish-list-row">
-            <PublishCheckbox checked={frontMatter.titlePage} onChange={(v) => front({ titlePage: v })} label={t.publish.frontMatter.titlePage} />
+            <PublishCheckbox
+              checked={frontMatter.titlePage}
+              onChange={(v) => front({ titlePage: v })}
+              label={t.publish.frontMatter.titlePage}
+            />
             <span className="publish-list-note">{t.publish.frontMatter.titlePageNote}</span>
           </li>
           <li className="publish-list-row">
-            <PublishCheckbox checked={frontMatter.rightsPage} onChange={(v) => front({ rightsPage: v })} label={t.publish.frontMatter.rightsPage} />
+            <PublishCheckbox
+              checked={frontMatter.rightsPage}
+              onChange={(v) => front({ rightsPage: v })}
+              label={t.publish.frontMatter.rightsPage}
+            />
             {editButton("rightsPage")}
           </li>
           {openTextEditor === "rightsPage" && (
@@ -148,12 +170,21 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
             />
           )}
           <li className="publish-list-row">
-            <PublishCheckbox checked={frontMatter.dedication} onChange={(v) => front({ dedication: v })} label={t.publish.frontMatter.dedication} />
+            <PublishCheckbox
+              checked={frontMatter.dedication}
+              onChange={(v) => front({ dedication: v })}
+              label={t.publish.frontMatter.dedication}
+            />
             <span className="publish-list-note">{dedication ?? t.publish.frontMatter.dedicationEmpty}</span>
             {editButton("dedication")}
           </li>
           {openTextEditor === "dedication" && (
-            <InlineEditor world={kestrel} value={frontMatter.dedicationText ?? ""} onText={(text) => front({ dedicationText: text })} onClose={close} />
+            <InlineEditor
+              world={kestrel}
+              value={frontMatter.dedicationText ?? ""}
+              onText={(text) => front({ dedicationText: text })}
+              onClose={close}
+            />
           )}
           <li className="publish-list-row">
             <PublishCheckbox
@@ -181,7 +212,12 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
             ) : (
               <span className="publish-list-note">{t.publish.frontMatter.worldMapEmpty}</span>
             )}
-            <button type="button" className="publish-inline-action" disabled={worldMapImporting} onClick={() => void chooseMap()}>
+            <button
+              type="button"
+              className="publish-inline-action"
+              disabled={worldMapImporting}
+              onClick={() => void chooseMap()}
+            >
               <Image size={11} /> {t.cover.chooseImage}
             </button>
           </li>
@@ -218,11 +254,15 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
                 </span>
                 <PublishCheckbox
                   checked={isIncluded}
-                  onChange={() => onChange({ excludedChapterIds: toggleExcluded(settings.excludedChapterIds, chapter.id) })}
+                  onChange={() =>
+                    onChange({ excludedChapterIds: toggleExcluded(settings.excludedChapterIds, chapter.id) })
+                  }
                   label={chapter.title || t.common.untitled}
                 />
                 {!isChapterReviewed(chapter) && <span className="publish-badge">{t.publish.draftBadge}</span>}
-                <span className="publish-list-count">{docWordCount(chapter.content, resolver).toLocaleString(t.intlLocale)}</span>
+                <span className="publish-list-count">
+                  {docWordCount(chapter.content, resolver).toLocaleString(t.intlLocale)}
+                </span>
               </li>
             );
           })}
@@ -233,18 +273,30 @@ export function PublishContentSection({ kestrel, settings, onChange }: PublishSe
         <span className="publish-field-label">{t.publish.backMatterLabel}</span>
         <ul className="publish-list">
           <li className="publish-list-row">
-            <PublishCheckbox checked={backMatter.glossary} onChange={(v) => back({ glossary: v })} label={t.publish.backMatter.glossary} />
+            <PublishCheckbox
+              checked={backMatter.glossary}
+              onChange={(v) => back({ glossary: v })}
+              label={t.publish.backMatter.glossary}
+            />
           </li>
           <li className="publish-list-row">
-            <PublishCheckbox checked={backMatter.aboutAuthor} onChange={(v) => back({ aboutAuthor: v })} label={t.publish.backMatter.aboutAuthor} />
+            <PublishCheckbox
+              checked={backMatter.aboutAuthor}
+              onChange={(v) => back({ aboutAuthor: v })}
+              label={t.publish.backMatter.aboutAuthor}
+            />
             {editButton("aboutAuthor")}
           </li>
           {openTextEditor === "aboutAuthor" && (
-            <InlineEditor world={kestrel} value={backMatter.aboutAuthorText ?? ""} onText={(text) => back({ aboutAuthorText: text })} onClose={close} />
+            <InlineEditor
+              world={kestrel}
+              value={backMatter.aboutAuthorText ?? ""}
+              onText={(text) => back({ aboutAuthorText: text })}
+              onClose={close}
+            />
           )}
         </ul>
       </section>
     </div>
   );
 }
-

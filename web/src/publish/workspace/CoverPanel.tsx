@@ -4,7 +4,15 @@
 import { Image, Trash, X } from "lucide-react";
 import { useState } from "react";
 import { useMessages } from "../../i18n";
-import { getCoverLayerText, isLinkedLayer, newCoverLayer, type CoverAlign, type CoverFrame, type CoverLayerId, type CoverText } from "../cover";
+import {
+  getCoverLayerText,
+  isLinkedLayer,
+  newCoverLayer,
+  type CoverAlign,
+  type CoverFrame,
+  type CoverLayerId,
+  type CoverText,
+} from "../cover";
 import { publishFonts } from "../settings";
 import { PublishSegmented } from "./controls";
 import { patchLayer, useCoverDesign } from "./CoverSection";
@@ -80,7 +88,9 @@ export function PublishCoverPanel({ kestrel }: PublishSectionProps) {
             <li key={layer.id} className={layer.id === selectedLayer ? "active" : undefined}>
               <button type="button" className="publish-layer" onClick={() => setSelectedLayer(layer.id)}>
                 <span className="publish-layer-name">{name}</span>
-                <span className="publish-layer-origin">{linked ? t.publish.layerFromMetadata : t.publish.layerFree}</span>
+                <span className="publish-layer-origin">
+                  {linked ? t.publish.layerFromMetadata : t.publish.layerFree}
+                </span>
               </button>
               <input
                 type="checkbox"
@@ -141,7 +151,11 @@ export function PublishCoverPanel({ kestrel }: PublishSectionProps) {
           <div className="publish-inspector">
             <label className="publish-inspector-row">
               <span>{t.publish.typographyFont}</span>
-              <select className="publish-input" value={current.font ?? "Lora"} onChange={(e) => patch({ font: e.currentTarget.value })}>
+              <select
+                className="publish-input"
+                value={current.font ?? "Lora"}
+                onChange={(e) => patch({ font: e.currentTarget.value })}
+              >
                 {publishFonts.map((font) => (
                   <option key={font} value={font}>
                     {font}
@@ -151,7 +165,14 @@ export function PublishCoverPanel({ kestrel }: PublishSectionProps) {
             </label>
             <label className="publish-inspector-row">
               <span>{t.cover.size}</span>
-              <input type="range" min={0.02} max={0.16} step={0.005} value={current.size} onChange={(e) => patch({ size: Number(e.currentTarget.value) })} />
+              <input
+                type="range"
+                min={0.02}
+                max={0.16}
+                step={0.005}
+                value={current.size}
+                onChange={(e) => patch({ size: Number(e.currentTarget.value) })}
+              />
               <span className="publish-inspector-value">{Math.round(current.size * 1600)}</span>
             </label>
             <div className="publish-inspector-row">
@@ -204,13 +225,22 @@ export function PublishCoverPanel({ kestrel }: PublishSectionProps) {
           <button
             key={color}
             type="button"
-            className={design.background.kind === "color" && design.background.color === color ? "publish-background active" : "publish-background"}
+            className={
+              design.background.kind === "color" && design.background.color === color
+                ? "publish-background active"
+                : "publish-background"
+            }
             style={{ background: color }}
             aria-label={color}
             onClick={() => setCover({ ...design, background: { kind: "color", color } })}
           />
         ))}
-        <button type="button" className="publish-background-image" disabled={coverImageImporting} onClick={() => void chooseImage()}>
+        <button
+          type="button"
+          className="publish-background-image"
+          disabled={coverImageImporting}
+          onClick={() => void chooseImage()}
+        >
           <Image size={12} /> {t.cover.chooseImage}
         </button>
         {design.background.kind === "image" && (

@@ -30,11 +30,24 @@ export interface CoverPreviewProps {
   className?: string;
 }
 
-export function CoverPreview({ design, kestrel, width, selectedId, onPointerDownText, stageRef, showGuides, className }: CoverPreviewProps) {
+export function CoverPreview({
+  design,
+  kestrel,
+  width,
+  selectedId,
+  onPointerDownText,
+  stageRef,
+  showGuides,
+  className,
+}: CoverPreviewProps) {
   const height = width * getCoverRatio(design);
   const background: CSSProperties =
     design.background.kind === "image"
-      ? { backgroundImage: `url("${design.background.dataUrl}")`, backgroundSize: "cover", backgroundPosition: "center" }
+      ? {
+          backgroundImage: `url("${design.background.dataUrl}")`,
+          backgroundSize: "cover",
+          backgroundPosition: "center",
+        }
       : { background: design.background.color };
   let rootClass = "cover-preview";
   if (className) rootClass += ` ${className}`;

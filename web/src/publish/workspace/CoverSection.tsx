@@ -5,7 +5,14 @@ import { useCallback, useRef, useState, type PointerEvent } from "react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import type { World } from "../../store/records";
-import { clampLayerPosition, coverRatios, defaultCoverDesign, getCoverDesign, getCoverRatio, type CoverDesign } from "../cover";
+import {
+  clampLayerPosition,
+  coverRatios,
+  defaultCoverDesign,
+  getCoverDesign,
+  getCoverRatio,
+  type CoverDesign,
+} from "../cover";
 import { titleContrastVerdict } from "./contrast";
 import { PublishSegmented } from "./controls";
 import { CoverPreview } from "./CoverPreview";
@@ -94,7 +101,11 @@ export function PublishCoverSection({ kestrel }: PublishSectionProps) {
           <span className="publish-hint">
             {t.publish.contrastLabel}{" "}
             <b className={`publish-contrast-${verdict}`}>
-              {verdict === "pass" ? t.publish.contrastPass : verdict === "fail" ? t.publish.contrastFail : t.publish.contrastUnknown}
+              {verdict === "pass"
+                ? t.publish.contrastPass
+                : verdict === "fail"
+                  ? t.publish.contrastFail
+                  : t.publish.contrastUnknown}
             </b>
           </span>
         </div>

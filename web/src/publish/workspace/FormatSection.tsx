@@ -33,7 +33,10 @@ export const excerptLength = 260;
 export function interiorExcerpt(world: World, settings: PublishSettings): string {
   const first = getIncludedChapters(world, settings)[0];
   if (!first) return "";
-  return cutText(bookPlainText(bookDocument(first.content), entityNameResolver(world)).replace(/\s+/gu, " ").trim(), excerptLength);
+  return cutText(
+    bookPlainText(bookDocument(first.content), entityNameResolver(world)).replace(/\s+/gu, " ").trim(),
+    excerptLength,
+  );
 }
 
 export function lineHeightLabel(value: number, locale: string): string {
@@ -55,7 +58,8 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
   const first = getIncludedChapters(kestrel, settings)[0];
   const excerpt = interiorExcerpt(kestrel, settings);
 
-  const type = (fields: Partial<PublishSettings["typography"]>) => onChange({ typography: { ...typography, ...fields } });
+  const type = (fields: Partial<PublishSettings["typography"]>) =>
+    onChange({ typography: { ...typography, ...fields } });
   const setPdf = (fields: Partial<typeof pdf>) => onChange({ pdf: { ...pdf, ...fields } });
   const setEpub = (fields: Partial<PublishSettings["epub"]>) => onChange({ epub: { ...epub, ...fields } });
 
@@ -93,7 +97,14 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
             <>
               <label className="publish-inspector-row">
                 <span>{p.typographySize}</span>
-                <input type="range" min={8} max={16} step={0.5} value={typography.sizePt} onChange={(e) => type({ sizePt: Number(e.currentTarget.value) })} />
+                <input
+                  type="range"
+                  min={8}
+                  max={16}
+                  step={0.5}
+                  value={typography.sizePt}
+                  onChange={(e) => type({ sizePt: Number(e.currentTarget.value) })}
+                />
                 <span className="publish-inspector-value">{`${typography.sizePt} pt`}</span>
               </label>
               <label className="publish-inspector-row">
@@ -134,7 +145,11 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
               <span className="publish-field-label">{p.pdfSpecific}</span>
               <label className="publish-inspector-row">
                 <span>{p.pdfPageSize}</span>
-                <select className="publish-input" value={pdf.pageSize} onChange={(e) => setPdf({ pageSize: e.currentTarget.value as PdfPageSize })}>
+                <select
+                  className="publish-input"
+                  value={pdf.pageSize}
+                  onChange={(e) => setPdf({ pageSize: e.currentTarget.value as PdfPageSize })}
+                >
                   {pageSizeOptions.map((size) => (
                     <option key={size} value={size}>
                       {p.pageSizeName[size]}
@@ -143,8 +158,16 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
                 </select>
               </label>
               <p className="publish-hint">{p.pageSizeHint[pdf.pageSize]}</p>
-              <PublishCheckbox checked={pdf.pageNumbers} onChange={(v) => setPdf({ pageNumbers: v })} label={p.pdfPageNumbers} />
-              <PublishCheckbox checked={pdf.runningHead} onChange={(v) => setPdf({ runningHead: v })} label={p.pdfRunningHead} />
+              <PublishCheckbox
+                checked={pdf.pageNumbers}
+                onChange={(v) => setPdf({ pageNumbers: v })}
+                label={p.pdfPageNumbers}
+              />
+              <PublishCheckbox
+                checked={pdf.runningHead}
+                onChange={(v) => setPdf({ runningHead: v })}
+                label={p.pdfRunningHead}
+              />
               <p className="publish-hint">{p.pdfCoverNote}</p>
               <p className="publish-hint">{p.pdfFontNote}</p>
             </>
@@ -160,8 +183,16 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
                 onChange={(v) => setEpub({ embedFonts: v })}
                 label={p.embedFonts}
               />
-              <PublishCheckbox checked={epub.allowReaderFontChange} onChange={(v) => setEpub({ allowReaderFontChange: v })} label={p.allowReaderFontChange} />
-              <PublishCheckbox checked={epub.includeConnectionMap} onChange={(v) => setEpub({ includeConnectionMap: v })} label={p.includeConnectionMap} />
+              <PublishCheckbox
+                checked={epub.allowReaderFontChange}
+                onChange={(v) => setEpub({ allowReaderFontChange: v })}
+                label={p.allowReaderFontChange}
+              />
+              <PublishCheckbox
+                checked={epub.includeConnectionMap}
+                onChange={(v) => setEpub({ includeConnectionMap: v })}
+                label={p.includeConnectionMap}
+              />
               <PublishField label={p.watermark}>
                 <input
                   type="text"
@@ -178,11 +209,17 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
           <span className="publish-field-label">{p.interiorPreview}</span>
           <div
             className="publish-interior-page"
-            style={{ fontFamily: getFontStack(font), fontSize: `${typography.sizePt}pt`, lineHeight: typography.lineHeight }}
+            style={{
+              fontFamily: getFontStack(font),
+              fontSize: `${typography.sizePt}pt`,
+              lineHeight: typography.lineHeight,
+            }}
           >
             <div className="publish-interior-eyebrow">{p.chaptersLabel}</div>
             <div className="publish-interior-title">{first?.title || t.common.untitled}</div>
-            <p className={`publish-interior-body opening-${typography.chapterOpening}`}>{excerpt || p.rightsTemplate.fictionNote}</p>
+            <p className={`publish-interior-body opening-${typography.chapterOpening}`}>
+              {excerpt || p.rightsTemplate.fictionNote}
+            </p>
             <div className="publish-interior-separator">{sceneSeparators[typography.sceneSeparator]}</div>
           </div>
           <p className="publish-hint">{p.interiorPreviewHint}</p>

@@ -56,7 +56,12 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
     <div className="publish-form">
       <div className="publish-grid">
         <PublishField label={f.title}>
-          <input type="text" className="publish-input serif" value={kestrel.name} onChange={(e) => setName(e.currentTarget.value)} />
+          <input
+            type="text"
+            className="publish-input serif"
+            value={kestrel.name}
+            onChange={(e) => setName(e.currentTarget.value)}
+          />
         </PublishField>
         <PublishField label={f.subtitle}>
           <input
@@ -68,7 +73,12 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
           />
         </PublishField>
         <PublishField label={f.author}>
-          <input type="text" className="publish-input" value={metadata.author ?? ""} onChange={(e) => write({ author: e.currentTarget.value })} />
+          <input
+            type="text"
+            className="publish-input"
+            value={metadata.author ?? ""}
+            onChange={(e) => write({ author: e.currentTarget.value })}
+          />
           <div className="publish-chip-row">
             {contributors.map((c, i) => (
               <span key={i} className="publish-contributor">
@@ -100,7 +110,12 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
               value={contributorDraft}
               onChange={(e) => setContributorDraft(e.currentTarget.value)}
               onKeyDown={(e) =>
-                chipEnter(e, contributorDraft, (name) => writeContributors([...contributors, { name, role: "author" }]), () => setContributorDraft(""))
+                chipEnter(
+                  e,
+                  contributorDraft,
+                  (name) => writeContributors([...contributors, { name, role: "author" }]),
+                  () => setContributorDraft(""),
+                )
               }
             />
           </div>
@@ -201,7 +216,11 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
 
       {synopsisDraft !== null && (
         <div className="publish-draft">
-          <textarea className="publish-textarea" value={synopsisDraft} onChange={(e) => setSynopsisDraft(e.currentTarget.value)} />
+          <textarea
+            className="publish-textarea"
+            value={synopsisDraft}
+            onChange={(e) => setSynopsisDraft(e.currentTarget.value)}
+          />
           <div className="publish-draft-actions">
             <button type="button" className="form-button-secondary" onClick={() => setSynopsisDraft(null)}>
               {t.common.cancel}
@@ -232,7 +251,14 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
             placeholder={f.addKeyword}
             value={keywordDraft}
             onChange={(e) => setKeywordDraft(e.currentTarget.value)}
-            onKeyDown={(e) => chipEnter(e, keywordDraft, (k) => write({ keywords: [...keywords, k] }), () => setKeywordDraft(""))}
+            onKeyDown={(e) =>
+              chipEnter(
+                e,
+                keywordDraft,
+                (k) => write({ keywords: [...keywords, k] }),
+                () => setKeywordDraft(""),
+              )
+            }
           />
         </div>
       </div>
@@ -266,7 +292,13 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
 }
 
 /** The volume number; an empty or invalid entry removes it. */
-function SeriesIndexInput({ value, onChange }: { value: number | undefined; onChange(value: number | undefined): void }) {
+function SeriesIndexInput({
+  value,
+  onChange,
+}: {
+  value: number | undefined;
+  onChange(value: number | undefined): void;
+}) {
   return (
     <input
       type="number"

@@ -16,7 +16,15 @@ import { isTabKey, useReturnFocus } from "../../ui/focusTrap";
  * entries, Escape or Tab closes it, and closed with the focus inside it the
  * focus goes back to the button that opened it.
  */
-function SplitMenu({ button, onClose, children }: { button: RefObject<HTMLButtonElement | null>; onClose(): void; children: ReactNode }) {
+function SplitMenu({
+  button,
+  onClose,
+  children,
+}: {
+  button: RefObject<HTMLButtonElement | null>;
+  onClose(): void;
+  children: ReactNode;
+}) {
   const menu = useRef<HTMLDivElement>(null);
   useReturnFocus(menu, button);
   useEffect(() => {
@@ -117,7 +125,11 @@ export function PublishFooter(props: PublishFooterProps) {
       </div>
       {note !== null && <p className="publish-footer-note">{note}</p>}
       <span className="publish-footer-summary">
-        {t.publish.summaryLine(summary.includedChapters, summary.words, formatFileSize(summary.estimatedBytes, t.intlLocale))}
+        {t.publish.summaryLine(
+          summary.includedChapters,
+          summary.words,
+          formatFileSize(summary.estimatedBytes, t.intlLocale),
+        )}
       </span>
     </div>
   );

@@ -7,7 +7,12 @@ import { useMessages } from "../../i18n";
 import { useSidebarNavigation } from "../../ui/pageFocus";
 import { kestrelStore } from "../../store/kestrelStore";
 import { getPublishSettings } from "../settings";
-import { computePublishSummary, getPublishSectionStates, validatePublication, type PublishSectionState } from "../summary";
+import {
+  computePublishSummary,
+  getPublishSectionStates,
+  validatePublication,
+  type PublishSectionState,
+} from "../summary";
 import { applyPreset, readinessNote, saveAsPreset } from "./presets";
 import { publishUiStore, type PublishSection } from "./publishUiStore";
 import "./publish.css";
@@ -98,10 +103,19 @@ export function PublishSidebar() {
   const summary = computePublishSummary(world, settings);
   const checks = validatePublication(world, settings);
   const hint =
-    section === "metadata" ? t.publish.metadataHint : section === "content" ? t.publish.contentHint : t.publish.presetHint;
+    section === "metadata"
+      ? t.publish.metadataHint
+      : section === "content"
+        ? t.publish.contentHint
+        : t.publish.presetHint;
 
   return (
-    <PublishRail states={getPublishSectionStates(world, settings)} active={section} onSelect={(chosen) => away(() => setSection(chosen))()} hint={hint}>
+    <PublishRail
+      states={getPublishSectionStates(world, settings)}
+      active={section}
+      onSelect={(chosen) => away(() => setSection(chosen))()}
+      hint={hint}
+    >
       <div className="publish-rail-block">
         <span className="publish-rail-title">{t.publish.presets}</span>
         {(settings.presets ?? []).map((preset) => (

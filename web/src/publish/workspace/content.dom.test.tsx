@@ -20,7 +20,15 @@ let host: FakeHost;
 
 function show(world: World) {
   act(() => kestrelStore.getState().setKestrel(world, null));
-  render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
+  render(
+    <PublishPage
+      exporting={false}
+      onExport={noop}
+      onExportGlossary={noop}
+      onExportReviewed={noop}
+      onExportEpubAndPdf={noop}
+    />,
+  );
 }
 const five = () => ["a", "b", "c", "d", "e"].map((id) => ({ id, title: `Cap ${id}`, reviewed: id === "b" }));
 
@@ -32,15 +40,18 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe("the content form's chapters", () => {
-  it.each(["en", "pt"] as const)("the header in %s names the arrow buttons as the way to reorder, and no row can be dragged", (lang) => {
-    i18nStore.getState().setLocale(lang);
-    show(buildWorld({ chapters: five() }));
-    const subtitle = q(".publish-center-header p").textContent ?? "";
-    expect(subtitle).toMatch(lang === "en" ? /arrows/ : /setas/);
-    expect(subtitle).not.toMatch(/drag|arrast/i);
-    expect(document.querySelectorAll(".publish-reorder button")).toHaveLength(10);
-    expect(document.querySelectorAll("[draggable=true]")).toHaveLength(0);
-  });
+  it.each(["en", "pt"] as const)(
+    "the header in %s names the arrow buttons as the way to reorder, and no row can be dragged",
+    (lang) => {
+      i18nStore.getState().setLocale(lang);
+      show(buildWorld({ chapters: five() }));
+      const subtitle = q(".publish-center-header p").textContent ?? "";
+      expect(subtitle).toMatch(lang === "en" ? /arrows/ : /setas/);
+      expect(subtitle).not.toMatch(/drag|arrast/i);
+      expect(document.querySelectorAll(".publish-reorder button")).toHaveLength(10);
+      expect(document.querySelectorAll("[draggable=true]")).toHaveLength(0);
+    },
+  );
 
   it("toggles the whole selection by counts", () => {
     show(buildWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }));
@@ -62,9 +73,24 @@ describe("the content form's chapters", () => {
   it("includes and excludes one chapter, moves chapters in publish order and shows badges and counts", () => {
     const chapters = [...five(), { id: "f", title: "", content: docOf([words(1234)]), reviewed: true }];
     show(buildWorld({ chapters, publish: settingsWith({ chapterOrder: ["c", "zz"] }) }));
-    const rows = () => [...document.querySelectorAll(".publish-list-group:nth-of-type(2) .publish-list-row")] as HTMLElement[];
-    expect(rows().map((r) => r.querySelector(".publish-check-label")!.textContent)).toEqual(["Cap c", "Cap a", "Cap b", "Cap d", "Cap e", "(untitled)"]);
-    expect(rows().map((r) => r.querySelector(".publish-badge")?.textContent ?? "")).toEqual(["draft", "draft", "", "draft", "draft", ""]);
+    const rows = () =>
+      [...document.querySelectorAll(".publish-list-group:nth-of-type(2) .publish-list-row")] as HTMLElement[];
+    expect(rows().map((r) => r.querySelector(".publish-check-label")!.textContent)).toEqual([
+      "Cap c",
+      "Cap a",
+      "Cap b",
+      "Cap d",
+      "Cap e",
+      "(untitled)",
+    ]);
+    expect(rows().map((r) => r.querySelector(".publish-badge")?.textContent ?? "")).toEqual([
+      "draft",
+      "draft",
+      "",
+      "draft",
+      "draft",
+      "",
+    ]);
     expect(rows()[5].querySelector(".publish-list-count")!.textContent).toBe("1,234");
     const ups = screen.getAllByRole("button", { name: "Move up" }) as HTMLButtonElement[];
     const downs = screen.getAllByRole("button", { name: "Move down" }) as HTMLButtonElement[];
@@ -105,7 +131,14 @@ describe("the content form's front and back matter", () => {
   });
 
   it("shows the dedication's first line unfilled in the note and filled in the preview", () => {
-    show(buildWorld({ metadata: { author: "Ana" }, publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, dedicationText: "  Para {autor} e {título}\nfim" } }) }));
+    show(
+      buildWorld({
+        metadata: { author: "Ana" },
+        publish: settingsWith({
+          frontMatter: { ...settingsWith().frontMatter, dedicationText: "  Para {autor} e {título}\nfim" },
+        }),
+      }),
+    );
     expect(all(".publish-list-note")[1]).toBe("“Para {autor} e {título}”");
     fireEvent.click(screen.getAllByRole("button", { name: "edit" })[1]);
     expect(q(".publish-variable-preview p").textContent).toBe("  Para Ana e {título}\nfim");
@@ -114,7 +147,11 @@ describe("the content form's front and back matter", () => {
     fireEvent.click(screen.getAllByRole("button", { name: "edit" })[2]);
     expect(document.querySelectorAll(".publish-inline-editor")).toHaveLength(1);
     fireEvent.change(q(".publish-inline-editor textarea"), { target: { value: "Ana escreve." } });
-    expect(openWorld().publish!.backMatter).toEqual({ glossary: true, aboutAuthor: false, aboutAuthorText: "Ana escreve." });
+    expect(openWorld().publish!.backMatter).toEqual({
+      glossary: true,
+      aboutAuthor: false,
+      aboutAuthorText: "Ana escreve.",
+    });
   });
 
   it("keeps the world-map switch disabled without an image and removes an image with its flag", () => {
@@ -126,7 +163,11 @@ describe("the content form's front and back matter", () => {
     expect(mapBox().disabled).toBe(false);
     expect(q(".publish-map-thumb").getAttribute("src")).toBe("data:image/jpeg;base64,AAAA");
     fireEvent.click(screen.getByRole("button", { name: "Remove the map" }));
-    expect(["worldMap" in openWorld(), openWorld().publish!.frontMatter.worldMap, mapBox().disabled]).toEqual([false, false, true]);
+    expect(["worldMap" in openWorld(), openWorld().publish!.frontMatter.worldMap, mapBox().disabled]).toEqual([
+      false,
+      false,
+      true,
+    ]);
   });
 
   it("changes nothing when the image dialog is cancelled or the file cannot be read", async () => {
@@ -138,8 +179,18 @@ describe("the content form's front and back matter", () => {
     await act(async () => fireEvent.click(button));
     expect([openWorld().worldMap, openWorld().publish, button.disabled]).toEqual([undefined, undefined, false]);
     expect(host.dialogCalls.map((c) => c.options)).toEqual([
-      { title: "Choose image", acceptLabel: "Open", cancelLabel: "Cancel", filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
-      { title: "Choose image", acceptLabel: "Open", cancelLabel: "Cancel", filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }] },
+      {
+        title: "Choose image",
+        acceptLabel: "Open",
+        cancelLabel: "Cancel",
+        filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }],
+      },
+      {
+        title: "Choose image",
+        acceptLabel: "Open",
+        cancelLabel: "Cancel",
+        filters: [{ name: "Image", extensions: ["jpg", "jpeg", "png", "webp"] }],
+      },
     ]);
     host.openAnswers.push(null);
     expect(await importWorldMapImage()).toBeNull();

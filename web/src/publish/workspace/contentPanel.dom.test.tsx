@@ -16,14 +16,29 @@ const box = (name: string | RegExp) => screen.getByRole("checkbox", { name }) as
 
 function show(world: World) {
   act(() => kestrelStore.getState().setKestrel(world, null));
-  render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
+  render(
+    <PublishPage
+      exporting={false}
+      onExport={noop}
+      onExportGlossary={noop}
+      onExportReviewed={noop}
+      onExportEpubAndPdf={noop}
+    />,
+  );
 }
 
 function worldWithEntities(publish = settingsWith()) {
   return buildWorld({
     categories: ["Personagem", "Lugar"],
-    entities: [{ id: "e1", name: "e1" }, { id: "e2", name: "e2" }, { id: "e3", name: "e3", category: 1 }],
-    chapters: [{ id: "c1", paragraphs: ["[[e1]][[e2]][[e1]]"] }, { id: "c2", paragraphs: ["[[e3]]"] }],
+    entities: [
+      { id: "e1", name: "e1" },
+      { id: "e2", name: "e2" },
+      { id: "e3", name: "e3", category: 1 },
+    ],
+    chapters: [
+      { id: "c1", paragraphs: ["[[e1]][[e2]][[e1]]"] },
+      { id: "c2", paragraphs: ["[[e3]]"] },
+    ],
     publish,
   });
 }
@@ -40,7 +55,8 @@ describe("the content panel", () => {
     const world = worldWithEntities();
     show(world);
     const places = world.categories[1];
-    const counts = () => [...document.querySelectorAll(".publish-panel-body .publish-list-count")].map((e) => e.textContent);
+    const counts = () =>
+      [...document.querySelectorAll(".publish-panel-body .publish-list-count")].map((e) => e.textContent);
     expect(counts()).toEqual(["2", "1"]);
     fireEvent.click(screen.getByText(places.name));
     expect(openWorld().publish!.glossary).toEqual({ excludedCategoryIds: [places.id], hidePrivateFields: true });
@@ -66,22 +82,28 @@ describe("the content panel", () => {
     fireEvent.click(screen.getByText("Summary only"));
     expect(openWorld().publish!.mentions).toBe("summaryOnly");
     act(() => kestrelStore.getState().setPublishSettings({ ...openWorld().publish!, format: "pdf", mentions: "none" }));
-    expect([document.querySelectorAll(".publish-radio").length, link().disabled, openWorld().publish!.mentions]).toEqual([0, false, "none"]);
+    expect([
+      document.querySelectorAll(".publish-radio").length,
+      link().disabled,
+      openWorld().publish!.mentions,
+    ]).toEqual([0, false, "none"]);
     expect(q(".publish-panel-body").textContent).toContain("Outside EPUB the mention is the entry's name");
   });
 
   it("turns the table of contents off by removing the depth and keeps its switches' values", () => {
     show(worldWithEntities());
     const group = screen.getByRole("group", { name: "Automatic table of contents" });
-    expect([...group.querySelectorAll("button")].map((b) => `${b.textContent}:${b.getAttribute("aria-pressed")}`)).toEqual([
-      "no table of contents:false",
-      "1 level:false",
-      "2 levels:true",
-    ]);
+    expect(
+      [...group.querySelectorAll("button")].map((b) => `${b.textContent}:${b.getAttribute("aria-pressed")}`),
+    ).toEqual(["no table of contents:false", "1 level:false", "2 levels:true"]);
     fireEvent.click(screen.getByText("no table of contents"));
     expect("tocDepth" in openWorld().publish!).toBe(false);
     const back = box("Include back matter in the table of contents");
-    expect([back.disabled, back.checked, box("Include front matter in the table of contents").disabled]).toEqual([true, true, true]);
+    expect([back.disabled, back.checked, box("Include front matter in the table of contents").disabled]).toEqual([
+      true,
+      true,
+      true,
+    ]);
     kestrelStore.setState({ isDirty: false });
     fireEvent.click(screen.getByText("no table of contents"));
     expect(kestrelStore.getState().isDirty).toBe(true);

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { defaultCoverDesign } from "../cover";
-import { contrastRatio, parseHexColor, parseOklchColor, relativeLuminance, srgbToLinear, titleContrastVerdict } from "./contrast";
+import {
+  contrastRatio,
+  parseHexColor,
+  parseOklchColor,
+  relativeLuminance,
+  srgbToLinear,
+  titleContrastVerdict,
+} from "./contrast";
 
 describe("colour reading", () => {
   it.each([
@@ -14,8 +21,20 @@ describe("colour reading", () => {
 
   it("reads the hex and oklch forms it knows and nothing else", () => {
     expect(contrastRatio("#fff", "#000")).toBe(21);
-    expect([parseHexColor("FFF"), parseHexColor(" #ffFFff ")]).toEqual([[1, 1, 1], [1, 1, 1]]);
-    for (const text of ["white", "#ffff", "#ffffffff", "rgb(0,0,0)", "oklch(32%, .04, 60)", "oklch(-3% .04 60)", "oklch(32% .04 60 / 0.5)", "oklch(none .04 60)"]) {
+    expect([parseHexColor("FFF"), parseHexColor(" #ffFFff ")]).toEqual([
+      [1, 1, 1],
+      [1, 1, 1],
+    ]);
+    for (const text of [
+      "white",
+      "#ffff",
+      "#ffffffff",
+      "rgb(0,0,0)",
+      "oklch(32%, .04, 60)",
+      "oklch(-3% .04 60)",
+      "oklch(32% .04 60 / 0.5)",
+      "oklch(none .04 60)",
+    ]) {
       expect([text, relativeLuminance(text)]).toEqual([text, null]);
     }
     const base = relativeLuminance("oklch(32% .04 60)");
@@ -30,10 +49,15 @@ describe("colour reading", () => {
     expect(titleContrastVerdict(design)).toBe("pass");
     const light = { ...design, background: { kind: "color" as const, color: "#e2d6b8" } };
     expect(titleContrastVerdict(light)).toBe("fail");
-    const hidden = { ...light, texts: light.texts.map((l) => (l.id === "title" ? { ...l, visible: false, color: "#2b2620" } : l)) };
+    const hidden = {
+      ...light,
+      texts: light.texts.map((l) => (l.id === "title" ? { ...l, visible: false, color: "#2b2620" } : l)),
+    };
     expect(titleContrastVerdict(hidden)).toBe("pass");
     expect(titleContrastVerdict({ ...design, background: { kind: "image", dataUrl: "data:," } })).toBe("unknown");
     expect(titleContrastVerdict({ ...design, texts: design.texts.filter((l) => l.id !== "title") })).toBe("unknown");
-    expect(titleContrastVerdict({ ...light, texts: light.texts.map((l) => ({ ...l, color: "white" })) })).toBe("unknown");
+    expect(titleContrastVerdict({ ...light, texts: light.texts.map((l) => ({ ...l, color: "white" })) })).toBe(
+      "unknown",
+    );
   });
 });

@@ -72,7 +72,12 @@ export interface PublishSegmentedProps<V> {
   ariaLabel: string;
 }
 
-export function PublishSegmented<V extends string | number>({ value, options, onChange, ariaLabel }: PublishSegmentedProps<V>) {
+export function PublishSegmented<V extends string | number>({
+  value,
+  options,
+  onChange,
+  ariaLabel,
+}: PublishSegmentedProps<V>) {
   return (
     <div className="publish-segmented" role="group" aria-label={ariaLabel}>
       {options.map((option) => {

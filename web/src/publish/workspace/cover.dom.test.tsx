@@ -19,16 +19,33 @@ let host: FakeHost;
 function show(world: World) {
   act(() => kestrelStore.getState().setKestrel(world, null));
   kestrelStore.setState({ isDirty: false });
-  render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
+  render(
+    <PublishPage
+      exporting={false}
+      onExport={noop}
+      onExportGlossary={noop}
+      onExportReviewed={noop}
+      onExportEpubAndPdf={noop}
+    />,
+  );
 }
-const stageLayer = (text: string) => [...document.querySelectorAll(".publish-cover-stage > .cover-preview .cover-text")].find((e) => e.textContent === text) as HTMLElement;
-const pointer = (type: string, x: number, y: number, altKey = false) => act(() => void window.dispatchEvent(new MouseEvent(type, { clientX: x, clientY: y, altKey })));
+const stageLayer = (text: string) =>
+  [...document.querySelectorAll(".publish-cover-stage > .cover-preview .cover-text")].find(
+    (e) => e.textContent === text,
+  ) as HTMLElement;
+const pointer = (type: string, x: number, y: number, altKey = false) =>
+  act(() => void window.dispatchEvent(new MouseEvent(type, { clientX: x, clientY: y, altKey })));
 
 beforeEach(() => {
   host = freshPage();
   i18nStore.getState().setLocale("en");
   publishUiStore.setState({ ...publishUiStore.getInitialState(), section: "cover" }, true);
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 100, top: 50, width: 300, height: 399 } as DOMRect);
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({
+    left: 100,
+    top: 50,
+    width: 300,
+    height: 399,
+  } as DOMRect);
 });
 afterEach(() => {
   cleanup();
@@ -40,7 +57,11 @@ describe("the cover stage", () => {
     show(buildWorld({ name: "Saga" }));
     expect(openWorld().cover).toBeUndefined();
     const ratios = screen.getByRole("group", { name: "Proportion" });
-    expect([...ratios.querySelectorAll("button")].map((b) => `${b.textContent}|${b.title}|${b.getAttribute("aria-pressed")}`)).toEqual([
+    expect(
+      [...ratios.querySelectorAll("button")].map(
+        (b) => `${b.textContent}|${b.title}|${b.getAttribute("aria-pressed")}`,
+      ),
+    ).toEqual([
       "Screen|1:1.33 — fills a Kindle screen, with no side bands|true",
       "Print|1:1.5 — printed book proportion|false",
       "Store|1:1.6 — what stores ask for the thumbnail|false",
@@ -74,12 +95,19 @@ describe("the cover stage", () => {
   });
 
   it("judges the contrast and replaces everything with the automatic cover", () => {
-    const design = { ...defaultCoverDesign(), ratio: 1.6, background: { kind: "image" as const, dataUrl: "data:image/jpeg;base64,AA" }, texts: [newCoverLayer("series")] };
+    const design = {
+      ...defaultCoverDesign(),
+      ratio: 1.6,
+      background: { kind: "image" as const, dataUrl: "data:image/jpeg;base64,AA" },
+      texts: [newCoverLayer("series")],
+    };
     show({ ...buildWorld(), cover: design });
     expect(q(".publish-cover-aside b").textContent).toBe("not verifiable");
     fireEvent.click(screen.getByRole("button", { name: "Automatic cover" }));
     expect(openWorld().cover).toEqual(defaultCoverDesign());
-    act(() => kestrelStore.getState().setCover({ ...defaultCoverDesign(), background: { kind: "color", color: "#e2d6b8" } }));
+    act(() =>
+      kestrelStore.getState().setCover({ ...defaultCoverDesign(), background: { kind: "color", color: "#e2d6b8" } }),
+    );
     expect(q(".publish-cover-aside").textContent).toContain("Title contrast against the background: below AA");
   });
 });
@@ -89,7 +117,11 @@ describe("the cover layers panel", () => {
     show(buildWorld({ name: "Saga" }));
     expect(all(".publish-layer-name")).toEqual(["Title", "Author", "Free text"]);
     expect(all(".publish-layer-origin")).toEqual(["metadata", "metadata", "free"]);
-    expect([...document.querySelectorAll<HTMLInputElement>(".publish-layer-visible")].map((b) => b.checked)).toEqual([true, true, false]);
+    expect([...document.querySelectorAll<HTMLInputElement>(".publish-layer-visible")].map((b) => b.checked)).toEqual([
+      true,
+      true,
+      false,
+    ]);
     const add = screen.getByRole("combobox", { name: "+ Add" }) as HTMLSelectElement;
     expect([...add.options].map((o) => o.textContent)).toEqual(["+ Add", "Subtitle", "Series and volume"]);
     fireEvent.change(add, { target: { value: "series" } });
@@ -102,7 +134,8 @@ describe("the cover layers panel", () => {
     expect(screen.queryByRole("combobox", { name: "+ Add" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Remove layer: Subtitle" }));
     expect(publishUiStore.getState().selectedLayer).toBe("title");
-    for (const name of ["Title", "Author", "Free text", "Series and volume"]) fireEvent.click(screen.getByRole("button", { name: `Remove layer: ${name}` }));
+    for (const name of ["Title", "Author", "Free text", "Series and volume"])
+      fireEvent.click(screen.getByRole("button", { name: `Remove layer: ${name}` }));
     expect([all(".publish-layer-empty"), q(".publish-origin-note"), publishUiStore.getState().selectedLayer]).toEqual([
       ["No layers — the cover shows the background only."],
       null,
@@ -125,7 +158,13 @@ describe("the cover layers panel", () => {
   });
 
   it("styles the selected layer, or the first one when the selection is gone", () => {
-    show({ ...buildWorld({ name: "Saga" }), cover: { ...defaultCoverDesign(), texts: defaultCoverDesign().texts.map((l) => (l.id === "title" ? { ...l, color: "oklch(90% 0 0)" } : l)) } });
+    show({
+      ...buildWorld({ name: "Saga" }),
+      cover: {
+        ...defaultCoverDesign(),
+        texts: defaultCoverDesign().texts.map((l) => (l.id === "title" ? { ...l, color: "oklch(90% 0 0)" } : l)),
+      },
+    });
     act(() => publishUiStore.getState().setSelectedLayer("subtitle"));
     expect(document.querySelector(".publish-layer-list li.active")).toBeNull();
     const picker = screen.getByLabelText("Text colour") as HTMLInputElement;
@@ -138,12 +177,15 @@ describe("the cover layers panel", () => {
     const title = openWorld().cover!.texts[0];
     expect([title.color, title.frame, title.align, title.size]).toEqual(["#c98a54", "double", "left", 0.035]);
     expect(q(".publish-inspector-value").textContent).toBe("56");
-    fireEvent.click(q(".publish-background[aria-label=\"#e2d6b8\"]"));
+    fireEvent.click(q('.publish-background[aria-label="#e2d6b8"]'));
     expect(openWorld().cover!.background).toEqual({ kind: "color", color: "#e2d6b8" });
   });
 
   it("leaves the background alone when the image dialog is cancelled, and removes an image", async () => {
-    show({ ...buildWorld(), cover: { ...defaultCoverDesign(), background: { kind: "image", dataUrl: "data:image/jpeg;base64,AA" } } });
+    show({
+      ...buildWorld(),
+      cover: { ...defaultCoverDesign(), background: { kind: "image", dataUrl: "data:image/jpeg;base64,AA" } },
+    });
     host.openAnswers.push(null);
     const choose = screen.getByRole("button", { name: /Choose image/ }) as HTMLButtonElement;
     await act(async () => fireEvent.click(choose));

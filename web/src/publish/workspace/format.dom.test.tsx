@@ -19,7 +19,15 @@ const box = (name: string) => screen.getByRole("checkbox", { name }) as HTMLInpu
 
 function show(world: World) {
   act(() => kestrelStore.getState().setKestrel(world, null));
-  render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
+  render(
+    <PublishPage
+      exporting={false}
+      onExport={noop}
+      onExportGlossary={noop}
+      onExportReviewed={noop}
+      onExportEpubAndPdf={noop}
+    />,
+  );
 }
 
 const paragraphs = (...texts: (string | DocNode)[]): DocNode => ({
@@ -40,7 +48,13 @@ describe("the format form", () => {
     const labels = () => all(".publish-format-controls > .publish-field-label");
     expect(all(".publish-format-name")).toEqual(["EPUB 3", "PDF", "DOCX", "Markdown"]);
     expect(labels()).toEqual(["Interior typography", "EPUB specific"]);
-    expect(all(".publish-format-controls .publish-inspector-row > span:first-child")).toEqual(["Body font", "Body size", "Line height", "Opening", "Separator"]);
+    expect(all(".publish-format-controls .publish-inspector-row > span:first-child")).toEqual([
+      "Body font",
+      "Body size",
+      "Line height",
+      "Opening",
+      "Separator",
+    ]);
     fireEvent.click(screen.getByText("DOCX"));
     expect(openWorld().publish!.format).toBe("docx");
     expect(all(".publish-format-controls .publish-inspector-row > span:first-child")).toEqual(["Separator"]);
@@ -62,7 +76,14 @@ describe("the format form", () => {
   it("writes the typography from the sliders and segments, with the value labels of each language", () => {
     show(buildWorld());
     const [size, line] = [...document.querySelectorAll("input[type=range]")] as HTMLInputElement[];
-    expect([size.min, size.max, size.step, line.min, line.max, line.step]).toEqual(["8", "16", "0.5", "1.1", "2", "0.05"]);
+    expect([size.min, size.max, size.step, line.min, line.max, line.step]).toEqual([
+      "8",
+      "16",
+      "0.5",
+      "1.1",
+      "2",
+      "0.05",
+    ]);
     fireEvent.change(size, { target: { value: "10.5" } });
     fireEvent.change(line, { target: { value: "2" } });
     expect(all(".publish-inspector-value")).toEqual(["10.5 pt", "2.0"]);
@@ -71,7 +92,12 @@ describe("the format form", () => {
     expect(all(".publish-segmented[aria-label='Separador'] .publish-segment")).toEqual(["* * *", "❧", "—"]);
     expect(q(".publish-segmented[aria-label='Separador'] .active").textContent).toBe("❧");
     fireEvent.click(screen.getByText("Versalete"));
-    expect(openWorld().publish!.typography).toEqual({ ...settingsWith().typography, sizePt: 10.5, lineHeight: 2, chapterOpening: "smallCaps" });
+    expect(openWorld().publish!.typography).toEqual({
+      ...settingsWith().typography,
+      sizePt: 10.5,
+      lineHeight: 2,
+      chapterOpening: "smallCaps",
+    });
     expect(q(".publish-interior-body").className).toBe("publish-interior-body opening-smallCaps");
     expect([lineHeightLabel(1.15, "en-US"), lineHeightLabel(1.6, "pt-BR")]).toEqual(["1.15", "1,6"]);
   });
@@ -81,7 +107,11 @@ describe("the format form", () => {
     expect(box("Embed the fonts in the file").checked).toBe(true);
     fireEvent.change(screen.getByDisplayValue("Lora"), { target: { value: "Georgia" } });
     const embed = screen.getByRole("checkbox", { name: /Embed the fonts/ }) as HTMLInputElement;
-    expect([embed.checked, embed.disabled, q(".publish-check.disabled .publish-check-hint").textContent]).toEqual([false, true, "system font"]);
+    expect([embed.checked, embed.disabled, q(".publish-check.disabled .publish-check-hint").textContent]).toEqual([
+      false,
+      true,
+      "system font",
+    ]);
     expect(openWorld().publish!.epub.embedFonts).toBe(true);
     expect(q(".publish-interior-page").style.fontFamily).toBe('Georgia, "Times New Roman", serif');
     fireEvent.change(screen.getByPlaceholderText("beta reader's name"), { target: { value: " Ana " } });
@@ -91,14 +121,40 @@ describe("the format form", () => {
   it("previews the first published chapter's text, or the fiction note", () => {
     const world = buildWorld({
       chapters: [
-        { id: "c1", title: "Prólogo", content: paragraphs("Uma\u00a0noite", { type: "entityMention", attrs: { entityId: "gone", label: null } }, "x".repeat(300)) },
+        {
+          id: "c1",
+          title: "Prólogo",
+          content: paragraphs(
+            "Uma\u00a0noite",
+            { type: "entityMention", attrs: { entityId: "gone", label: null } },
+            "x".repeat(300),
+          ),
+        },
         { id: "c2", title: "", content: paragraphs("") },
       ],
     });
     expect(interiorExcerpt(world, settingsWith())).toBe(`Uma noite (deleted entity) ${"x".repeat(260 - 27)}`);
     const marked = buildWorld({
       entities: [{ id: "ana", name: "Ana" }],
-      chapters: [{ id: "c1", content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "pala", marks: [{ type: "italic" }] }, { type: "text", text: "vra de " }, { type: "entityMention", attrs: { entityId: "ana", label: null } }, { type: "text", text: " ." }] }] } }],
+      chapters: [
+        {
+          id: "c1",
+          content: {
+            type: "doc",
+            content: [
+              {
+                type: "paragraph",
+                content: [
+                  { type: "text", text: "pala", marks: [{ type: "italic" }] },
+                  { type: "text", text: "vra de " },
+                  { type: "entityMention", attrs: { entityId: "ana", label: null } },
+                  { type: "text", text: " ." },
+                ],
+              },
+            ],
+          },
+        },
+      ],
     });
     expect(interiorExcerpt(marked, settingsWith())).toBe("palavra de Ana.");
     show({ ...world, publish: settingsWith({ excludedChapterIds: ["c1"] }) });
@@ -120,14 +176,18 @@ it("shows a settings record without typography and EPUB options with their defau
 
 describe("the format panel", () => {
   it("sums up the export and shows the file name the template gives", () => {
-    show(buildWorld({ name: "A/B: C?", chapters: [{ id: "c1" }, { id: "c2" }], publish: settingsWith({ excludedChapterIds: ["c2"] }) }));
-    expect([...document.querySelectorAll(".publish-summary > div")].map((d) => `${d.children[0].textContent}=${d.children[1].textContent}`)).toEqual([
-      "Format=EPUB 3",
-      "Chapters=1 / 2",
-      "Words=0",
-      "Glossary=0 entries",
-      "Estimated size=320 kB",
-    ]);
+    show(
+      buildWorld({
+        name: "A/B: C?",
+        chapters: [{ id: "c1" }, { id: "c2" }],
+        publish: settingsWith({ excludedChapterIds: ["c2"] }),
+      }),
+    );
+    expect(
+      [...document.querySelectorAll(".publish-summary > div")].map(
+        (d) => `${d.children[0].textContent}=${d.children[1].textContent}`,
+      ),
+    ).toEqual(["Format=EPUB 3", "Chapters=1 / 2", "Words=0", "Glossary=0 entries", "Estimated size=320 kB"]);
     const name = () => q(".publish-panel-body .publish-hint.mono").textContent;
     expect(name()).toBe("A_B_ C_.epub");
     const input = screen.getByDisplayValue("{titulo}");

@@ -20,7 +20,13 @@ function open(world: World) {
 }
 
 function pageProps(): PublishPageProps {
-  return { exporting: false, onExport: vi.fn(), onExportGlossary: vi.fn(), onExportReviewed: vi.fn(), onExportEpubAndPdf: vi.fn() };
+  return {
+    exporting: false,
+    onExport: vi.fn(),
+    onExportGlossary: vi.fn(),
+    onExportReviewed: vi.fn(),
+    onExportEpubAndPdf: vi.fn(),
+  };
 }
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
@@ -38,7 +44,11 @@ describe("the form controls", () => {
     const options = [0, 1, 2].map((value) => ({ value, label: `d${value}` }));
     render(<PublishSegmented value={0} options={options} onChange={onChange} ariaLabel="depth" />);
     expect(screen.getByRole("group", { name: "depth" })).toBeTruthy();
-    expect([...document.querySelectorAll(".publish-segment")].map((b) => b.getAttribute("aria-pressed"))).toEqual(["true", "false", "false"]);
+    expect([...document.querySelectorAll(".publish-segment")].map((b) => b.getAttribute("aria-pressed"))).toEqual([
+      "true",
+      "false",
+      "false",
+    ]);
     fireEvent.click(screen.getByText("d0"));
     expect(onChange).toHaveBeenCalledWith(0);
     cleanup();
@@ -58,7 +68,12 @@ describe("the form controls", () => {
 });
 
 describe("the export footer", () => {
-  const summary = (w: number) => ({ ...computePublishSummary(buildWorld(), settingsWith()), includedChapters: 3, words: w, estimatedBytes: w * 7 + 320000 });
+  const summary = (w: number) => ({
+    ...computePublishSummary(buildWorld(), settingsWith()),
+    includedChapters: 3,
+    words: w,
+    estimatedBytes: w * 7 + 320000,
+  });
 
   it.each([
     ["en", 0, 0, "0 chapters · 0 words · ~320 kB"],
@@ -71,13 +86,28 @@ describe("the export footer", () => {
     ["pt", 2, 200000, "2 capítulos · 200.000 palavras · ~1,7 MB"],
   ] as const)("summary in %s for %i chapters and %i words", (lang, chapters, w, expected) => {
     i18nStore.getState().setLocale(lang);
-    render(<PublishFooter format="epub" summary={{ ...summary(w), includedChapters: chapters }} busy={false} onExport={vi.fn()} onExportGlossary={vi.fn()} onExportReviewed={vi.fn()} onExportEpubAndPdf={vi.fn()} />);
+    render(
+      <PublishFooter
+        format="epub"
+        summary={{ ...summary(w), includedChapters: chapters }}
+        busy={false}
+        onExport={vi.fn()}
+        onExportGlossary={vi.fn()}
+        onExportReviewed={vi.fn()}
+        onExportEpubAndPdf={vi.fn()}
+      />,
+    );
     expect(q(".publish-footer-summary").textContent).toBe(expected);
   });
 
   it("names the format, goes quiet while busy but keeps its menu, and closes the menu before an entry runs", () => {
     i18nStore.getState().setLocale("en");
-    const actions = { onExport: vi.fn(), onExportGlossary: vi.fn(), onExportReviewed: vi.fn(), onExportEpubAndPdf: vi.fn() };
+    const actions = {
+      onExport: vi.fn(),
+      onExportGlossary: vi.fn(),
+      onExportReviewed: vi.fn(),
+      onExportEpubAndPdf: vi.fn(),
+    };
     const view = render(<PublishFooter format="markdown" summary={summary(0)} busy={false} {...actions} />);
     expect(q(".publish-export-button").textContent).toBe("Export Markdown");
     fireEvent.click(q(".publish-export-button"));
@@ -85,16 +115,27 @@ describe("the export footer", () => {
     view.rerender(<PublishFooter format="markdown" summary={summary(0)} busy {...actions} />);
     // Busy, it keeps the focus (it is not disabled) and says so; a press starts nothing.
     const main = q(".publish-export-button") as HTMLButtonElement;
-    expect([main.textContent, main.disabled, main.getAttribute("aria-disabled")]).toEqual(["Exporting…", false, "true"]);
+    expect([main.textContent, main.disabled, main.getAttribute("aria-disabled")]).toEqual([
+      "Exporting…",
+      false,
+      "true",
+    ]);
     fireEvent.click(main);
     expect(actions.onExport).toHaveBeenCalledTimes(1);
 
     const split = screen.getByRole("button", { name: "More export options" });
     fireEvent.click(split);
     expect([split.className, split.getAttribute("aria-expanded")]).toEqual(["publish-split-button active", "true"]);
-    expect(all(".publish-split-menu-item")).toEqual(["Only the entity glossary", "Only the revised chapters", "EPUB + print PDFtwo files", "Save as preset…"]);
+    expect(all(".publish-split-menu-item")).toEqual([
+      "Only the entity glossary",
+      "Only the revised chapters",
+      "EPUB + print PDFtwo files",
+      "Save as preset…",
+    ]);
     let menuAtCall: boolean | null = null;
-    actions.onExportReviewed.mockImplementation(() => (menuAtCall = document.querySelector(".publish-split-menu") !== null));
+    actions.onExportReviewed.mockImplementation(
+      () => (menuAtCall = document.querySelector(".publish-split-menu") !== null),
+    );
     fireEvent.click(screen.getByText("Only the revised chapters"));
     expect([actions.onExportReviewed.mock.calls.length, menuAtCall]).toEqual([1, false]);
 
@@ -143,7 +184,12 @@ describe("the publish page", () => {
 
   it("merges a nested change over the settings, keeping every other field, the presets included", () => {
     const preset = { id: "p1", name: "Print", settings: settingsWith({ format: "pdf" }) };
-    const stored = settingsWith({ format: "docx", presets: [preset], activePresetId: "p1", excludedChapterIds: ["c9"] });
+    const stored = settingsWith({
+      format: "docx",
+      presets: [preset],
+      activePresetId: "p1",
+      excludedChapterIds: ["c9"],
+    });
     open(buildWorld({ publish: stored }));
     act(() => publishUiStore.getState().setSection("content"));
     render(<PublishPage {...pageProps()} />);
@@ -152,7 +198,9 @@ describe("the publish page", () => {
     expect(q(".publish-rail-hint")).toBeNull();
     cleanup();
     render(<PublishSidebar />);
-    expect(q(".publish-rail-hint").textContent).toBe("Excluir um capítulo aqui não o apaga do mundo — ele só não entra nesta exportação.");
+    expect(q(".publish-rail-hint").textContent).toBe(
+      "Excluir um capítulo aqui não o apaga do mundo — ele só não entra nesta exportação.",
+    );
     act(() => publishUiStore.getState().setSection("cover"));
     expect(q(".publish-rail-hint").textContent).toContain("Uma predefinição guarda formato");
   });
@@ -170,7 +218,10 @@ describe("the publish page", () => {
 });
 
 describe("the publish rail", () => {
-  const badges = () => [...document.querySelectorAll(".publish-rail-badge")].map((b) => (b.classList.contains("done") ? "✓" : b.textContent));
+  const badges = () =>
+    [...document.querySelectorAll(".publish-rail-badge")].map((b) =>
+      b.classList.contains("done") ? "✓" : b.textContent,
+    );
 
   it("shows the steps, the facts and what is missing", () => {
     i18nStore.getState().setLocale("en");
@@ -179,8 +230,15 @@ describe("the publish rail", () => {
     expect(badges()).toEqual(["1", "2", "✓", "✓"]);
     expect(all(".publish-rail-counter")).toEqual(["2/2"]);
     expect(q(".publish-rail-status-note").textContent).toBe("Missing: language set.");
-    expect(all(".publish-rail-fact")).toEqual(["2 chapters · 0 words", "2 front matter pages", "Glossary: 0 entities", "about 3 printed pages"]);
-    expect(q(".publish-rail-hint").textContent).toBe("Metadata applies to every format. EPUB requires a title, a language and an identifier.");
+    expect(all(".publish-rail-fact")).toEqual([
+      "2 chapters · 0 words",
+      "2 front matter pages",
+      "Glossary: 0 entities",
+      "about 3 printed pages",
+    ]);
+    expect(q(".publish-rail-hint").textContent).toBe(
+      "Metadata applies to every format. EPUB requires a title, a language and an identifier.",
+    );
     expect(screen.getByRole("navigation", { name: "Prepare publication" })).toBeTruthy();
 
     fireEvent.click(screen.getByText("Content"));

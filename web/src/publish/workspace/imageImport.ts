@@ -6,7 +6,9 @@ import { fileDialogTexts, getMessages } from "../../i18n";
 import { coverCropRect, coverWidth, getCoverHeight, storeCoverRatio } from "../cover";
 
 /** The open dialog's one filter, named in the interface's language. */
-export const imageFileFilters = () => [{ name: getMessages().cover.imageFilter, extensions: ["jpg", "jpeg", "png", "webp"] }];
+export const imageFileFilters = () => [
+  { name: getMessages().cover.imageFilter, extensions: ["jpg", "jpeg", "png", "webp"] },
+];
 export const imageJpegQuality = 0.82;
 export const worldMapMaxWidth = 1600;
 
@@ -31,7 +33,10 @@ type Draw = (image: HTMLImageElement) => HTMLCanvasElement | null;
 /** Asks for one image file and gives `draw`'s canvas as a JPEG data URL, or null. */
 async function importImage(draw: Draw): Promise<string | null> {
   const host = getHost();
-  const path = await host.dialog.open({ ...fileDialogTexts("open", getMessages().dialogs.chooseImageTitle), filters: imageFileFilters() });
+  const path = await host.dialog.open({
+    ...fileDialogTexts("open", getMessages().dialogs.chooseImageTitle),
+    filters: imageFileFilters(),
+  });
   if (typeof path !== "string") return null;
   const bytes = await host.fs.readFile(path);
   const url = URL.createObjectURL(new Blob([bytes as BlobPart]));
@@ -63,7 +68,17 @@ export function importCoverImage(): Promise<string | null> {
     const target = canvasOf(coverWidth, getCoverHeight(storeCoverRatio));
     if (!target) return null;
     const crop = coverCropRect(image.naturalWidth, image.naturalHeight, storeCoverRatio);
-    target.ctx.drawImage(image, crop.sx, crop.sy, crop.sWidth, crop.sHeight, 0, 0, target.canvas.width, target.canvas.height);
+    target.ctx.drawImage(
+      image,
+      crop.sx,
+      crop.sy,
+      crop.sWidth,
+      crop.sHeight,
+      0,
+      0,
+      target.canvas.width,
+      target.canvas.height,
+    );
     return target.canvas;
   });
 }

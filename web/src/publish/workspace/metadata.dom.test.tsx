@@ -46,7 +46,11 @@ describe("the metadata form", () => {
     fireEvent.change(screen.getByPlaceholderText("optional"), { target: { value: "" } });
     fireEvent.change(screen.getByPlaceholderText("e.g. en-GB"), { target: { value: "pt-BR " } });
     const w = openWorld();
-    expect([w.name, w.description, w.metadata]).toEqual([" Saga II ", "Um reino.", { subtitle: "", language: "pt-BR " }]);
+    expect([w.name, w.description, w.metadata]).toEqual([
+      " Saga II ",
+      "Um reino.",
+      { subtitle: "", language: "pt-BR " },
+    ]);
     expect(q(".publish-counter").textContent).toBe("9 / 4,000 characters");
   });
 
@@ -84,7 +88,11 @@ describe("the metadata form", () => {
     const { container } = render(<Form />);
     const vol = container.querySelector("input[type=number]") as HTMLInputElement;
     expect(vol.min).toBe("1");
-    for (const [typed, stored] of [["2.5", 2.5], ["0", 0], ["", undefined]] as const) {
+    for (const [typed, stored] of [
+      ["2.5", 2.5],
+      ["0", 0],
+      ["", undefined],
+    ] as const) {
       fireEvent.change(vol, { target: { value: typed } });
       expect(openWorld().metadata!.seriesIndex).toBe(stored);
     }
@@ -129,7 +137,13 @@ describe("the metadata form", () => {
     open(buildWorld());
     render(<Form />);
     const rights = screen.getByDisplayValue("© All rights reserved") as HTMLSelectElement;
-    expect([...rights.options].map((o) => o.textContent)).toEqual(["© All rights reserved", "CC BY", "CC BY-NC", "CC BY-SA", "Public domain"]);
+    expect([...rights.options].map((o) => o.textContent)).toEqual([
+      "© All rights reserved",
+      "CC BY",
+      "CC BY-NC",
+      "CC BY-SA",
+      "Public domain",
+    ]);
     expect(openWorld().metadata).toBeUndefined();
     fireEvent.change(rights, { target: { value: "ccBySa" } });
     expect(openWorld().metadata).toEqual({ rights: "ccBySa" });
@@ -149,7 +163,13 @@ describe("the metadata panel", () => {
   it("shows the card and the six checks, in Portuguese too", () => {
     const world = buildWorld({ name: "  ", metadata: { isbn: "  " } });
     const render1 = (w: World) =>
-      render(<PublishMetadataPanel kestrel={{ ...w, description: "\nsecond line" }} settings={settingsWith()} onChange={noop} />);
+      render(
+        <PublishMetadataPanel
+          kestrel={{ ...w, description: "\nsecond line" }}
+          settings={settingsWith()}
+          onChange={noop}
+        />,
+      );
     render1(world);
     expect([q(".publish-library-title").textContent, q(".publish-library-author").textContent]).toEqual(["  ", ""]);
     expect(document.querySelectorAll(".publish-library-meta")).toHaveLength(0);
@@ -173,7 +193,10 @@ describe("the metadata panel", () => {
     act(() => i18nStore.getState().setLocale("pt"));
     render(
       <PublishMetadataPanel
-        kestrel={{ ...buildWorld({ metadata: { author: "Ana", language: "pt" }, chapters: [{ id: "c" }] }), description: "Curta" }}
+        kestrel={{
+          ...buildWorld({ metadata: { author: "Ana", language: "pt" }, chapters: [{ id: "c" }] }),
+          description: "Curta",
+        }}
         settings={settingsWith()}
         onChange={noop}
       />,
@@ -192,7 +215,15 @@ describe("the metadata panel", () => {
 
   it("is what the page shows for the metadata section", () => {
     open(buildWorld({ name: "Saga" }));
-    render(<PublishPage exporting={false} onExport={noop} onExportGlossary={noop} onExportReviewed={noop} onExportEpubAndPdf={noop} />);
+    render(
+      <PublishPage
+        exporting={false}
+        onExport={noop}
+        onExportGlossary={noop}
+        onExportReviewed={noop}
+        onExportEpubAndPdf={noop}
+      />,
+    );
     expect(q(".publish-center-body .publish-form")).toBeTruthy();
     expect(q(".publish-panel-body .publish-library-title").textContent).toBe("Saga");
     fireEvent.change(screen.getByDisplayValue("Saga"), { target: { value: "Outra" } });
@@ -203,12 +234,31 @@ describe("the metadata panel", () => {
 describe("the cover preview", () => {
   it("draws the visible layers with text at their fractions, aligned and framed", () => {
     const design = defaultCoverDesign();
-    const right = { ...newCoverLayer("custom"), text: "  livre", align: "right" as const, frame: "double" as const, font: "Georgia", x: 0.2 };
+    const right = {
+      ...newCoverLayer("custom"),
+      text: "  livre",
+      align: "right" as const,
+      frame: "double" as const,
+      font: "Georgia",
+      x: 0.2,
+    };
     design.texts = [...design.texts.filter((l) => l.id !== "custom"), { ...newCoverLayer("subtitle") }, right];
     design.ratio = 1.5;
-    render(<CoverPreview design={design} kestrel={buildWorld({ name: "Saga", metadata: {} })} width={300} selectedId="custom" showGuides />);
+    render(
+      <CoverPreview
+        design={design}
+        kestrel={buildWorld({ name: "Saga", metadata: {} })}
+        width={300}
+        selectedId="custom"
+        showGuides
+      />,
+    );
     const root = q(".cover-preview");
-    expect([root.className, root.style.width, root.style.height]).toEqual(["cover-preview with-guides", "300px", "450px"]);
+    expect([root.className, root.style.width, root.style.height]).toEqual([
+      "cover-preview with-guides",
+      "300px",
+      "450px",
+    ]);
     const layers = [...document.querySelectorAll(".cover-text")] as HTMLElement[];
     expect(layers.map((l) => l.textContent)).toEqual(["Saga", "  livre"]);
     expect([layers[0].style.left, layers[0].style.top, layers[0].style.fontSize, layers[0].style.transform]).toEqual([
@@ -217,11 +267,11 @@ describe("the cover preview", () => {
       "27px",
       "translate(-50%, -50%)",
     ]);
-    expect([layers[1].className, layers[1].style.transform, layers[1].style.outlineOffset, layers[1].style.fontFamily]).toEqual([
-      "cover-text selected",
-      "translate(-100%, -50%)",
-      "0.18em",
-      'Georgia, "Times New Roman", serif',
-    ]);
+    expect([
+      layers[1].className,
+      layers[1].style.transform,
+      layers[1].style.outlineOffset,
+      layers[1].style.fontFamily,
+    ]).toEqual(["cover-text selected", "translate(-100%, -50%)", "0.18em", 'Georgia, "Times New Roman", serif']);
   });
 });

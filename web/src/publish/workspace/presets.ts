@@ -22,7 +22,12 @@ export function saveAsPreset(current: PublishSettings, name: string): PublishSet
 }
 
 /** "Missing: …" with the failed checks, then the count of excluded chapters when there are any. */
-export function readinessNote(t: MessageTable, checks: readonly PublishCheck[], included: number, total: number): string {
+export function readinessNote(
+  t: MessageTable,
+  checks: readonly PublishCheck[],
+  included: number,
+  total: number,
+): string {
   const labels = t.publish.validation as Record<string, string>;
   const missing = checks
     .filter((c) => c.level === "error")

@@ -35,7 +35,11 @@ describe("the category form", () => {
     expect(document.activeElement).toBe(name);
     expect(name.value).toBe("");
     const swatches = [...view.container.querySelectorAll(".color-swatch")];
-    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(["terracota", "laranja", "ocre", "verde", "verde-água", "turquesa", "azul-celeste", "azul", "roxo", "rosa"].map((c) => `Selecionar cor ${c}`));
+    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(
+      ["terracota", "laranja", "ocre", "verde", "verde-água", "turquesa", "azul-celeste", "azul", "roxo", "rosa"].map(
+        (c) => `Selecionar cor ${c}`,
+      ),
+    );
     expect(swatches.map((b) => b.classList.contains("selected"))).toEqual([true, ...Array(9).fill(false)]);
     expect(swatches.map((b) => b.getAttribute("aria-pressed"))).toEqual(["true", ...Array(9).fill("false")]);
     expect(view.container.querySelector(".form-button-danger")).toBeNull();
@@ -47,7 +51,11 @@ describe("the category form", () => {
     const { view } = mount();
     expect(screen.getByText("Colour").className).toBe("form-label");
     const swatches = [...view.container.querySelectorAll(".color-swatch")];
-    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(["terracotta", "orange", "ochre", "green", "sea green", "turquoise", "sky blue", "blue", "purple", "pink"].map((c) => `Choose colour ${c}`));
+    expect(swatches.map((b) => b.getAttribute("aria-label"))).toEqual(
+      ["terracotta", "orange", "ochre", "green", "sea green", "turquoise", "sky blue", "blue", "purple", "pink"].map(
+        (c) => `Choose colour ${c}`,
+      ),
+    );
     expect(screen.queryByText("Cor")).toBeNull();
   });
 

@@ -26,7 +26,8 @@ async function mount() {
   const view = render(<StartScreen />);
   await act(settle);
   const field = view.container.querySelector(".welcome-form input") as HTMLInputElement;
-  const recent = () => [...view.container.querySelectorAll(".welcome-recent-item")].map((b) => [b.textContent, b.getAttribute("title")]);
+  const recent = () =>
+    [...view.container.querySelectorAll(".welcome-recent-item")].map((b) => [b.textContent, b.getAttribute("title")]);
   return { view, field, recent };
 }
 
@@ -37,7 +38,11 @@ describe("creating a world", () => {
     expect(field.placeholder).toBe("Nome do kestrel");
     fireEvent.change(field, { target: { value: "  Terra Média " } });
     fireEvent.click(screen.getByText("Novo Kestrel"));
-    expect([openWorld().name, kestrelStore.getState().filePath, kestrelStore.getState().isDirty]).toEqual(["Terra Média", null, true]);
+    expect([openWorld().name, kestrelStore.getState().filePath, kestrelStore.getState().isDirty]).toEqual([
+      "Terra Média",
+      null,
+      true,
+    ]);
     expect(openWorld().categories.map((c) => c.name)).toEqual(["Personagem", "Lugar", "Objeto"]);
     await act(settle);
     expect((await readUsageCounters()).kestrelsCreated).toBe(1);
@@ -99,7 +104,9 @@ describe("opening a world", () => {
     expect(recent()).toEqual([["Saga", "/w/Saga.kestrel"]]);
     expect(host.messages).toHaveLength(1);
     expect(host.messages[0]).toMatchObject({ options: { title: "Erro", kind: "error" } });
-    expect(host.messages[0].text).toMatch(/^Não foi possível abrir o arquivo: failed to open file at path: \/w\/Gone.kestrel/);
+    expect(host.messages[0].text).toMatch(
+      /^Não foi possível abrir o arquivo: failed to open file at path: \/w\/Gone.kestrel/,
+    );
     const prefs = createPreferencesHandle();
     expect(await prefs.get("recentFiles")).toEqual(["/w/Saga.kestrel"]);
     expect(await prefs.get("lastOpenedFile")).toBeUndefined();
@@ -119,7 +126,9 @@ describe("opening a world", () => {
     host.openAnswers.push("/w/bad.kestrel");
     fireEvent.click(open);
     await act(settle);
-    expect(host.messages.map((m) => m.text)).toEqual(["Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler."]);
+    expect(host.messages.map((m) => m.text)).toEqual([
+      "Não foi possível abrir o arquivo: o arquivo está na versão 2 do formato, que esta versão do Kestrelon não sabe ler.",
+    ]);
     await putWorldFile("/w/ok.kestrel", buildWorld({ name: "Ok" }));
     host.openAnswers.push("/w/ok.kestrel");
     fireEvent.click(open);

@@ -85,12 +85,7 @@ export function StartScreen() {
       </h1>
       <p>{t.welcome.subtitle}</p>
       <form className="welcome-form" onSubmit={submit}>
-        <input
-          type="text"
-          value={name}
-          placeholder={t.welcome.kestrelName}
-          onChange={(e) => setName(e.target.value)}
-        />
+        <input type="text" value={name} placeholder={t.welcome.kestrelName} onChange={(e) => setName(e.target.value)} />
         <button type="submit">{t.welcome.newKestrel}</button>
       </form>
       <button type="button" className="welcome-open-link" onClick={() => void openExisting()}>

@@ -7,7 +7,18 @@ import { TopBar, type TopBarProps } from "./TopBar";
 beforeEach(() => i18nStore.getState().setLocale("pt"));
 afterEach(cleanup);
 
-const handlers = ["onOpenBook", "onOpenSearch", "onNew", "onOpen", "onSave", "onSaveAs", "onDuplicate", "onExportEpub", "onOpenHelp", "onDelete"] as const;
+const handlers = [
+  "onOpenBook",
+  "onOpenSearch",
+  "onNew",
+  "onOpen",
+  "onSave",
+  "onSaveAs",
+  "onDuplicate",
+  "onExportEpub",
+  "onOpenHelp",
+  "onDelete",
+] as const;
 
 function mount(props: Partial<TopBarProps> = {}) {
   const calls: string[] = [];
@@ -22,7 +33,13 @@ function mount(props: Partial<TopBarProps> = {}) {
   const view = render(<TopBar {...all} />);
   const menu = () => view.container.querySelector(".project-menu-dropdown");
   const toggle = () => fireEvent.click(view.container.querySelector(".project-menu-button")!);
-  return { view, calls, menu, toggle, rerender: (p: Partial<TopBarProps>) => view.rerender(<TopBar {...all} {...p} />) };
+  return {
+    view,
+    calls,
+    menu,
+    toggle,
+    rerender: (p: Partial<TopBarProps>) => view.rerender(<TopBar {...all} {...p} />),
+  };
 }
 
 describe("the top bar", () => {
@@ -41,7 +58,9 @@ describe("the top bar", () => {
     rerender({ isDirty: true, bookOpen: true });
     expect(view.container.querySelector(".dirty-dot")?.getAttribute("title")).toBe("Alterações não salvas");
     const buttons = [...view.container.querySelectorAll(".top-bar-search")];
-    expect(buttons.map((b) => [b.className, b.getAttribute("aria-label"), b.getAttribute("title"), b.textContent])).toEqual([
+    expect(
+      buttons.map((b) => [b.className, b.getAttribute("aria-label"), b.getAttribute("title"), b.textContent]),
+    ).toEqual([
       ["top-bar-search active", "Publicar", "Publicar", "Publicar"],
       ["top-bar-search", "Buscar no mundo…", "Buscar no mundo…", "Buscar no mundo…"],
     ]);
@@ -58,7 +77,9 @@ describe("the top bar", () => {
     i18nStore.getState().setLocale("en");
     const { view, calls, menu, toggle } = mount();
     toggle();
-    const parts = [...menu()!.children].map((e) => (e.classList.contains("project-menu-divider") ? "—" : `${e.textContent}|${e.className}`));
+    const parts = [...menu()!.children].map((e) =>
+      e.classList.contains("project-menu-divider") ? "—" : `${e.textContent}|${e.className}`,
+    );
     expect(parts).toEqual([
       "New world|project-menu-item",
       "Open…|project-menu-item",

@@ -30,7 +30,15 @@ export interface TopBarProps {
  * the focus leaving it for anything else (Tab past its last item) closes it,
  * since its scrim covers the rest of the window.
  */
-function ProjectMenuDropdown({ button, onClose, children }: { button: RefObject<HTMLButtonElement | null>; onClose(): void; children: ReactNode }) {
+function ProjectMenuDropdown({
+  button,
+  onClose,
+  children,
+}: {
+  button: RefObject<HTMLButtonElement | null>;
+  onClose(): void;
+  children: ReactNode;
+}) {
   const dropdown = useRef<HTMLDivElement>(null);
   useReturnFocus(dropdown, button);
   const onBlur = (event: FocusEvent<HTMLDivElement>) => {
@@ -72,7 +80,11 @@ export function TopBar(props: TopBarProps) {
     action();
   };
   const item = (text: string, action: () => void, extra?: string) => (
-    <button type="button" className={extra ? `project-menu-item ${extra}` : "project-menu-item"} onClick={choose(action)}>
+    <button
+      type="button"
+      className={extra ? `project-menu-item ${extra}` : "project-menu-item"}
+      onClick={choose(action)}
+    >
       {text}
     </button>
   );

@@ -72,7 +72,16 @@ describe("file commands", () => {
     s().newKestrel("Saga: Norte");
     await commands.onSave();
     expect(host.dialogCalls).toEqual([
-      { kind: "save", options: { title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "Saga_ Norte.kestrel", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] } },
+      {
+        kind: "save",
+        options: {
+          title: "Salvar mundo",
+          acceptLabel: "Salvar",
+          cancelLabel: "Cancelar",
+          defaultPath: "Saga_ Norte.kestrel",
+          filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }],
+        },
+      },
     ]);
     expect(chimes.played).toEqual([]);
     expect(host.messages).toEqual([]);
@@ -118,7 +127,10 @@ describe("file commands", () => {
     await commands.onSave();
     s().renameKestrel("Saga II");
     i18nStore.getState().setLocale("en");
-    host.failures.set("fs.writeFile", "failed to write file at path: /books/saga.kestrel with error: Read-only file system (os error 30)");
+    host.failures.set(
+      "fs.writeFile",
+      "failed to write file at path: /books/saga.kestrel with error: Read-only file system (os error 30)",
+    );
     const shownBeforeTheDialog: number[] = [];
     const save = host.dialog.save.bind(host.dialog);
     vi.spyOn(host.dialog, "save").mockImplementation((options) => {
@@ -311,8 +323,14 @@ describe("export handlers", () => {
     for (const handler of ["onExport", "onExportGlossary", "onExportReviewed", "onExportEpubAndPdf"] as const) {
       await commands[handler]();
     }
-    expect(host.dialogCalls.map((d) => d.options.defaultPath)).toEqual(["Saga.epub", "Saga-glossary.epub", "Saga.epub"]);
-    expect(host.messages).toEqual([{ text: "No chapter has been marked as reviewed yet.", options: { title: "Prepare publication" } }]);
+    expect(host.dialogCalls.map((d) => d.options.defaultPath)).toEqual([
+      "Saga.epub",
+      "Saga-glossary.epub",
+      "Saga.epub",
+    ]);
+    expect(host.messages).toEqual([
+      { text: "No chapter has been marked as reviewed yet.", options: { title: "Prepare publication" } },
+    ]);
     expect(s().kestrel?.metadata?.identifier).toMatch(/^[0-9a-f-]{36}$/);
     expect(flags).toEqual([true, false, true, false, true, false, true, false]);
   });

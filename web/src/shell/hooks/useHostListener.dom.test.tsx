@@ -37,6 +37,8 @@ describe("useHostListener", () => {
     await vi.waitFor(() => expect(stop).toHaveBeenCalledTimes(1));
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     renderHook(() => useHostListener(() => Promise.reject("no bridge")));
-    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith("Não foi possível escutar o programa nativo:", "no bridge"));
+    await vi.waitFor(() =>
+      expect(warn).toHaveBeenCalledWith("Não foi possível escutar o programa nativo:", "no bridge"),
+    );
   });
 });

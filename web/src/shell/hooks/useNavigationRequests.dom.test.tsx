@@ -10,9 +10,12 @@ beforeEach(() => freshPage());
 describe("useNavigationRequests", () => {
   it("carries each request out with the latest handler, clears it, and stops listening when unmounted", () => {
     const seen: string[] = [];
-    const { rerender, unmount } = renderHook(({ tag }) => useNavigationRequests((r: NavigationRequest) => seen.push(`${tag}:${r.type}`)), {
-      initialProps: { tag: "a" },
-    });
+    const { rerender, unmount } = renderHook(
+      ({ tag }) => useNavigationRequests((r: NavigationRequest) => seen.push(`${tag}:${r.type}`)),
+      {
+        initialProps: { tag: "a" },
+      },
+    );
     navigationStore.getState().requestEntity("e-1");
     expect(navigationStore.getState().requested).toBeNull();
     rerender({ tag: "b" });

@@ -7,7 +7,10 @@ import { useEffect, useRef, useState } from "react";
 import { startAutosave } from "../../store/file/autosave";
 import { runStartupFileSequence } from "../startup";
 
-export function useStartup(run: () => Promise<void> = runStartupFileSequence, autosave: () => () => void = startAutosave): boolean {
+export function useStartup(
+  run: () => Promise<void> = runStartupFileSequence,
+  autosave: () => () => void = startAutosave,
+): boolean {
   const started = useRef<Promise<void> | null>(null);
   const [settled, setSettled] = useState(false);
   useEffect(() => {

@@ -46,7 +46,9 @@ describe("useUpdateNotice", () => {
     await waitFor(() => expect(result.current.update).toEqual(found));
     act(() => result.current.dismiss());
     expect(result.current.update).toBeNull();
-    await waitFor(() => expect(JSON.parse(host.files.get(prefsFile) as string).updateNoticeDismissedVersion).toBe("1.10.0"));
+    await waitFor(() =>
+      expect(JSON.parse(host.files.get(prefsFile) as string).updateNoticeDismissedVersion).toBe("1.10.0"),
+    );
   });
 
   it("shows nothing without a newer version or when the check fails, asking the updater nothing", async () => {
@@ -55,9 +57,16 @@ describe("useUpdateNotice", () => {
       const answer = makeAnswer();
       const c = checks(answer);
       const { result } = renderHook(() => useUpdateNotice(c));
-      await act(() => answer.then(() => undefined, () => undefined));
+      await act(() =>
+        answer.then(
+          () => undefined,
+          () => undefined,
+        ),
+      );
       expect([result.current.update, result.current.installable, c.calls]).toEqual([null, null, ["check 1.9.0"]]);
     }
-    await waitFor(() => expect(warn).toHaveBeenCalledWith("Não foi possível verificar se há atualização:", expect.any(Error)));
+    await waitFor(() =>
+      expect(warn).toHaveBeenCalledWith("Não foi possível verificar se há atualização:", expect.any(Error)),
+    );
   });
 });

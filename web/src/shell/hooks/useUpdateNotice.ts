@@ -4,7 +4,13 @@
 import { useEffect, useRef, useState } from "react";
 import { appVersion } from "../../store/version";
 import { bestEffort } from "../../ui/bestEffort";
-import { checkForUpdateNotice, findInstallableUpdate, setDismissedUpdateVersion, type InstallableUpdate, type UpdateInfo } from "../update";
+import {
+  checkForUpdateNotice,
+  findInstallableUpdate,
+  setDismissedUpdateVersion,
+  type InstallableUpdate,
+  type UpdateInfo,
+} from "../update";
 
 export interface UpdateNoticeState {
   /** The newer version to tell of, or null. */
@@ -25,7 +31,10 @@ const realChecks: UpdateChecks = { check: checkForUpdateNotice, findInstallable:
  * Runs the check once per page load, even when the root's effects run twice,
  * or takes over the check the page's start began (`begun`).
  */
-export function useUpdateNotice(checks: UpdateChecks = realChecks, begun?: Promise<UpdateInfo | null>): UpdateNoticeState {
+export function useUpdateNotice(
+  checks: UpdateChecks = realChecks,
+  begun?: Promise<UpdateInfo | null>,
+): UpdateNoticeState {
   const [update, setUpdate] = useState<UpdateInfo | null>(null);
   const [installable, setInstallable] = useState<InstallableUpdate | null>(null);
   const updateCheck = useRef<Promise<UpdateInfo | null> | null>(null);

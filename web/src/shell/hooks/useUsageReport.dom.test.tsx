@@ -26,7 +26,9 @@ afterEach(() => {
 
 describe("useUsageReport", () => {
   it("sends one report the delay after the consent becomes true, with the open world's words", async () => {
-    const { rerender } = renderHook(({ consent }) => useUsageReport(consent), { initialProps: { consent: null as unknown } });
+    const { rerender } = renderHook(({ consent }) => useUsageReport(consent), {
+      initialProps: { consent: null as unknown },
+    });
     rerender({ consent: true });
     await vi.advanceTimersByTimeAsync(usageReportDelay - 1);
     expect(posts).toEqual([]);
@@ -35,7 +37,9 @@ describe("useUsageReport", () => {
   });
 
   it("sends nothing when the consent changes before the delay has passed", async () => {
-    const { rerender, unmount } = renderHook(({ consent }) => useUsageReport(consent), { initialProps: { consent: true as unknown } });
+    const { rerender, unmount } = renderHook(({ consent }) => useUsageReport(consent), {
+      initialProps: { consent: true as unknown },
+    });
     await vi.advanceTimersByTimeAsync(usageReportDelay / 2);
     rerender({ consent: false });
     await vi.advanceTimersByTimeAsync(usageReportDelay * 2);

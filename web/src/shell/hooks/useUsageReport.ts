@@ -13,7 +13,10 @@ export function useUsageReport(consent: unknown): void {
     if (consent !== true) return;
     const timer = setTimeout(() => {
       const open = kestrelStore.getState().kestrel;
-      void bestEffort("Não foi possível enviar o relatório de uso:", sendUsageSnapshot(open ? worldWordCount(open) : 0, appVersion));
+      void bestEffort(
+        "Não foi possível enviar o relatório de uso:",
+        sendUsageSnapshot(open ? worldWordCount(open) : 0, appVersion),
+      );
     }, usageReportDelay);
     return () => clearTimeout(timer);
   }, [consent]);

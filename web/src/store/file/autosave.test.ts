@@ -41,7 +41,11 @@ describe("the recovery copy", () => {
     const written = host.fileText(autosaveFile) as string;
     expect(written.startsWith('{"schemaVersion":1,"kestrel":{"id":')).toBe(true);
     expect(written).not.toMatch(/\n|": /);
-    expect(JSON.parse(written).kestrel.writingStats).toEqual({ dailyWords: {}, lastKnownTotal: 2, wordBaseline: { words: 2, lastKnownTotal: 2 } });
+    expect(JSON.parse(written).kestrel.writingStats).toEqual({
+      dailyWords: {},
+      lastKnownTotal: 2,
+      wordBaseline: { words: 2, lastKnownTotal: 2 },
+    });
     expect(s()).toMatchObject({ isDirty: true, filePath: null });
     expect(await readAutosave()).toEqual(openWorld());
   });
@@ -59,7 +63,11 @@ describe("the recovery copy", () => {
 
   it.each([
     ["not JSON", "{", /JSON/],
-    ["a world without lists", '{"schemaVersion":1,"kestrel":{"id":"x","name":"n","createdAt":"","updatedAt":""}}', "kestrel.categories"],
+    [
+      "a world without lists",
+      '{"schemaVersion":1,"kestrel":{"id":"x","name":"n","createdAt":"","updatedAt":""}}',
+      "kestrel.categories",
+    ],
     ["a world that is a number", '{"schemaVersion":1,"kestrel":5}', "Arquivo sem um mundo válido"],
   ])("is refused when it holds %s", async (_, content, message) => {
     host.files.set(autosaveFile, content);
@@ -107,7 +115,10 @@ describe("the timer", () => {
     s().renameKestrel("de novo");
     host.failures.set("fs.writeFile", "disk full");
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(console.error).toHaveBeenCalledWith("Falha ao salvar automaticamente:", new HostError("plugin:fs|write_file", "disk full"));
+    expect(console.error).toHaveBeenCalledWith(
+      "Falha ao salvar automaticamente:",
+      new HostError("plugin:fs|write_file", "disk full"),
+    );
     await vi.advanceTimersByTimeAsync(30_000);
     expect(JSON.parse(host.fileText(autosaveFile) as string).kestrel.name).toBe("de novo");
     stop();
@@ -135,7 +146,10 @@ describe("discarding unsaved changes", () => {
   it("keeps the copy when opening the chosen file fails", async () => {
     await dirtyWorldWithCopy();
     host.openAnswers.push("/w/missing.kestrel");
-    await expect(replaceDiscardingChanges(openWorldWithPicker)).rejects.toMatchObject({ command: "plugin:fs|read_text_file", text: expect.stringMatching(/No such file/) });
+    await expect(replaceDiscardingChanges(openWorldWithPicker)).rejects.toMatchObject({
+      command: "plugin:fs|read_text_file",
+      text: expect.stringMatching(/No such file/),
+    });
     expect(host.files.has(autosaveFile)).toBe(true);
   });
 

@@ -7,7 +7,17 @@ import { kestrelStore } from "../kestrelStore";
 import { getLastOpenedFile, listRecentFiles, rememberRecentFile } from "../preferences";
 import type { World } from "../records";
 import { doc, freshPage, openWorld, para, text, worldFileText as fileText } from "../../testing/page";
-import { defaultWorldFileName, deleteWorldFile, duplicateWorld, openWorldFile, openWorldWithPicker, reopenLastWorld, saveWorld, saveWorldAs, takePendingFile } from "./fileOperations";
+import {
+  defaultWorldFileName,
+  deleteWorldFile,
+  duplicateWorld,
+  openWorldFile,
+  openWorldWithPicker,
+  reopenLastWorld,
+  saveWorld,
+  saveWorldAs,
+  takePendingFile,
+} from "./fileOperations";
 import { parseWorldFile } from "./worldFormat";
 
 const appData = "/home/user/.local/share/dev.qorv.kestrelon";
@@ -67,19 +77,31 @@ describe("opening", () => {
     host.failures.set("store.get", "store unreadable");
     await expect(openWorldFile("/w/saga.kestrel")).resolves.toBeUndefined();
     expect(openWorld().id).toBe("w1");
-    expect(console.warn).toHaveBeenCalledWith("Não foi possível atualizar os arquivos recentes:", new HostError("plugin:store|get", "store unreadable"));
+    expect(console.warn).toHaveBeenCalledWith(
+      "Não foi possível atualizar os arquivos recentes:",
+      new HostError("plugin:store|get", "store unreadable"),
+    );
   });
 
   it("through the picker: a chosen path opens, a cancel or a list does nothing", async () => {
     host.files.set("/w/saga.kestrel", fileText({ schemaVersion: 1 }));
     host.openAnswers.push(null);
     expect(await openWorldWithPicker()).toBe(false);
-    expect(host.dialogCalls[0].options).toEqual({ title: "Abrir mundo", acceptLabel: "Abrir", cancelLabel: "Cancelar", filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }] });
+    expect(host.dialogCalls[0].options).toEqual({
+      title: "Abrir mundo",
+      acceptLabel: "Abrir",
+      cancelLabel: "Cancelar",
+      filters: [{ name: "Kestrel", extensions: ["kestrel", "json"] }],
+    });
     // The dialog speaks the interface's language, as it is at the moment of the call.
     i18nStore.getState().setLocale("en");
     host.openAnswers.push(null);
     expect(await openWorldWithPicker()).toBe(false);
-    expect(host.dialogCalls[1].options).toMatchObject({ title: "Open world", acceptLabel: "Open", cancelLabel: "Cancel" });
+    expect(host.dialogCalls[1].options).toMatchObject({
+      title: "Open world",
+      acceptLabel: "Open",
+      cancelLabel: "Cancel",
+    });
     i18nStore.getState().setLocale("pt");
     host.dialog.open = async () => ["/w/saga.kestrel"] as unknown as string;
     expect(await openWorldWithPicker()).toBe(false);
@@ -101,7 +123,10 @@ describe("opening", () => {
       await rememberRecentFile("/w/bad.kestrel", "x");
       expect(await reopenLastWorld()).toBe(false);
       expect(await getLastOpenedFile()).toBe("/w/bad.kestrel");
-      expect(console.warn).toHaveBeenCalledWith("Não foi possível reabrir o último kestrel:", expect.objectContaining({ problem: { kind: "notJson" } }));
+      expect(console.warn).toHaveBeenCalledWith(
+        "Não foi possível reabrir o último kestrel:",
+        expect.objectContaining({ problem: { kind: "notJson" } }),
+      );
     });
 
     it("opens a document address without testing that it exists", async () => {
@@ -139,7 +164,10 @@ describe("saving", () => {
     expect(await saveWorld()).toBe(true);
     const first = host.fileText("/w/saga.kestrel");
     expect(s()).toMatchObject({ isDirty: false, filePath: "/w/saga.kestrel" });
-    expect(writtenWorld("/w/saga.kestrel")).toMatchObject({ writingStats: { lastKnownTotal: 3 }, versionSnapshots: [{}] });
+    expect(writtenWorld("/w/saga.kestrel")).toMatchObject({
+      writingStats: { lastKnownTotal: 3 },
+      versionSnapshots: [{}],
+    });
     expect(await saveWorld()).toBe(true);
     expect(host.fileText("/w/saga.kestrel")).toBe(first);
     expect(host.dialogCalls).toHaveLength(1);
@@ -152,7 +180,10 @@ describe("saving", () => {
     host.failures.set("fs.writeFile", "permission denied");
     host.saveAnswers.push("/w/other.kestrel");
     expect(await saveWorld()).toBe(true);
-    expect(console.warn).toHaveBeenCalledWith("Falha ao escrever no caminho conhecido; pedindo um novo destino:", new HostError("plugin:fs|write_file", "permission denied"));
+    expect(console.warn).toHaveBeenCalledWith(
+      "Falha ao escrever no caminho conhecido; pedindo um novo destino:",
+      new HostError("plugin:fs|write_file", "permission denied"),
+    );
     expect(s().filePath).toBe("/w/other.kestrel");
   });
 
@@ -266,7 +297,11 @@ describe("duplicating", () => {
     expect(copy.name).toBe("Saga (cópia)");
     expect(copy.writingStats).toBeUndefined();
     expect(copy.versionSnapshots).toHaveLength(1);
-    expect([copy.chapters, copy.categories, copy.sharedExcerpts]).toEqual([source.chapters, source.categories, source.sharedExcerpts]);
+    expect([copy.chapters, copy.categories, copy.sharedExcerpts]).toEqual([
+      source.chapters,
+      source.categories,
+      source.sharedExcerpts,
+    ]);
     expect(writtenWorld("/w/copia.kestrel")).toEqual(copy);
     expect(s()).toMatchObject({ filePath: "/w/copia.kestrel", isDirty: false });
     expect(await listRecentFiles()).toEqual(["/w/copia.kestrel"]);
@@ -316,7 +351,12 @@ describe("the pending file of the host", () => {
     [() => "/w/arg.kestrel", "/w/arg.kestrel"],
     [() => null, null],
     [() => undefined, null],
-    [() => { throw "bridge down"; }, null],
+    [
+      () => {
+        throw "bridge down";
+      },
+      null,
+    ],
   ])("inside the host answers what take_pending_file gives (%#)", async (answer, expected) => {
     Object.assign(host, { inside: true });
     host.commands.set("take_pending_file", answer);
@@ -354,6 +394,11 @@ describe("file names and Android", () => {
     vi.stubGlobal("navigator", { userAgent: "Android" });
     s().newKestrel("x");
     await saveWorldAs();
-    expect(host.dialogCalls[0].options).toEqual({ title: "Salvar mundo", acceptLabel: "Salvar", cancelLabel: "Cancelar", defaultPath: "x.kestrel" });
+    expect(host.dialogCalls[0].options).toEqual({
+      title: "Salvar mundo",
+      acceptLabel: "Salvar",
+      cancelLabel: "Cancelar",
+      defaultPath: "x.kestrel",
+    });
   });
 });

@@ -111,7 +111,10 @@ export async function reopenLastWorld(): Promise<boolean> {
 export async function openWorldWithPicker(): Promise<boolean> {
   const answer: unknown = hasDocumentBridge()
     ? await pickDocumentWithBridge()
-    : await getHost().dialog.open({ ...fileDialogTexts("open", getMessages().dialogs.openWorldTitle), ...dialogOptions() });
+    : await getHost().dialog.open({
+        ...fileDialogTexts("open", getMessages().dialogs.openWorldTitle),
+        ...dialogOptions(),
+      });
   if (typeof answer !== "string" || answer === "") return false;
   await openWorldFile(answer);
   return true;
@@ -164,7 +167,13 @@ export async function duplicateWorld(): Promise<boolean> {
   if (!world) return false;
   const { writingStats: _stats, versionSnapshots: _snapshots, ...kept } = world;
   const t = nowIso();
-  const copy = addVersionSnapshot({ ...kept, id: newId(), name: getMessages().welcome.copyName(world.name), createdAt: t, updatedAt: t });
+  const copy = addVersionSnapshot({
+    ...kept,
+    id: newId(),
+    name: getMessages().welcome.copyName(world.name),
+    createdAt: t,
+    updatedAt: t,
+  });
   const path = await getHost().dialog.save({
     ...fileDialogTexts("save", getMessages().dialogs.saveCopyTitle),
     ...dialogOptions(defaultWorldFileName(copy.name)),

@@ -6,8 +6,28 @@ const indented = (value: unknown, width = 2) => indentJson(utf8(JSON.stringify(v
 
 /** A value of every JSON shape, with strings holding what the scanner must pass over. */
 function randomValue(next: () => number, depth: number): unknown {
-  const pieces = ['"', "\\", "{", "}", "[", "]", ",", ":", " ", "\n", "\u0001", "ç", "😀", "\ud800", "\udc00", "a", "\\\"", "\u2028"];
-  const text = () => Array.from({ length: Math.floor(next() * 6) }, () => pieces[Math.floor(next() * pieces.length)]).join("");
+  const pieces = [
+    '"',
+    "\\",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    " ",
+    "\n",
+    "\u0001",
+    "ç",
+    "😀",
+    "\ud800",
+    "\udc00",
+    "a",
+    '\\"',
+    "\u2028",
+  ];
+  const text = () =>
+    Array.from({ length: Math.floor(next() * 6) }, () => pieces[Math.floor(next() * pieces.length)]).join("");
   const kind = Math.floor(next() * (depth > 3 ? 4 : 7));
   switch (kind) {
     case 0:
@@ -36,7 +56,7 @@ describe("indentJson and compactJson", () => {
     ["scalars alone", "texto"],
     ["nested members", { a: 1, b: [1, 2, { c: null, d: true }], "e f": { g: "h" } }],
     ["strings that look like structure", { '{"x":[1,2]}': "a,b:c[d]{e}", "\\": '"\\"', q: "\\\\" }],
-    ["texts beyond ASCII", { ação: "😀 ç \u2028 \u0000 \ud800 \udfff", "日本": ["語"] }],
+    ["texts beyond ASCII", { ação: "😀 ç \u2028 \u0000 \ud800 \udfff", 日本: ["語"] }],
   ])("writes %s as JSON.stringify does with an indentation", (_name, value) => {
     for (const width of [2, 4]) {
       expect(indented(value, width)).toEqual(utf8(JSON.stringify(value, null, width)));
@@ -46,7 +66,7 @@ describe("indentJson and compactJson", () => {
 
   it("agrees with JSON.stringify on many random values", () => {
     let seed = 12345;
-    const next = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+    const next = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32;
     for (let i = 0; i < 500; i++) {
       const value = randomValue(next, 0);
       expect(indented(value)).toEqual(utf8(JSON.stringify(value, null, 2)));

@@ -41,7 +41,11 @@ export function indentJson(compact: Uint8Array, width = 2): Uint8Array<ArrayBuff
  * depth at its end: the stretches of a text indented one after another give
  * the whole text indented.
  */
-export function indentJsonAt(compact: Uint8Array, startDepth: number, width = 2): { bytes: Uint8Array<ArrayBuffer>; depth: number } {
+export function indentJsonAt(
+  compact: Uint8Array,
+  startDepth: number,
+  width = 2,
+): { bytes: Uint8Array<ArrayBuffer>; depth: number } {
   const n = compact.length;
   // First the size of the result, then the result itself.
   let size = 0;

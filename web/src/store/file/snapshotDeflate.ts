@@ -23,7 +23,7 @@ const ADLER = 65521;
 function adler32(bytes: Uint8Array): number {
   let a = 1;
   let b = 0;
-  for (let i = 0; i < bytes.length; ) {
+  for (let i = 0; i < bytes.length;) {
     // 5,552 bytes is the most before the sums must be reduced (zlib's NMAX).
     const end = Math.min(bytes.length, i + 5552);
     for (; i < end; i++) {

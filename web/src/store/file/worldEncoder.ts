@@ -87,7 +87,9 @@ function encoder(): WorkerLink<EncoderRequest, EncoderAnswer> | null {
   const url = workerUrl;
   if (url === null) return (worker = null);
   const start = () =>
-    url === undefined ? new Worker(new URL("./worldEncoder.worker.ts", import.meta.url), { type: "module" }) : new Worker(url, { type: "module" });
+    url === undefined
+      ? new Worker(new URL("./worldEncoder.worker.ts", import.meta.url), { type: "module" })
+      : new Worker(url, { type: "module" });
   worker = WorkerLink.open(start, names, { answer: answered, failed: fallBack });
   return worker;
 }
@@ -109,7 +111,14 @@ function post(w: WorkerLink<EncoderRequest, EncoderAnswer>, id: number, waits: W
     w.post({ id, file }, handedOver(file));
     return;
   }
-  w.post({ id, job: { text: JSON.stringify(job.world), form: job.form, ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }) } });
+  w.post({
+    id,
+    job: {
+      text: JSON.stringify(job.world),
+      form: job.form,
+      ...(job.snapshotAt !== undefined && { snapshotAt: job.snapshotAt }),
+    },
+  });
 }
 
 /** The buffers of the texts made ahead that a job sends: the worker takes them over. */
@@ -158,7 +167,12 @@ function warm(world: World): void {
   const w = encoder();
   if (!w) return;
   const id = nextId++;
-  const waits: Waiting = { job: { world, form: "file", snapshotAt: new Date().toISOString() }, resolve: () => {}, reject: () => {}, warm: true };
+  const waits: Waiting = {
+    job: { world, form: "file", snapshotAt: new Date().toISOString() },
+    resolve: () => {},
+    reject: () => {},
+    warm: true,
+  };
   waiting.set(id, waits);
   try {
     post(w, id, waits);

@@ -35,12 +35,22 @@ const utf8 = (s: string) => new TextEncoder().encode(s);
 /** What the page wrote before the encoder: the serialiser's text after the synchronous snapshot. */
 function expected(job: WorldEncoding): Uint8Array {
   if (job.form === "autosave") return utf8(JSON.stringify({ schemaVersion: 1, kestrel: job.world }));
-  return utf8(serializeWorldFile(job.snapshotAt === undefined ? job.world : addVersionSnapshot(job.world, job.snapshotAt)));
+  return utf8(
+    serializeWorldFile(job.snapshotAt === undefined ? job.world : addVersionSnapshot(job.world, job.snapshotAt)),
+  );
 }
 
 const jobs: [string, () => WorldEncoding, boolean][] = [
-  ["the file with a new snapshot", () => ({ world: edited(world()), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }), true],
-  ["the file, documents as in the last snapshot", () => ({ world: world(), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }), false],
+  [
+    "the file with a new snapshot",
+    () => ({ world: edited(world()), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }),
+    true,
+  ],
+  [
+    "the file, documents as in the last snapshot",
+    () => ({ world: world(), form: "file", snapshotAt: "2025-03-02T00:00:00.000Z" }),
+    false,
+  ],
   ["the file without a snapshot", () => ({ world: edited(world()), form: "file" }), false],
   ["the recovery copy", () => ({ world: edited(world()), form: "autosave" }), false],
 ];
@@ -76,8 +86,11 @@ async function useWorkerScript() {
  * serialiser takes one).
  */
 function expectMadeFor(job: WorldEncoding, made: EncodedWorld) {
-  const tree = job.form === "file" && job.snapshotAt !== undefined ? takeVersionSnapshot(job.world, job.snapshotAt) : null;
-  expect(made.snapshot && { ...made.snapshot, data: decodeSnapshot(made.snapshot) }).toEqual(tree && { ...tree, data: decodeSnapshot(tree) });
+  const tree =
+    job.form === "file" && job.snapshotAt !== undefined ? takeVersionSnapshot(job.world, job.snapshotAt) : null;
+  expect(made.snapshot && { ...made.snapshot, data: decodeSnapshot(made.snapshot) }).toEqual(
+    tree && { ...tree, data: decodeSnapshot(tree) },
+  );
   const world = made.snapshot ? withVersionSnapshot(job.world, made.snapshot) : job.world;
   expect(made.bytes).toEqual(job.form === "autosave" ? expected(job) : utf8(serializeWorldFile(world)));
 }

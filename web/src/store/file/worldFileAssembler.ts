@@ -54,7 +54,12 @@ export class WorldFileAssembler {
         }
       }
       const hash = contentHashOf(segments.map((s) => s.text));
-      if (hash !== job.snapshot.lastHash) snapshot = { timestamp: job.snapshot.at, contentHash: hash, data: bytesToBase64(this.deflater.deflate(segments)) };
+      if (hash !== job.snapshot.lastHash)
+        snapshot = {
+          timestamp: job.snapshot.at,
+          contentHash: hash,
+          data: bytesToBase64(this.deflater.deflate(segments)),
+        };
     }
 
     const out: Uint8Array[] = [];
@@ -82,7 +87,8 @@ export class WorldFileAssembler {
           }
           // Dropped, but held all the same: the page counts on it.
           if (typeof item === "number") kept(item);
-          else if (typeof item === "object" && !isSlot(item)) now.set(item.token, indentJsonAt(bytesOf(item.text), depth, width).bytes);
+          else if (typeof item === "object" && !isSlot(item))
+            now.set(item.token, indentJsonAt(bytesOf(item.text), depth, width).bytes);
         });
         if (part.items.length > drop) write(",");
         write({ token: (job.snapshot as { token: number }).token, text: JSON.stringify(snapshot) });
@@ -109,7 +115,8 @@ export class WorldFileAssembler {
       // The file's text made compact, under the copy's envelope instead of the file's.
       const compact = compactJson(bytes);
       const head = encoder.encode(envelopeHead);
-      if (!head.every((b, i) => compact[i] === b)) throw new Error("a recovery copy's parts without the file's envelope");
+      if (!head.every((b, i) => compact[i] === b))
+        throw new Error("a recovery copy's parts without the file's envelope");
       bytes = joinBytes([encoder.encode(autosaveHead), compact.subarray(head.length)]);
     }
     this.held = now;

@@ -2,7 +2,13 @@ import { describe, expect, it, vi } from "vitest";
 import { deflate, inflate } from "pako";
 import { SnapshotDeflater } from "./snapshotDeflate";
 import type { VersionSnapshot, World } from "../records";
-import { buildSnapshotPayload, bytesToBase64, decodeSnapshot, maxVersionSnapshots, withVersionSnapshot } from "../snapshots";
+import {
+  buildSnapshotPayload,
+  bytesToBase64,
+  decodeSnapshot,
+  maxVersionSnapshots,
+  withVersionSnapshot,
+} from "../snapshots";
 import { doc, para, text } from "../../testing/page";
 import { buildWorld, chapterId, seeded } from "../../testing/world";
 import { encodeWorld } from "./worldEncoding";
@@ -15,7 +21,11 @@ import { takeVersionSnapshot } from "../snapshots";
 
 const at = "2025-04-01T12:00:00.000Z";
 
-const oldSnapshot = (i: number, hash = `h${i}`): VersionSnapshot => ({ timestamp: `2025-01-${String(i + 1).padStart(2, "0")}`, contentHash: hash, data: `ZGF0YQ${i}==` });
+const oldSnapshot = (i: number, hash = `h${i}`): VersionSnapshot => ({
+  timestamp: `2025-01-${String(i + 1).padStart(2, "0")}`,
+  contentHash: hash,
+  data: `ZGF0YQ${i}==`,
+});
 const snapshots = (n: number) => Array.from({ length: n }, (_, i) => oldSnapshot(i));
 
 /** One save through the page's parts and the encoder's assembler, as the encoder worker makes it. */
@@ -36,7 +46,13 @@ function autosave(parts: WorldFileParts, assembler: WorldFileAssembler, world: W
 
 /** The texts a job sends, of records the encoder did not hold. */
 const freshTexts = (job: WorldFileJob): string[] =>
-  [...job.parts, ...(job.snapshot?.payload ?? [])].flatMap((p) => (typeof p !== "object" ? [] : "token" in p ? [typeof p.text === "string" ? p.text : new TextDecoder().decode(p.text)] : freshTexts({ parts: p.items })));
+  [...job.parts, ...(job.snapshot?.payload ?? [])].flatMap((p) =>
+    typeof p !== "object"
+      ? []
+      : "token" in p
+        ? [typeof p.text === "string" ? p.text : new TextDecoder().decode(p.text)]
+        : freshTexts({ parts: p.items }),
+  );
 
 /**
  * The file made from parts with nothing held before, and the file the tree
@@ -47,7 +63,10 @@ async function both(world: World) {
   const fromParts = await save(new WorldFileParts(), new WorldFileAssembler(), world, at);
   if (!fromParts) throw new Error("no parts for this world");
   const tree = encodeWorld({ world, form: "file", snapshotAt: at });
-  const fromTree = { ...tree, bytes: serializeWorldFileBytes(fromParts.snapshot ? withVersionSnapshot(world, fromParts.snapshot) : world) };
+  const fromTree = {
+    ...tree,
+    bytes: serializeWorldFileBytes(fromParts.snapshot ? withVersionSnapshot(world, fromParts.snapshot) : world),
+  };
   return { fromText: fromParts, fromTree, treeSnapshot: tree.snapshot };
 }
 
@@ -62,7 +81,10 @@ const base = () =>
   buildWorld({
     name: odd,
     categories: ["versionSnapshots", odd],
-    entities: [{ name: "versionSnapshots", description: [odd] }, { name: "Ana", summary: '"versionSnapshots":' }],
+    entities: [
+      { name: "versionSnapshots", description: [odd] },
+      { name: "Ana", summary: '"versionSnapshots":' },
+    ],
     chapters: [{ title: "Um", paragraphs: [odd, "Era uma vez"] }],
   });
 /** The same world whose documents differ from those of a snapshot with the hash of `base`. */
@@ -76,26 +98,53 @@ const hashOf = (w: World) => {
   return snapshot.contentHash;
 };
 
-const nested = { versionSnapshots: [oldSnapshot(99)], inner: { versionSnapshots: null, "versionSnapshots\"": 1 } };
+const nested = { versionSnapshots: [oldSnapshot(99)], inner: { versionSnapshots: null, 'versionSnapshots"': 1 } };
 
 const worlds: [string, () => World][] = [
   ["a world without snapshots", base],
   ["an empty list of snapshots", () => ({ ...base(), versionSnapshots: [] })],
-  ["a null list of snapshots, as a file may hold", () => ({ ...base(), versionSnapshots: null as unknown as VersionSnapshot[] })],
+  [
+    "a null list of snapshots, as a file may hold",
+    () => ({ ...base(), versionSnapshots: null as unknown as VersionSnapshot[] }),
+  ],
   ["fewer snapshots than the limit", () => ({ ...base(), versionSnapshots: snapshots(3) })],
   ["one short of the limit", () => ({ ...base(), versionSnapshots: snapshots(maxVersionSnapshots - 1) })],
   ["snapshots at the limit", () => ({ ...base(), versionSnapshots: snapshots(maxVersionSnapshots) })],
-  ["more than the limit, as an older file may hold", () => ({ ...base(), versionSnapshots: snapshots(maxVersionSnapshots + 5) })],
-  ["the same documents as the last snapshot", () => ({ ...base(), versionSnapshots: [...snapshots(2), oldSnapshot(2, hashOf(base()))] })],
-  ["edited documents after a snapshot of the unedited ones", () => edited({ ...base(), versionSnapshots: [oldSnapshot(0, hashOf(base()))] })],
-  ["the snapshots before the documents", () => {
-    const { versionSnapshots: _v, ...w } = base();
-    return { versionSnapshots: snapshots(2), ...w } as World;
-  }],
-  ["members named alike further in, after the world's own", () => ({ ...base(), versionSnapshots: snapshots(2), extra: nested, last: [nested] }) as World],
-  ["members named alike further in, in a world without its own", () => ({ ...base(), extra: nested, tail: { versionSnapshots: [] } }) as World],
-  ["a last snapshot without a hash", () => ({ ...base(), versionSnapshots: [{ timestamp: "t", data: "" } as unknown as VersionSnapshot] })],
-  ["a key that ends in the member's name", () => ({ ...base(), 'x"versionSnapshots': [1], versionSnapshots: snapshots(1) }) as World],
+  [
+    "more than the limit, as an older file may hold",
+    () => ({ ...base(), versionSnapshots: snapshots(maxVersionSnapshots + 5) }),
+  ],
+  [
+    "the same documents as the last snapshot",
+    () => ({ ...base(), versionSnapshots: [...snapshots(2), oldSnapshot(2, hashOf(base()))] }),
+  ],
+  [
+    "edited documents after a snapshot of the unedited ones",
+    () => edited({ ...base(), versionSnapshots: [oldSnapshot(0, hashOf(base()))] }),
+  ],
+  [
+    "the snapshots before the documents",
+    () => {
+      const { versionSnapshots: _v, ...w } = base();
+      return { versionSnapshots: snapshots(2), ...w } as World;
+    },
+  ],
+  [
+    "members named alike further in, after the world's own",
+    () => ({ ...base(), versionSnapshots: snapshots(2), extra: nested, last: [nested] }) as World,
+  ],
+  [
+    "members named alike further in, in a world without its own",
+    () => ({ ...base(), extra: nested, tail: { versionSnapshots: [] } }) as World,
+  ],
+  [
+    "a last snapshot without a hash",
+    () => ({ ...base(), versionSnapshots: [{ timestamp: "t", data: "" } as unknown as VersionSnapshot] }),
+  ],
+  [
+    "a key that ends in the member's name",
+    () => ({ ...base(), 'x"versionSnapshots': [1], versionSnapshots: snapshots(1) }) as World,
+  ],
 ];
 
 describe("the file made from parts", () => {
@@ -117,8 +166,24 @@ describe("the file made from parts", () => {
 
   it("agrees with the tree on many random worlds", async () => {
     const next = seeded(4242);
-    const pieces = ['"', "\\", "{", "}", "[", "]", ",", ":", "versionSnapshots", '"versionSnapshots":', "\u0001", "😀", "\ud800", "ç"];
-    const str = () => Array.from({ length: Math.floor(next() * 5) }, () => pieces[Math.floor(next() * pieces.length)]).join("");
+    const pieces = [
+      '"',
+      "\\",
+      "{",
+      "}",
+      "[",
+      "]",
+      ",",
+      ":",
+      "versionSnapshots",
+      '"versionSnapshots":',
+      "\u0001",
+      "😀",
+      "\ud800",
+      "ç",
+    ];
+    const str = () =>
+      Array.from({ length: Math.floor(next() * 5) }, () => pieces[Math.floor(next() * pieces.length)]).join("");
     const value = (depth: number): unknown => {
       const kind = Math.floor(next() * (depth > 2 ? 3 : 6));
       if (kind === 0) return str();
@@ -126,14 +191,18 @@ describe("the file made from parts", () => {
       if (kind === 2) return depth > 2 ? "" : snapshots(Math.floor(next() * 3));
       if (kind === 3) return Array.from({ length: Math.floor(next() * 3) }, () => value(depth + 1));
       const o: Record<string, unknown> = {};
-      for (let i = Math.floor(next() * 4); i > 0; i--) o[next() < 0.4 ? "versionSnapshots" : str() + i] = value(depth + 1);
+      for (let i = Math.floor(next() * 4); i > 0; i--)
+        o[next() < 0.4 ? "versionSnapshots" : str() + i] = value(depth + 1);
       return o;
     };
     for (let round = 0; round < 300; round++) {
       const w = buildWorld({
         name: str(),
         entities: [{ name: `E${str()}`, description: next() < 0.7 ? [str()] : undefined }],
-        chapters: Array.from({ length: 1 + Math.floor(next() * 3) }, (_, i) => ({ title: `C${i}${str()}`, paragraphs: [str()] })),
+        chapters: Array.from({ length: 1 + Math.floor(next() * 3) }, (_, i) => ({
+          title: `C${i}${str()}`,
+          paragraphs: [str()],
+        })),
       });
       const extra: Record<string, unknown> = {};
       for (let i = Math.floor(next() * 3); i > 0; i--) extra[`x${str()}${i}`] = value(0);
@@ -162,7 +231,10 @@ describe("saves one after another", () => {
       {
         ...buildWorld({
           entities: [{ name: "Ana", description: ["a"] }, "Bia", { name: "Caio", description: ["c"] }],
-          chapters: [{ title: "Um", paragraphs: ["um"] }, { title: "Dois", paragraphs: ["dois [[Ana]]"] }],
+          chapters: [
+            { title: "Um", paragraphs: ["um"] },
+            { title: "Dois", paragraphs: ["dois [[Ana]]"] },
+          ],
         }),
         versionSnapshots: snapshots(maxVersionSnapshots - 1),
       },
@@ -202,7 +274,9 @@ describe("saves one after another", () => {
       } else if (event < 0.16) {
         // A job that fails half-way: the encoder then holds nothing, while the page counts on what that job used.
         const failing = parts.job(world(), at) as NonNullable<ReturnType<WorldFileParts["job"]>>;
-        expect(() => assembler.assemble({ ...failing, parts: [...failing.parts.slice(0, 3), 1e9] })).toThrow(MissingParts);
+        expect(() => assembler.assemble({ ...failing, parts: [...failing.parts.slice(0, 3), 1e9] })).toThrow(
+          MissingParts,
+        );
       }
       const w = world();
       if (next() < 0.3) {
@@ -227,9 +301,13 @@ describe("saves one after another", () => {
         made = await save(parts, assembler, w, snapshotAt);
       }
       if (!made) throw new Error("no parts for the store's world");
-      expect(new TextDecoder().decode(made.bytes)).toBe(serializeWorldFile(made.snapshot ? withVersionSnapshot(w, made.snapshot) : w));
+      expect(new TextDecoder().decode(made.bytes)).toBe(
+        serializeWorldFile(made.snapshot ? withVersionSnapshot(w, made.snapshot) : w),
+      );
       const tree = snapshotAt === undefined ? null : takeVersionSnapshot(w, snapshotAt);
-      expect(made.snapshot && { ...made.snapshot, data: decodeSnapshot(made.snapshot) }).toEqual(tree && { ...tree, data: buildSnapshotPayload(w) });
+      expect(made.snapshot && { ...made.snapshot, data: decodeSnapshot(made.snapshot) }).toEqual(
+        tree && { ...tree, data: buildSnapshotPayload(w) },
+      );
       if (made.snapshot) {
         snapshotsTaken++;
         s().recordVersionSnapshot(made.snapshot);
@@ -266,7 +344,9 @@ describe("the recovery copy made from parts", () => {
     const job = parts.job(e, "2025-04-01T12:05:00.000Z") as WorldFileJob;
     expect(freshTexts(job)).toEqual([JSON.stringify({ id: e.chapters[0].id, content: e.chapters[0].content })]);
     const made = assembler.assemble(structuredClone(job));
-    expect(new TextDecoder().decode(made.bytes)).toBe(serializeWorldFile(withVersionSnapshot(e, made.snapshot as VersionSnapshot)));
+    expect(new TextDecoder().decode(made.bytes)).toBe(
+      serializeWorldFile(withVersionSnapshot(e, made.snapshot as VersionSnapshot)),
+    );
   });
 });
 
@@ -285,16 +365,27 @@ describe("texts made ahead", () => {
     }
     const records = new Set<unknown>([...w.entities, ...w.chapters, ...w.categories, ...w.versionSnapshots]);
     expect(calls.length).toBeGreaterThan(0);
-    expect(calls.filter(([v]) => records.has(v) || (typeof v === "object" && v !== null && "content" in v))).toEqual([]);
+    expect(calls.filter(([v]) => records.has(v) || (typeof v === "object" && v !== null && "content" in v))).toEqual(
+      [],
+    );
     const made = new WorldFileAssembler().assemble(structuredClone(job));
-    expect(new TextDecoder().decode(made.bytes)).toBe(serializeWorldFile(withVersionSnapshot(w, made.snapshot as VersionSnapshot)));
+    expect(new TextDecoder().decode(made.bytes)).toBe(
+      serializeWorldFile(withVersionSnapshot(w, made.snapshot as VersionSnapshot)),
+    );
   });
 });
 
 describe("the snapshot's deflate in chunks", () => {
   const next = seeded(77);
   const words = ["vento", "pedra", "ção", "😀", "norte", '"', "\\", "\n"];
-  const item = (n: number) => JSON.stringify({ id: `c${n}`, content: Array.from({ length: 1500 + Math.floor(next() * 9000) }, () => words[Math.floor(next() * words.length)]).join(" ") });
+  const item = (n: number) =>
+    JSON.stringify({
+      id: `c${n}`,
+      content: Array.from(
+        { length: 1500 + Math.floor(next() * 9000) },
+        () => words[Math.floor(next() * words.length)],
+      ).join(" "),
+    });
   const segmentsOf = (items: [number, string][]) => [
     { key: "=head", text: '{"chapters":[' },
     ...items.flatMap(([token, text], i) => [...(i > 0 ? [{ key: "=,", text: "," }] : []), { key: `#${token}`, text }]),

@@ -75,7 +75,11 @@ class Parts {
   }
 
   /** The record as a part: by number when the encoder has it; undefined when JSON writes nothing for it. */
-  part(value: object, tokens: { get(v: object): number | undefined; set(v: object, t: number): unknown }, ahead = this.ahead?.get(value)): FilePart | undefined {
+  part(
+    value: object,
+    tokens: { get(v: object): number | undefined; set(v: object, t: number): unknown },
+    ahead = this.ahead?.get(value),
+  ): FilePart | undefined {
     let token = tokens.get(value);
     if (token === undefined || !this.known.has(token)) {
       const text: FreshPart["text"] | undefined = ahead ?? (JSON.stringify(value) as string | undefined);
@@ -179,12 +183,18 @@ export class WorldFileParts {
   }
 
   private make(world: World, snapshotAt?: string): WorldFileJob | null {
-    if (!isRecord(world) || Array.isArray(world) || typeof (world as { toJSON?: unknown }).toJSON === "function") return null;
+    if (!isRecord(world) || Array.isArray(world) || typeof (world as { toJSON?: unknown }).toJSON === "function")
+      return null;
     const w = world as unknown as Record<string, unknown>;
     const list = w.versionSnapshots;
     if (snapshotAt !== undefined) {
       if (Object.hasOwn(w, "versionSnapshots") && list === undefined) return null;
-      if (list !== undefined && list !== null && !(Array.isArray(list) && (list.length === 0 || isRecord(list[list.length - 1])))) return null;
+      if (
+        list !== undefined &&
+        list !== null &&
+        !(Array.isArray(list) && (list.length === 0 || isRecord(list[list.length - 1])))
+      )
+        return null;
     }
     const used = new Set<number>();
     const next = () => ++this.last;
@@ -247,7 +257,10 @@ export class WorldFileParts {
     const job: WorldFileJob = { parts: parts.list };
     if (snapshotAt !== undefined) {
       const token = next();
-      const last = Array.isArray(list) && list.length > 0 ? (list[list.length - 1] as { contentHash?: unknown }).contentHash : undefined;
+      const last =
+        Array.isArray(list) && list.length > 0
+          ? (list[list.length - 1] as { contentHash?: unknown }).contentHash
+          : undefined;
       const payloadUsed = new Set<number>();
       job.snapshot = { at: snapshotAt, lastHash: last, token, payload: this.payload(world, payloadUsed) };
       for (const t of payloadUsed) used.add(t);
@@ -279,7 +292,13 @@ export class WorldFileParts {
         if (!byId) this.payloadItems.set(content, (byId = new Map()));
         const ids = byId;
         // The item is a fresh object each time: it is known by its document and id.
-        parts.add(parts.part(x, { get: () => ids.get(x.id), set: (_v, t) => ids.set(x.id, t) }, this.aheadPayload.get(content)?.get(x.id)) as FilePart);
+        parts.add(
+          parts.part(
+            x,
+            { get: () => ids.get(x.id), set: (_v, t) => ids.set(x.id, t) },
+            this.aheadPayload.get(content)?.get(x.id),
+          ) as FilePart,
+        );
       });
     };
     parts.text('{"chapters":[');

@@ -46,10 +46,17 @@ export function serializeWorldFileBytes(world: World): Uint8Array<ArrayBuffer> {
 }
 
 /** The envelope's compact text up to the world. */
-export const envelopeHead = JSON.stringify({ schemaVersion: worldSchemaVersion, appVersion, kestrel: null } satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
+export const envelopeHead = JSON.stringify({
+  schemaVersion: worldSchemaVersion,
+  appVersion,
+  kestrel: null,
+} satisfies Omit<WorldFile, "kestrel"> & { kestrel: null }).slice(0, -"null}".length);
 
 /** The recovery copy's compact text up to the world: its envelope has no `appVersion`. */
-export const autosaveHead = JSON.stringify({ schemaVersion: worldSchemaVersion, kestrel: null }).slice(0, -"null}".length);
+export const autosaveHead = JSON.stringify({ schemaVersion: worldSchemaVersion, kestrel: null }).slice(
+  0,
+  -"null}".length,
+);
 
 /** `serializeWorldFileBytes` of the world whose compact JSON (`JSON.stringify(world)`) this is. */
 export function worldFileBytesOfText(compactWorld: string): Uint8Array<ArrayBuffer> {
@@ -152,7 +159,10 @@ export async function readWorldFile(host: Host, path: string): Promise<WorldFile
 }
 
 const notJson = (error: unknown) =>
-  new WorldFileError({ kind: "notJson" }, `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`);
+  new WorldFileError(
+    { kind: "notJson" },
+    `Arquivo que não é JSON: ${error instanceof Error ? error.message : String(error)}`,
+  );
 
 /** The world file of a parsed JSON value; refuses it as `parseWorldFile` does. */
 function worldFileOf(data: unknown): WorldFile {
@@ -186,27 +196,36 @@ export function checkWorld(value: unknown): World {
   // leave out its list of tags when it has none.
   if (value.tags === undefined) value.tags = [];
   for (const member of worldLists) {
-    if (!Array.isArray(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
+    if (!Array.isArray(value[member]))
+      throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é uma lista`);
   }
   for (const member of ["id", "name", "createdAt", "updatedAt"] as const) {
-    if (typeof value[member] !== "string") throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
+    if (typeof value[member] !== "string")
+      throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} não é um texto`);
   }
   for (const list of worldLists) {
     const records = value[list] as unknown[];
     const index = records.findIndex((item) => !takeRecord(recordShapes[list], item));
-    if (index >= 0) throw new WorldFileError({ kind: "record", list, index }, `Mundo inválido: kestrel.${list}[${index}] ilegível`);
+    if (index >= 0)
+      throw new WorldFileError({ kind: "record", list, index }, `Mundo inválido: kestrel.${list}[${index}] ilegível`);
     const ids = new Set<string>();
     for (const item of records as { id: string }[]) {
-      if (ids.has(item.id)) throw new WorldFileError({ kind: "sameId", list }, `Mundo inválido: id repetido em kestrel.${list}: ${item.id}`);
+      if (ids.has(item.id))
+        throw new WorldFileError(
+          { kind: "sameId", list },
+          `Mundo inválido: id repetido em kestrel.${list}: ${item.id}`,
+        );
       ids.add(item.id);
     }
   }
   for (const [member, check] of Object.entries(optionalChecks) as [keyof typeof optionalChecks, Check][]) {
-    if (value[member] !== undefined && !check(value[member])) throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} ilegível`);
+    if (value[member] !== undefined && !check(value[member]))
+      throw new WorldFileError({ kind: "member", member }, `Mundo inválido: kestrel.${member} ilegível`);
   }
   // The world file is written indented, two spaces a level: a value nested
   // far deeper than any document would make a file too large to be written.
-  if (!nestsWithin(value, maxJsonDepth)) throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
+  if (!nestsWithin(value, maxJsonDepth))
+    throw new WorldFileError({ kind: "notJson" }, `Mundo inválido: aninhado além de ${maxJsonDepth} níveis`);
   return value as unknown as World;
 }
 
@@ -278,7 +297,8 @@ export function isDocNode(value: unknown): boolean {
     if (!isObject(node) || typeof node.type !== "string" || depth > maxDocDepth) return false;
     if (node.text !== undefined && typeof node.text !== "string") return false;
     if (node.attrs !== undefined && !isObject(node.attrs)) return false;
-    if (node.marks !== undefined && !listOf(recordOf({ type: isText, attrs: optional(isObject) }))(node.marks)) return false;
+    if (node.marks !== undefined && !listOf(recordOf({ type: isText, attrs: optional(isObject) }))(node.marks))
+      return false;
     if (node.content !== undefined) {
       if (!Array.isArray(node.content)) return false;
       for (const child of node.content) {
@@ -336,7 +356,17 @@ const recordShapes: Record<WorldList, RecordShape> = {
   tags: { id: isText, name: isText },
 };
 
-const metadataTexts = ["author", "subtitle", "language", "publishedAt", "identifier", "rights", "isbn", "publisher", "series"];
+const metadataTexts = [
+  "author",
+  "subtitle",
+  "language",
+  "publishedAt",
+  "identifier",
+  "rights",
+  "isbn",
+  "publisher",
+  "series",
+];
 
 const optionalChecks = {
   description: isText,
@@ -346,7 +376,10 @@ const optionalChecks = {
     contributors: optional(listOf(recordOf({ name: isText }))),
     seriesIndex: (v: unknown) => v === undefined || v === null || isNumber(v),
   }),
-  cover: recordOf({ background: recordOf({ kind: isText }), texts: listOf(recordOf({ id: isText, text: optional(isText) })) }),
+  cover: recordOf({
+    background: recordOf({ kind: isText }),
+    texts: listOf(recordOf({ id: isText, text: optional(isText) })),
+  }),
   publish: isObject,
   worldMap: recordOf({ dataUrl: isText }),
   writingStats: recordOf({ dailyWords: isObject }),
@@ -366,6 +399,11 @@ export function quotedAppVersion(version: string): string {
 
 /** A found version as the error box quotes it: a number or a short text as written, anything else as JSON, at most 20 characters. */
 function versionText(version: unknown): string {
-  const text = typeof version === "string" ? `"${version}"` : typeof version === "number" ? String(version) : JSON.stringify(version);
+  const text =
+    typeof version === "string"
+      ? `"${version}"`
+      : typeof version === "number"
+        ? String(version)
+        : JSON.stringify(version);
   return text.length > 20 ? `${cutText(text, 19)}…` : text;
 }

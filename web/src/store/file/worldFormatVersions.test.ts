@@ -7,7 +7,14 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { seeded } from "../../testing/world";
 import { appVersion } from "../version";
-import { parseWorldFile, serializeWorldFile, serializeWorldFileBytes, WorldFileError, worldMigrations, worldSchemaVersion } from "./worldFormat";
+import {
+  parseWorldFile,
+  serializeWorldFile,
+  serializeWorldFileBytes,
+  WorldFileError,
+  worldMigrations,
+  worldSchemaVersion,
+} from "./worldFormat";
 
 const examples = join(import.meta.dirname, "examples");
 /** `world-version-N.kestrel`: a world file written by the program of version N of the format, kept as it was. */
@@ -19,22 +26,30 @@ const example = (version: number) => readFileSync(join(examples, `world-version-
 describe("the versions of the world file's format", () => {
   it("have a step from each older version to the next, and an example file of each", () => {
     expect(worldMigrations).toHaveLength(worldSchemaVersion - 1);
-    expect(exampleFiles.map((file) => file.version).sort((a, b) => a - b)).toEqual(Array.from({ length: worldSchemaVersion }, (_, i) => i + 1));
+    expect(exampleFiles.map((file) => file.version).sort((a, b) => a - b)).toEqual(
+      Array.from({ length: worldSchemaVersion }, (_, i) => i + 1),
+    );
   });
 
   it("open a file of this version unchanged: saved again, it is the same text", () => {
     const text = example(worldSchemaVersion);
     const world = parseWorldFile(text).kestrel;
-    const again = text.replace(/^(\{\n {2}"schemaVersion": \d+,\n {2}"appVersion": )"[^"]*"/, `$1${JSON.stringify(appVersion)}`);
+    const again = text.replace(
+      /^(\{\n {2}"schemaVersion": \d+,\n {2}"appVersion": )"[^"]*"/,
+      `$1${JSON.stringify(appVersion)}`,
+    );
     expect(serializeWorldFile(world)).toBe(again);
     expect(new TextDecoder().decode(serializeWorldFileBytes(world))).toBe(again);
   });
 
-  it.each(exampleFiles.filter((file) => file.version < worldSchemaVersion))("bring $name to this version", ({ version }) => {
-    const file = parseWorldFile(example(version));
-    expect(file.schemaVersion).toBe(worldSchemaVersion);
-    expect(parseWorldFile(serializeWorldFile(file.kestrel)).kestrel).toEqual(file.kestrel);
-  });
+  it.each(exampleFiles.filter((file) => file.version < worldSchemaVersion))(
+    "bring $name to this version",
+    ({ version }) => {
+      const file = parseWorldFile(example(version));
+      expect(file.schemaVersion).toBe(worldSchemaVersion);
+      expect(parseWorldFile(serializeWorldFile(file.kestrel)).kestrel).toEqual(file.kestrel);
+    },
+  );
 });
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };

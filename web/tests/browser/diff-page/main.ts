@@ -15,7 +15,8 @@ async function compare(pairs: [string, string][]) {
   const runner = new DiffRunner();
   try {
     const out = [];
-    for (const [older, newer] of pairs) out.push({ here: changedSegments(older, newer), worker: await runner.run(older, newer) });
+    for (const [older, newer] of pairs)
+      out.push({ here: changedSegments(older, newer), worker: await runner.run(older, newer) });
     return { out, ranIn: lastDiffRanIn() };
   } finally {
     runner.dispose();
@@ -45,7 +46,14 @@ async function superseded(first: [string, string], second: [string, string]) {
     const a = runner.run(...first);
     const b = runner.run(...second);
     const [x, y] = await Promise.all([a, b]);
-    return { first: x, second: y, expected: changedSegments(...second), workers: started.length, firstEnded: ended.has(started[0]), secondEnded: ended.has(started[1]) };
+    return {
+      first: x,
+      second: y,
+      expected: changedSegments(...second),
+      workers: started.length,
+      firstEnded: ended.has(started[0]),
+      secondEnded: ended.has(started[1]),
+    };
   } finally {
     runner.dispose();
     window.Worker = Real;

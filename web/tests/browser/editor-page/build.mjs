@@ -3,4 +3,8 @@
 import react from "@vitejs/plugin-react";
 import { buildTestPage } from "../harness.mjs";
 
-export const buildEditorPage = () => buildTestPage(new URL(".", import.meta.url), "editor", { plugins: [react()], build: { chunkSizeWarningLimit: 4096 } });
+export const buildEditorPage = () =>
+  buildTestPage(new URL(".", import.meta.url), "editor", {
+    plugins: [react()],
+    build: { chunkSizeWarningLimit: 4096 },
+  });

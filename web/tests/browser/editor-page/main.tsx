@@ -34,7 +34,9 @@ window.kestrelon = { kestrelStore, navigationStore, i18nStore, host, pane, share
 function Pane() {
   const world = useStore(kestrelStore, (s) => s.kestrel);
   const chapter = world?.chapters[0];
-  const highlight = useStore(navigationStore, (s) => (s.requested?.type === "chapter" ? s.requested.highlightEntityId : undefined));
+  const highlight = useStore(navigationStore, (s) =>
+    s.requested?.type === "chapter" ? s.requested.highlightEntityId : undefined,
+  );
   const scrollResetKey = useStore(pane, (s) => s.scrollResetKey);
   if (!chapter) return null;
   return (

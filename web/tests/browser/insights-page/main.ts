@@ -3,9 +3,18 @@
 
 import { renderConnectionMapPng } from "../../../src/insights/map/picture";
 import { buildWorldGraph } from "../../../src/insights/map/graph/graph";
-import { layoutChapterGraph, placeChapterLayout, prepareChapterLayout } from "../../../src/insights/map/layout/chapterLayout";
+import {
+  layoutChapterGraph,
+  placeChapterLayout,
+  prepareChapterLayout,
+} from "../../../src/insights/map/layout/chapterLayout";
 import { buildChapterGraph } from "../../../src/insights/map/graph/graph";
-import { layoutWorldGraph, placeWorldLayout, prepareWorldLayout, type MapMode } from "../../../src/insights/map/layout/layout";
+import {
+  layoutWorldGraph,
+  placeWorldLayout,
+  prepareWorldLayout,
+  type MapMode,
+} from "../../../src/insights/map/layout/layout";
 import { LayoutRunner, lastLayoutRanIn } from "../../../src/insights/map/layout/layoutRunner";
 import { seeded } from "../../../src/testing/world";
 import type { World } from "../../../src/store/records";
@@ -52,14 +61,20 @@ async function compareLayouts(world: World, seed: number, focusId: string) {
   const runner = new LayoutRunner();
   const out: Record<string, { here: unknown; worker: unknown }> = {};
   try {
-    for (const [mode, focus] of [["world", null], ["focus", focusId]] as [MapMode, string | null][]) {
+    for (const [mode, focus] of [
+      ["world", null],
+      ["focus", focusId],
+    ] as [MapMode, string | null][]) {
       const here = layoutWorldGraph(graph, mode, focus, seeded(seed));
       const prepared = prepareWorldLayout(graph, mode, focus, seeded(seed));
       out[mode] = { here, worker: placeWorldLayout(prepared, await runner.run(prepared.spec!)) };
     }
     const chapters = buildChapterGraph(world);
     const prepared = prepareChapterLayout(chapters, seeded(seed));
-    out.chapters = { here: layoutChapterGraph(chapters, seeded(seed)), worker: placeChapterLayout(prepared, await runner.run(prepared.spec!)) };
+    out.chapters = {
+      here: layoutChapterGraph(chapters, seeded(seed)),
+      worker: placeChapterLayout(prepared, await runner.run(prepared.spec!)),
+    };
   } finally {
     runner.dispose();
   }
@@ -84,5 +99,11 @@ window.insights = {
   paint,
   compareLayouts,
   cancelled,
-  layout: (world, seed) => layoutWorldGraph(buildWorldGraph(world), "world", null, seeded(seed)).map((n) => ({ id: n.entityId, x: n.x, y: n.y, r: n.r })),
+  layout: (world, seed) =>
+    layoutWorldGraph(buildWorldGraph(world), "world", null, seeded(seed)).map((n) => ({
+      id: n.entityId,
+      x: n.x,
+      y: n.y,
+      r: n.r,
+    })),
 };

@@ -2,4 +2,7 @@
 
 import { buildTestPage } from "../harness.mjs";
 
-export const buildPublishPage = () => buildTestPage(new URL(".", import.meta.url), "publish", { build: { assetsInlineLimit: 0, chunkSizeWarningLimit: 4096 } });
+export const buildPublishPage = () =>
+  buildTestPage(new URL(".", import.meta.url), "publish", {
+    build: { assetsInlineLimit: 0, chunkSizeWarningLimit: 4096 },
+  });

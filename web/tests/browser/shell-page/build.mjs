@@ -32,7 +32,11 @@ function inputsHash() {
   const hash = crypto.createHash("sha256");
   hash.update(`NODE_ENV=${process.env.NODE_ENV || "production"}\0`);
   for (const rel of inputs.flatMap(listFiles)) {
-    hash.update(rel).update("\0").update(fs.readFileSync(path.join(web, rel))).update("\0");
+    hash
+      .update(rel)
+      .update("\0")
+      .update(fs.readFileSync(path.join(web, rel)))
+      .update("\0");
   }
   return hash.digest("hex").slice(0, 16);
 }

@@ -89,7 +89,13 @@ function paint(painted: CanvasScene, resolution = 1) {
     tiles.set(`${column},${row}`, ctx);
     return ctx as unknown as CanvasRenderingContext2D;
   };
-  const steps = sceneSteps(painted, () => look, take, (w, h) => (boxes.push([w, h]), resolution), () => (text) => 10 * text.length);
+  const steps = sceneSteps(
+    painted,
+    () => look,
+    take,
+    (w, h) => (boxes.push([w, h]), resolution),
+    () => (text) => 10 * text.length,
+  );
   let step = steps.next();
   while (!step.done) step = steps.next();
   const picture: Painted | null = step.value;
@@ -99,7 +105,16 @@ function paint(painted: CanvasScene, resolution = 1) {
 describe("the map's canvas painter", () => {
   it("lays the picture around what it paints and paints each line on every tile it crosses", () => {
     // A mention across two tiles and a relation within the first.
-    const { picture, boxes, tiles } = paint(scene([[0, 0], [1000, 0], [0, 100]], { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 2) }));
+    const { picture, boxes, tiles } = paint(
+      scene(
+        [
+          [0, 0],
+          [1000, 0],
+          [0, 100],
+        ],
+        { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 2) },
+      ),
+    );
     // Lines reach 4 units around their ends.
     expect(boxes).toEqual([[1008, 108]]);
     expect(picture).toEqual({ x: -4, y: -4, resolution: 1 });
@@ -111,26 +126,48 @@ describe("the map's canvas painter", () => {
 
   it("leaves out the nodes being dragged with their lines, and the tiles left empty", () => {
     const { picture, tiles } = paint(
-      scene([[0, 0], [1000, 0], [0, 100]], { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 2), skip: Uint8Array.of(0, 1, 0) }),
+      scene(
+        [
+          [0, 0],
+          [1000, 0],
+          [0, 100],
+        ],
+        { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 2), skip: Uint8Array.of(0, 1, 0) },
+      ),
     );
     expect(picture).toEqual({ x: -4, y: -4, resolution: 1 });
     expect(tiles).toEqual({ "0,0": ["stroke black 1.5 [] M0,0 L0,100"] });
   });
 
   it("keeps a hairline one canvas pixel wide at any resolution, and other lines as wide as the stylesheet says", () => {
-    const { picture, tiles } = paint(scene([[0, 0], [10, 0]], { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 1) }), 4);
+    const { picture, tiles } = paint(
+      scene(
+        [
+          [0, 0],
+          [10, 0],
+        ],
+        { mentions: Int32Array.of(0, 1), relations: Int32Array.of(0, 1) },
+      ),
+      4,
+    );
     expect(picture?.resolution).toBe(4);
     expect(tiles["0,0"]).toEqual(["stroke grey 0.25 [1,3] M0,0 L10,0", "stroke black 1.5 [] M0,0 L10,0"]);
   });
 
   it("paints as the drawing does: lines, pills, rings and discs, then the pills' labels and the names with their halo", () => {
     const { tiles } = paint(
-      scene([[0, 0], [50, 0]], {
-        mentions: Int32Array.of(0, 1),
-        discs: [{ at: 0, r: 5, colour: "var(--color-accent)", loose: true, selected: true }],
-        pills: [{ at: 1, w: 20, h: 10, label: "Um" }],
-        names: [{ at: 0, text: "Ana", dy: 17 }],
-      }),
+      scene(
+        [
+          [0, 0],
+          [50, 0],
+        ],
+        {
+          mentions: Int32Array.of(0, 1),
+          discs: [{ at: 0, r: 5, colour: "var(--color-accent)", loose: true, selected: true }],
+          pills: [{ at: 1, w: 20, h: 10, label: "Um" }],
+          names: [{ at: 0, text: "Ana", dy: 17 }],
+        },
+      ),
     );
     expect(tiles).toEqual({
       "0,0": [
@@ -149,21 +186,36 @@ describe("the map's canvas painter", () => {
 
   it("reaches as far as a name is wide, and paints nothing for an empty scene", () => {
     // "Ana" is 30 units wide here: half of it and 4 more on each side, 14 above and below its baseline.
-    expect(paint(scene([[0, 0]], { names: [{ at: 0, text: "Ana", dy: 10 }] })).picture).toEqual({ x: -19, y: -4, resolution: 1 });
-    expect(paint(scene([[0, 0], [5, 5]]))).toEqual({ picture: null, boxes: [], tiles: {} });
+    expect(paint(scene([[0, 0]], { names: [{ at: 0, text: "Ana", dy: 10 }] })).picture).toEqual({
+      x: -19,
+      y: -4,
+      resolution: 1,
+    });
+    expect(
+      paint(
+        scene([
+          [0, 0],
+          [5, 5],
+        ]),
+      ),
+    ).toEqual({ picture: null, boxes: [], tiles: {} });
   });
 
   it("splits a large picture into a grid of tiles, each painting what reaches into it", () => {
     const side = tileSide;
     // Discs near the four corners of a 2 × 2 grid.
-    const at: [number, number][] = [[0, 0], [2 * side - 30, 0], [0, 2 * side - 30], [2 * side - 30, 2 * side - 30]];
-    const { tiles } = paint(scene(at, { discs: at.map((_, i) => ({ at: i, r: 2, colour: `c${i}`, loose: false, selected: false })) }));
-    expect(Object.entries(tiles).map(([tile, ops]) => `${tile}: ${ops.map((op) => op.split(" ")[1]).join(" ")}`)).toEqual([
-      "0,0: c0",
-      "1,0: c1",
-      "0,1: c2",
-      "1,1: c3",
-    ]);
+    const at: [number, number][] = [
+      [0, 0],
+      [2 * side - 30, 0],
+      [0, 2 * side - 30],
+      [2 * side - 30, 2 * side - 30],
+    ];
+    const { tiles } = paint(
+      scene(at, { discs: at.map((_, i) => ({ at: i, r: 2, colour: `c${i}`, loose: false, selected: false })) }),
+    );
+    expect(
+      Object.entries(tiles).map(([tile, ops]) => `${tile}: ${ops.map((op) => op.split(" ")[1]).join(" ")}`),
+    ).toEqual(["0,0: c0", "1,0: c1", "0,1: c2", "1,1: c3"]);
   });
 
   it.each([

@@ -20,8 +20,19 @@ interface Stroke {
 function strokeOf(probe: Element | null): Stroke {
   const css = probe ? getComputedStyle(probe) : null;
   const width = parseFloat(css?.strokeWidth ?? "") || 1;
-  const dash = (css?.strokeDasharray ?? "none") === "none" ? [] : css!.strokeDasharray.split(/[\s,]+/).map((v) => parseFloat(v)).filter((v) => v >= 0);
-  return { style: css?.stroke && css.stroke !== "none" ? css.stroke : "#888", width, dash, cap: (css?.strokeLinecap as CanvasLineCap) || "butt" };
+  const dash =
+    (css?.strokeDasharray ?? "none") === "none"
+      ? []
+      : css!.strokeDasharray
+          .split(/[\s,]+/)
+          .map((v) => parseFloat(v))
+          .filter((v) => v >= 0);
+  return {
+    style: css?.stroke && css.stroke !== "none" ? css.stroke : "#888",
+    width,
+    dash,
+    cap: (css?.strokeLinecap as CanvasLineCap) || "butt",
+  };
 }
 
 /** The fill the stylesheet gives a probe element. */
@@ -246,7 +257,13 @@ export function* sceneSteps(
 
   // The tiles each item reaches into: those its box overlaps.
   const span = tileSide / resolution;
-  const tiles: TileContent[] = Array.from({ length: columns * rows }, () => ({ mentions: [], relations: [], discs: [], pills: [], names: [] }));
+  const tiles: TileContent[] = Array.from({ length: columns * rows }, () => ({
+    mentions: [],
+    relations: [],
+    discs: [],
+    pills: [],
+    names: [],
+  }));
   const place = (left: number, top: number, right: number, bottom: number, put: (tile: TileContent) => void) => {
     const c0 = Math.max(0, Math.floor((left - x0) / span));
     const c1 = Math.min(columns - 1, Math.floor((right - x0) / span));
@@ -260,7 +277,13 @@ export function* sceneSteps(
   ] as const) {
     for (let i = 0; i < segments.length; i += 4) {
       const [ax, ay, bx, by] = [segments[i], segments[i + 1], segments[i + 2], segments[i + 3]];
-      place(Math.min(ax, bx) - lineReach, Math.min(ay, by) - lineReach, Math.max(ax, bx) + lineReach, Math.max(ay, by) + lineReach, (t) => t[list].push(i));
+      place(
+        Math.min(ax, bx) - lineReach,
+        Math.min(ay, by) - lineReach,
+        Math.max(ax, bx) + lineReach,
+        Math.max(ay, by) + lineReach,
+        (t) => t[list].push(i),
+      );
       if (i % (4 * itemsPerStep) === 0) yield "prepared";
     }
   }
@@ -281,12 +304,27 @@ export function* sceneSteps(
   for (let row = 0; row < rows; row++) {
     for (let column = 0; column < columns; column++) {
       const content = tiles[row * columns + column];
-      if (content.mentions.length + content.relations.length + content.discs.length + content.pills.length + content.names.length === 0) continue;
+      if (
+        content.mentions.length +
+          content.relations.length +
+          content.discs.length +
+          content.pills.length +
+          content.names.length ===
+        0
+      )
+        continue;
       const ctx = take(column, row);
       if (!ctx) continue;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.clearRect(0, 0, tileSide, tileSide);
-      ctx.setTransform(resolution, 0, 0, resolution, -x0 * resolution - column * tileSide, -y0 * resolution - row * tileSide);
+      ctx.setTransform(
+        resolution,
+        0,
+        0,
+        resolution,
+        -x0 * resolution - column * tileSide,
+        -y0 * resolution - row * tileSide,
+      );
       for (const _ of paintSteps(ctx, { points, mentions, relations, content, look })) yield ctx;
     }
   }
@@ -371,7 +409,8 @@ function* paintSteps(
   ctx.font = look.pillLabel.font;
   ctx.fillStyle = look.pillLabel.fill;
   for (let from = 0; from < pills.length; from += nodesPerStep) {
-    for (const p of pills.slice(from, from + nodesPerStep)) ctx.fillText(p.label, points[2 * p.at], points[2 * p.at + 1] + 3);
+    for (const p of pills.slice(from, from + nodesPerStep))
+      ctx.fillText(p.label, points[2 * p.at], points[2 * p.at + 1] + 3);
     yield;
   }
   ctx.font = look.name.font;

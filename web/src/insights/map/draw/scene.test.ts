@@ -18,8 +18,26 @@ import {
   worldScene,
 } from "./scene";
 
-const node = (entityId: string, x: number, y: number, r = 10, categoryId = "people"): LaidOutNode => ({ entityId, name: entityId.toUpperCase(), categoryId, mentions: 1, r, x, y });
-const pill = (chapterId: string, x: number, y: number): LaidOutChapter => ({ chapterId, title: `T ${chapterId}`, entityCount: 1, label: chapterId, w: 40, h: 20, r: 20, x, y });
+const node = (entityId: string, x: number, y: number, r = 10, categoryId = "people"): LaidOutNode => ({
+  entityId,
+  name: entityId.toUpperCase(),
+  categoryId,
+  mentions: 1,
+  r,
+  x,
+  y,
+});
+const pill = (chapterId: string, x: number, y: number): LaidOutChapter => ({
+  chapterId,
+  title: `T ${chapterId}`,
+  entityCount: 1,
+  label: chapterId,
+  w: 40,
+  h: 20,
+  r: 20,
+  x,
+  y,
+});
 const colourOf = (categoryId: string) => `colour of ${categoryId}`;
 
 describe("the map's scene", () => {
@@ -44,7 +62,10 @@ describe("the map's scene", () => {
 
   it("places chapters mode's entries, then its pills, and joins them by the links whose ends are placed", () => {
     // "ana" is laid out twice: the links and a drag name its first place.
-    const layout: ChapterLayout = { entities: [node("ana", 0, 0), node("bia", 10, 0, 4), node("ana", 20, 0)], chapters: [pill("one", 5, 50), pill("two", 15, 50)] };
+    const layout: ChapterLayout = {
+      entities: [node("ana", 0, 0), node("bia", 10, 0, 4), node("ana", 20, 0)],
+      chapters: [pill("one", 5, 50), pill("two", 15, 50)],
+    };
     const graph: Pick<ChapterGraph, "links"> = {
       links: [
         { entityId: "ana", chapterId: "two" },
@@ -86,7 +107,12 @@ describe("the map's scene", () => {
     expect(svgEdges(ends, nodes, true, Uint8Array.of(0, 0, 1))).toEqual([{ sourceId: "bia", targetId: "caio" }]);
     expect(svgEdges(ends, [], false, null, relations)).toEqual([]);
 
-    const links = chapterEdgesOf({ links: [{ entityId: "ana", chapterId: "one" }, { entityId: "bia", chapterId: "two" }] });
+    const links = chapterEdgesOf({
+      links: [
+        { entityId: "ana", chapterId: "one" },
+        { entityId: "bia", chapterId: "two" },
+      ],
+    });
     expect(links).toEqual([
       { sourceId: "e:ana", targetId: "c:one" },
       { sourceId: "e:bia", targetId: "c:two" },
@@ -109,10 +135,38 @@ describe("the map's scene", () => {
 
   it.each([
     // A box of the map's own proportions shows it at scale 1; a wider one centres it.
-    ["the fitted view", { width: mapWidth, height: mapHeight }, { x: 0, y: 0 }, 1, { x: 300, y: 40 }, { x: 300, y: 40 }],
-    ["panned and zoomed", { width: mapWidth, height: mapHeight }, { x: 100, y: -20 }, 2, { x: 300, y: 40 }, { x: 100, y: 30 }],
-    ["a wider box", { width: 2 * mapWidth, height: mapHeight }, { x: 0, y: 0 }, 1, { x: 700, y: 40 }, { x: 200, y: 40 }],
-    ["a box twice the map's size", { width: 2 * mapWidth, height: 2 * mapHeight }, { x: 0, y: 0 }, 1, { x: 600, y: 80 }, { x: 300, y: 40 }],
+    [
+      "the fitted view",
+      { width: mapWidth, height: mapHeight },
+      { x: 0, y: 0 },
+      1,
+      { x: 300, y: 40 },
+      { x: 300, y: 40 },
+    ],
+    [
+      "panned and zoomed",
+      { width: mapWidth, height: mapHeight },
+      { x: 100, y: -20 },
+      2,
+      { x: 300, y: 40 },
+      { x: 100, y: 30 },
+    ],
+    [
+      "a wider box",
+      { width: 2 * mapWidth, height: mapHeight },
+      { x: 0, y: 0 },
+      1,
+      { x: 700, y: 40 },
+      { x: 200, y: 40 },
+    ],
+    [
+      "a box twice the map's size",
+      { width: 2 * mapWidth, height: 2 * mapHeight },
+      { x: 0, y: 0 },
+      1,
+      { x: 600, y: 80 },
+      { x: 300, y: 40 },
+    ],
   ])("finds the map point under the pointer in %s", (_name, box, pan, zoom, pointer, expected) => {
     expect(mapPointAt(pointer.x, pointer.y, box, pan, zoom)).toEqual(expected);
   });
@@ -120,8 +174,18 @@ describe("the map's scene", () => {
   it("keeps as stand-ins the entries whose disc reaches into view, and those asked for wherever they are", () => {
     const box = { width: mapWidth, height: mapHeight };
     // Zoomed in twice on the top-left quarter of the map: x and y within [0, 500] × [0, 320].
-    const nodes = [node("in", 250, 160), node("edge", 505, 160, 10), node("out", 520, 160, 10), node("kept", 900, 600), node("above", 100, -11, 10)];
-    expect(nodesInView(nodes, box, { x: 0, y: 0 }, 2, (id) => id === "kept").map((n) => n.entityId)).toEqual(["in", "edge", "kept"]);
+    const nodes = [
+      node("in", 250, 160),
+      node("edge", 505, 160, 10),
+      node("out", 520, 160, 10),
+      node("kept", 900, 600),
+      node("above", 100, -11, 10),
+    ];
+    expect(nodesInView(nodes, box, { x: 0, y: 0 }, 2, (id) => id === "kept").map((n) => n.entityId)).toEqual([
+      "in",
+      "edge",
+      "kept",
+    ]);
   });
 
   it("drops the entries of hidden categories from chapters mode, counting each chapter's links again", () => {

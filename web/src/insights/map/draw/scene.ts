@@ -29,7 +29,11 @@ export function filterChapterGraph(graph: ChapterGraph, hidden: ReadonlySet<stri
   const links = graph.links.filter((l) => kept.has(l.entityId));
   const counts = new Map<string, number>();
   for (const l of links) counts.set(l.chapterId, (counts.get(l.chapterId) ?? 0) + 1);
-  return { entities, chapters: graph.chapters.map((c) => ({ ...c, entityCount: counts.get(c.chapterId) ?? 0 })), links };
+  return {
+    entities,
+    chapters: graph.chapters.map((c) => ({ ...c, entityCount: counts.get(c.chapterId) ?? 0 })),
+    links,
+  };
 }
 
 const noChapterLayout: ChapterLayout = { entities: [], chapters: [] };
@@ -37,7 +41,10 @@ const noChapterLayout: ChapterLayout = { entities: [], chapters: [] };
 /** Of a chapters-mode layout, only the entries and pills being dragged (the canvas paints the rest). */
 export function draggedOnly(layout: ChapterLayout, keys: ReadonlySet<string>): ChapterLayout {
   if (keys.size === 0) return noChapterLayout;
-  return { entities: layout.entities.filter((e) => keys.has(entityNodeKey(e.entityId))), chapters: layout.chapters.filter((c) => keys.has(chapterNodeKey(c.chapterId))) };
+  return {
+    entities: layout.entities.filter((e) => keys.has(entityNodeKey(e.entityId))),
+    chapters: layout.chapters.filter((c) => keys.has(chapterNodeKey(c.chapterId))),
+  };
 }
 
 /** The item where its drag put it. */
@@ -72,7 +79,13 @@ export function edgesOf(ends: Int32Array, nodes: readonly GraphNode[], only?: Ui
 const noEdges: readonly Edge[] = [];
 
 /** The lines of `ends` (places in `nodes`) drawn as SVG: all of them (`all`, when given) while the lines are SVG, else those of the dragged nodes. */
-export function svgEdges(ends: Int32Array, nodes: readonly GraphNode[], onCanvas: boolean, dragged: Uint8Array | null, all?: readonly Edge[]): readonly Edge[] {
+export function svgEdges(
+  ends: Int32Array,
+  nodes: readonly GraphNode[],
+  onCanvas: boolean,
+  dragged: Uint8Array | null,
+  all?: readonly Edge[],
+): readonly Edge[] {
   if (nodes.length === 0) return noEdges;
   if (!onCanvas) return all ?? edgesOf(ends, nodes);
   return dragged ? edgesOf(ends, nodes, dragged) : noEdges;
@@ -83,9 +96,15 @@ export const chapterEdgesOf = (graph: Pick<ChapterGraph, "links">): Edge[] =>
   graph.links.map((l) => ({ sourceId: entityNodeKey(l.entityId), targetId: chapterNodeKey(l.chapterId) }));
 
 /** Of chapters mode's links, those drawn as SVG: all while the lines are SVG, else those of the dragged nodes. */
-export function svgChapterEdges(edges: readonly Edge[], onCanvas: boolean, draggedKeys: ReadonlySet<string>): readonly Edge[] {
+export function svgChapterEdges(
+  edges: readonly Edge[],
+  onCanvas: boolean,
+  draggedKeys: ReadonlySet<string>,
+): readonly Edge[] {
   if (!onCanvas) return edges;
-  return draggedKeys.size === 0 ? noEdges : edges.filter((e) => draggedKeys.has(e.sourceId) || draggedKeys.has(e.targetId));
+  return draggedKeys.size === 0
+    ? noEdges
+    : edges.filter((e) => draggedKeys.has(e.sourceId) || draggedKeys.has(e.targetId));
 }
 
 /** Which of the nodes (by place) are being dragged; null when none is. */
@@ -127,7 +146,13 @@ export function worldScene(
     relations: lines.relationEnds,
     skip,
     discs: discs
-      ? nodes.map((n, i) => ({ at: i, r: n.r, colour: discs.colourOf(n.categoryId), loose: discs.looseEnds.has(n.entityId), selected: n.entityId === discs.selectedId }))
+      ? nodes.map((n, i) => ({
+          at: i,
+          r: n.r,
+          colour: discs.colourOf(n.categoryId),
+          loose: discs.looseEnds.has(n.entityId),
+          selected: n.entityId === discs.selectedId,
+        }))
       : null,
     pills: null,
     names: null,
@@ -159,7 +184,12 @@ export function chapterScene(
     points[2 * (k + j) + 1] = c.y;
     if (!chapterPlace.has(c.chapterId)) chapterPlace.set(c.chapterId, k + j);
   });
-  const place = (key: string) => (key.startsWith("e:") ? entityPlace.get(key.slice(2)) : key.startsWith("c:") ? chapterPlace.get(key.slice(2)) : undefined);
+  const place = (key: string) =>
+    key.startsWith("e:")
+      ? entityPlace.get(key.slice(2))
+      : key.startsWith("c:")
+        ? chapterPlace.get(key.slice(2))
+        : undefined;
   let skip: Uint8Array | null = null;
   if (draggedKeys.size > 0) {
     skip = new Uint8Array(points.length / 2);
@@ -173,7 +203,15 @@ export function chapterScene(
     mentions: chapterLinkEnds(graph.links, entityPlace, chapterPlace),
     relations: noEnds,
     skip,
-    discs: nodes ? layout.entities.map((e, i) => ({ at: i, r: e.r, colour: nodes.colourOf(e.categoryId), loose: false, selected: false })) : null,
+    discs: nodes
+      ? layout.entities.map((e, i) => ({
+          at: i,
+          r: e.r,
+          colour: nodes.colourOf(e.categoryId),
+          loose: false,
+          selected: false,
+        }))
+      : null,
     pills: nodes ? layout.chapters.map((c, i) => ({ at: k + i, w: c.w, h: c.h, label: c.label })) : null,
     names: nodes ? layout.entities.map((e, i) => ({ at: i, text: e.name, dy: e.r + 12 })) : null,
   };
@@ -203,8 +241,16 @@ export function nodeAt(
 }
 
 /** The nodes whose disc is within the drawing's box as panned and zoomed, and those `keep` names wherever they are. */
-export function nodesInView(nodes: readonly LaidOutNode[], box: ViewBox, pan: Point, zoom: number, keep: (id: string) => boolean): LaidOutNode[] {
+export function nodesInView(
+  nodes: readonly LaidOutNode[],
+  box: ViewBox,
+  pan: Point,
+  zoom: number,
+  keep: (id: string) => boolean,
+): LaidOutNode[] {
   const { x: left, y: top } = mapPointAt(0, 0, box, pan, zoom);
   const { x: right, y: bottom } = mapPointAt(box.width, box.height, box, pan, zoom);
-  return nodes.filter((n) => (n.x + n.r >= left && n.x - n.r <= right && n.y + n.r >= top && n.y - n.r <= bottom) || keep(n.entityId));
+  return nodes.filter(
+    (n) => (n.x + n.r >= left && n.x - n.r <= right && n.y + n.r >= top && n.y - n.r <= bottom) || keep(n.entityId),
+  );
 }

@@ -20,8 +20,22 @@ describe("diagnoseGraph", () => {
     ["the path A–B–C", "ABC", "AB BC", "", false, { looseEnds: "", clusters: ["ABC"], bridges: "B" }],
     ["the path, B first", "BAC", "AB BC", "", false, { looseEnds: "", clusters: ["BCA"], bridges: "B" }],
     ["the path, C first", "CBA", "AB BC", "", false, { looseEnds: "", clusters: ["CBA"], bridges: "B" }],
-    ["the triangle, members in stack order", "ABC", "AB AC BC", "", false, { looseEnds: "", clusters: ["ACB"], bridges: "" }],
-    ["two triangles sharing X", "XABCD", "XA AB BX XC CD DX", "", false, { looseEnds: "", clusters: ["XDCBA"], bridges: "X" }],
+    [
+      "the triangle, members in stack order",
+      "ABC",
+      "AB AC BC",
+      "",
+      false,
+      { looseEnds: "", clusters: ["ACB"], bridges: "" },
+    ],
+    [
+      "two triangles sharing X",
+      "XABCD",
+      "XA AB BX XC CD DX",
+      "",
+      false,
+      { looseEnds: "", clusters: ["XDCBA"], bridges: "X" },
+    ],
     ["a star", "CLMN", "CL CM CN", "", false, { looseEnds: "", clusters: ["CNML"], bridges: "C" }],
     ["the path A–B–C–D", "ABCD", "AB BC CD", "", false, { looseEnds: "", clusters: ["ABCD"], bridges: "CB" }],
     [
@@ -34,16 +48,35 @@ describe("diagnoseGraph", () => {
     ],
     ["joined only by a co-mention, layer off", "AB", "", "AB", false, { looseEnds: "AB", clusters: [], bridges: "" }],
     ["joined only by a co-mention, layer on", "AB", "", "AB", true, { looseEnds: "", clusters: [], bridges: "" }],
-    ["a co-mention closing a path into a cycle", "ABC", "AB BC", "AC", true, { looseEnds: "", clusters: ["ACB"], bridges: "" }],
+    [
+      "a co-mention closing a path into a cycle",
+      "ABC",
+      "AB BC",
+      "AC",
+      true,
+      { looseEnds: "", clusters: ["ACB"], bridges: "" },
+    ],
   ])("%s", (_name, names, relations, mentions, withMentions, expected) => {
     const found = diagnoseGraph(graphOf(names, relations, mentions), withMentions);
-    expect({ looseEnds: found.looseEnds.join(""), clusters: found.clusters.map((c) => c.join("")), bridges: found.bridges.join("") }).toEqual(
-      expected,
-    );
+    expect({
+      looseEnds: found.looseEnds.join(""),
+      clusters: found.clusters.map((c) => c.join("")),
+      bridges: found.bridges.join(""),
+    }).toEqual(expected);
   });
 
   it("counts an entry whose relations point at itself or at deleted entries as a loose end", () => {
-    const world = buildWorld({ entities: [{ name: "A", relations: [["A", "me"], ["Gone", "x"]] }] });
+    const world = buildWorld({
+      entities: [
+        {
+          name: "A",
+          relations: [
+            ["A", "me"],
+            ["Gone", "x"],
+          ],
+        },
+      ],
+    });
     expect(diagnoseGraph(buildWorldGraph(world), true).looseEnds).toEqual([entityId("A")]);
   });
 
@@ -52,7 +85,8 @@ describe("diagnoseGraph", () => {
     // of such a chain; 20,000 is past that with room, and the case checks it.
     const n = 20_000;
     const adjacency = new Map<string, Set<string>>();
-    for (let i = 0; i < n; i++) adjacency.set(`n${i}`, new Set([i > 0 ? `n${i - 1}` : "", i < n - 1 ? `n${i + 1}` : ""].filter(Boolean)));
+    for (let i = 0; i < n; i++)
+      adjacency.set(`n${i}`, new Set([i > 0 ? `n${i - 1}` : "", i < n - 1 ? `n${i + 1}` : ""].filter(Boolean)));
     const seen = new Set<string>();
     const walk = (v: string): void => {
       seen.add(v);

@@ -56,7 +56,9 @@ export function findArticulationPoints(adjacency: Adjacency): string[] {
     counter++;
     parent.set(root, null);
     let rootChildren = 0;
-    const stack: { vertex: string; next: Iterator<string> }[] = [{ vertex: root, next: (adjacency.get(root) ?? new Set()).values() }];
+    const stack: { vertex: string; next: Iterator<string> }[] = [
+      { vertex: root, next: (adjacency.get(root) ?? new Set()).values() },
+    ];
     while (stack.length > 0) {
       const top = stack[stack.length - 1];
       const u = top.vertex;

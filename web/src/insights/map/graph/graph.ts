@@ -113,11 +113,19 @@ function chapterGroups(world: World, places: Map<string, number>, chapterMention
 /** The co-mention records of pairs of entry places (each pair's first end being the id that sorts first). */
 export function coMentionRecords(world: World, ends: Int32Array): CoMention[] {
   const ids = world.entities;
-  return Array.from({ length: ends.length / 2 }, (_, k) => ({ sourceId: ids[ends[2 * k]].id, targetId: ids[ends[2 * k + 1]].id }));
+  return Array.from({ length: ends.length / 2 }, (_, k) => ({
+    sourceId: ids[ends[2 * k]].id,
+    targetId: ids[ends[2 * k + 1]].id,
+  }));
 }
 
 function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode[] {
-  return world.entities.map((e) => ({ entityId: e.id, name: e.name, categoryId: e.categoryId, mentions: mentionCounts.get(e.id) ?? 0 }));
+  return world.entities.map((e) => ({
+    entityId: e.id,
+    name: e.name,
+    categoryId: e.categoryId,
+    mentions: mentionCounts.get(e.id) ?? 0,
+  }));
 }
 
 /**
@@ -126,7 +134,10 @@ function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode
  * co-mentions are found: a world of thousands of entries can have a million
  * pairs, which the map needs only while its co-mention layer is on.
  */
-export function buildGraphBase(world: World, stats: MentionFigures = mentionFigures(world)): { graph: WorldGraph; input: GraphInput } {
+export function buildGraphBase(
+  world: World,
+  stats: MentionFigures = mentionFigures(world),
+): { graph: WorldGraph; input: GraphInput } {
   const steps = graphBaseSteps(world, stats);
   for (;;) {
     const step = steps.next();
@@ -138,7 +149,10 @@ export function buildGraphBase(world: World, stats: MentionFigures = mentionFigu
 const entriesPerStep = 250;
 
 /** `buildGraphBase` in steps: the generator yields every few hundred entries and returns the same graph and input. */
-export function* graphBaseSteps(world: World, stats: MentionFigures): Generator<void, { graph: WorldGraph; input: GraphInput }, void> {
+export function* graphBaseSteps(
+  world: World,
+  stats: MentionFigures,
+): Generator<void, { graph: WorldGraph; input: GraphInput }, void> {
   const nodes = graphNodes(world, stats.mentionCountByEntity);
   const places = entryPlaces(world);
   yield;
@@ -169,13 +183,22 @@ export function* graphBaseSteps(world: World, stats: MentionFigures): Generator<
   const { members, starts } = chapterGroups(world, places, stats.chapterMentionsByEntity);
   yield;
   const rank = idRanks(world.entities.map((e) => e.id));
-  const input: GraphInput = { n: world.entities.length, relationEnds: Int32Array.from(relationEnds), members, starts, rank };
+  const input: GraphInput = {
+    n: world.entities.length,
+    relationEnds: Int32Array.from(relationEnds),
+    members,
+    starts,
+    rank,
+  };
   return { graph: { nodes, relations, mentions: [] }, input };
 }
 
 export function buildWorldGraph(world: World): WorldGraph {
   const { graph, input } = buildGraphBase(world);
-  return { ...graph, mentions: coMentionRecords(world, coMentionEnds(input.members, input.starts, input.n, input.rank)) };
+  return {
+    ...graph,
+    mentions: coMentionRecords(world, coMentionEnds(input.members, input.starts, input.n, input.rank)),
+  };
 }
 
 /** Each node's neighbours, through relations and, when asked, co-mentions. */
@@ -245,6 +268,10 @@ export function* chapterGraphSteps(
     }
     if (++count % entriesPerStep === 0) yield;
   }
-  const chapters = stats.chapters.map((row) => ({ chapterId: row.id, title: row.title, entityCount: counts.get(row.id) ?? 0 }));
+  const chapters = stats.chapters.map((row) => ({
+    chapterId: row.id,
+    title: row.title,
+    entityCount: counts.get(row.id) ?? 0,
+  }));
   return { entities, chapters, links };
 }

@@ -289,7 +289,11 @@ function subgraphOf(inside: Uint8Array, relationEnds: Int32Array, mentionEnds: I
 }
 
 /** The world view: every entry not hidden, and the edges among them (the co-mentions when given). */
-export function shownSubgraph(hidden: Uint8Array, relationEnds: Int32Array, mentionEnds: Int32Array | null): IndexedSubgraph {
+export function shownSubgraph(
+  hidden: Uint8Array,
+  relationEnds: Int32Array,
+  mentionEnds: Int32Array | null,
+): IndexedSubgraph {
   const inside = new Uint8Array(hidden.length);
   for (let v = 0; v < hidden.length; v++) inside[v] = hidden[v] ? 0 : 1;
   return subgraphOf(inside, relationEnds, mentionEnds);
@@ -354,11 +358,21 @@ export class GraphModel {
     const input = this.input;
     if (!input) throw new Error("no world");
     const adjacency = (withMentions: boolean) =>
-      (this.adjacency[withMentions ? 1 : 0] ??= indexedAdjacency(input.n, withMentions ? [input.relationEnds, this.mentions!] : [input.relationEnds]));
+      (this.adjacency[withMentions ? 1 : 0] ??= indexedAdjacency(
+        input.n,
+        withMentions ? [input.relationEnds, this.mentions!] : [input.relationEnds],
+      ));
     if (request.type === "diagnose") return diagnoseIndexed(adjacency(request.withMentions));
     const mentions = request.withMentions ? this.mentions : null;
     if (request.mode === "world") return shownSubgraph(request.hidden, input.relationEnds, mentions);
-    return focusIndexed(adjacency(request.withMentions), request.hidden, request.focus, request.depth, input.relationEnds, mentions);
+    return focusIndexed(
+      adjacency(request.withMentions),
+      request.hidden,
+      request.focus,
+      request.depth,
+      input.relationEnds,
+      mentions,
+    );
   }
 }
 
@@ -367,7 +381,8 @@ export function transferablesOf(answer: GraphAnswer): Transferable[] {
   const out: Transferable[] = [];
   for (const value of Object.values(answer)) {
     if (ArrayBuffer.isView(value)) out.push(value.buffer as ArrayBuffer);
-    else if (Array.isArray(value)) for (const v of value) if (ArrayBuffer.isView(v)) out.push((v as Int32Array).buffer as ArrayBuffer);
+    else if (Array.isArray(value))
+      for (const v of value) if (ArrayBuffer.isView(v)) out.push((v as Int32Array).buffer as ArrayBuffer);
   }
   return out;
 }

@@ -3,7 +3,13 @@
 // can be had, the same work runs on the page's thread after the current
 // frame, one request at a time.
 
-import { GraphModel, type GraphAnswer, type GraphInput, type IndexedDiagnostics, type IndexedSubgraph } from "./graphModel";
+import {
+  GraphModel,
+  type GraphAnswer,
+  type GraphInput,
+  type IndexedDiagnostics,
+  type IndexedSubgraph,
+} from "./graphModel";
 import type { GraphWorkerAnswer, GraphWorkerRequest } from "./graphWorker";
 import type { GraphRequest } from "./graphModel";
 import { asError, WorkerLink, type WorkerNames } from "../../../workers/workerRunner";
@@ -21,23 +27,27 @@ export class GraphRunner {
   private sent: GraphWorkerRequest[] = [];
 
   constructor() {
-    this.worker = WorkerLink.open(() => new Worker(new URL("./graphWorker.ts", import.meta.url), { type: "module" }), names, {
-      answer: (data) => {
-        const waiting = this.waiting.get(data.id);
-        this.sent = this.sent.filter((r) => r.id !== data.id);
-        if (!waiting) return;
-        this.waiting.delete(data.id);
-        if (data.answer) waiting.settle(data.answer);
-        else waiting.fail(new Error(data.error ?? "graph work failed"));
+    this.worker = WorkerLink.open(
+      () => new Worker(new URL("./graphWorker.ts", import.meta.url), { type: "module" }),
+      names,
+      {
+        answer: (data) => {
+          const waiting = this.waiting.get(data.id);
+          this.sent = this.sent.filter((r) => r.id !== data.id);
+          if (!waiting) return;
+          this.waiting.delete(data.id);
+          if (data.answer) waiting.settle(data.answer);
+          else waiting.fail(new Error(data.error ?? "graph work failed"));
+        },
+        // What the worker was asked goes to the page's thread instead, and so does what follows.
+        failed: () => {
+          this.worker = null;
+          const sent = this.sent;
+          this.sent = [];
+          for (const r of sent) this.runHere(r);
+        },
       },
-      // What the worker was asked goes to the page's thread instead, and so does what follows.
-      failed: () => {
-        this.worker = null;
-        const sent = this.sent;
-        this.sent = [];
-        for (const r of sent) this.runHere(r);
-      },
-    });
+    );
   }
 
   setWorld(input: GraphInput): Promise<{ pairCount: number }> {

@@ -3,7 +3,15 @@
 // mentions it.
 
 import type { ChapterGraph, ChapterLink, ChapterNode } from "../graph/graph";
-import { chapterLink, mapCenter, mapWidth, runForces, type ForceSpec, type LaidOutNode, type RandomSource } from "./layout";
+import {
+  chapterLink,
+  mapCenter,
+  mapWidth,
+  runForces,
+  type ForceSpec,
+  type LaidOutNode,
+  type RandomSource,
+} from "./layout";
 
 export const chapterLabelFont = '600 9.5px "Public Sans", "Segoe UI", system-ui, sans-serif';
 export const pillMinWidth = 56;
@@ -54,7 +62,8 @@ export function measureLabelWidth(text: string): number {
 /** The label a chapter title shows in its pill, and the pill's width. */
 export function fitChapterLabel(title: string, measure: MeasureText = measureLabelWidth): { label: string; w: number } {
   const width = measure(title);
-  if (width + pillTextMargin <= pillMaxWidth) return { label: title, w: Math.max(pillMinWidth, width + pillTextMargin) };
+  if (width + pillTextMargin <= pillMaxWidth)
+    return { label: title, w: Math.max(pillMinWidth, width + pillTextMargin) };
   let head = title;
   while (head.length > 1 && measure(`${head}…`) + pillTextMargin > pillMaxWidth) head = head.slice(0, -1);
   return { label: `${head.trimEnd()}…`, w: pillMaxWidth };
@@ -72,7 +81,11 @@ export interface PreparedChapterLayout {
  * across the width in reading order. Links naming an absent node are
  * dropped; with neither entries nor chapters there is nothing to simulate.
  */
-export function prepareChapterLayout(graph: ChapterGraph, random: RandomSource = Math.random, measure?: MeasureText): PreparedChapterLayout {
+export function prepareChapterLayout(
+  graph: ChapterGraph,
+  random: RandomSource = Math.random,
+  measure?: MeasureText,
+): PreparedChapterLayout {
   const entities = graph.entities.map((n) => ({
     ...n,
     r: 7 + Math.min(10, 2 * Math.sqrt(n.mentions)),
@@ -121,7 +134,11 @@ export function prepareChapterLayout(graph: ChapterGraph, random: RandomSource =
 }
 
 /** The links as pairs of node places (an entry's, then its chapter's), in order; links naming an unplaced node are left out. */
-export function chapterLinkEnds(links: readonly ChapterLink[], entityAt: ReadonlyMap<string, number>, chapterAt: ReadonlyMap<string, number>): Int32Array {
+export function chapterLinkEnds(
+  links: readonly ChapterLink[],
+  entityAt: ReadonlyMap<string, number>,
+  chapterAt: ReadonlyMap<string, number>,
+): Int32Array {
   const ends = new Int32Array(2 * links.length);
   let placed = 0;
   for (const l of links) {
@@ -146,7 +163,11 @@ export function placeChapterLayout(prepared: PreparedChapterLayout, xy: Float64A
   };
 }
 
-export function layoutChapterGraph(graph: ChapterGraph, random: RandomSource = Math.random, measure?: MeasureText): ChapterLayout {
+export function layoutChapterGraph(
+  graph: ChapterGraph,
+  random: RandomSource = Math.random,
+  measure?: MeasureText,
+): ChapterLayout {
   const prepared = prepareChapterLayout(graph, random, measure);
   return placeChapterLayout(prepared, prepared.spec && runForces(prepared.spec));
 }

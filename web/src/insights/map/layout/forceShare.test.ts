@@ -13,7 +13,10 @@ const helpers = (count: number): ShareHelper[] =>
 
 function simulation(seed: number, n: number, m: number, sameStart = 0) {
   const random = seeded(seed);
-  const xy = Float64Array.from({ length: 2 * n }, (_, i) => (i % 2 ? mapCenter.y : mapCenter.x) + (random() - 0.5) * 300);
+  const xy = Float64Array.from(
+    { length: 2 * n },
+    (_, i) => (i % 2 ? mapCenter.y : mapCenter.x) + (random() - 0.5) * 300,
+  );
   // The first `sameStart` nodes start on one point: their pull needs d3-force's jiggle.
   for (let i = 1; i < sameStart; i++) xy.copyWithin(2 * i, 0, 2);
   return {

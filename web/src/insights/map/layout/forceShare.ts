@@ -67,7 +67,11 @@ const probeEvery = 16;
  * alone) whose last ticks were the quicker, trying the other again now and
  * then. Either way gives the same positions.
  */
-export async function simulateShared(sim: Simulation, helpers: readonly ShareHelper[], now: () => number = () => performance.now()): Promise<Float64Array> {
+export async function simulateShared(
+  sim: Simulation,
+  helpers: readonly ShareHelper[],
+  now: () => number = () => performance.now(),
+): Promise<Float64Array> {
   const n = sim.r.length;
   const charge = +sim.charge;
   const parts = helpers.length + 1;
@@ -81,7 +85,16 @@ export async function simulateShared(sim: Simulation, helpers: readonly ShareHel
     const { tick, x, y, vx, vy, alpha } = step.value;
     const start = now();
     const other = took.shared < took.alone ? "alone" : "shared";
-    const way = took.alone < 0 ? "alone" : took.shared < 0 ? "shared" : tick % probeEvery === 0 ? other : took.shared < took.alone ? "shared" : "alone";
+    const way =
+      took.alone < 0
+        ? "alone"
+        : took.shared < 0
+          ? "shared"
+          : tick % probeEvery === 0
+            ? other
+            : took.shared < took.alone
+              ? "shared"
+              : "alone";
     if (way === "alone" || helpers.length === 0) {
       step = steps.next(false);
       took.alone = now() - start;

@@ -9,7 +9,12 @@ import { seeded } from "../../../testing/world";
  * the rest spread), m random links of the three kinds, radii from 7 to 40 (the last `wide`
  * from 30 to 90).
  */
-function randomSimulation(seed: number, n: number, m: number, { clumps = 0, charge = -110, ticks = 320, spread = 200, wide = 0 } = {}): Simulation {
+function randomSimulation(
+  seed: number,
+  n: number,
+  m: number,
+  { clumps = 0, charge = -110, ticks = 320, spread = 200, wide = 0 } = {},
+): Simulation {
   const random = seeded(seed);
   const xy = new Float64Array(2 * n);
   for (let i = 0; i < n; i++) {
@@ -46,7 +51,10 @@ describe("simulate", () => {
     ["no links", randomSimulation(5, 50, 0)],
     ["one node", randomSimulation(6, 1, 0)],
     ["two nodes and a few ticks", randomSimulation(7, 2, 1, { ticks: 3 })],
-    ["small discs among wide pills, as in the chapters mode", randomSimulation(10, 600, 900, { wide: 40, charge: -150, spread: 300 })],
+    [
+      "small discs among wide pills, as in the chapters mode",
+      randomSimulation(10, 600, 900, { wide: 40, charge: -150, spread: 300 }),
+    ],
   ])("ends where d3-force's simulation ends: %s", (_name, sim) => {
     const ours = simulate(sim);
     const theirs = d3Positions(sim);

@@ -419,7 +419,17 @@ export class ManyBody {
    * `to` (excluded), at positions (x, y), the velocities at `vx[i - offset]`.
    * `jiggle` is asked for a tiny random number where two positions coincide.
    */
-  apply(x: Float64Array, y: Float64Array, vx: Float64Array, vy: Float64Array, from: number, to: number, offset: number, alpha: number, jiggle: () => number): void {
+  apply(
+    x: Float64Array,
+    y: Float64Array,
+    vx: Float64Array,
+    vy: Float64Array,
+    from: number,
+    to: number,
+    offset: number,
+    alpha: number,
+    jiggle: () => number,
+  ): void {
     const { body, bodies, strength } = this;
     const entries = this.order.length;
     const bodySkip = this.order.skip;
@@ -440,8 +450,14 @@ export class ManyBody {
         let l = dx * dx + dy * dy;
         if (body[4 * k + 3] < l) {
           if (l < Infinity) {
-            if (dx === 0) { dx = jiggle(); l += dx * dx; }
-            if (dy === 0) { dy = jiggle(); l += dy * dy; }
+            if (dx === 0) {
+              dx = jiggle();
+              l += dx * dx;
+            }
+            if (dy === 0) {
+              dy = jiggle();
+              l += dy * dy;
+            }
             if (l < 1) l = Math.sqrt(1 * l);
             vx[at] += (dx * v * alpha) / l;
             vy[at] += (dy * v * alpha) / l;
@@ -454,8 +470,14 @@ export class ManyBody {
         if (l >= Infinity) continue;
         const h = -q - 1;
         if (h !== i || bodies.next[h] !== -1) {
-          if (dx === 0) { dx = jiggle(); l += dx * dx; }
-          if (dy === 0) { dy = jiggle(); l += dy * dy; }
+          if (dx === 0) {
+            dx = jiggle();
+            l += dx * dx;
+          }
+          if (dy === 0) {
+            dy = jiggle();
+            l += dy * dy;
+          }
           if (l < 1) l = Math.sqrt(1 * l);
         }
         for (let p = h; p !== -1; p = bodies.next[p]) {
@@ -470,7 +492,8 @@ export class ManyBody {
 }
 
 /** Grows a per-quadrant array to the tree's capacity. */
-const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> => (array.length >= tree.capacity ? array : new Float64Array(tree.capacity));
+const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> =>
+  array.length >= tree.capacity ? array : new Float64Array(tree.capacity);
 
 /** Runs the simulation for its ticks from its start positions and answers the end positions, interleaved. */
 export function simulate(sim: Simulation): Float64Array {
@@ -522,7 +545,8 @@ export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float
   for (let k = 0; k < m; ++k) {
     source[k] = sim.ends[2 * k];
     target[k] = sim.ends[2 * k + 1];
-    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n) throw new Error(`node not found: ${source[k]}, ${target[k]}`);
+    if (source[k] < 0 || source[k] >= n || target[k] < 0 || target[k] >= n)
+      throw new Error(`node not found: ${source[k]}, ${target[k]}`);
     count[source[k]] += 1;
     count[target[k]] += 1;
   }
@@ -650,8 +674,14 @@ export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float
           let dy = yi - y[j] - vy[j];
           let l = dx * dx + dy * dy;
           if (l < r * r) {
-            if (dx === 0) { dx = jiggle(); l += dx * dx; }
-            if (dy === 0) { dy = jiggle(); l += dy * dy; }
+            if (dx === 0) {
+              dx = jiggle();
+              l += dx * dx;
+            }
+            if (dy === 0) {
+              dy = jiggle();
+              l += dy * dy;
+            }
             l = ((r - (l = Math.sqrt(l))) / l) * 1;
             vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
             vy[i] += (dy *= l) * r;

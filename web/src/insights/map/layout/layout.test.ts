@@ -44,14 +44,25 @@ describe("layoutWorldGraph", () => {
     const before = JSON.stringify(g);
     const world = layoutWorldGraph(g, "world", "B", seeded(1));
     expect(JSON.stringify(g)).toBe(before);
-    expect(world.map((n) => [n.entityId, n.mentions, n.r])).toEqual([["A", 0, 7], ["B", 9, 40], ["C", 0, 7]]);
+    expect(world.map((n) => [n.entityId, n.mentions, n.r])).toEqual([
+      ["A", 0, 7],
+      ["B", 9, 40],
+      ["C", 0, 7],
+    ]);
     expect(Object.keys(world[0]).sort()).toEqual(["categoryId", "entityId", "mentions", "name", "r", "x", "y"]);
     const focus = layoutWorldGraph(g, "focus", "nobody", seeded(1));
     expect(focus.map((n) => n.r)).toEqual([18, nodeRadius(9, "focus", false), 18]);
   });
 
   it("is the same for the same random numbers and different for others", () => {
-    const g = graph(["A", "B", "C", "D"], [["A", "B"], ["B", "C"]], [["C", "D"]]);
+    const g = graph(
+      ["A", "B", "C", "D"],
+      [
+        ["A", "B"],
+        ["B", "C"],
+      ],
+      [["C", "D"]],
+    );
     const a = layoutWorldGraph(g, "world", null, seeded(3));
     expect(layoutWorldGraph(g, "world", null, seeded(3))).toEqual(a);
     expect(layoutWorldGraph(g, "world", null, seeded(4))).not.toEqual(a);
@@ -67,7 +78,13 @@ describe("layoutWorldGraph", () => {
       expect(meanX).toBeCloseTo(500, 2);
       expect(dist(a, b)).toBeLessThan(dist(e, f));
       // No two discs overlap once the collision force has had its say.
-      for (const [p, q] of [[a, b], [c, d], [e, f], [a, f]]) expect(dist(p, q)).toBeGreaterThan(p.r + q.r);
+      for (const [p, q] of [
+        [a, b],
+        [c, d],
+        [e, f],
+        [a, f],
+      ])
+        expect(dist(p, q)).toBeGreaterThan(p.r + q.r);
     }
   });
 
@@ -75,10 +92,14 @@ describe("layoutWorldGraph", () => {
     const g = graph(["A", "B"], [["A", "Z"]], [["Y", "B"]]);
     expect(layoutWorldGraph(g, "world", null, seeded(5))).toHaveLength(2);
     const ids = Array.from({ length: 30 }, (_, i) => `n${i}`);
-    const ring = graph(ids, ids.map((id, i) => [id, ids[(i + 1) % ids.length]] as [string, string]));
+    const ring = graph(
+      ids,
+      ids.map((id, i) => [id, ids[(i + 1) % ids.length]] as [string, string]),
+    );
     const laid = layoutWorldGraph(ring, "focus", "n0", seeded(9));
     for (let i = 0; i < laid.length; i++) {
-      for (let j = i + 1; j < laid.length; j++) expect(dist(laid[i], laid[j])).toBeGreaterThan(laid[i].r + laid[j].r - 1);
+      for (let j = i + 1; j < laid.length; j++)
+        expect(dist(laid[i], laid[j])).toBeGreaterThan(laid[i].r + laid[j].r - 1);
     }
   });
 });
@@ -117,10 +138,27 @@ describe("layoutChapterGraph", () => {
   });
 
   it("sizes discs and pills, keeps input order and ignores links to absent nodes", () => {
-    const g = chapterGraph(["A", "B"], ["1", "2", "3"], [["A", "1"], ["B", "1"], ["B", "3"], ["Z", "2"], ["A", "9"]]);
+    const g = chapterGraph(
+      ["A", "B"],
+      ["1", "2", "3"],
+      [
+        ["A", "1"],
+        ["B", "1"],
+        ["B", "3"],
+        ["Z", "2"],
+        ["A", "9"],
+      ],
+    );
     const laid = layoutChapterGraph(g, seeded(2));
-    expect(laid.entities.map((e) => [e.entityId, e.r])).toEqual([["A", 7], ["B", 17]]);
-    expect(laid.chapters.map((c) => [c.chapterId, c.label, c.h])).toEqual([["1", "Chapter 1", 22], ["2", "Chapter 2", 22], ["3", "Chapter 3", 22]]);
+    expect(laid.entities.map((e) => [e.entityId, e.r])).toEqual([
+      ["A", 7],
+      ["B", 17],
+    ]);
+    expect(laid.chapters.map((c) => [c.chapterId, c.label, c.h])).toEqual([
+      ["1", "Chapter 1", 22],
+      ["2", "Chapter 2", 22],
+      ["3", "Chapter 3", 22],
+    ]);
     const pill = laid.chapters[0];
     expect(pill.w).toBeCloseTo(Math.max(56, 9 * 5.2 + 18), 10);
     expect(pill.r).toBeCloseTo(Math.sqrt(pill.w ** 2 + 22 ** 2) / 2, 10);
@@ -133,7 +171,17 @@ describe("layoutChapterGraph", () => {
 
   it("hands the simulation the discs then the pills at their start places, and springs only between placed nodes", () => {
     // B is held twice: its links go to its last place, as the simulation has always had them.
-    const g = chapterGraph(["A", "B", "B"], ["1", "2"], [["A", "1"], ["B", "2"], ["Z", "2"], ["A", "9"], ["A", "2"]]);
+    const g = chapterGraph(
+      ["A", "B", "B"],
+      ["1", "2"],
+      [
+        ["A", "1"],
+        ["B", "2"],
+        ["Z", "2"],
+        ["A", "9"],
+        ["A", "2"],
+      ],
+    );
     const { layout, spec } = prepareChapterLayout(g, seeded(4));
     const nodes = [...layout.entities, ...layout.chapters];
     expect(Array.from(spec!.xy)).toEqual(nodes.flatMap((d) => [d.x, d.y]));

@@ -80,7 +80,13 @@ export function runForces(spec: ForceSpec): Float64Array {
 }
 
 /** The whole simulation of a spec, as `runForces` runs it. */
-export const simulationOf = (spec: ForceSpec): Simulation => ({ ...spec, linkKinds, center: mapCenter, collisionGap, ticks: layoutTicks });
+export const simulationOf = (spec: ForceSpec): Simulation => ({
+  ...spec,
+  linkKinds,
+  center: mapCenter,
+  collisionGap,
+  ticks: layoutTicks,
+});
 
 /** A world graph's layout before its simulation: the sized nodes and the simulation's input. */
 export interface PreparedWorldLayout {
@@ -89,7 +95,11 @@ export interface PreparedWorldLayout {
 }
 
 /** Edges as index pairs into `index`, dropping those with an end outside it. */
-function pushEdges(edges: readonly { sourceId: string; targetId: string }[], index: ReadonlyMap<string, number>, ends: number[]) {
+function pushEdges(
+  edges: readonly { sourceId: string; targetId: string }[],
+  index: ReadonlyMap<string, number>,
+  ends: number[],
+) {
   for (const e of edges) {
     const a = index.get(e.sourceId);
     const b = index.get(e.targetId);
@@ -114,7 +124,14 @@ export function prepareWorldLayout(
   const mentionEnds: number[] = [];
   pushEdges(graph.relations, index, relationEnds);
   pushEdges(graph.mentions, index, mentionEnds);
-  return prepareShownLayout(graph.nodes, Int32Array.from(relationEnds), Int32Array.from(mentionEnds), mode, focusId, random);
+  return prepareShownLayout(
+    graph.nodes,
+    Int32Array.from(relationEnds),
+    Int32Array.from(mentionEnds),
+    mode,
+    focusId,
+    random,
+  );
 }
 
 /**

@@ -60,10 +60,7 @@ function cssColor(color: string): string {
 
 function mount(props: Partial<SidebarProps> = {}) {
   const calls: string[] = [];
-  const record =
-    (name: string) =>
-    (id?: string) =>
-      void calls.push(id === undefined ? name : `${name}:${id}`);
+  const record = (name: string) => (id?: string) => void calls.push(id === undefined ? name : `${name}:${id}`);
   const all: SidebarProps = {
     selectedChapterId: null,
     selectedEntityId: null,
@@ -91,7 +88,17 @@ function mount(props: Partial<SidebarProps> = {}) {
       <Sidebar {...all} />
     </>,
   );
-  return { calls, view, rerender: (more: Partial<SidebarProps>) => view.rerender(<><ConfirmDialogHost /><Sidebar {...all} {...more} /></>) };
+  return {
+    calls,
+    view,
+    rerender: (more: Partial<SidebarProps>) =>
+      view.rerender(
+        <>
+          <ConfirmDialogHost />
+          <Sidebar {...all} {...more} />
+        </>,
+      ),
+  };
 }
 
 /** A saved world: chapters, two categories' entries, a tag; not dirty. */
@@ -135,7 +142,10 @@ describe("what the sidebar lists", () => {
     expect(view.container.textContent).not.toContain("Órfã");
     expect((groups[0].querySelector(".category-dot") as HTMLElement).style.background).toBe(cssColor(people.color));
     expect(screen.getByTitle(`Nova entidade em ${places.name}`)).toBeTruthy();
-    expect([...view.container.querySelectorAll(".tag-chip")].map((li) => li.textContent)).toEqual(["magia 3", "vazia 0"]);
+    expect([...view.container.querySelectorAll(".tag-chip")].map((li) => li.textContent)).toEqual([
+      "magia 3",
+      "vazia 0",
+    ]);
   });
 
   it("an empty world shows the three notes", () => {
@@ -207,9 +217,15 @@ describe("what a change draws again", () => {
     s().setKestrel(world, "/books/saga.kestrel");
     return world;
   };
-  const entryNames = (container: HTMLElement) => [...container.querySelectorAll(".category-group li:not(.sidebar-empty)")].map((li) => li.textContent);
+  const entryNames = (container: HTMLElement) =>
+    [...container.querySelectorAll(".category-group li:not(.sidebar-empty)")].map((li) => li.textContent);
 
-  const cases: [string, (w: ReturnType<typeof bigWorld>) => void, number, (c: HTMLElement, w: ReturnType<typeof bigWorld>) => void][] = [
+  const cases: [
+    string,
+    (w: ReturnType<typeof bigWorld>) => void,
+    number,
+    (c: HTMLElement, w: ReturnType<typeof bigWorld>) => void,
+  ][] = [
     [
       "a keystroke in an entry's name: that entry's row only",
       (w) => s().updateEntity(w.entities[180].id, { name: "E180x" }),
@@ -218,7 +234,10 @@ describe("what a change draws again", () => {
     ],
     [
       "a keystroke in a chapter's text: no row",
-      (w) => s().updateChapter(w.chapters[1].id, { content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "novo" }] }] } }),
+      (w) =>
+        s().updateChapter(w.chapters[1].id, {
+          content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "novo" }] }] },
+        }),
       0,
       (c) => expect(rowTitles(c)).toEqual(["Um", "Dois", "Três"]),
     ],
@@ -306,7 +325,11 @@ describe("renaming and deleting chapters", () => {
     fireEvent.click(button);
     expect(calls).toEqual([]);
     await act(settle);
-    expect(currentConfirmRequest()).toMatchObject({ title: "Excluir capítulo", body: 'Excluir o capítulo ""?', kind: "warning" });
+    expect(currentConfirmRequest()).toMatchObject({
+      title: "Excluir capítulo",
+      body: 'Excluir o capítulo ""?',
+      kind: "warning",
+    });
     fireEvent.click(screen.getByText("Cancelar"));
     await act(settle);
     expect(openWorld().chapters).toHaveLength(3);
@@ -448,7 +471,10 @@ describe("collapsed sections", () => {
     const real = createPreferencesHandle();
     const { result } = renderHook(() => useCollapsedSections(real));
     await act(settle);
-    expect(warn).toHaveBeenCalledWith("Não foi possível carregar as seções recolhidas:", new HostError("plugin:store|get", "locked"));
+    expect(warn).toHaveBeenCalledWith(
+      "Não foi possível carregar as seções recolhidas:",
+      new HostError("plugin:store|get", "locked"),
+    );
     expect([...result.current.collapsed]).toEqual([]);
     act(() => result.current.toggleSection("chapters"));
     await act(settle);

@@ -55,7 +55,10 @@ export function Sidebar(props: SidebarProps) {
   // so that a list is not drawn again on each change of the world.
   const latest = useRef({ props, away: drawer.away });
   latest.current = { props, away: drawer.away };
-  const collapsing: Collapsing = useMemo(() => ({ isCollapsed: (id) => collapsed.has(id), toggle: toggleSection }), [collapsed, toggleSection]);
+  const collapsing: Collapsing = useMemo(
+    () => ({ isCollapsed: (id) => collapsed.has(id), toggle: toggleSection }),
+    [collapsed, toggleSection],
+  );
   const categoryActions = useMemo(
     () => ({
       onSelectEntity: (id: string) => latest.current.away(() => latest.current.props.onSelectEntity(id))(),
@@ -136,8 +139,20 @@ export function Sidebar(props: SidebarProps) {
           </div>
         </div>
         <div className="sidebar-footer">
-          <LinkButton className="sidebar-nav-link" active={props.mapOpen} icon={<Waypoints size={13} />} text={t.sidebar.map} onClick={away(props.onOpenMap)} />
-          <LinkButton className="sidebar-nav-link" active={props.statsOpen} icon={<ChartColumn size={13} />} text={t.sidebar.stats} onClick={away(props.onOpenStats)} />
+          <LinkButton
+            className="sidebar-nav-link"
+            active={props.mapOpen}
+            icon={<Waypoints size={13} />}
+            text={t.sidebar.map}
+            onClick={away(props.onOpenMap)}
+          />
+          <LinkButton
+            className="sidebar-nav-link"
+            active={props.statsOpen}
+            icon={<ChartColumn size={13} />}
+            text={t.sidebar.stats}
+            onClick={away(props.onOpenStats)}
+          />
           <LinkButton
             className="sidebar-search-button"
             active={props.settingsOpen}

@@ -37,7 +37,13 @@ interface ChapterRowActions {
 const storedChapter = (id: string) => kestrelStore.getState().kestrel?.chapters.find((c) => c.id === id);
 
 /** One chapter: drawn again only when its title, whether it is chosen or its rename text changes, not when its text does. */
-const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; selected: boolean; renameText: string | null; actions: ChapterRowActions }) {
+const ChapterRow = memo(function ChapterRow(props: {
+  id: string;
+  title: string;
+  selected: boolean;
+  renameText: string | null;
+  actions: ChapterRowActions;
+}) {
   const { id, title, selected, renameText, actions } = props;
   const t = useMessages();
   const underRename = renameText !== null;
@@ -68,7 +74,12 @@ const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; 
       )}
       {selected && !underRename && (
         <span className="chapter-row-actions">
-          <TitledButton className="icon-button" title={t.sidebar.deleteChapter} icon={<Trash size={12} />} onClick={() => actions.remove(id)} />
+          <TitledButton
+            className="icon-button"
+            title={t.sidebar.deleteChapter}
+            icon={<Trash size={12} />}
+            onClick={() => actions.remove(id)}
+          />
         </span>
       )}
     </li>
@@ -80,7 +91,13 @@ const ChapterRow = memo(function ChapterRow(props: { id: string; title: string; 
  * when its own title or state does: a keystroke in an entry changes none
  * of them, and one in a chapter's text draws no row again.
  */
-export const ChapterList = memo(function ChapterList({ chapters: stored, selectedChapterId, collapsing, onSelect, onAdd }: ChapterListProps) {
+export const ChapterList = memo(function ChapterList({
+  chapters: stored,
+  selectedChapterId,
+  collapsing,
+  onSelect,
+  onAdd,
+}: ChapterListProps) {
   const t = useMessages();
   const [renaming, setRenaming] = useState<{ id: string; text: string } | null>(null);
   // The rename in progress, as the field's handlers see it (a commit runs once).
@@ -156,7 +173,17 @@ export interface CategoryListProps {
 }
 
 /** One entry of a category: drawn again only when its name or whether it is chosen changes, not for every keystroke in another entry's name. */
-const EntityRow = memo(function EntityRow({ id, name, active, onSelect }: { id: string; name: string; active: boolean; onSelect(id: string): void }) {
+const EntityRow = memo(function EntityRow({
+  id,
+  name,
+  active,
+  onSelect,
+}: {
+  id: string;
+  name: string;
+  active: boolean;
+  onSelect(id: string): void;
+}) {
   const select = () => onSelect(id);
   return (
     <li className={active ? "active" : undefined} aria-current={active || undefined}>
@@ -168,8 +195,24 @@ const EntityRow = memo(function EntityRow({ id, name, active, onSelect }: { id: 
 /** Entries are drawn in runs of this many: a change to one entry draws again its run only. */
 const runLength = 100;
 
-const EntityRun = memo(function EntityRun({ run, selectedEntityId, onSelect }: { run: readonly Entity[]; selectedEntityId: string | null; onSelect(id: string): void }) {
-  return run.map((entity) => <EntityRow key={entity.id} id={entity.id} name={entity.name} active={entity.id === selectedEntityId} onSelect={onSelect} />);
+const EntityRun = memo(function EntityRun({
+  run,
+  selectedEntityId,
+  onSelect,
+}: {
+  run: readonly Entity[];
+  selectedEntityId: string | null;
+  onSelect(id: string): void;
+}) {
+  return run.map((entity) => (
+    <EntityRow
+      key={entity.id}
+      id={entity.id}
+      name={entity.name}
+      active={entity.id === selectedEntityId}
+      onSelect={onSelect}
+    />
+  ));
 });
 
 interface CategoryGroupProps {
@@ -184,19 +227,35 @@ interface CategoryGroupProps {
 }
 
 const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
-  const { category, runs, collapsed, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onEditCategory } = props;
+  const { category, runs, collapsed, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onEditCategory } =
+    props;
   const t = useMessages();
   return (
     <div className="category-group">
       <div className="sidebar-section-header">
-        <button type="button" className="section-toggle category-label" aria-expanded={!collapsed} onClick={() => collapsing.toggle(category.id)}>
+        <button
+          type="button"
+          className="section-toggle category-label"
+          aria-expanded={!collapsed}
+          onClick={() => collapsing.toggle(category.id)}
+        >
           <Chevron collapsed={collapsed} />
           <span className="category-dot" style={{ background: category.color }} />
           {category.name}
         </button>
         <span style={{ display: "flex", gap: 4 }}>
-          <TitledButton className="icon-button" title={t.sidebar.editCategory(category.name)} icon={<Pencil size={12} />} onClick={() => onEditCategory(category)} />
-          <TitledButton className="icon-button" title={t.sidebar.newEntityIn(category.name)} icon={<Plus size={14} />} onClick={() => onAddEntity(category.id)} />
+          <TitledButton
+            className="icon-button"
+            title={t.sidebar.editCategory(category.name)}
+            icon={<Pencil size={12} />}
+            onClick={() => onEditCategory(category)}
+          />
+          <TitledButton
+            className="icon-button"
+            title={t.sidebar.newEntityIn(category.name)}
+            icon={<Plus size={14} />}
+            onClick={() => onAddEntity(category.id)}
+          />
         </span>
       </div>
       {!collapsed && (
@@ -219,10 +278,22 @@ const noRuns: Entity[][] = [];
  * entries. A keystroke in an entry's name draws again only that entry's run.
  */
 export const CategoryList = memo(function CategoryList(props: CategoryListProps) {
-  const { categories, entities, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onCreateCategory, onEditCategory } = props;
+  const {
+    categories,
+    entities,
+    selectedEntityId,
+    collapsing,
+    onSelectEntity,
+    onAddEntity,
+    onCreateCategory,
+    onEditCategory,
+  } = props;
   const t = useMessages();
   const previous = useRef<Map<string, Entity[][]>>(undefined);
-  const runs = useMemo(() => (previous.current = categoryRuns(categories, entities, runLength, previous.current)), [categories, entities]);
+  const runs = useMemo(
+    () => (previous.current = categoryRuns(categories, entities, runLength, previous.current)),
+    [categories, entities],
+  );
   return (
     <section className="sidebar-section">
       <SectionHeader
@@ -259,7 +330,17 @@ export interface TagListProps {
   onSelect(id: string): void;
 }
 
-const TagChip = memo(function TagChip({ tag, count, active, onSelect }: { tag: Tag; count: number; active: boolean; onSelect(id: string): void }) {
+const TagChip = memo(function TagChip({
+  tag,
+  count,
+  active,
+  onSelect,
+}: {
+  tag: Tag;
+  count: number;
+  active: boolean;
+  onSelect(id: string): void;
+}) {
   const select = () => onSelect(tag.id);
   return (
     <li className={active ? "tag-chip active" : "tag-chip"} aria-current={active || undefined}>
@@ -271,13 +352,24 @@ const TagChip = memo(function TagChip({ tag, count, active, onSelect }: { tag: T
 });
 
 /** Drawn again only when one of its props changes; its chips only when their tag or count does. */
-export const TagList = memo(function TagList({ tags, chapters, entities, selectedTagId, collapsing, onSelect }: TagListProps) {
+export const TagList = memo(function TagList({
+  tags,
+  chapters,
+  entities,
+  selectedTagId,
+  collapsing,
+  onSelect,
+}: TagListProps) {
   const t = useMessages();
   const inChapters = useMemo(() => tagUseCounts(chapters), [chapters]);
   const inEntities = useMemo(() => tagUseCounts(entities), [entities]);
   return (
     <section className="sidebar-section">
-      <SectionHeader label={t.sidebar.tags} collapsed={collapsing.isCollapsed("tags")} onToggle={() => collapsing.toggle("tags")} />
+      <SectionHeader
+        label={t.sidebar.tags}
+        collapsed={collapsing.isCollapsed("tags")}
+        onToggle={() => collapsing.toggle("tags")}
+      />
       {!collapsing.isCollapsed("tags") && (
         <ul className="sidebar-list sidebar-tags">
           {tags.length === 0 && <li className="sidebar-empty">{t.sidebar.noTags}</li>}

@@ -11,7 +11,13 @@ export function Chevron({ collapsed }: { collapsed: boolean }) {
 export const marked = (base: string, active: boolean) => (active ? `${base} active` : base);
 
 /** A button with a leading icon and a text: the links of the sidebar. */
-export function LinkButton(props: { className: string; active: boolean; icon: ReactNode; text: string; onClick(): void }) {
+export function LinkButton(props: {
+  className: string;
+  active: boolean;
+  icon: ReactNode;
+  text: string;
+  onClick(): void;
+}) {
   return (
     <button type="button" className={marked(props.className, props.active)} onClick={() => props.onClick()}>
       {props.icon} {props.text}
@@ -20,7 +26,14 @@ export function LinkButton(props: { className: string; active: boolean; icon: Re
 }
 
 /** An icon-only button titled and labelled with its text. */
-export function TitledButton(props: { className: string; title: string; icon: ReactNode; onClick(): void; ref?: Ref<HTMLButtonElement>; expanded?: boolean }) {
+export function TitledButton(props: {
+  className: string;
+  title: string;
+  icon: ReactNode;
+  onClick(): void;
+  ref?: Ref<HTMLButtonElement>;
+  expanded?: boolean;
+}) {
   return (
     <button
       ref={props.ref}

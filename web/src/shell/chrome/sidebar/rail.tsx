@@ -31,10 +31,25 @@ export function SidebarRail(props: SidebarRailProps) {
         icon={<Menu size={18} />}
         onClick={props.onOpenDrawer}
       />
-      <TitledButton className={marked("rail-button", props.overviewOpen)} title={t.sidebar.overview} icon={<House size={17} />} onClick={props.onOpenOverview} />
-      <TitledButton className={marked("rail-button", props.searchOpen)} title={t.sidebar.search} icon={<Search size={17} />} onClick={props.onOpenSearch} />
+      <TitledButton
+        className={marked("rail-button", props.overviewOpen)}
+        title={t.sidebar.overview}
+        icon={<House size={17} />}
+        onClick={props.onOpenOverview}
+      />
+      <TitledButton
+        className={marked("rail-button", props.searchOpen)}
+        title={t.sidebar.search}
+        icon={<Search size={17} />}
+        onClick={props.onOpenSearch}
+      />
       <div style={{ flex: 1 }} />
-      <TitledButton className="rail-button" title={t.sidebar.newChapter} icon={<Plus size={18} />} onClick={props.onAddChapter} />
+      <TitledButton
+        className="rail-button"
+        title={t.sidebar.newChapter}
+        icon={<Plus size={18} />}
+        onClick={props.onAddChapter}
+      />
     </nav>
   );
 }

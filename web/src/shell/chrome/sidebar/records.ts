@@ -75,7 +75,9 @@ export async function deleteCategoryAsking(category: Category): Promise<boolean>
   const world = kestrelStore.getState().kestrel;
   const count = world ? world.entities.filter((e) => e.categoryId === category.id).length : 0;
   const body =
-    count > 0 ? t.dialogs.deleteCategoryWithEntities(category.name, count) : t.dialogs.deleteCategoryBody(category.name);
+    count > 0
+      ? t.dialogs.deleteCategoryWithEntities(category.name, count)
+      : t.dialogs.deleteCategoryBody(category.name);
   const yes = await confirmDialog(body, { title: t.dialogs.deleteCategoryTitle, kind: "warning" });
   if (yes) kestrelStore.getState().deleteCategory(category.id);
   return yes;
