@@ -6,8 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mode=write
-[ "${1:-}" = --check ] && mode=check
+mode="write"
+[ "${1:-}" = --check ] && mode="check"
 
 mapfile -t scripts < <(git ls-files -- '*.ts' '*.tsx' '*.mjs' '*.js')
 mapfile -t native < <(git ls-files -- '*.c' '*.cpp' '*.h' '*.hpp')
