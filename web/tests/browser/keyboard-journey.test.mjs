@@ -490,6 +490,13 @@ describe("a keyboard-only author", () => {
     await tabTo(page, "button", "Abrir menu");
     await page.keyboard.press("Enter");
     await page.locator(".sidebar-drawer.open").waitFor();
+    // Opened, the drawer takes the focus to its first control.
+    await until(
+      () =>
+        page.evaluate(() => document.querySelector(".sidebar-drawer.open")?.contains(document.activeElement) === true),
+      "the focus in the open drawer",
+    );
+    assert.deepEqual((await focusNow(page)).faults, []);
     await tabTo(page, "button", chapter);
     await press(page, "Escape", "button", "Abrir menu");
     await page.locator(".sidebar-drawer.open").waitFor({ state: "detached" });

@@ -54,6 +54,10 @@ export function SidebarRail(props: SidebarRailProps) {
   );
 }
 
+/** What can take the focus in the drawer. */
+const drawerControls =
+  'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
 export interface Drawer {
   open: boolean;
   /** The drawer's panel (the aside) and the rail's button that opens it. */
@@ -70,13 +74,14 @@ export interface Drawer {
 }
 
 /**
- * The drawer's state; Escape closes it while it is open. Closed by Escape or
- * the scrim, the focus it held goes back to the menu button.
+ * The drawer's state; Escape closes it while it is open. Opened, it takes the
+ * focus to its first control; closed by Escape or the scrim, the focus it
+ * held goes back to the menu button.
  */
 export function useDrawer(narrow: boolean): Drawer {
   const [open, setOpen] = useState(false);
   // What the focus does once the drawer is drawn closed.
-  const [then, setThen] = useState<{ focus: "page" | "opener" } | null>(null);
+  const [then, setThen] = useState<{ focus: "page" | "opener" | "drawer" } | null>(null);
   const panel = useRef<HTMLElement>(null);
   const opener = useRef<HTMLButtonElement>(null);
   const shown = narrow && open;
@@ -95,6 +100,11 @@ export function useDrawer(narrow: boolean): Drawer {
   useEffect(() => {
     if (!then) return;
     if (then.focus === "page") return focusPageHeading();
+    if (then.focus === "drawer") {
+      // Opened, the drawer lies over the page: the focus goes to its first control.
+      panel.current?.querySelector<HTMLElement>(drawerControls)?.focus({ preventScroll: true });
+      return;
+    }
     const at = document.activeElement;
     if (at === null || at === document.body || panel.current?.contains(at)) opener.current?.focus();
   }, [then]);
@@ -102,7 +112,10 @@ export function useDrawer(narrow: boolean): Drawer {
     open,
     panel,
     opener,
-    show: () => setOpen(true),
+    show: () => {
+      setOpen(true);
+      if (narrow) setThen({ focus: "drawer" });
+    },
     hide: () => (shown ? hide() : setOpen(false)),
     away: (action) => () => {
       // Chosen in the drawer (a click need not focus a button), not on the rail that stays.
