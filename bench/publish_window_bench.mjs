@@ -147,12 +147,13 @@ function pandocPeer(epub) {
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const spread = (list, f = (v) => v.toFixed(1)) => `${f(Math.min(...list))}–${f(Math.max(...list))}`;
 
-// The page's end of an export: the Export button busy, then free again.
+// The page's end of an export: the Export button busy, then free again. A
+// busy button stays focusable, so it says so with aria-disabled.
 const watchExport = `window.__exportEnd = new Promise((resolve) => {
   let busy = false;
   const look = () => {
     const b = document.querySelector(".publish-export-button");
-    if (b && b.disabled) busy = true;
+    if (b && b.getAttribute("aria-disabled") === "true") busy = true;
     else if (busy) { observer.disconnect(); resolve(Date.now()); }
   };
   const observer = new MutationObserver(look);
@@ -197,7 +198,7 @@ async function bench(format) {
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 120_000);
     const win = await waitWindow(pid);
     await app.exec(`document.querySelector(".top-bar .top-bar-search").click(); return null`);
-    await app.waitFor(`return !!document.querySelector(".publish-export-button:not([disabled])")`, 120_000);
+    await app.waitFor(`return !!document.querySelector(".publish-export-button:not([aria-disabled='true'])")`, 120_000);
     for (let i = 0; i < pairs; i++) {
       const out = join(dirs.home, `livro-${i + 1}.${format}`);
       await app.exec(watchExport);

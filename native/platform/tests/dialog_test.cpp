@@ -163,6 +163,35 @@ TEST_F(DialogFixture, SaveSuggestsTheNameAndAddsTheNewPath) {
   EXPECT_FALSE(fs::exists(target)) << "the dialog writes nothing";
 }
 
+// Return in the name field activates the Save button, and the chooser
+// activates it again once it has checked the typed path. GTK would hold each
+// activation as a press for a quarter of a second, its key's release going
+// to the field; the button is clicked as soon as it is activated instead.
+TEST_F(DialogFixture, ReturnClicksTheAcceptButtonAtOnce) {
+  auto a = call(*dialog, app, "save", {{"defaultPath", dir.str("worlds/Livro.epub")}});
+  auto* chooser = find_toplevel<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  const std::string target = dir.str("worlds/Livro.epub");
+  ASSERT_TRUE(spin_until([&] {
+    char* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    bool ok = f && target == f;
+    g_free(f);
+    return ok;
+  }));
+  GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+  ASSERT_NE(accept, nullptr);
+  int clicks = 0;
+  g_signal_connect_swapped(accept, "clicked", G_CALLBACK(+[](int* n) { ++*n; }), &clicks);
+  gtk_widget_activate(accept);
+  // One turn of the loop, without waiting: what is due now runs, a press
+  // held on a timer would not have ended.
+  g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(clicks, 1) << "clicked on the next turn, not after a press drawn for a while";
+  EXPECT_FALSE(gtk_widget_get_state_flags(accept) & GTK_STATE_FLAG_ACTIVE) << "not left drawn pressed";
+  ASSERT_TRUE(spin_until([&] { return a->done(); }));
+  EXPECT_EQ(a->json_value(), target);
+}
+
 TEST_F(DialogFixture, MessageWaitsForTheUser) {
   auto a = call(*dialog, app, "message",
                 {{"message", "Não foi possível abrir o arquivo: x"}, {"title", "Erro"}, {"kind", "error"}});

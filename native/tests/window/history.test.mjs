@@ -99,7 +99,7 @@ test("picking an older version and closing the history leaves the editor drawing
     await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
     await app.click(".onboarding-skip");
     await app.waitFor("return document.querySelector('.chapter-row') !== null");
-    await app.click(".chapter-row");
+    await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 4");
     const win = await waitWindow(pid);
     await app.click(".chapter-editor .ProseMirror > p:last-child");

@@ -15,6 +15,8 @@ import {
   type CoverFrame,
 } from "./cover";
 import { getFontStack } from "./settings";
+import { WorkerLink } from "../workers/workerRunner";
+import type { PngAnswer, PngRequest } from "./pngEncoder.worker";
 
 export interface TextBox {
   left: number;
@@ -135,17 +137,83 @@ export async function paintCover(
   }
 }
 
-export function canvasToPngBytes(canvas: HTMLCanvasElement): Promise<number[] | null> {
+/** The canvas encoded on the page's thread. */
+function encodeHere(canvas: HTMLCanvasElement): Promise<Uint8Array | null> {
   return new Promise((resolve) => {
     canvas.toBlob(async (blob) => {
       if (!blob) return resolve(null);
       try {
-        resolve(Array.from(new Uint8Array(await blob.arrayBuffer())));
+        resolve(new Uint8Array(await blob.arrayBuffer()));
       } catch {
         resolve(null);
       }
     }, "image/png");
   });
+}
+
+// Encoding a cover takes a few hundred milliseconds, so it is done in a
+// worker when the browser can: the canvas is handed over as a bitmap and the
+// worker's OffscreenCanvas gives the same encoder's bytes. Where the worker
+// cannot start, load or encode, the page's thread encodes instead.
+const encoder = {
+  link: null as WorkerLink<PngRequest, PngAnswer> | null,
+  works:
+    typeof Worker !== "undefined" && typeof OffscreenCanvas !== "undefined" && typeof createImageBitmap === "function",
+  nextId: 1,
+  waiting: new Map<number, (bytes: Uint8Array | null | undefined) => void>(),
+  lastRun: null as "worker" | "page" | null,
+};
+/** Where the last cover was encoded: in a worker, or on the page's thread. */
+export const lastCoverEncodedIn = () => encoder.lastRun;
+const pngNames = { onPage: "Covers are encoded on the page's thread", worker: "PNG encoder" };
+
+/** The worker's bytes; undefined when it could not encode (the page's thread then does). */
+function encodeInWorker(bitmap: ImageBitmap): Promise<Uint8Array | null | undefined> {
+  encoder.link ??= WorkerLink.open<PngRequest, PngAnswer>(
+    () => new Worker(new URL("./pngEncoder.worker.ts", import.meta.url), { type: "module" }),
+    pngNames,
+    {
+      answer: ({ id, bytes, error }) => {
+        const settle = encoder.waiting.get(id);
+        encoder.waiting.delete(id);
+        if (error !== undefined) {
+          console.warn(`${pngNames.onPage}: the ${pngNames.worker} failed.`, error);
+          encoder.works = false;
+        }
+        settle?.(error === undefined ? (bytes ?? null) : undefined);
+      },
+      failed: () => {
+        encoder.works = false;
+        encoder.link = null;
+        for (const settle of encoder.waiting.values()) settle(undefined);
+        encoder.waiting.clear();
+      },
+    },
+  );
+  const link = encoder.link;
+  if (!link) {
+    encoder.works = false;
+    return Promise.resolve(undefined);
+  }
+  return new Promise((settle) => {
+    const id = encoder.nextId++;
+    encoder.waiting.set(id, settle);
+    link.post({ id, bitmap }, [bitmap]);
+  });
+}
+
+export async function canvasToPngBytes(canvas: HTMLCanvasElement): Promise<number[] | null> {
+  let bytes: Uint8Array | null | undefined;
+  if (encoder.works) {
+    try {
+      bytes = await encodeInWorker(await createImageBitmap(canvas));
+    } catch {
+      bytes = undefined;
+    }
+  }
+  encoder.lastRun = bytes === undefined ? "page" : "worker";
+  if (bytes === undefined) bytes = await encodeHere(canvas);
+  return bytes ? Array.from(bytes) : null;
 }
 
 /** The world's cover as PNG bytes, or null when it cannot be made. */

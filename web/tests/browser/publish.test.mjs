@@ -132,6 +132,34 @@ describe("cover renderer", () => {
   });
 });
 
+describe("cover encoding", () => {
+  it("gives in its worker the very bytes the page's own encoder gives, half-transparent ink over a clear background included", async () => {
+    const out = await page.evaluate(
+      async (w) => {
+        const { paintCover, getCoverDesign, canvasToPngBytes, lastCoverEncodedIn } = window.kestrelon.publish;
+        const canvas = Object.assign(document.createElement("canvas"), { width: 1600, height: 2400 });
+        const ctx = canvas.getContext("2d");
+        await paintCover(ctx, w, { ...getCoverDesign(w), background: undefined }, 2400);
+        ctx.fillStyle = "rgba(30, 140, 220, 0.37)";
+        ctx.fillRect(100, 100, 700, 900);
+        const worker = await canvasToPngBytes(canvas);
+        const where = lastCoverEncodedIn();
+        const blob = await new Promise((resolve) => canvas.toBlob(resolve, "image/png"));
+        const here = Array.from(new Uint8Array(await blob.arrayBuffer()));
+        return {
+          where,
+          length: here.length,
+          same: worker.length === here.length && worker.every((b, i) => b === here[i]),
+        };
+      },
+      world({ name: "Tempestade sobre Lisboa" }),
+    );
+    assert.equal(out.where, "worker");
+    assert.ok(out.length > 1000);
+    assert.equal(out.same, true);
+  });
+});
+
 describe("pictures the user imports", () => {
   it("are stored on white where they are transparent, the world map and the cover background alike", async () => {
     const corners = await page.evaluate(async () => {

@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "kshell/plugins.hpp"
 #include "json_args.hpp"
@@ -77,6 +79,52 @@ void add_filters(GtkFileChooser* chooser, const Invoke& call, const std::string&
   }
 }
 
+// GTK draws a button activated from the keyboard as pressed, and clicks it
+// only when that key is released or a quarter of a second has passed. The
+// file chooser's accept button is activated by a Return typed in the name
+// field, whose release goes to the field and never to the button, and once
+// more when the chooser has checked the typed path: half a second after
+// every Return before the dialog answers. The press is ended the way the
+// key's release would end it, on the main loop's next turn (not inside the
+// activation: the click may answer and destroy the dialog, under the
+// chooser's feet).
+gboolean end_press(gpointer data) {
+  GtkWidget* button = GTK_WIDGET(data);
+  if (GdkWindow* window = gtk_widget_get_window(button)) {
+    GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
+    release->key.window = GDK_WINDOW(g_object_ref(window));
+    release->key.send_event = TRUE;
+    release->key.time = gtk_get_current_event_time();
+    gtk_widget_event(button, release);
+    gdk_event_free(release);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void end_press_soon(GtkWidget* button, gpointer) {
+  g_idle_add_full(G_PRIORITY_HIGH, end_press, g_object_ref(button), g_object_unref);
+}
+
+std::vector<GtkWidget*> file_chooser_dialogs() {
+  std::vector<GtkWidget*> found;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data)) found.push_back(GTK_WIDGET(l->data));
+  g_list_free(all);
+  return found;
+}
+
+// The chooser a GtkFileChooserNative shows when it does not go through a
+// desktop portal is a GtkFileChooserDialog it makes with itself: the one
+// that was not there before it was made.
+void answer_without_press_delay(const std::vector<GtkWidget*>& before) {
+  for (GtkWidget* shown : file_chooser_dialogs()) {
+    if (std::find(before.begin(), before.end(), shown) != before.end()) continue;
+    if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT))
+      if (GTK_IS_BUTTON(accept)) g_signal_connect(accept, "activate", G_CALLBACK(end_press_soon), nullptr);
+  }
+}
+
 struct Pending {
   App* app;
   ResponderPtr responder;
@@ -122,6 +170,7 @@ void show_file_dialog(App& app, Invoke& call, const std::string& op) {
                                 : folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWindow* parent = main_gtk_window();
+  const std::vector<GtkWidget*> before = file_chooser_dialogs();
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent, action,
                                                              accept_label.c_str(), cancel_label.c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -149,6 +198,7 @@ void show_file_dialog(App& app, Invoke& call, const std::string& op) {
   auto* pending = new Pending{&app, call.responder, folders};
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  answer_without_press_delay(before);
 }
 
 void on_message_response(GtkDialog* dialog, gint, gpointer data) {
