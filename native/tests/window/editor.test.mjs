@@ -273,7 +273,10 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
     await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
     // Quotation marks as a Brazilian keyboard types them.
     type('- "[[arvore');
-    await app.waitFor("return document.querySelectorAll('.mention-popup .mention-item').length === 3");
+    // The menu as it answers the whole query: its last row offers to create an entry of that name.
+    await app.waitFor(
+      "return document.querySelectorAll('.mention-popup .mention-item').length === 3 && /arvore/.test(document.querySelector('.mention-popup .mention-create')?.textContent ?? '')",
+    );
     assert.deepEqual(
       await app.exec(
         "return [...document.querySelectorAll('.mention-popup .mention-item-name')].map((n) => n.textContent)",
