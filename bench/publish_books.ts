@@ -2,7 +2,7 @@
 // of the publish page's export: the same generator as the other benchmarks,
 // and the PdfSpec made by the page's own builder and settings.
 
-import { buildPdfSpec } from "../web/src/publish/pdfSpec";
+import { buildPdfSpec } from "../web/src/publish/pdf/pdfSpec";
 import { getPublishSettings } from "../web/src/publish/settings";
 import { appPackage } from "../web/src/store/version";
 import type { World } from "../web/src/store";

@@ -6,7 +6,8 @@
 // (main.tsx) imports. Only host/ touches the native bridge, and the fake
 // host and the test support (testing/, testing.ts) serve tests alone.
 // Inside the layers, the rooms that only compute (the worker runner, the
-// world file, the map's graphs, layouts and canvas picture) hold no React
+// world file, the map's graphs, layouts and canvas picture, the book formats'
+// writers and the cover) hold no React
 // and no component, and no worker script reaches either through what it
 // imports.
 
@@ -33,7 +34,18 @@ const allowed: Record<string, readonly string[]> = {
 };
 
 /** The rooms whose product code imports neither React nor a component. */
-const reactFree = ["workers", "store/file", "insights/map/graph", "insights/map/layout", "insights/map/draw"];
+const reactFree = [
+  "workers",
+  "store/file",
+  "insights/map/graph",
+  "insights/map/layout",
+  "insights/map/draw",
+  "publish/epub",
+  "publish/pdf",
+  "publish/docx",
+  "publish/markdown",
+  "publish/cover",
+];
 const reactModule = /^(react|react-dom|lucide-react|@tiptap\/react|@floating-ui\/react)(\/|$)/;
 
 /** A worker's script: it runs with all it imports, in a worker, where React has no place. */

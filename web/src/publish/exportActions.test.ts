@@ -21,7 +21,7 @@ import {
   exportGlossaryOnly,
   exportReviewedOnly,
 } from "./exportActions";
-import type { EpubChapter, EpubResource } from "./epubTypes";
+import type { EpubChapter, EpubResource } from "./epub/epubTypes";
 import {
   aceFindings,
   bookCategories,

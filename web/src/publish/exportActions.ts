@@ -11,14 +11,14 @@ import type { RightsId, World } from "../store/records";
 import { appPackage } from "../store/version";
 import { bytesFromJson, getHost, type DialogFilter } from "../host";
 import { renderConnectionMapPng } from "./connectionMap";
-import { renderCoverPng } from "./coverRenderer";
-import { buildDocxEntries } from "./docx";
-import { connectionMapResourceName, worldMapResourceName } from "./epubMatter";
-import { buildEpubSections, buildGlossaryOnlySections } from "./epubSections";
-import type { EpubLabels, EpubMetadata, EpubResource } from "./epubTypes";
+import { renderCoverPng } from "./cover/coverRenderer";
+import { buildDocxEntries } from "./docx/docx";
+import { connectionMapResourceName, worldMapResourceName } from "./epub/epubMatter";
+import { buildEpubSections, buildGlossaryOnlySections } from "./epub/epubSections";
+import type { EpubLabels, EpubMetadata, EpubResource } from "./epub/epubTypes";
 import { getFontFiles, isEmbeddableFont, loadFontResources } from "./exportFonts";
-import { buildGlossaryMarkdown, buildMarkdown } from "./markdown";
-import { buildPdfSpec } from "./pdfSpec";
+import { buildGlossaryMarkdown, buildMarkdown } from "./markdown/markdown";
+import { buildPdfSpec } from "./pdf/pdfSpec";
 import {
   getPublishSettings,
   normalizePublishFont,
@@ -26,7 +26,7 @@ import {
   type ExportFormat,
   type PublishSettings,
 } from "./settings";
-import { buildEpubStylesheet } from "./stylesheet";
+import { buildEpubStylesheet } from "./epub/stylesheet";
 import { buildExportFileName } from "./templates";
 
 export interface ExportContext {

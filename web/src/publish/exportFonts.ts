@@ -9,7 +9,7 @@ import sans400 from "@fontsource/public-sans/files/public-sans-latin-400-normal.
 import sans400i from "@fontsource/public-sans/files/public-sans-latin-400-italic.woff?url";
 import sans700 from "@fontsource/public-sans/files/public-sans-latin-700-normal.woff?url";
 import sans700i from "@fontsource/public-sans/files/public-sans-latin-700-italic.woff?url";
-import type { EpubResource } from "./epubTypes";
+import type { EpubResource } from "./epub/epubTypes";
 
 export interface ExportFontFile {
   /** The file's name inside the EPUB, also its URL in the stylesheet. */

@@ -1,21 +1,24 @@
 // The book builders: publish settings, summary and checks, templates, the
-// EPUB, Markdown, DOCX and PDF builders, the cover, export fonts and the
-// export actions.
+// outline, markup and matter texts every format shares; one folder per
+// format's writer (epub/, pdf/, docx/, markdown/) and one for the cover;
+// export fonts and the export actions. The publish page is in workspace/.
 
 export * from "./settings";
 export * from "./summary";
 export * from "./templates";
 export * from "./outline";
-export * from "./epubTypes";
+export * from "./epub/epubTypes";
 export * from "./exportFonts";
-export * from "./stylesheet";
-export * from "./chapterXhtml";
-export * from "./epubMatter";
-export * from "./epubSections";
-export * from "./markdown";
-export * from "./docx";
-export * from "./pdfSpec";
-export * from "./cover";
-export * from "./coverRenderer";
+export * from "./epub/stylesheet";
+export * from "./markup";
+export * from "./epub/chapterXhtml";
+export * from "./matter";
+export * from "./epub/epubMatter";
+export * from "./epub/epubSections";
+export * from "./markdown/markdown";
+export * from "./docx/docx";
+export * from "./pdf/pdfSpec";
+export * from "./cover/cover";
+export * from "./cover/coverRenderer";
 export * from "./connectionMap";
 export * from "./exportActions";

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { buildDocxDocument } from "./docx";
-import { buildEpubSections } from "./epubSections";
-import { buildMarkdown } from "./markdown";
+import { buildDocxDocument } from "./docx/docx";
+import { buildEpubSections } from "./epub/epubSections";
+import { buildMarkdown } from "./markdown/markdown";
 import { bookOutline, type BookPart } from "./outline";
-import { buildPdfSpec } from "./pdfSpec";
+import { buildPdfSpec } from "./pdf/pdfSpec";
 import { defaultPublishSettings, type ExportFormat, type PublishSettings } from "./settings";
 import { bookCategories, doc, mention, para, text } from "../testing/publish";
 import { buildWorld } from "../testing/world";

@@ -8,7 +8,7 @@ import { docWordCount, entityNameResolver } from "../../store/doc";
 import { kestrelStore } from "../../store/kestrelStore";
 import type { PublishSettings, World } from "../../store/records";
 import { appPackage } from "../../store/version";
-import { buildDefaultRightsText } from "../epubMatter";
+import { buildDefaultRightsText } from "../matter";
 import {
   chaptersInPublishOrder,
   getIncludedChapters,

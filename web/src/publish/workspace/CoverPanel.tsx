@@ -12,7 +12,7 @@ import {
   type CoverFrame,
   type CoverLayerId,
   type CoverText,
-} from "../cover";
+} from "../cover/cover";
 import { publishFonts } from "../settings";
 import { PublishSegmented } from "./controls";
 import { patchLayer, useCoverDesign } from "./CoverSection";

@@ -3,7 +3,7 @@
 
 import type { CSSProperties, PointerEvent, Ref } from "react";
 import type { World } from "../../store/records";
-import { getCoverLayerText, getCoverRatio, layerToPixels, type CoverDesign, type CoverFrame } from "../cover";
+import { getCoverLayerText, getCoverRatio, layerToPixels, type CoverDesign, type CoverFrame } from "../cover/cover";
 import { getFontStack } from "../settings";
 
 export const coverFrameStyles: Readonly<Record<CoverFrame, CSSProperties>> = {

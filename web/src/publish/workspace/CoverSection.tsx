@@ -12,7 +12,7 @@ import {
   getCoverDesign,
   getCoverRatio,
   type CoverDesign,
-} from "../cover";
+} from "../cover/cover";
 import { titleContrastVerdict } from "./contrast";
 import { PublishSegmented } from "./controls";
 import { CoverPreview } from "./CoverPreview";

@@ -5,7 +5,7 @@ import { Check } from "lucide-react";
 import { useMessages } from "../../i18n";
 import type { World } from "../../store/records";
 import { cutText } from "../../store/text";
-import { getCoverDesign } from "../cover";
+import { getCoverDesign } from "../cover/cover";
 import { validatePublication } from "../summary";
 import { CoverPreview } from "./CoverPreview";
 import type { PublishSectionProps } from "./PublishPage";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { defaultCoverDesign } from "../cover";
+import { defaultCoverDesign } from "../cover/cover";
 import {
   contrastRatio,
   parseHexColor,

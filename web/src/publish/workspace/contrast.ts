@@ -1,6 +1,6 @@
 // Reading cover colours and the title's contrast against a solid background.
 
-import type { CoverDesign } from "../cover";
+import type { CoverDesign } from "../cover/cover";
 
 export type ContrastVerdict = "pass" | "fail" | "unknown";
 

@@ -6,7 +6,7 @@ import type { FakeHost } from "../../host/fake";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
-import { defaultCoverDesign, newCoverLayer } from "../cover";
+import { defaultCoverDesign, newCoverLayer } from "../cover/cover";
 import { buildWorld } from "../../testing/world";
 import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";

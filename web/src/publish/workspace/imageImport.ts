@@ -3,7 +3,7 @@
 
 import { getHost } from "../../host";
 import { fileDialogTexts, getMessages } from "../../i18n";
-import { coverCropRect, coverWidth, getCoverHeight, storeCoverRatio } from "../cover";
+import { coverCropRect, coverWidth, getCoverHeight, storeCoverRatio } from "../cover/cover";
 
 /** The open dialog's one filter, named in the interface's language. */
 export const imageFileFilters = () => [

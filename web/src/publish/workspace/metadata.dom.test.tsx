@@ -5,7 +5,7 @@ import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
 import type { World } from "../../store/records";
-import { defaultCoverDesign, newCoverLayer } from "../cover";
+import { defaultCoverDesign, newCoverLayer } from "../cover/cover";
 import { getPublishSettings } from "../settings";
 import { CoverPreview } from "./CoverPreview";
 import { buildWorld, docOf, words } from "../../testing/world";

@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
-import type { DocNode } from "../store/doc";
-import { buildChapterXhtml, docToXhtml, escapeXhtml, idPart, noteId } from "./chapterXhtml";
-import { bookCategories, doc, mention, node, para, settingsWith, text } from "../testing/publish";
-import { buildWorld } from "../testing/world";
+import { i18nStore } from "../../i18n";
+import type { DocNode } from "../../store/doc";
+import { buildChapterXhtml, docToXhtml, idPart, noteId } from "./chapterXhtml";
+import { escapeXhtml } from "../markup";
+import { bookCategories, doc, mention, node, para, settingsWith, text } from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

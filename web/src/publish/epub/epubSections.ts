@@ -1,8 +1,8 @@
 // The ordered pages of an EPUB, the whole book or the glossary alone: the
 // book's outline, each part as the page the host writes.
 
-import type { World } from "../store/records";
-import { getMessages } from "../i18n";
+import type { World } from "../../store/records";
+import { getMessages } from "../../i18n";
 import { buildChapterXhtml } from "./chapterXhtml";
 import type { EpubChapter } from "./epubTypes";
 import {
@@ -15,8 +15,8 @@ import {
   buildWorldMapPage,
   type EpubSection,
 } from "./epubMatter";
-import { bookOutline, type BookPart } from "./outline";
-import type { PublishSettings } from "./settings";
+import { bookOutline, type BookPart } from "../outline";
+import type { PublishSettings } from "../settings";
 
 function frontMatterForm(section: EpubSection, settings: PublishSettings): EpubChapter {
   return { ...section, inToc: settings.tocFrontMatter, showTitle: false, subheadings: [] };

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
+import { i18nStore } from "../../i18n";
 import { buildEpubSections, buildGlossaryOnlySections } from "./epubSections";
-import { bookCategories, doc, march7, mention, para, settingsWith, text } from "../testing/publish";
-import { buildWorld } from "../testing/world";
+import { bookCategories, doc, march7, mention, para, settingsWith, text } from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

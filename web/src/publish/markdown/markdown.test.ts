@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
-import type { DocNode } from "../store/doc";
+import { i18nStore } from "../../i18n";
+import type { DocNode } from "../../store/doc";
 import {
   buildGlossaryMarkdown,
   buildMarkdown,
@@ -9,8 +9,8 @@ import {
   markdownDocument,
   type MarkdownContext,
 } from "./markdown";
-import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "../testing/publish";
-import { buildWorld } from "../testing/world";
+import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

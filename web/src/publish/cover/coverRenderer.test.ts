@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { defaultCoverDesign, newCoverLayer } from "./cover";
 import { coverImageBand, drawLayerFrame, paintCover, renderCoverPng, type CoverContext } from "./coverRenderer";
-import { buildWorld } from "../testing/world";
+import { buildWorld } from "../../testing/world";
 
 /** A 2D context that records what is drawn; every character measures half the font size. */
 function recorder() {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { getFontFiles } from "./exportFonts";
+import { getFontFiles } from "../exportFonts";
 import { buildEpubStylesheet } from "./stylesheet";
-import { settingsWith } from "../testing/publish";
+import { settingsWith } from "../../testing/publish";
 
 const base = settingsWith();
 const typo = (fields: Partial<typeof base.typography>) => ({ ...base.typography, ...fields });

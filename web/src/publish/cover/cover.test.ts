@@ -13,7 +13,7 @@ import {
   visibleCoverLayers,
   type CoverText,
 } from "./cover";
-import { buildWorld } from "../testing/world";
+import { buildWorld } from "../../testing/world";
 
 describe("cover design", () => {
   it.each([

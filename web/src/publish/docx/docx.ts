@@ -2,10 +2,10 @@
 // WordprocessingML package, which `build_zip` stores as the DOCX file: the
 // book's outline, each part as paragraphs.
 
-import { getMessages } from "../i18n";
-import type { DocNode } from "../store/doc";
-import type { Entity, World } from "../store/records";
-import { dropNonXmlChars, mentionEntityId, mentionLabel } from "./chapterXhtml";
+import { getMessages } from "../../i18n";
+import type { DocNode } from "../../store/doc";
+import type { Entity, World } from "../../store/records";
+import { dropNonXmlChars, mentionEntityId, mentionLabel } from "../markup";
 import {
   aboutAuthorText,
   aboutAuthorTitle,
@@ -14,9 +14,9 @@ import {
   glossaryMetaLine,
   rightsPageText,
   shownCustomFields,
-} from "./epubMatter";
-import { bookDocument, bookOutline, listMarker, type BookPart } from "./outline";
-import { sceneSeparatorText, type PublishSettings } from "./settings";
+} from "../matter";
+import { bookDocument, bookOutline, listMarker, type BookPart } from "../outline";
+import { sceneSeparatorText, type PublishSettings } from "../settings";
 
 export interface ZipEntry {
   name: string;

@@ -2,10 +2,10 @@
 // family and sizes, running head, page numbers and a flat list of styled
 // blocks of plain, bold and italic runs.
 
-import { getMessages } from "../i18n";
-import type { DocNode } from "../store/doc";
-import type { Entity, World } from "../store/records";
-import { mentionEntityId, mentionLabel } from "./chapterXhtml";
+import { getMessages } from "../../i18n";
+import type { DocNode } from "../../store/doc";
+import type { Entity, World } from "../../store/records";
+import { mentionEntityId, mentionLabel } from "../markup";
 import {
   aboutAuthorText,
   aboutAuthorTitle,
@@ -14,15 +14,15 @@ import {
   glossaryMetaLine,
   rightsPageText,
   shownCustomFields,
-} from "./epubMatter";
-import { bookDocument, bookOutline, listMarker, type BookPart } from "./outline";
+} from "../matter";
+import { bookDocument, bookOutline, listMarker, type BookPart } from "../outline";
 import {
   getPdfSettings,
   normalizePublishFont,
   sceneSeparatorText,
   type PdfPageSize,
   type PublishSettings,
-} from "./settings";
+} from "../settings";
 
 export type BlockStyle =
   "title" | "subtitle" | "author" | "heading1" | "heading2" | "heading3" | "body" | "quote" | "listItem" | "separator";

@@ -1,11 +1,11 @@
 // The book, or its glossary alone, as one Markdown text: the book's outline,
 // each part in Markdown.
 
-import { getMessages } from "../i18n";
-import type { DocMark, DocNode } from "../store/doc";
-import type { Entity, World } from "../store/records";
+import { getMessages } from "../../i18n";
+import type { DocMark, DocNode } from "../../store/doc";
+import type { Entity, World } from "../../store/records";
 import GithubSlugger, { slug } from "github-slugger";
-import { escapeXhtmlAttribute, mentionEntityId, mentionLabel } from "./chapterXhtml";
+import { escapeXhtmlAttribute, mentionEntityId, mentionLabel } from "../markup";
 import {
   aboutAuthorText,
   aboutAuthorTitle,
@@ -15,10 +15,10 @@ import {
   rightsPageText,
   seriesLine,
   shownCustomFields,
-} from "./epubMatter";
-import { bookDocument, bookOutline, type BookPart } from "./outline";
-import { sceneSeparatorText, type PublishSettings } from "./settings";
-import { getBookIdentifier } from "./templates";
+} from "../matter";
+import { bookDocument, bookOutline, type BookPart } from "../outline";
+import { sceneSeparatorText, type PublishSettings } from "../settings";
+import { getBookIdentifier } from "../templates";
 
 export interface MarkdownContext {
   kestrel: World;

@@ -2,12 +2,13 @@
 // notes and, for a two-level contents list, its subheadings. Entity
 // descriptions in the glossary go through the same conversion without notes.
 
-import { getMessages } from "../i18n";
-import { collapseWhitespace, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../store/doc";
-import type { Chapter, Entity, World } from "../store/records";
+import { getMessages } from "../../i18n";
+import { collapseWhitespace, entityNameResolver, type DocMark, type DocNode, type NameResolver } from "../../store/doc";
+import type { Chapter, Entity, World } from "../../store/records";
 import type { EpubSubheading } from "./epubTypes";
-import { bookDocument, bookPlainText } from "./outline";
-import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "./settings";
+import { bookDocument, bookPlainText } from "../outline";
+import { sceneSeparatorText, type MentionsMode, type PublishSettings } from "../settings";
+import { escapeXhtml, escapeXhtmlAttribute, mentionEntityId, mentionLabel } from "../markup";
 
 export interface MentionNote {
   entityId: string;
@@ -37,32 +38,6 @@ export interface XhtmlContext extends XhtmlOptions {
   resolve: NameResolver;
 }
 
-// Characters XML 1.0 does not allow anywhere in a document: C0 controls other
-// than tab, line feed and carriage return, U+FFFE, U+FFFF and lone surrogates.
-const notXmlChars =
-  // eslint-disable-next-line no-control-regex -- the control characters are what it finds
-  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-// What may start one of them: most texts hold none, and are then kept as they are without the slower search.
-// eslint-disable-next-line no-control-regex -- as above
-const mayHoldNotXmlChars = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uD800-\uDFFF\uFFFE\uFFFF]/;
-const markupChars = /[&<>]/;
-
-/** Drops the characters that no XML document may hold. */
-export function dropNonXmlChars(text: string): string {
-  return mayHoldNotXmlChars.test(text) ? text.replace(notXmlChars, "") : text;
-}
-
-/** "&", then "<", then ">" as entities; quotes stay. Characters XML forbids are dropped. */
-export function escapeXhtml(text: string): string {
-  const kept = dropNonXmlChars(text);
-  return markupChars.test(kept) ? kept.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") : kept;
-}
-
-/** Text for a double- or single-quoted attribute value: quotes as entities too. */
-export function escapeXhtmlAttribute(text: string): string {
-  return escapeXhtml(text).replace(/"/g, "&quot;").replace(/'/g, "&#39;");
-}
-
 /**
  * An entity id as a part of an XML id and of a link to it: letters, digits and
  * hyphens as they are (a UUID stays itself), any other character as
@@ -87,17 +62,6 @@ function entityMap(world: World): ReadonlyMap<string, Entity> {
   for (const e of world.entities) if (!map.has(e.id)) map.set(e.id, e);
   entityMaps.set(world.entities, map);
   return map;
-}
-
-/** The stored label when it is a non-empty text. */
-export function mentionLabel(node: DocNode): string | undefined {
-  const label = node.attrs?.label;
-  return typeof label === "string" && label !== "" ? label : undefined;
-}
-
-export function mentionEntityId(node: DocNode): string {
-  const id = node.attrs?.entityId;
-  return typeof id === "string" ? id : "";
 }
 
 const markTags: Record<string, string> = { bold: "strong", italic: "em", strike: "s", code: "code" };

@@ -1,7 +1,7 @@
 // Paints a world's cover design on an off-screen canvas 1600 pixels wide
 // and gives the PNG file's bytes. Never throws: every failure gives null.
 
-import type { World } from "../store/records";
+import type { World } from "../../store/records";
 import {
   coverWidth,
   getCoverDesign,
@@ -14,8 +14,8 @@ import {
   type CoverDesign,
   type CoverFrame,
 } from "./cover";
-import { getFontStack } from "./settings";
-import { WorkerLink } from "../workers/workerRunner";
+import { getFontStack } from "../settings";
+import { WorkerLink } from "../../workers/workerRunner";
 import type { PngAnswer, PngRequest } from "./pngEncoder.worker";
 
 export interface TextBox {

@@ -1,18 +1,18 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
+import { i18nStore } from "../../i18n";
 import {
   buildAboutAuthorPage,
   buildConnectionMapPage,
   buildDedicationPage,
-  buildDefaultRightsText,
   buildGlossarySection,
   buildRightsPage,
   buildTitlePage,
   buildWorldMapPage,
   textToParagraphs,
 } from "./epubMatter";
-import { bookCategories, doc, march7, mention, para, settingsWith, text } from "../testing/publish";
-import { buildWorld } from "../testing/world";
+import { buildDefaultRightsText } from "../matter";
+import { bookCategories, doc, march7, mention, para, settingsWith, text } from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

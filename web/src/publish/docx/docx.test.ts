@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
+import { i18nStore } from "../../i18n";
 import { buildDocxDocument, buildDocxEntries, buildDocxStyles, docxBlock, escapeDocxText } from "./docx";
-import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "../testing/publish";
-import { buildWorld } from "../testing/world";
-import type { DocNode } from "../store/doc";
+import { bookCategories, doc, march7, mention, node, para, settingsWith, text } from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
+import type { DocNode } from "../../store/doc";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

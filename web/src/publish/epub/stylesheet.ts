@@ -1,7 +1,7 @@
 // The stylesheet of every EPUB, from the typography and EPUB settings.
 
-import type { ExportFontFile } from "./exportFonts";
-import { getFontStack, normalizePublishFont, type PublishSettings } from "./settings";
+import type { ExportFontFile } from "../exportFonts";
+import { getFontStack, normalizePublishFont, type PublishSettings } from "../settings";
 
 const fixedRules = [
   "p { margin: 0; text-indent: 1.2em; text-align: justify; }",

@@ -10,13 +10,13 @@ import { Parser, HtmlRenderer } from "commonmark";
 import MarkdownIt from "markdown-it";
 import anchor from "markdown-it-anchor";
 import { beforeEach, describe, expect, it } from "vitest";
-import type { FakeHost } from "../host/fake";
-import type { DocNode } from "../store/doc";
-import { kestrelStore } from "../store/kestrelStore";
-import { freshPage } from "../testing/page";
-import { buildWorld } from "../testing/world";
-import { exportBook } from "./exportActions";
-import { bookCategories, doc, mention, para, settingsWith, text } from "../testing/publish";
+import type { FakeHost } from "../../host/fake";
+import type { DocNode } from "../../store/doc";
+import { kestrelStore } from "../../store/kestrelStore";
+import { freshPage } from "../../testing/page";
+import { buildWorld } from "../../testing/world";
+import { exportBook } from "../exportActions";
+import { bookCategories, doc, mention, para, settingsWith, text } from "../../testing/publish";
 
 const br: DocNode = { type: "hardBreak" };
 

@@ -2,8 +2,8 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { i18nStore } from "../i18n";
-import type { DocNode } from "../store/doc";
+import { i18nStore } from "../../i18n";
+import type { DocNode } from "../../store/doc";
 import { buildPdfSpec, pdfFamilyForFont, pdfPageSizes, type Block } from "./pdfSpec";
 import {
   bookCategories,
@@ -17,8 +17,8 @@ import {
   settingsWith,
   tempDir,
   text,
-} from "../testing/publish";
-import { buildWorld } from "../testing/world";
+} from "../../testing/publish";
+import { buildWorld } from "../../testing/world";
 
 afterEach(() => i18nStore.getState().setLocale("pt"));
 

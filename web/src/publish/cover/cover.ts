@@ -1,7 +1,7 @@
 // The cover design of a world: its record, defaults, the text each layer
 // shows and the geometry the renderer and the cover editor share.
 
-import type { CoverDesign, World } from "../store/records";
+import type { CoverDesign, World } from "../../store/records";
 
 export type { CoverDesign };
 
@@ -28,7 +28,7 @@ export interface CoverText {
   frame?: CoverFrame;
 }
 
-declare module "../store/records" {
+declare module "../../store/records" {
   interface CoverDesign {
     /** Height divided by width; 1.33 when absent. */
     ratio?: number;

@@ -10,12 +10,12 @@ import path from "node:path";
 import { spawnSync } from "node:child_process";
 import { beforeEach, describe, expect, it } from "vitest";
 import { getDocument } from "pdfjs-dist/legacy/build/pdf.mjs";
-import { freshPage } from "../testing/page";
-import { buildWorld } from "../testing/world";
-import { kestrelStore } from "../store/kestrelStore";
-import type { FakeHost } from "../host/fake";
-import { exportBook } from "./exportActions";
-import type { ChapterOpening } from "./settings";
+import { freshPage } from "../../testing/page";
+import { buildWorld } from "../../testing/world";
+import { kestrelStore } from "../../store/kestrelStore";
+import type { FakeHost } from "../../host/fake";
+import { exportBook } from "../exportActions";
+import type { ChapterOpening } from "../settings";
 import {
   bookCategories,
   doc,
@@ -26,7 +26,7 @@ import {
   settingsWith,
   tempDir,
   text,
-} from "../testing/publish";
+} from "../../testing/publish";
 
 /** MuPDF is in the set-up's packages: in CI it must be there. */
 const hasMutool = spawnSync("mutool", ["-v"]).error === undefined || process.env.CI === "true";
