@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FakeHost } from "../host/fake";
 import { freshPage, settle } from "../testing/page";
+import { exportsAnswering, type ExportAnswers } from "../testing/publish";
 import { currentAnnouncement } from "../ui/announcer";
 import type { BookExports } from "./bookExports";
 import { createExportCommands } from "./exportCommands";
@@ -13,22 +14,6 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
-
-type Answers = { [K in keyof BookExports]?: Awaited<ReturnType<BookExports[K]>> | Error };
-const exportsAnswering = (answers: Answers): BookExports => {
-  const answer = (key: keyof BookExports) => async () => {
-    const a = answers[key];
-    if (a instanceof Error) throw a;
-    return a ?? null;
-  };
-  return {
-    exportBook: answer("exportBook"),
-    exportGlossaryOnly: answer("exportGlossaryOnly"),
-    exportReviewedOnly: answer("exportReviewedOnly"),
-    exportEpubAndPdf: answer("exportEpubAndPdf"),
-    takeWrittenFiles: async () => [],
-  } as BookExports;
-};
 
 /** Commands over the given exports, recording the busy flags and what the shell is told. */
 function commandsOver(exports: BookExports) {
@@ -67,7 +52,7 @@ describe("export commands", () => {
     ],
     ["the EPUB dialog cancelled", { exportEpubAndPdf: [] }, "onExportEpubAndPdf", [], []],
   ] as const)("%s: what the shell is told, and the notices", async (_name, answers, handler, told, notices) => {
-    const run = commandsOver(exportsAnswering(answers as Answers));
+    const run = commandsOver(exportsAnswering(answers as ExportAnswers));
     await run.commands[handler]();
     expect(run.told).toEqual(told);
     expect(host.messages).toEqual(notices.map((text) => ({ text, options: { title: "Preparar publicação" } })));

@@ -9,6 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, onTestFinished } from "vitest";
 import type { CategorySpec } from "./world";
+import type { BookExports } from "../publish/bookExports";
 import { defaultPublishSettings, type PublishSettings } from "../publish/settings";
 
 export { doc, mention, node, para, text } from "./page";
@@ -22,6 +23,25 @@ export const bookCategories: CategorySpec[] = [
   { id: "cat-l", name: "Lugar", color: "green" },
   { id: "cat-e", name: "", color: "blue" },
 ];
+
+/** What each of the book exports answers (an Error: it throws that); those not named answer null. */
+export type ExportAnswers = { [K in keyof BookExports]?: Awaited<ReturnType<BookExports[K]>> | Error };
+
+/** Book exports that answer at once as told, having written no file. */
+export function exportsAnswering(answers: ExportAnswers): BookExports {
+  const answer = (key: keyof BookExports) => async () => {
+    const a = answers[key];
+    if (a instanceof Error) throw a;
+    return a ?? null;
+  };
+  return {
+    exportBook: answer("exportBook"),
+    exportGlossaryOnly: answer("exportGlossaryOnly"),
+    exportReviewedOnly: answer("exportReviewedOnly"),
+    exportEpubAndPdf: answer("exportEpubAndPdf"),
+    takeWrittenFiles: async () => [],
+  } as BookExports;
+}
 
 /** The default settings with some top-level fields replaced. */
 export function settingsWith(fields: Partial<PublishSettings> = {}): PublishSettings {

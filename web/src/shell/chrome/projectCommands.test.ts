@@ -8,9 +8,9 @@ import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../..
 import type { FakeHost } from "../../host/fake";
 import { autosaveFile, putAutosave } from "../testing";
 import { buildWorld } from "../../testing/world";
+import { exportsAnswering, type ExportAnswers } from "../../testing/publish";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";
-import type { BookExports } from "../../publish/bookExports";
 import { createProjectCommands, type ProjectCommandContext } from "./projectCommands";
 
 const chimes = vi.hoisted(() => ({ played: [] as string[] }));
@@ -277,21 +277,6 @@ describe("New chapter and New entry", () => {
 
 // What the export commands do is tested in publish/exportCommands.test.ts; here, what the shell adds.
 describe("export handlers", () => {
-  const exportsAnswering = (answers: Partial<Record<keyof BookExports, unknown>>): BookExports => {
-    const answer = (key: keyof BookExports) => async () => {
-      const a = answers[key];
-      if (a instanceof Error) throw a;
-      return a ?? null;
-    };
-    return {
-      exportBook: answer("exportBook"),
-      exportGlossaryOnly: answer("exportGlossaryOnly"),
-      exportReviewedOnly: answer("exportReviewedOnly"),
-      exportEpubAndPdf: answer("exportEpubAndPdf"),
-      takeWrittenFiles: async () => [],
-    } as BookExports;
-  };
-
   it.each([
     ["an EPUB", { exportBook: "epub" }, "onExport", 1, ["export"]],
     ["a PDF", { exportBook: "pdf" }, "onExport", 0, ["export"]],
@@ -301,7 +286,7 @@ describe("export handlers", () => {
     ["EPUB with the PDF dialog cancelled", { exportEpubAndPdf: ["epub"] }, "onExportEpubAndPdf", 1, ["export"]],
     ["a failure after the EPUB was written", { exportEpubAndPdf: new Error("pdf broke") }, "onExportEpubAndPdf", 0, []],
   ] as const)("%s: counts and chimes", async (_name, answers, handler, epubs, played) => {
-    const { commands, flags } = commandsWith({ exports: exportsAnswering(answers) });
+    const { commands, flags } = commandsWith({ exports: exportsAnswering(answers as ExportAnswers) });
     await commands[handler]();
     expect((await counters()).epubExports).toBe(epubs);
     expect(chimes.played).toEqual(played);
