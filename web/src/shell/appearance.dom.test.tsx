@@ -11,7 +11,7 @@ import { buildWorld } from "../testing/world";
 import type { FakeHost } from "../host/fake";
 import { HostError } from "../host";
 import { deferred, settle } from "../testing/page";
-import { prefsFile, putPreferences } from "./testing";
+import { prefsFile, putPreferences } from "../testing/shell";
 
 let host: FakeHost;
 const stored = () => JSON.parse((host.files.get(prefsFile) as string | undefined) ?? "{}");

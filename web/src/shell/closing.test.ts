@@ -6,7 +6,7 @@ import { CloseFlow, confirmDiscardChanges, deleteWorld, replaceOpenWorld, type C
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { CloseRequest } from "../host";
 import type { FakeHost } from "../host/fake";
-import { autosaveFile, putAutosave } from "./testing";
+import { autosaveFile, putAutosave } from "../testing/shell";
 import { deferred, settle } from "../testing/page";
 
 let host: FakeHost;

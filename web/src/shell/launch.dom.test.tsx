@@ -12,7 +12,7 @@ import { buildWorld } from "../testing/world";
 import { answerConfirm, currentConfirmRequest } from "../ui/dialogs";
 import { App } from "./App";
 import { beginLaunch } from "./launch";
-import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "./testing";
+import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "../testing/shell";
 
 let host: FakeHost;
 const last = "/docs/last.kestrel";

@@ -8,7 +8,7 @@ import type { FakeHost } from "../host/fake";
 import { Onboarding, getOnboardingSeen, setOnboardingSeen } from "./Onboarding";
 import { SettingsPage, type SettingsPageProps } from "./SettingsPage";
 import { deferred, settle } from "../testing/page";
-import { prefsFile, putPreferences } from "./testing";
+import { prefsFile, putPreferences } from "../testing/shell";
 import { UpdateNotice } from "./UpdateNotice";
 
 let host: FakeHost;

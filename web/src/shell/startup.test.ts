@@ -8,7 +8,7 @@ import { openHandedOverFile, runStartupFileSequence } from "./startup";
 import { createWorldNamed } from "./chrome/StartScreen";
 import { writeAutosave } from "../store/file/autosave";
 import { listRecentFiles } from "../store/preferences";
-import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "./testing";
+import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "../testing/shell";
 import { settle } from "../testing/page";
 import { buildWorld } from "../testing/world";
 

@@ -5,7 +5,7 @@ import { freshPage } from "../testing/page";
 import type { FakeHost } from "../host/fake";
 import { HostError } from "../host";
 import { pluginCommands } from "../host/native";
-import { prefsFile, putPreferences } from "./testing";
+import { prefsFile, putPreferences } from "../testing/shell";
 import {
   checkForUpdateNotice,
   findInstallableUpdate,

@@ -14,7 +14,7 @@ import {
   storeUsageConsent,
 } from "./usage";
 import { deferred } from "../testing/page";
-import { prefsFile, putPreferences } from "./testing";
+import { prefsFile, putPreferences } from "../testing/shell";
 
 interface Received {
   method: string;

@@ -6,7 +6,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { createPreferencesHandle } from "../../store/preferences";
 import { freshPage, openWorld } from "../../testing/page";
 import type { FakeHost } from "../../host/fake";
-import { putPreferences, putWorldFile } from "../testing";
+import { putPreferences, putWorldFile } from "../../testing/shell";
 import { buildWorld } from "../../testing/world";
 import { settle } from "../../testing/page";
 import { readUsageCounters } from "../usage";

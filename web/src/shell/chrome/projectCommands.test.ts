@@ -6,7 +6,7 @@ import { freshPage, openWorld } from "../../testing/page";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../../ui/dialogs";
 import type { FakeHost } from "../../host/fake";
-import { autosaveFile, putAutosave } from "../testing";
+import { autosaveFile, putAutosave } from "../../testing/shell";
 import { buildWorld } from "../../testing/world";
 import { exportsAnswering, type ExportAnswers } from "../../testing/publish";
 import { settle } from "../../testing/page";

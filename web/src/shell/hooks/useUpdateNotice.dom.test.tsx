@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { FakeHost } from "../../host/fake";
 import { freshPage } from "../../testing/page";
-import { prefsFile } from "../testing";
+import { prefsFile } from "../../testing/shell";
 import type { InstallableUpdate, UpdateInfo } from "../update";
 import { useUpdateNotice, type UpdateChecks } from "./useUpdateNotice";
 

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { FakeHost } from "../../host/fake";
 import { freshPage } from "../../testing/page";
-import { prefsFile, putPreferences } from "../testing";
+import { prefsFile, putPreferences } from "../../testing/shell";
 import { consentNotRead, useUsageConsent } from "./useUsageConsent";
 
 let host: FakeHost;

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderHook } from "@testing-library/react";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage } from "../../testing/page";
-import { putPreferences } from "../testing";
+import { putPreferences } from "../../testing/shell";
 import { usageReportDelay } from "../usage";
 import { useUsageReport } from "./useUsageReport";
 

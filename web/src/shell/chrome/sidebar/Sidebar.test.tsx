@@ -11,7 +11,7 @@ import { answerConfirm, currentConfirmRequest } from "../../../ui/dialogs";
 import type { FakeHost } from "../../../host/fake";
 import { HostError } from "../../../host";
 import { deferred, settle } from "../../../testing/page";
-import { putPreferences } from "../../testing";
+import { putPreferences } from "../../../testing/shell";
 import { categoryColors } from "../categoryColors";
 import { useCollapsedSections } from "../collapsedSections";
 import { Sidebar, type SidebarProps } from "./Sidebar";
