@@ -4,7 +4,8 @@
 // primitives (ui) beside them; above them the features (share, editor,
 // insights, publish); on top the shell, which only the page's entry
 // (main.tsx) imports. Only host/ touches the native bridge, and the fake
-// host and the test support (testing/, testing.ts) serve tests alone.
+// host and the test support serve tests alone; the test support lives in
+// testing/, not among the product's modules.
 // Inside the layers, the rooms that only compute (the worker runner, the
 // world file, the map's graphs, layouts and canvas picture, the book formats'
 // writers and the cover) hold no React
@@ -59,6 +60,8 @@ const bridgeNames = /__KESTRELON__|KestrelonDocuments|__kestrelonDocumentPicked/
 
 const isTestCode = (file: string) => /\.test\.tsx?$/.test(file) || /(^|\/)testing(\/|\.ts$)/.test(file);
 const isFake = (file: string) => file === "host/fake.ts";
+/** Test support is kept in testing/; a `testing` module or folder elsewhere sits among the product's. */
+const isStraySupport = (file: string) => /(^|\/)testing(\/|\.ts$)/.test(file) && !file.startsWith("testing/");
 
 const specifiers = (text: string) =>
   [...text.matchAll(/(?:\bfrom\s+|\bimport\s*\(\s*|\bimport\s+|\bvi\.mock\(\s*)["']([^"']+)["']/g)].map((m) => m[1]);
@@ -112,6 +115,7 @@ export function layerViolations(files: ReadonlyMap<string, string>): string[] {
     const test = isTestCode(file);
     const pure = test ? undefined : reactFree.find((room) => file.startsWith(`${room}/`));
     if (!(from in allowed)) found.push(`${file}: in no layer`);
+    if (isStraySupport(file)) found.push(`${file}: test support outside testing/`);
     if (pure && file.endsWith(".tsx")) found.push(`${file}: a component in ${pure}`);
     if (from !== "host" && !test && bridgeNames.test(text)) found.push(`${file}: touches the bridge`);
     for (const spec of specifiers(text)) {
@@ -214,6 +218,12 @@ describe("the page's layers", () => {
     ],
     ["store/x.test.ts", 'vi.stubGlobal("KestrelonDocuments", {});\nimport { kestrelStore } from "./kestrelStore";', []],
     ["shell/x.ts", 'import { kestrelStore } from "../store";\nimport "../styles/index.css";', []],
+    [
+      "shell/testing.ts",
+      'import { createFakeHost } from "../host/fake";',
+      ["shell/testing.ts: test support outside testing/"],
+    ],
+    ["testing/shell.ts", 'import { createFakeHost } from "../host/fake";', []],
     [
       "store/file/x.ts",
       'import { useState } from "react";',
