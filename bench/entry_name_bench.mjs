@@ -109,7 +109,7 @@ async function pages() {
   return out;
 }
 
-const worlds = await benchWorlds(root, work, sizes);
+const worlds = await benchWorlds(work, sizes);
 const built = await pages();
 const browser = await launch();
 try {

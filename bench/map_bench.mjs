@@ -95,7 +95,7 @@ async function pan(page, steps) {
   return times.sort((a, b) => a - b);
 }
 
-const worlds = await benchWorlds(root, work, sizes);
+const worlds = await benchWorlds(work, sizes);
 const builtPages = await pages();
 const browser = await launch();
 try {

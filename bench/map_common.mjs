@@ -3,10 +3,9 @@
 // (headless Chromium) and WebDriver (the real window) can run them.
 
 import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
 import { mkdirSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
+import { importBundled } from "./bundled.mjs";
 
 export const shapes = {
   1000: { chapters: 60, wordsPerChapter: 5000, entities: 1000, mentions: 5000, snapshots: 0 },
@@ -36,27 +35,8 @@ export function baselineWeb(root, work, baseline) {
 }
 
 /** The worlds of the given sizes (entries), two relations per entry, from the generator the other benchmarks use. */
-export async function benchWorlds(root, work, sizes) {
-  const web = join(root, "web");
-  const require = createRequire(join(web, "package.json"));
-  const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-  await build({
-    configFile: false,
-    root: web,
-    logLevel: "warn",
-    ssr: { noExternal: true },
-    build: {
-      ssr: join(root, "bench", "world_generate.ts"),
-      outDir: join(work, "generate"),
-      emptyOutDir: true,
-      minify: false,
-      target: "node20",
-      rollupOptions: { output: { format: "es", entryFileNames: "world_generate.mjs" } },
-    },
-  });
-  const { generateWorld, withRelations } = await import(
-    pathToFileURL(join(work, "generate", "world_generate.mjs")).href
-  );
+export async function benchWorlds(work, sizes) {
+  const { generateWorld, withRelations } = await importBundled("world_generate.ts", join(work, "generate"));
   return sizes.map((n) => ({
     entries: n,
     world: withRelations(generateWorld(shapes[n] ?? { ...shapes[1000], entities: n, mentions: 5 * n }), 2),

@@ -66,7 +66,7 @@ const runs = [
   ["a later run (the shader cache of the first)", "later"],
 ];
 
-for (const { entries, world } of await benchWorlds(root, work, sizes)) {
+for (const { entries, world } of await benchWorlds(work, sizes)) {
   // The graphics library's shader cache, kept from one run of this size to the next.
   process.env.MESA_SHADER_CACHE_DIR = join(work, `shaders-${entries}`);
   for (const [runLabel, runName] of runs) await runOnce(entries, world, runLabel, runName);

@@ -29,10 +29,10 @@ import {
   statSync,
   writeFileSync,
 } from "node:fs";
-import { createRequire } from "node:module";
 import { loadavg, tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { importBundled } from "./bundled.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
 import { shapes } from "./map_common.mjs";
@@ -50,24 +50,7 @@ const { makeHome, startApp, closeWindow, waitGone, waitWindow, dialogWindow, key
   await programCopy(root, work);
 
 // The world, and the PdfSpec the page builds from it, by the page's own code in Node.
-const web = join(root, "web");
-const require = createRequire(join(web, "package.json"));
-const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-await build({
-  configFile: false,
-  root: web,
-  logLevel: "warn",
-  ssr: { noExternal: true },
-  build: {
-    ssr: join(here, "publish_books.ts"),
-    outDir: join(work, "generate"),
-    emptyOutDir: true,
-    minify: false,
-    target: "node20",
-    rollupOptions: { output: { format: "es", entryFileNames: "publish_books.mjs" } },
-  },
-});
-const books = await import(pathToFileURL(join(work, "generate", "publish_books.mjs")).href);
+const books = await importBundled("publish_books.ts", join(work, "generate"));
 const world = books.withRelations(books.generateWorld(shapes[1000]), 2);
 
 // Processor time of this process's waited-for children (the peers), in ms.

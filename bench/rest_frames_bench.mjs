@@ -68,7 +68,7 @@ const mover = `(ms) => new Promise((resolve) => {
 
 let worldText;
 if (entries > 0) {
-  const [{ world }] = await benchWorlds(root, work, [entries]);
+  const [{ world }] = await benchWorlds(work, [entries]);
   worldText = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2);
 } else worldText = worldFile("Repouso");
 

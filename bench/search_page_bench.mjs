@@ -54,7 +54,7 @@ const shown = `const field = document.querySelector(".search-input");
   const results = document.querySelector(".search-results");
   return field?.value === ${JSON.stringify(query)} && !!results && results.getAttribute("aria-busy") !== "true" && !!results.querySelector(".search-block");`;
 
-const worlds = await benchWorlds(root, work, sizes);
+const worlds = await benchWorlds(work, sizes);
 const builtPages = await pages();
 const browser = await launch();
 try {

@@ -46,7 +46,7 @@ const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, wo
 const mentionsIn = (node) =>
   node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0);
 
-for (const { entries, world } of await benchWorlds(root, work, sizes)) {
+for (const { entries, world } of await benchWorlds(work, sizes)) {
   console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
   const dirs = makeHome();
   const file = join(dirs.home, "Capitulos.kestrel");

@@ -16,10 +16,10 @@
 
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { loadavg, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
+import { pageBuild } from "./bundled.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { programCopy } from "./window_program.mjs";
 import { cpuMs, processTree } from "./process_time.mjs";
@@ -37,13 +37,7 @@ const { makeHome, startApp, closeWindow, waitGone, withExtension } = await progr
 });
 
 // The page-side module as one script.
-const web = join(root, "web");
-const require = createRequire(join(web, "package.json"));
-const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-await build({
-  configFile: false,
-  root: web,
-  logLevel: "warn",
+await pageBuild({
   define: { "process.env.NODE_ENV": '"production"' },
   build: {
     lib: {
@@ -180,7 +174,7 @@ try {
   //    write with fsync, or a C read, of the same file.
   const sizes = (process.env.WORLD_SIZES ?? "30000,300000,1000000").split(",").map(Number);
   // The world files and the floor's JavaScript steps, in Node.
-  const { worlds, rows } = await worldFiles(root, work, sizes);
+  const { worlds, rows } = await worldFiles(work, sizes);
   const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
   const floorIo = (...a) => Number(execFileSync(join(work, "floor_io"), a).toString());
   console.log(

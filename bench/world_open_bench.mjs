@@ -47,7 +47,7 @@ const { makeHome, startApp, closeWindow, waitGone, envFor, worldFile, waitWindow
   work,
 );
 const firstSaveAfterMs = Number(process.env.BENCH_FIRST_SAVE_AFTER_MS ?? 3000);
-const { rows } = await worldFiles(root, work, sizes);
+const { rows } = await worldFiles(work, sizes);
 
 const now = () => performance.timeOrigin + performance.now();
 const load = () => loadavg()[0];

@@ -4,31 +4,14 @@
 
 import { spawnSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
-import { createRequire } from "node:module";
 import { join } from "node:path";
-import { pathToFileURL } from "node:url";
+import { bundleForNode } from "./bundled.mjs";
 
-export async function worldFiles(root, work, sizes) {
-  const web = join(root, "web");
-  const require = createRequire(join(web, "package.json"));
-  const { build } = await import(pathToFileURL(require.resolve("vite")).href);
-  await build({
-    configFile: false,
-    root: web,
-    logLevel: "warn",
-    ssr: { noExternal: true },
-    build: {
-      ssr: join(root, "bench", "world_files.ts"),
-      outDir: join(work, "files"),
-      emptyOutDir: true,
-      minify: false,
-      target: "node20",
-      rollupOptions: { output: { format: "es", entryFileNames: "world_files.mjs" } },
-    },
-  });
+export async function worldFiles(work, sizes) {
+  const script = await bundleForNode("world_files.ts", join(work, "files"));
   const worlds = join(work, "worlds");
   mkdirSync(worlds, { recursive: true });
-  const made = spawnSync(process.execPath, [join(work, "files", "world_files.mjs"), worlds, ...sizes.map(String)], {
+  const made = spawnSync(process.execPath, [script, worlds, ...sizes.map(String)], {
     encoding: "utf8",
     maxBuffer: 1 << 24,
   });
