@@ -257,16 +257,6 @@ class Flat {
     if (root === 0) return;
     this.fit(count + leaves + 1, count + 1);
     const { ref, skip, x0, y0, x1, y1, at, size } = this;
-    if (root < 0) {
-      ref[0] = root;
-      skip[0] = 1;
-      x0[0] = tree.x0;
-      y0[0] = tree.y0;
-      x1[0] = tree.x1;
-      y1[0] = tree.y1;
-      this.length = 1;
-      return;
-    }
     // A child is numbered after its parent: sizes from the last quadrant up, places from the root down.
     for (let q = count; q >= 1; --q) {
       let s = 1;
@@ -277,13 +267,17 @@ class Flat {
       }
       size[q] = s;
     }
-    at[root] = 0;
     ref[0] = root;
-    skip[0] = size[root];
+    skip[0] = root < 0 ? 1 : size[root];
     x0[0] = tree.x0;
     y0[0] = tree.y0;
     x1[0] = tree.x1;
     y1[0] = tree.y1;
+    if (root < 0) {
+      this.length = 1;
+      return;
+    }
+    at[root] = 0;
     for (let q = root; q <= count; ++q) {
       const k = at[q];
       const qx0 = x0[k];
@@ -430,6 +424,9 @@ export class ManyBody {
     alpha: number,
     jiggle: () => number,
   ): void {
+    // This walk and the collisions' are alike but stay two loops: one walk
+    // calling a visitor per entry made the layouts about 1.7 times as slow
+    // (bench/layout_bench.mjs).
     const { body, bodies, strength } = this;
     const entries = this.order.length;
     const bodySkip = this.order.skip;
