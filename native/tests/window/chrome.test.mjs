@@ -8,7 +8,6 @@ import { existsSync, readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import {
-  alive,
   closeWindow,
   dialogWindow,
   keys,
@@ -42,24 +41,13 @@ const texts = {
   },
 };
 
-/** Ends a run that a failed step left open. */
-async function stop(app) {
-  const pid = app?.pid();
-  if (pid && alive(pid)) {
-    process.kill(pid, "SIGTERM");
-    await waitGone(pid);
-  }
-  await app?.stopDriver();
-}
-
 test("a world made on the start screen, with chapters and an entry, is saved and reopened at the next start", async () => {
   const dirs = makeHome();
   const file = join(dirs.home, "Vale Sombrio.kestrel");
   let app = await startApp(dirs);
   let pid = app.pid();
   try {
-    await app.waitFor("return document.querySelector('.consent-screen') !== null");
-    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    await app.declineUsage();
     await app.waitFor("return document.querySelector('.welcome-form input') !== null");
     const t = texts[(await app.exec("return navigator.language")).toLowerCase().startsWith("pt") ? "pt" : "en"];
     await app.exec(`
@@ -71,8 +59,7 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     await app.waitFor("return document.querySelector('.top-bar .kestrel-name')?.textContent === 'Vale Sombrio'");
     assert.equal(await app.exec("return document.querySelector('.dirty-dot')?.title"), t.unsaved);
     // The first world brings the tour; this user skips it.
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
-    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.skipTour();
     await app.waitFor("return document.querySelector('.onboarding-overlay') === null");
 
     // Two chapters with Ctrl+Shift+N, typed on the real keyboard.
@@ -157,6 +144,6 @@ test("a world made on the start screen, with chapters and an entry, is saved and
     closeWindow(pid);
     assert.ok(await waitGone(pid));
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });

@@ -7,10 +7,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, keys, makeHome, startApp, until, waitGone, waitWindow } from "./harness.mjs";
+import { closeWindow, keys, makeHome, startApp, until, waitWindow, writeWorld, writePreferences } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
@@ -50,22 +49,11 @@ const focusScript = `
     keys: window.__keysUp,
   };`;
 
-async function stop(app) {
-  const pid = app?.pid();
-  if (pid && alive(pid)) {
-    process.kill(pid, "SIGTERM");
-    await waitGone(pid);
-  }
-  await app?.stopDriver();
-}
-
 test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give it back on Escape", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const file = writeWorld(dirs, world);
   // The interface in Portuguese, the consent not yet given: the first start.
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify({ locale: "pt" }));
+  writePreferences(dirs, { locale: "pt" });
   const app = await startApp(dirs, { args: [file] });
   try {
     const win = (await waitWindow(app.pid())).id;
@@ -182,6 +170,6 @@ test("dialogs take the keyboard focus, keep it under Tab and Shift+Tab, and give
     const kept = await focusWhere((f) => !f.body, "the focus to come back from the close question");
     assert.equal(kept.name, "Texto do capítulo");
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });

@@ -4,10 +4,19 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { alive, closeWindow, makeHome, screenshot, startApp, waitGone, waitWindow } from "./harness.mjs";
+import {
+  closeWindow,
+  makeHome,
+  screenshot,
+  startApp,
+  waitGone,
+  waitWindow,
+  writeWorld,
+  writePreferences,
+} from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
 const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
@@ -51,24 +60,13 @@ const world = {
 const keys = (...combos) => execFileSync("xdotool", ["key", "--clearmodifiers", "--delay", "60", ...combos]);
 const type = (text) => execFileSync("xdotool", ["type", "--delay", "40", "--", text]);
 
-async function stop(app) {
-  const pid = app?.pid();
-  if (pid && alive(pid)) {
-    process.kill(pid, "SIGTERM");
-    await waitGone(pid);
-  }
-  await app?.stopDriver();
-}
-
 /** Starts the program on the file, past the consent screen, with the chapter shown. */
 async function openChapter(dirs, file, { firstStart }) {
   const app = await startApp(dirs, { args: [file] });
   if (firstStart) {
-    await app.waitFor("return document.querySelector('.consent-screen') !== null");
-    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    await app.declineUsage();
     // The first opened world brings the tour; skipped, it does not come again.
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
-    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.skipTour();
   }
   await app.waitFor("return document.querySelector('.chapter-row') !== null");
   await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
@@ -83,8 +81,7 @@ const chips = (app) =>
 
 test("a chapter typed with two mentions is saved and shows its chips again after reopening", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const file = writeWorld(dirs, world);
   let app = await openChapter(dirs, file, { firstStart: true });
   try {
     const pid = app.pid();
@@ -138,14 +135,13 @@ test("a chapter typed with two mentions is saved and shows its chips again after
     closeWindow(again);
     assert.ok(await waitGone(again));
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });
 
 test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields, and once in the chapter editor", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const file = writeWorld(dirs, world);
   const app = await openChapter(dirs, file, { firstStart: true });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
@@ -201,13 +197,12 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
     keys("ctrl+shift+z");
     await app.waitFor(name("Ana Lima Souza"));
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });
 
 test("a passage copied from the chapter keeps its mentions' names in a plain text field, and its mentions in the editor", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
   const mention = (id, label = null) => ({ type: "entityMention", attrs: { entityId: id, label } });
   const paragraph = {
     type: "paragraph",
@@ -220,7 +215,7 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
     ],
   };
   const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [paragraph] } }] };
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
+  const file = writeWorld(dirs, story);
   const app = await openChapter(dirs, file, { firstStart: true });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
@@ -248,25 +243,17 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
       "Viu Ana Lima e o rei no cais.\n\nViu Ana Lima e o rei no cais.",
     );
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });
 
 test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation mark finds a name typed without accents", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
   const mae = entity("Árvore-Mãe");
   const seco = entity("Arvoredo Seco");
-  writeFileSync(
-    file,
-    JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: { ...world, entities: [mae, seco] } }, null, 2),
-  );
+  const file = writeWorld(dirs, { ...world, entities: [mae, seco] });
   // In the Portuguese interface, the consent question answered and the tour seen.
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    join(dirs.appData, "preferences.json"),
-    JSON.stringify({ locale: "pt", analyticsConsent: false, onboardingSeen: true }),
-  );
+  writePreferences(dirs, { locale: "pt", analyticsConsent: false, onboardingSeen: true });
   const app = await openChapter(dirs, file, { firstStart: false });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
@@ -309,13 +296,12 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
       ],
     );
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });
 
 test("a file dragged onto the chapter editor is neither opened nor put into the text; a dragged text goes in", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
   const story = {
     ...world,
     chapters: [
@@ -325,7 +311,7 @@ test("a file dragged onto the chapter editor is neither opened nor put into the 
       },
     ],
   };
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: story }, null, 2));
+  const file = writeWorld(dirs, story);
   const app = await openChapter(dirs, file, { firstStart: true });
   // A drag as the system hands it to the page, dropped on the paragraph.
   const drop = (items) =>
@@ -353,6 +339,6 @@ test("a file dragged onto the chapter editor is neither opened nor put into the 
     );
     assert.equal(await app.exec("return location.href"), page);
   } finally {
-    await stop(app);
+    await app.stop();
   }
 });

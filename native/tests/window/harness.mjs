@@ -1,7 +1,7 @@
 // Starts the real Kestrelon executable under the current X display and drives
 // its page through WebKit's own WebDriver (WebKitWebDriver).
 import { spawn, spawnSync, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { join } from "node:path";
@@ -59,6 +59,16 @@ export async function ensureWindowManager() {
   }, "the window manager");
 }
 
+/** The text of a world file that holds this world. */
+export const worldText = (kestrel) => JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
+
+/** Writes this world's file into a folder (the home by default) under the world's name, and answers its path. */
+export function writeWorld(dirs, kestrel, folder = dirs.home) {
+  const file = join(folder, `${kestrel.name}.kestrel`);
+  writeFileSync(file, worldText(kestrel));
+  return file;
+}
+
 /** The text of a world file with an empty world of this name. */
 export function worldFile(name) {
   const now = new Date().toISOString();
@@ -72,7 +82,7 @@ export function worldFile(name) {
     createdAt: now,
     updatedAt: now,
   };
-  return JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
+  return worldText(kestrel);
 }
 
 // Every home made by this test file. They are removed when the file's tests
@@ -108,6 +118,12 @@ export function makeHome() {
   dirs.profile = join(dirs.localAppData, IDENTIFIER);
   dirs.appData = join(dirs.dataHome, IDENTIFIER);
   return dirs;
+}
+
+/** Writes the preferences a program started on these folders finds (a later start than the first, say). */
+export function writePreferences(dirs, preferences) {
+  mkdirSync(dirs.appData, { recursive: true });
+  writeFileSync(join(dirs.appData, "preferences.json"), JSON.stringify(preferences));
 }
 
 export function envFor(dirs) {
@@ -190,8 +206,27 @@ export async function startApp(dirs, { args = [], cwd = dirs.root, bin = BIN } =
       const element = found["element-6066-11e4-a52e-4f735466cecf"];
       await request(base, "POST", `/session/${id}/element/${element}/click`, {});
     },
+    /** A first start: the usage question is answered No once it shows. */
+    async declineUsage() {
+      await app.waitFor("return document.querySelector('.consent-screen') !== null");
+      await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+    },
+    /** The tour the first opened world brings is skipped once it shows; it does not come again. */
+    async skipTour() {
+      await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
+      await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    },
     /** Waits until the page has drawn two more frames: what it shows is on screen. */
     drawn: () => app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => arguments[0](null)))"),
+    /** Ends a run that a failed step may have left open: the program, if it still runs, then the driver. */
+    async stop() {
+      const pid = app.pid();
+      if (pid && alive(pid)) {
+        process.kill(pid, "SIGTERM");
+        await waitGone(pid);
+      }
+      await app.stopDriver();
+    },
     /** Ends WebKitWebDriver and waits for it; a program it started that is still running is ended too. */
     async stopDriver() {
       const pid = app.pid();

@@ -8,11 +8,10 @@
 // sentence, on screen and on disk.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
-  alive,
   closeWindow,
   inkShare,
   keys,
@@ -23,6 +22,7 @@ import {
   until,
   waitGone,
   waitWindow,
+  writeWorld,
 } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -89,15 +89,12 @@ async function everyParagraphDrawn(app, windowId, when) {
 
 test("picking an older version and closing the history leaves the editor drawing the stored chapter", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
+  const file = writeWorld(dirs, world);
   const app = await startApp(dirs, { args: [file] });
   const pid = app.pid();
   try {
-    await app.waitFor("return document.querySelector('.consent-screen') !== null");
-    await app.click(".consent-actions .form-button-secondary");
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
-    await app.click(".onboarding-skip");
+    await app.declineUsage();
+    await app.skipTour();
     await app.waitFor("return document.querySelector('.chapter-row') !== null");
     await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 4");
@@ -160,10 +157,6 @@ test("picking an older version and closing the history leaves the editor drawing
     closeWindow(pid);
     assert.ok(await waitGone(pid), "the window closed without a question");
   } finally {
-    if (pid && alive(pid)) {
-      process.kill(pid, "SIGTERM");
-      await waitGone(pid);
-    }
-    await app.stopDriver();
+    await app.stop();
   }
 });

@@ -22,6 +22,7 @@ import {
   waitWindow,
   windowInfo,
   worldFile,
+  writePreferences,
 } from "./harness.mjs";
 
 /** The web processes the program started. */
@@ -137,11 +138,7 @@ test("a close request right after the page was killed ends the program", async (
 test("the page that comes back offers the autosave copy of the world it had open", async () => {
   const dirs = makeHome();
   // Not a first start: no consent screen and no tour stand before the question.
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    join(dirs.appData, "preferences.json"),
-    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
-  );
+  writePreferences(dirs, { analyticsConsent: false, onboardingSeen: true });
   const program = await start(dirs);
   const { pid } = program;
   const file = world(dirs, "Saga");

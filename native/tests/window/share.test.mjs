@@ -3,11 +3,10 @@
 // it, and the share recorded in the world.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
-  alive,
   closeWindow,
   dialogWindow,
   keys,
@@ -17,6 +16,7 @@ import {
   startApp,
   waitGone,
   waitWindow,
+  writeWorld,
 } from "./harness.mjs";
 
 const t0 = "2024-05-01T09:00:00.000Z";
@@ -46,16 +46,13 @@ const world = {
 
 test("an entry's card is saved as a PNG where the save dialog says, and the share is recorded", async () => {
   const dirs = makeHome();
-  const file = join(dirs.home, "Saga.kestrel");
+  const file = writeWorld(dirs, world);
   const card = join(dirs.home, "lisboa-card.png");
-  writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
   const app = await startApp(dirs, { args: [file] });
   const pid = app.pid();
   try {
-    await app.waitFor("return document.querySelector('.consent-screen') !== null");
-    await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
-    await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
-    await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+    await app.declineUsage();
+    await app.skipTour();
     await app.waitFor(
       "return [...document.querySelectorAll('.sidebar-list li')].some((li) => li.textContent === 'Lisboa')",
     );
@@ -104,10 +101,6 @@ test("an entry's card is saved as a PNG where the save dialog says, and the shar
     closeWindow(pid);
     assert.ok(await waitGone(pid), "the window closed without a question");
   } finally {
-    if (alive(pid)) {
-      process.kill(pid, "SIGTERM");
-      await waitGone(pid);
-    }
-    await app.stopDriver();
+    await app.stop();
   }
 });

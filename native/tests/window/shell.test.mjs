@@ -21,6 +21,9 @@ import {
   waitGone,
   waitLimitMs,
   waitWindow,
+  worldText,
+  writeWorld,
+  writePreferences,
 } from "./harness.mjs";
 
 function world(name) {
@@ -50,7 +53,7 @@ function world(name) {
 test("a world file on the command line opens; Don't save on close leaves no autosave copy", async () => {
   const dirs = makeHome();
   const file = join(dirs.home, "Saga do Vale.kestrel");
-  const text = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2);
+  const text = worldText(world("Saga do Vale"));
   writeFileSync(file, text);
   // An autosave copy of another world, left by an earlier run: not offered, since a file was handed over.
   mkdirSync(dirs.appData, { recursive: true });
@@ -62,12 +65,10 @@ test("a world file on the command line opens; Don't save on close leaves no auto
   assert.ok(pid, "the program runs");
 
   // A first start: the consent question comes first; the handed-over world is behind it.
-  await app.waitFor("return document.querySelector('.consent-screen') !== null");
-  await app.exec("document.querySelector('.consent-actions .form-button-secondary').click(); return null");
+  await app.declineUsage();
   await app.waitFor("return document.querySelector('.app-shell')?.textContent.includes('Saga do Vale')");
   // Then the first-run tour over the shell, skipped.
-  await app.waitFor("return document.querySelector('.onboarding-skip') !== null");
-  await app.exec("document.querySelector('.onboarding-skip').click(); return null");
+  await app.skipTour();
   assert.equal(existsSync(autosave), true, "the copy is neither restored nor deleted");
   await app.drawn();
   screenshot(join(process.env.KESTRELON_ARTIFACTS ?? dirs.root, "window-shell-open.png"));
@@ -105,16 +106,8 @@ test("a world file on the command line opens; Don't save on close leaves no auto
 
 test("a new world made after a file was open comes back from its copy after the program was killed", async () => {
   const dirs = makeHome();
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    join(dirs.appData, "preferences.json"),
-    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
-  );
-  const file = join(dirs.home, "Saga do Vale.kestrel");
-  writeFileSync(
-    file,
-    JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2),
-  );
+  writePreferences(dirs, { analyticsConsent: false, onboardingSeen: true });
+  const file = writeWorld(dirs, world("Saga do Vale"));
   const autosave = join(dirs.appData, "autosave.kestrel.json");
   const copied = () => existsSync(autosave) && JSON.parse(readFileSync(autosave, "utf8")).kestrel;
 
@@ -182,15 +175,11 @@ test("a new world made after a file was open comes back from its copy after the 
 
 test("closing with Save when the world's folder became read-only says why, then asks where to save", async (t) => {
   const dirs = makeHome();
-  mkdirSync(dirs.appData, { recursive: true });
-  writeFileSync(
-    join(dirs.appData, "preferences.json"),
-    JSON.stringify({ analyticsConsent: false, onboardingSeen: true }),
-  );
+  writePreferences(dirs, { analyticsConsent: false, onboardingSeen: true });
   const books = join(dirs.root, "books");
   mkdirSync(books);
   const file = join(books, "Saga do Vale.kestrel");
-  const text = JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world("Saga do Vale") }, null, 2);
+  const text = worldText(world("Saga do Vale"));
   writeFileSync(file, text);
 
   const app = await startApp(dirs, { args: [file] });
