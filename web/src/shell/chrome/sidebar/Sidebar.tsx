@@ -80,6 +80,12 @@ export function Sidebar(props: SidebarProps) {
   if (!world) return null;
 
   const { away } = drawer;
+  // The settings link is drawn in a bordered box, the others as plain links.
+  const footerLinks: [active: boolean, icon: ReactNode, text: string, open: () => void, boxed?: boolean][] = [
+    [props.mapOpen, <Waypoints size={13} />, t.sidebar.map, props.onOpenMap],
+    [props.statsOpen, <ChartColumn size={13} />, t.sidebar.stats, props.onOpenStats],
+    [props.settingsOpen, <Settings size={13} />, t.sidebar.settings, props.onOpenSettings, true],
+  ];
   const asideClass = narrow ? `sidebar sidebar-drawer${drawer.open ? " open" : ""}` : "sidebar";
 
   return (
@@ -139,27 +145,16 @@ export function Sidebar(props: SidebarProps) {
           </div>
         </div>
         <div className="sidebar-footer">
-          <LinkButton
-            className="sidebar-nav-link"
-            active={props.mapOpen}
-            icon={<Waypoints size={13} />}
-            text={t.sidebar.map}
-            onClick={away(props.onOpenMap)}
-          />
-          <LinkButton
-            className="sidebar-nav-link"
-            active={props.statsOpen}
-            icon={<ChartColumn size={13} />}
-            text={t.sidebar.stats}
-            onClick={away(props.onOpenStats)}
-          />
-          <LinkButton
-            className="sidebar-search-button"
-            active={props.settingsOpen}
-            icon={<Settings size={13} />}
-            text={t.sidebar.settings}
-            onClick={away(props.onOpenSettings)}
-          />
+          {footerLinks.map(([active, icon, text, open, boxed]) => (
+            <LinkButton
+              key={text}
+              className={boxed ? "sidebar-search-button" : "sidebar-nav-link"}
+              active={active}
+              icon={icon}
+              text={text}
+              onClick={away(open)}
+            />
+          ))}
         </div>
         {dialog?.mode === "create" && (
           <Modal title={t.category.newCategory} onClose={closeDialog}>
