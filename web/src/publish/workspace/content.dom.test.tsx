@@ -1,35 +1,21 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
 import type { FakeHost } from "../../host/fake";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
-import type { World } from "../../store/records";
+import { showPublishPage } from "../../testing/publishPage";
 import { dedicationNote, toggleExcluded } from "./ContentSection";
 import { buildWorld, docOf, words } from "../../testing/world";
 import { settingsWith } from "../../testing/publish";
 import { importWorldMapImage, worldMapSize } from "./imageImport";
-import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
 const all = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent);
-const noop = () => {};
 let host: FakeHost;
 
-function show(world: World) {
-  act(() => kestrelStore.getState().setKestrel(world, null));
-  render(
-    <PublishPage
-      exporting={false}
-      onExport={noop}
-      onExportGlossary={noop}
-      onExportReviewed={noop}
-      onExportEpubAndPdf={noop}
-    />,
-  );
-}
 const five = () => ["a", "b", "c", "d", "e"].map((id) => ({ id, title: `Cap ${id}`, reviewed: id === "b" }));
 
 beforeEach(() => {
@@ -44,7 +30,7 @@ describe("the content form's chapters", () => {
     "the header in %s names the arrow buttons as the way to reorder, and no row can be dragged",
     (lang) => {
       i18nStore.getState().setLocale(lang);
-      show(buildWorld({ chapters: five() }));
+      showPublishPage(buildWorld({ chapters: five() }));
       const subtitle = q(".publish-center-header p").textContent ?? "";
       expect(subtitle).toMatch(lang === "en" ? /arrows/ : /setas/);
       expect(subtitle).not.toMatch(/drag|arrast/i);
@@ -54,7 +40,9 @@ describe("the content form's chapters", () => {
   );
 
   it("toggles the whole selection by counts", () => {
-    show(buildWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }));
+    showPublishPage(
+      buildWorld({ chapters: five(), publish: settingsWith({ excludedChapterIds: ["b", "d", "gone"] }) }),
+    );
     expect(q(".publish-list-group-header .publish-hint").textContent).toBe("3 of 5 included");
     fireEvent.click(screen.getByRole("button", { name: "Select all" }));
     expect(openWorld().publish!.excludedChapterIds).toEqual([]);
@@ -64,7 +52,7 @@ describe("the content form's chapters", () => {
   });
 
   it("reads 0 of 0 and clears the list on a world without chapters", () => {
-    show(buildWorld({ publish: settingsWith({ excludedChapterIds: ["x"] }) }));
+    showPublishPage(buildWorld({ publish: settingsWith({ excludedChapterIds: ["x"] }) }));
     expect(q(".publish-list-group-header .publish-hint").textContent).toBe("0 of 0 included");
     fireEvent.click(screen.getByRole("button", { name: "Clear selection" }));
     expect(openWorld().publish!.excludedChapterIds).toEqual([]);
@@ -72,7 +60,7 @@ describe("the content form's chapters", () => {
 
   it("includes and excludes one chapter, moves chapters in publish order and shows badges and counts", () => {
     const chapters = [...five(), { id: "f", title: "", content: docOf([words(1234)]), reviewed: true }];
-    show(buildWorld({ chapters, publish: settingsWith({ chapterOrder: ["c", "zz"] }) }));
+    showPublishPage(buildWorld({ chapters, publish: settingsWith({ chapterOrder: ["c", "zz"] }) }));
     const rows = () =>
       [...document.querySelectorAll(".publish-list-group:nth-of-type(2) .publish-list-row")] as HTMLElement[];
     expect(rows().map((r) => r.querySelector(".publish-check-label")!.textContent)).toEqual([
@@ -111,7 +99,7 @@ describe("the content form's chapters", () => {
 
 describe("the content form's front and back matter", () => {
   it("edits the rights text from the filled default and restores it", () => {
-    show(buildWorld({ name: "Saga", metadata: { author: "Ana", publishedAt: "2024-05-01" } }));
+    showPublishPage(buildWorld({ name: "Saga", metadata: { author: "Ana", publishedAt: "2024-05-01" } }));
     fireEvent.click(screen.getAllByRole("button", { name: "edit" })[0]);
     const area = () => q(".publish-inline-editor textarea") as HTMLTextAreaElement;
     expect(document.activeElement).toBe(area());
@@ -131,7 +119,7 @@ describe("the content form's front and back matter", () => {
   });
 
   it("shows the dedication's first line unfilled in the note and filled in the preview", () => {
-    show(
+    showPublishPage(
       buildWorld({
         metadata: { author: "Ana" },
         publish: settingsWith({
@@ -155,7 +143,9 @@ describe("the content form's front and back matter", () => {
   });
 
   it("keeps the world-map switch disabled without an image and removes an image with its flag", () => {
-    show(buildWorld({ publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } }) }));
+    showPublishPage(
+      buildWorld({ publish: settingsWith({ frontMatter: { ...settingsWith().frontMatter, worldMap: true } }) }),
+    );
     const mapBox = () => screen.getByRole("checkbox", { name: "World map (image)" }) as HTMLInputElement;
     expect([mapBox().disabled, mapBox().checked]).toEqual([true, true]);
     expect(all(".publish-list-note")).toContain("no image uploaded");
@@ -171,7 +161,7 @@ describe("the content form's front and back matter", () => {
   });
 
   it("changes nothing when the image dialog is cancelled or the file cannot be read", async () => {
-    show(buildWorld());
+    showPublishPage(buildWorld());
     const button = screen.getByRole("button", { name: /Choose image/ }) as HTMLButtonElement;
     host.openAnswers.push(null);
     await act(async () => fireEvent.click(button));

@@ -1,31 +1,16 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
-import type { World } from "../../store/records";
+import { showPublishPage } from "../../testing/publishPage";
 import { buildWorld } from "../../testing/world";
 import { settingsWith } from "../../testing/publish";
-import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
-const noop = () => {};
 const box = (name: string | RegExp) => screen.getByRole("checkbox", { name }) as HTMLInputElement;
-
-function show(world: World) {
-  act(() => kestrelStore.getState().setKestrel(world, null));
-  render(
-    <PublishPage
-      exporting={false}
-      onExport={noop}
-      onExportGlossary={noop}
-      onExportReviewed={noop}
-      onExportEpubAndPdf={noop}
-    />,
-  );
-}
 
 function worldWithEntities(publish = settingsWith()) {
   return buildWorld({
@@ -53,7 +38,7 @@ afterEach(cleanup);
 describe("the content panel", () => {
   it("counts the glossary per category as if none were excluded, and toggles a category", () => {
     const world = worldWithEntities();
-    show(world);
+    showPublishPage(world);
     const places = world.categories[1];
     const counts = () =>
       [...document.querySelectorAll(".publish-panel-body .publish-list-count")].map((e) => e.textContent);
@@ -70,7 +55,7 @@ describe("the content panel", () => {
   });
 
   it("shows the mention modes for EPUB only and disables the link without notes", () => {
-    show(worldWithEntities(settingsWith({ mentions: "none" })));
+    showPublishPage(worldWithEntities(settingsWith({ mentions: "none" })));
     expect([...document.querySelectorAll(".publish-radio-label")].map((e) => e.textContent)).toEqual([
       "Full description (recommended)",
       "Summary only",
@@ -91,7 +76,7 @@ describe("the content panel", () => {
   });
 
   it("turns the table of contents off by removing the depth and keeps its switches' values", () => {
-    show(worldWithEntities());
+    showPublishPage(worldWithEntities());
     const group = screen.getByRole("group", { name: "Automatic table of contents" });
     expect(
       [...group.querySelectorAll("button")].map((b) => `${b.textContent}:${b.getAttribute("aria-pressed")}`),

@@ -1,34 +1,19 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
 import type { FakeHost } from "../../host/fake";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
-import type { World } from "../../store/records";
+import { showPublishPage } from "../../testing/publishPage";
 import { defaultCoverDesign, newCoverLayer } from "../cover/cover";
 import { buildWorld } from "../../testing/world";
-import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
 const all = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent);
-const noop = () => {};
 let host: FakeHost;
 
-function show(world: World) {
-  act(() => kestrelStore.getState().setKestrel(world, null));
-  kestrelStore.setState({ isDirty: false });
-  render(
-    <PublishPage
-      exporting={false}
-      onExport={noop}
-      onExportGlossary={noop}
-      onExportReviewed={noop}
-      onExportEpubAndPdf={noop}
-    />,
-  );
-}
 const stageLayer = (text: string) =>
   [...document.querySelectorAll(".publish-cover-stage > .cover-preview .cover-text")].find(
     (e) => e.textContent === text,
@@ -54,7 +39,7 @@ afterEach(() => {
 
 describe("the cover stage", () => {
   it("shows the default design unstored, and the first ratio choice stores a whole design", () => {
-    show(buildWorld({ name: "Saga" }));
+    showPublishPage(buildWorld({ name: "Saga" }));
     expect(openWorld().cover).toBeUndefined();
     const ratios = screen.getByRole("group", { name: "Proportion" });
     expect(
@@ -73,7 +58,7 @@ describe("the cover stage", () => {
   });
 
   it("drags a layer's anchor under the pointer, clamped, with guides while Alt is held", () => {
-    show(buildWorld({ name: "Saga", metadata: { author: "Ana" } }));
+    showPublishPage(buildWorld({ name: "Saga", metadata: { author: "Ana" } }));
     fireEvent.pointerDown(stageLayer("Ana"));
     expect([publishUiStore.getState().selectedLayer, kestrelStore.getState().isDirty]).toEqual(["author", false]);
     pointer("pointerup", 0, 0);
@@ -101,7 +86,7 @@ describe("the cover stage", () => {
       background: { kind: "image" as const, dataUrl: "data:image/jpeg;base64,AA" },
       texts: [newCoverLayer("series")],
     };
-    show({ ...buildWorld(), cover: design });
+    showPublishPage({ ...buildWorld(), cover: design });
     expect(q(".publish-cover-aside b").textContent).toBe("not verifiable");
     fireEvent.click(screen.getByRole("button", { name: "Automatic cover" }));
     expect(openWorld().cover).toEqual(defaultCoverDesign());
@@ -114,7 +99,7 @@ describe("the cover stage", () => {
 
 describe("the cover layers panel", () => {
   it("lists the default layers, adds missing kinds and removes the selected layer", () => {
-    show(buildWorld({ name: "Saga" }));
+    showPublishPage(buildWorld({ name: "Saga" }));
     expect(all(".publish-layer-name")).toEqual(["Title", "Author", "Free text"]);
     expect(all(".publish-layer-origin")).toEqual(["metadata", "metadata", "free"]);
     expect([...document.querySelectorAll<HTMLInputElement>(".publish-layer-visible")].map((b) => b.checked)).toEqual([
@@ -144,7 +129,7 @@ describe("the cover layers panel", () => {
   });
 
   it("unlinks a layer with the text it shows, edits it, and relinks it", () => {
-    show(buildWorld({ name: "Saga", metadata: { series: " Crônicas ", seriesIndex: 2 } }));
+    showPublishPage(buildWorld({ name: "Saga", metadata: { series: " Crônicas ", seriesIndex: 2 } }));
     act(() => publishUiStore.getState().setSelectedLayer("series"));
     fireEvent.change(screen.getByRole("combobox", { name: "+ Add" }), { target: { value: "series" } });
     expect(q(".publish-origin-note").textContent).toBe("Comes from Metadata › Series and volumeunlink");
@@ -158,7 +143,7 @@ describe("the cover layers panel", () => {
   });
 
   it("styles the selected layer, or the first one when the selection is gone", () => {
-    show({
+    showPublishPage({
       ...buildWorld({ name: "Saga" }),
       cover: {
         ...defaultCoverDesign(),
@@ -182,7 +167,7 @@ describe("the cover layers panel", () => {
   });
 
   it("leaves the background alone when the image dialog is cancelled, and removes an image", async () => {
-    show({
+    showPublishPage({
       ...buildWorld(),
       cover: { ...defaultCoverDesign(), background: { kind: "image", dataUrl: "data:image/jpeg;base64,AA" } },
     });

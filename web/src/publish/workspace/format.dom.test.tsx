@@ -1,34 +1,18 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { i18nStore } from "../../i18n";
-import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
+import { showPublishPage } from "../../testing/publishPage";
 import type { DocNode } from "../../store/doc";
-import type { World } from "../../store/records";
 import { buildWorld } from "../../testing/world";
 import { settingsWith } from "../../testing/publish";
 import { interiorExcerpt, lineHeightLabel } from "./FormatSection";
-import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
 const all = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent);
-const noop = () => {};
 const box = (name: string) => screen.getByRole("checkbox", { name }) as HTMLInputElement;
-
-function show(world: World) {
-  act(() => kestrelStore.getState().setKestrel(world, null));
-  render(
-    <PublishPage
-      exporting={false}
-      onExport={noop}
-      onExportGlossary={noop}
-      onExportReviewed={noop}
-      onExportEpubAndPdf={noop}
-    />,
-  );
-}
 
 const paragraphs = (...texts: (string | DocNode)[]): DocNode => ({
   type: "doc",
@@ -44,7 +28,7 @@ afterEach(cleanup);
 
 describe("the format form", () => {
   it("shows the blocks of each format and keeps hidden options stored", () => {
-    show(buildWorld());
+    showPublishPage(buildWorld());
     const labels = () => all(".publish-format-controls > .publish-field-label");
     expect(all(".publish-format-name")).toEqual(["EPUB 3", "PDF", "DOCX", "Markdown"]);
     expect(labels()).toEqual(["Interior typography", "EPUB specific"]);
@@ -66,7 +50,7 @@ describe("the format form", () => {
 
   it("writes the PDF options as a whole record when the settings have none", () => {
     const { pdf: _, ...noPdf } = settingsWith({ format: "pdf" });
-    show(buildWorld({ publish: noPdf }));
+    showPublishPage(buildWorld({ publish: noPdf }));
     expect((screen.getByDisplayValue("6×9 in") as HTMLSelectElement).value).toBe("trade");
     expect(screen.getByText("152 × 229 mm — the print-on-demand novel standard")).toBeTruthy();
     fireEvent.click(box("Number the pages"));
@@ -74,7 +58,7 @@ describe("the format form", () => {
   });
 
   it("writes the typography from the sliders and segments, with the value labels of each language", () => {
-    show(buildWorld());
+    showPublishPage(buildWorld());
     const [size, line] = [...document.querySelectorAll("input[type=range]")] as HTMLInputElement[];
     expect([size.min, size.max, size.step, line.min, line.max, line.step]).toEqual([
       "8",
@@ -103,7 +87,7 @@ describe("the format form", () => {
   });
 
   it("embeds fonts only for an embeddable font, keeping the stored flag", () => {
-    show(buildWorld({ publish: settingsWith({ epub: { ...settingsWith().epub, embedFonts: true } }) }));
+    showPublishPage(buildWorld({ publish: settingsWith({ epub: { ...settingsWith().epub, embedFonts: true } }) }));
     expect(box("Embed the fonts in the file").checked).toBe(true);
     fireEvent.change(screen.getByDisplayValue("Lora"), { target: { value: "Georgia" } });
     const embed = screen.getByRole("checkbox", { name: /Embed the fonts/ }) as HTMLInputElement;
@@ -157,7 +141,7 @@ describe("the format form", () => {
       ],
     });
     expect(interiorExcerpt(marked, settingsWith())).toBe("palavra de Ana.");
-    show({ ...world, publish: settingsWith({ excludedChapterIds: ["c1"] }) });
+    showPublishPage({ ...world, publish: settingsWith({ excludedChapterIds: ["c1"] }) });
     expect([q(".publish-interior-title").textContent, q(".publish-interior-body").textContent]).toEqual([
       "(untitled)",
       "This is a work of fiction. Names, characters, places and events are products of the author's imagination.",
@@ -168,7 +152,7 @@ describe("the format form", () => {
 
 it("shows a settings record without typography and EPUB options with their defaults", () => {
   const { typography: _t, epub: _e, ...partial } = settingsWith();
-  show(buildWorld({ publish: partial as never }));
+  showPublishPage(buildWorld({ publish: partial as never }));
   expect(all(".publish-inspector-value")).toEqual(["11 pt", "1.6"]);
   fireEvent.click(box("Let the reader change the font"));
   expect(openWorld().publish!.epub).toEqual({ ...settingsWith().epub, allowReaderFontChange: false });
@@ -176,7 +160,7 @@ it("shows a settings record without typography and EPUB options with their defau
 
 describe("the format panel", () => {
   it("sums up the export and shows the file name the template gives", () => {
-    show(
+    showPublishPage(
       buildWorld({
         name: "A/B: C?",
         chapters: [{ id: "c1" }, { id: "c2" }],

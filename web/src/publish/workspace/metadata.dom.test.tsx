@@ -4,6 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { freshPage, openWorld } from "../../testing/page";
+import { showPublishPage } from "../../testing/publishPage";
 import type { World } from "../../store/records";
 import { defaultCoverDesign, newCoverLayer } from "../cover/cover";
 import { getPublishSettings } from "../settings";
@@ -12,7 +13,6 @@ import { buildWorld, docOf, words } from "../../testing/world";
 import { settingsWith } from "../../testing/publish";
 import { libraryMetaLine, PublishMetadataPanel } from "./MetadataPanel";
 import { PublishMetadataSection } from "./MetadataSection";
-import { PublishPage } from "./PublishPage";
 import { publishUiStore } from "./publishUiStore";
 
 const q = (selector: string) => document.querySelector(selector) as HTMLElement;
@@ -214,16 +214,7 @@ describe("the metadata panel", () => {
   });
 
   it("is what the page shows for the metadata section", () => {
-    open(buildWorld({ name: "Saga" }));
-    render(
-      <PublishPage
-        exporting={false}
-        onExport={noop}
-        onExportGlossary={noop}
-        onExportReviewed={noop}
-        onExportEpubAndPdf={noop}
-      />,
-    );
+    showPublishPage(buildWorld({ name: "Saga" }));
     expect(q(".publish-center-body .publish-form")).toBeTruthy();
     expect(q(".publish-panel-body .publish-library-title").textContent).toBe("Saga");
     fireEvent.change(screen.getByDisplayValue("Saga"), { target: { value: "Outra" } });
