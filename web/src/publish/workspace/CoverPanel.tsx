@@ -14,7 +14,7 @@ import {
   type CoverText,
 } from "../cover/cover";
 import { publishFonts } from "../settings";
-import { PublishSegmented } from "./controls";
+import { PublishSegmented, PublishTextInput } from "./controls";
 import { patchLayer, useCoverDesign } from "./CoverSection";
 import { importCoverImage } from "./imageImport";
 import type { PublishSectionProps } from "./PublishPage";
@@ -132,12 +132,10 @@ export function PublishCoverPanel({ kestrel }: PublishSectionProps) {
               </>
             ) : (
               <>
-                <input
-                  type="text"
-                  className="publish-input"
+                <PublishTextInput
                   placeholder={t.cover.customPlaceholder}
-                  value={current.text ?? ""}
-                  onChange={(e) => patch({ text: e.currentTarget.value })}
+                  value={current.text}
+                  onChange={(text) => patch({ text })}
                 />
                 {isLinkedLayer(current.id) && (
                   <button type="button" className="publish-inline-action" onClick={() => patch({ unlinked: false })}>

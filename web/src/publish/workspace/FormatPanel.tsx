@@ -5,7 +5,7 @@ import { useMessages } from "../../i18n";
 import { appPackage } from "../../store/version";
 import { computePublishSummary, formatFileSize } from "../summary";
 import { buildExportFileName } from "../templates";
-import { PublishField } from "./controls";
+import { PublishField, PublishTextInput } from "./controls";
 import type { PublishSectionProps } from "./PublishPage";
 
 export function PublishFormatPanel({ kestrel, settings, onChange }: PublishSectionProps) {
@@ -32,11 +32,10 @@ export function PublishFormatPanel({ kestrel, settings, onChange }: PublishSecti
       </dl>
       <div className="publish-panel-divider" />
       <PublishField label={p.fileName}>
-        <input
-          type="text"
-          className="publish-input mono"
+        <PublishTextInput
+          face="mono"
           value={settings.fileNameTemplate}
-          onChange={(e) => onChange({ fileNameTemplate: e.currentTarget.value })}
+          onChange={(fileNameTemplate) => onChange({ fileNameTemplate })}
         />
       </PublishField>
       <p className="publish-hint mono">{buildExportFileName(kestrel, settings, appPackage.version)}</p>

@@ -20,7 +20,7 @@ import {
   type PdfPageSize,
   type SceneSeparator,
 } from "../settings";
-import { PublishCheckbox, PublishField, PublishSegmented } from "./controls";
+import { PublishCheckbox, PublishField, PublishSegmented, PublishTextInput } from "./controls";
 import type { PublishSectionProps } from "./PublishPage";
 
 export const pageSizeOptions: readonly PdfPageSize[] = ["a5", "trade", "a4"];
@@ -194,12 +194,10 @@ export function PublishFormatSection({ kestrel, settings, onChange }: PublishSec
                 label={p.includeConnectionMap}
               />
               <PublishField label={p.watermark}>
-                <input
-                  type="text"
-                  className="publish-input"
+                <PublishTextInput
                   placeholder={p.watermarkPlaceholder}
-                  value={epub.watermark ?? ""}
-                  onChange={(e) => setEpub({ watermark: e.currentTarget.value })}
+                  value={epub.watermark}
+                  onChange={(watermark) => setEpub({ watermark })}
                 />
               </PublishField>
             </>

@@ -8,7 +8,7 @@ import { kestrelStore } from "../../store/kestrelStore";
 import { cutText } from "../../store/text";
 import type { BookMetadata, Contributor, ContributorRole, RightsId } from "../../store/records";
 import { generateSynopsis, getBookIdentifier, synopsisMaxLength } from "../templates";
-import { PublishChip, PublishField } from "./controls";
+import { PublishChip, PublishField, PublishTextInput } from "./controls";
 import type { PublishSectionProps } from "./PublishPage";
 
 export const contributorRoles: readonly ContributorRole[] = ["author", "illustrator", "translator"];
@@ -56,29 +56,18 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
     <div className="publish-form">
       <div className="publish-grid">
         <PublishField label={f.title}>
-          <input
-            type="text"
-            className="publish-input serif"
-            value={kestrel.name}
-            onChange={(e) => setName(e.currentTarget.value)}
-          />
+          <PublishTextInput face="serif" value={kestrel.name} onChange={setName} />
         </PublishField>
         <PublishField label={f.subtitle}>
-          <input
-            type="text"
-            className="publish-input serif"
+          <PublishTextInput
+            face="serif"
             placeholder={f.subtitlePlaceholder}
-            value={metadata.subtitle ?? ""}
-            onChange={(e) => write({ subtitle: e.currentTarget.value })}
+            value={metadata.subtitle}
+            onChange={(subtitle) => write({ subtitle })}
           />
         </PublishField>
         <PublishField label={f.author}>
-          <input
-            type="text"
-            className="publish-input"
-            value={metadata.author ?? ""}
-            onChange={(e) => write({ author: e.currentTarget.value })}
-          />
+          <PublishTextInput value={metadata.author} onChange={(author) => write({ author })} />
           <div className="publish-chip-row">
             {contributors.map((c, i) => (
               <span key={i} className="publish-contributor">
@@ -122,12 +111,10 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
         </PublishField>
         <div className="publish-grid-pair">
           <PublishField label={f.language}>
-            <input
-              type="text"
-              className="publish-input"
+            <PublishTextInput
               placeholder={t.settings.languagePlaceholder}
-              value={metadata.language ?? ""}
-              onChange={(e) => write({ language: e.currentTarget.value })}
+              value={metadata.language}
+              onChange={(language) => write({ language })}
             />
           </PublishField>
           <PublishField label={f.publishedAt}>
@@ -141,12 +128,10 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
         </div>
         <PublishField label={f.series}>
           <div className="publish-series-row">
-            <input
-              type="text"
-              className="publish-input"
+            <PublishTextInput
               placeholder={f.seriesPlaceholder}
-              value={metadata.series ?? ""}
-              onChange={(e) => write({ series: e.currentTarget.value })}
+              value={metadata.series}
+              onChange={(series) => write({ series })}
             />
             <span className="publish-series-index">
               {f.seriesIndex}
@@ -172,12 +157,11 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
           }
         >
           {isbnMode ? (
-            <input
-              type="text"
-              className="publish-input mono"
+            <PublishTextInput
+              face="mono"
               placeholder={f.isbnPlaceholder}
-              value={metadata.isbn ?? ""}
-              onChange={(e) => write({ isbn: e.currentTarget.value })}
+              value={metadata.isbn}
+              onChange={(isbn) => write({ isbn })}
             />
           ) : (
             <span className="publish-static mono">{getBookIdentifier(kestrel) ?? f.generatedOnExport}</span>
@@ -265,12 +249,10 @@ export function PublishMetadataSection({ kestrel, settings }: PublishSectionProp
 
       <div className="publish-grid-pair narrow">
         <PublishField label={f.publisher}>
-          <input
-            type="text"
-            className="publish-input"
+          <PublishTextInput
             placeholder={f.publisherPlaceholder}
-            value={metadata.publisher ?? ""}
-            onChange={(e) => write({ publisher: e.currentTarget.value })}
+            value={metadata.publisher}
+            onChange={(publisher) => write({ publisher })}
           />
         </PublishField>
         <PublishField label={f.rights}>

@@ -99,6 +99,28 @@ export function PublishSegmented<V extends string | number>({
   );
 }
 
+export interface PublishTextInputProps {
+  /** Absent shows an empty field. */
+  value: string | undefined;
+  onChange(value: string): void;
+  placeholder?: string;
+  /** The book's serif, or fixed-width for codes and file names; the interface's face otherwise. */
+  face?: "serif" | "mono";
+}
+
+/** A one-line text field of the publish forms. */
+export function PublishTextInput({ value, onChange, placeholder, face }: PublishTextInputProps) {
+  return (
+    <input
+      type="text"
+      className={face ? `publish-input ${face}` : "publish-input"}
+      placeholder={placeholder}
+      value={value ?? ""}
+      onChange={(e) => onChange(e.currentTarget.value)}
+    />
+  );
+}
+
 export interface PublishChipProps {
   label: string;
   onRemove?(): void;
