@@ -23,6 +23,7 @@ import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { envFor, makeHome } from "../native/tests/window/harness.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { processTree } from "./process_time.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
@@ -70,17 +71,6 @@ const rssKb = (pid) => {
     return 0;
   }
 };
-const descendants = (pid) => {
-  let kids = [];
-  try {
-    kids = execFileSync("pgrep", ["-P", String(pid)])
-      .toString()
-      .trim()
-      .split("\n")
-      .map(Number);
-  } catch {}
-  return kids.flatMap((k) => [k, ...descendants(k)]);
-};
 
 async function once(bin) {
   const dirs = makeHome();
@@ -105,7 +95,7 @@ async function once(bin) {
   const noted = steps();
   const answered = noted.answer;
   await sleep(1500); // the page settles
-  const pids = [child.pid, ...descendants(child.pid)];
+  const pids = processTree(child.pid);
   const memory = pids.reduce((sum, p) => sum + rssKb(p), 0) / 1024;
   child.kill("SIGTERM");
   await gone;
