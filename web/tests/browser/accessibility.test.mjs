@@ -239,20 +239,9 @@ async function tabsStayIn(page, selector, key) {
 /** Waits until `locator` has the focus (a dialog hands it back as it goes); fails with `what` when it never does. */
 async function gotFocus(locator, what) {
   const handle = await locator.elementHandle();
-  await handle
-    .evaluate(
-      (el) =>
-        new Promise((resolve, reject) => {
-          const until = Date.now() + 30_000;
-          const look = () =>
-            document.activeElement === el
-              ? resolve()
-              : Date.now() > until
-                ? reject(new Error("no focus"))
-                : requestAnimationFrame(look);
-          look();
-        }),
-    )
+  await locator
+    .page()
+    .waitForFunction((el) => document.activeElement === el, handle)
     .catch(() => assert.fail(what));
 }
 
@@ -362,8 +351,6 @@ async function headingFocused(page, what) {
         document.activeElement?.matches("main h1") &&
         !document.querySelector(".sidebar-drawer.open") &&
         document.activeElement.textContent,
-      undefined,
-      { timeout: 20_000 },
     )
     .catch(async () => assert.fail(`${what}: the focus is on ${(await focused(page, "main")).what}`));
   return heading.jsonValue();

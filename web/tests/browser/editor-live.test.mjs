@@ -6,7 +6,7 @@
 
 import { beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, launch, serve, until, waitLimitMs } from "./harness.mjs";
+import { browserSuite, launch, serve, until } from "./harness.mjs";
 import { buildEditorPage } from "./editor-page/build.mjs";
 import { caretTo, mentionOf, paragraph, resolveMentions, textNode } from "./editor-keys.mjs";
 
@@ -15,7 +15,6 @@ let page;
 
 async function openPage(on = suite.browser) {
   const p = await on.newPage();
-  p.setDefaultTimeout(waitLimitMs);
   await p.goto(suite.server.url);
   return p;
 }

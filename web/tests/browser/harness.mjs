@@ -130,8 +130,10 @@ export const chromiumArgs = [
 ];
 
 /**
- * Starts headless Chromium with a fresh profile. `pageErrors` collects the
- * uncaught errors of every page, so a test can assert there were none.
+ * Starts headless Chromium with a fresh profile. Every page's waits for a
+ * condition (`waitForFunction`, a locator's) last up to `waitLimitMs`, as
+ * `until` does. `pageErrors` collects the uncaught errors of every page, so
+ * a test can assert there were none.
  */
 export async function launch({ viewport = { width: 1280, height: 800 } } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kestrelon-chromium-"));
@@ -141,6 +143,7 @@ export async function launch({ viewport = { width: 1280, height: 800 } } = {}) {
     args: chromiumArgs,
     viewport,
   });
+  context.setDefaultTimeout(waitLimitMs);
   const pageErrors = [];
   context.on("page", (page) => page.on("pageerror", (e) => pageErrors.push(e)));
   for (const page of context.pages()) page.on("pageerror", (e) => pageErrors.push(e));

@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { browserSuite, serve, waitLimitMs } from "./harness.mjs";
+import { browserSuite, serve } from "./harness.mjs";
 import { driver, runHostCommand } from "./native-driver.mjs";
 import { buildPublishPage } from "./publish-page/build.mjs";
 import { buildWorld } from "./world.mjs";
@@ -19,7 +19,6 @@ let page;
 before(async () => {
   await suite.ready;
   page = await suite.browser.newPage();
-  page.setDefaultTimeout(waitLimitMs);
   if (driver) await page.exposeFunction("runHostCommand", runHostCommand);
   await page.goto(suite.server.url);
   await page.waitForFunction(() => document.title === "ready");

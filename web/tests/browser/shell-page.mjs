@@ -6,7 +6,7 @@
 
 import fs from "node:fs";
 import path from "node:path";
-import { handled, serve, waitLimitMs } from "./harness.mjs";
+import { handled, serve } from "./harness.mjs";
 import { shellPageDir } from "./shell-page/build.mjs";
 import { buildWorld } from "./world.mjs";
 
@@ -40,7 +40,6 @@ export const siteOrigin = "https://kestrelon.invalid";
  */
 export async function openShell(browser, server, preset, prepare) {
   const page = await browser.newPage();
-  page.setDefaultTimeout(waitLimitMs);
   const consoleErrors = [];
   page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
   await page.addInitScript((p) => {
