@@ -7,23 +7,27 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { randomUUID } from "node:crypto";
 import { join } from "node:path";
-import { closeWindow, keys, makeHome, startApp, until, waitWindow, writeWorld, writePreferences } from "./harness.mjs";
+import {
+  closeWindow,
+  keys,
+  makeHome,
+  startApp,
+  until,
+  waitWindow,
+  writeWorld,
+  writePreferences,
+  doc,
+  makeCategory,
+  makeChapter,
+  makeWorld,
+  paragraph,
+} from "./harness.mjs";
 
-const t0 = "2024-05-01T09:00:00.000Z";
-const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
-const doc = { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "Era uma vez." }] }] };
-const world = {
-  id: randomUUID(),
-  name: "Saga",
-  categories: [category],
-  entities: [],
-  chapters: [{ id: randomUUID(), title: "Partida", order: 0, content: doc, tags: [], createdAt: t0, updatedAt: t0 }],
-  tags: [],
-  createdAt: t0,
-  updatedAt: t0,
-};
+const world = makeWorld("Saga", {
+  categories: [makeCategory("Personagem")],
+  chapters: [makeChapter("Partida", doc(paragraph("Era uma vez.")))],
+});
 
 // Counts the keys the page has received (modifiers aside: Shift+Tab is one
 // key), so that a test reads the focus only after the page has handled the

@@ -5,7 +5,6 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
   closeWindow,
@@ -16,45 +15,24 @@ import {
   waitWindow,
   writeWorld,
   writePreferences,
+  doc,
+  makeCategory,
+  makeChapter,
+  makeEntry,
+  makeWorld,
+  paragraph,
 } from "./harness.mjs";
 
-const t0 = "2024-05-01T09:00:00.000Z";
-const category = { id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 };
-const entity = (name) => ({
-  id: randomUUID(),
-  categoryId: category.id,
-  name,
-  aliases: [],
-  summary: "",
-  tags: [],
-  customFields: [],
-  relations: [],
-  createdAt: t0,
-  updatedAt: t0,
-});
+const category = makeCategory("Personagem");
+const entity = (name) => makeEntry(category, name);
 const ana = entity("Ana Lima");
 const ivo = entity("Rei Ivo");
 
-const world = {
-  id: randomUUID(),
-  name: "Saga",
+const world = makeWorld("Saga", {
   categories: [category],
   entities: [ana, ivo],
-  chapters: [
-    {
-      id: randomUUID(),
-      title: "Capítulo 1",
-      order: 0,
-      content: { type: "doc", content: [{ type: "paragraph" }] },
-      tags: [],
-      createdAt: t0,
-      updatedAt: t0,
-    },
-  ],
-  tags: [],
-  createdAt: t0,
-  updatedAt: t0,
-};
+  chapters: [makeChapter("Capítulo 1", doc(paragraph()))],
+});
 
 /** Real key presses and typing, sent to whichever window has the focus. */
 const keys = (...combos) => execFileSync("xdotool", ["key", "--clearmodifiers", "--delay", "60", ...combos]);
@@ -204,17 +182,8 @@ test("Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redoes typing in the text fields,
 test("a passage copied from the chapter keeps its mentions' names in a plain text field, and its mentions in the editor", async () => {
   const dirs = makeHome();
   const mention = (id, label = null) => ({ type: "entityMention", attrs: { entityId: id, label } });
-  const paragraph = {
-    type: "paragraph",
-    content: [
-      { type: "text", text: "Viu " },
-      mention(ana.id),
-      { type: "text", text: " e " },
-      mention(ivo.id, "o rei"),
-      { type: "text", text: " no cais." },
-    ],
-  };
-  const story = { ...world, chapters: [{ ...world.chapters[0], content: { type: "doc", content: [paragraph] } }] };
+  const passage = paragraph("Viu ", mention(ana.id), " e ", mention(ivo.id, "o rei"), " no cais.");
+  const story = { ...world, chapters: [{ ...world.chapters[0], content: doc(passage) }] };
   const file = writeWorld(dirs, story);
   const app = await openChapter(dirs, file, { firstStart: true });
   try {
@@ -302,15 +271,7 @@ test("dialogue typed with a hyphen stays paragraphs, and [[ after a quotation ma
 
 test("a file dragged onto the chapter editor is neither opened nor put into the text; a dragged text goes in", async () => {
   const dirs = makeHome();
-  const story = {
-    ...world,
-    chapters: [
-      {
-        ...world.chapters[0],
-        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "No cais." }] }] },
-      },
-    ],
-  };
+  const story = { ...world, chapters: [{ ...world.chapters[0], content: doc(paragraph("No cais.")) }] };
   const file = writeWorld(dirs, story);
   const app = await openChapter(dirs, file, { firstStart: true });
   // A drag as the system hands it to the page, dropped on the paragraph.

@@ -1,8 +1,9 @@
 // Starts the real Kestrelon executable under the current X display and drives
 // its page through WebKit's own WebDriver (WebKitWebDriver).
 import { spawn, spawnSync, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { randomUUID } from "node:crypto";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -59,6 +60,64 @@ export async function ensureWindowManager() {
   }, "the window manager");
 }
 
+/** When the records of the tests' worlds were made. */
+const madeAt = "2024-05-01T09:00:00.000Z";
+
+/** A category of a test world. */
+export const makeCategory = (name, color = "oklch(58% .13 35)") => ({
+  id: randomUUID(),
+  name,
+  color,
+  createdAt: madeAt,
+});
+
+/** An entry of the category, with no aliases, summary, tags, fields or relations but those `fields` gives. */
+export const makeEntry = (category, name, fields = {}) => ({
+  id: randomUUID(),
+  categoryId: category.id,
+  name,
+  aliases: [],
+  summary: "",
+  tags: [],
+  customFields: [],
+  relations: [],
+  createdAt: madeAt,
+  updatedAt: madeAt,
+  ...fields,
+});
+
+/** A paragraph of these texts and nodes; with none, an empty one. */
+export const paragraph = (...content) =>
+  content.length === 0
+    ? { type: "paragraph" }
+    : { type: "paragraph", content: content.map((c) => (typeof c === "string" ? { type: "text", text: c } : c)) };
+
+/** A chapter's document of these paragraphs. */
+export const doc = (...paragraphs) => ({ type: "doc", content: paragraphs });
+
+/** A chapter, the first in order, with this document. */
+export const makeChapter = (title, content) => ({
+  id: randomUUID(),
+  title,
+  order: 0,
+  content,
+  tags: [],
+  createdAt: madeAt,
+  updatedAt: madeAt,
+});
+
+/** A world of this name with these records and no tags, made (and last changed) at `at`. */
+export const makeWorld = (name, { categories = [], entities = [], chapters = [] } = {}, at = madeAt) => ({
+  id: randomUUID(),
+  name,
+  categories,
+  entities,
+  chapters,
+  tags: [],
+  createdAt: at,
+  updatedAt: at,
+});
+
 /** The text of a world file that holds this world. */
 export const worldText = (kestrel) => JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel }, null, 2);
 
@@ -69,21 +128,8 @@ export function writeWorld(dirs, kestrel, folder = dirs.home) {
   return file;
 }
 
-/** The text of a world file with an empty world of this name. */
-export function worldFile(name) {
-  const now = new Date().toISOString();
-  const kestrel = {
-    id: crypto.randomUUID(),
-    name,
-    categories: [],
-    entities: [],
-    chapters: [],
-    tags: [],
-    createdAt: now,
-    updatedAt: now,
-  };
-  return worldText(kestrel);
-}
+/** The text of a world file with an empty world of this name, made now. */
+export const worldFile = (name) => worldText(makeWorld(name, {}, new Date().toISOString()));
 
 // Every home made by this test file. They are removed when the file's tests
 // have all passed, and kept for a look after a failure.

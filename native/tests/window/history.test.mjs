@@ -9,7 +9,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
   closeWindow,
@@ -23,38 +22,27 @@ import {
   waitGone,
   waitWindow,
   writeWorld,
+  doc,
+  makeCategory,
+  makeChapter,
+  makeWorld,
+  paragraph,
 } from "./harness.mjs";
 
-const t0 = "2024-05-01T09:00:00.000Z";
-const para = (text) => ({ type: "paragraph", content: [{ type: "text", text }] });
-const world = {
-  id: randomUUID(),
-  name: "Saga",
-  categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t0 }],
-  entities: [],
+const world = makeWorld("Saga", {
+  categories: [makeCategory("Personagem")],
   chapters: [
-    {
-      id: randomUUID(),
-      title: "Capítulo 1",
-      order: 0,
-      content: {
-        type: "doc",
-        content: [
-          para("Era uma vez um reino."),
-          para("O rio corria para o sul."),
-          para("As torres eram de pedra."),
-          para("A vela ardia."),
-        ],
-      },
-      tags: [],
-      createdAt: t0,
-      updatedAt: t0,
-    },
+    makeChapter(
+      "Capítulo 1",
+      doc(
+        paragraph("Era uma vez um reino."),
+        paragraph("O rio corria para o sul."),
+        paragraph("As torres eram de pedra."),
+        paragraph("A vela ardia."),
+      ),
+    ),
   ],
-  tags: [],
-  createdAt: t0,
-  updatedAt: t0,
-};
+});
 
 const paragraphs =
   "return [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => p.textContent)";

@@ -4,7 +4,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
-import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
   closeWindow,
@@ -17,32 +16,14 @@ import {
   waitGone,
   waitWindow,
   writeWorld,
+  makeCategory,
+  makeEntry,
+  makeWorld,
 } from "./harness.mjs";
 
-const t0 = "2024-05-01T09:00:00.000Z";
-const category = { id: randomUUID(), name: "Lugar", color: "oklch(58% .13 150)", createdAt: t0 };
-const entity = {
-  id: randomUUID(),
-  categoryId: category.id,
-  name: "Lisboa",
-  aliases: [],
-  summary: "A cidade das sete colinas",
-  tags: [],
-  customFields: [],
-  relations: [],
-  createdAt: t0,
-  updatedAt: t0,
-};
-const world = {
-  id: randomUUID(),
-  name: "Saga",
-  categories: [category],
-  entities: [entity],
-  chapters: [],
-  tags: [],
-  createdAt: t0,
-  updatedAt: t0,
-};
+const category = makeCategory("Lugar", "oklch(58% .13 150)");
+const entity = makeEntry(category, "Lisboa", { summary: "A cidade das sete colinas" });
+const world = makeWorld("Saga", { categories: [category], entities: [entity] });
 
 test("an entry's card is saved as a PNG where the save dialog says, and the share is recorded", async () => {
   const dirs = makeHome();

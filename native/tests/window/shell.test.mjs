@@ -6,7 +6,6 @@ import { test } from "node:test";
 import { execFileSync, spawnSync } from "node:child_process";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { randomUUID } from "node:crypto";
 import { join } from "node:path";
 import {
   alive,
@@ -24,31 +23,18 @@ import {
   worldText,
   writeWorld,
   writePreferences,
+  doc,
+  makeCategory,
+  makeChapter,
+  makeWorld,
+  paragraph,
 } from "./harness.mjs";
 
-function world(name) {
-  const t = "2024-05-01T09:00:00.000Z";
-  return {
-    id: randomUUID(),
-    name,
-    categories: [{ id: randomUUID(), name: "Personagem", color: "oklch(58% .13 35)", createdAt: t }],
-    entities: [],
-    chapters: [
-      {
-        id: randomUUID(),
-        title: "Primeiro capítulo",
-        order: 0,
-        content: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "Era uma vez" }] }] },
-        tags: [],
-        createdAt: t,
-        updatedAt: t,
-      },
-    ],
-    tags: [],
-    createdAt: t,
-    updatedAt: t,
-  };
-}
+const world = (name) =>
+  makeWorld(name, {
+    categories: [makeCategory("Personagem")],
+    chapters: [makeChapter("Primeiro capítulo", doc(paragraph("Era uma vez")))],
+  });
 
 test("a world file on the command line opens; Don't save on close leaves no autosave copy", async () => {
   const dirs = makeHome();
