@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage, openWorld } from "../testing/page";
+import { freshPage, openWorld, dismissOpenConfirm } from "../testing/page";
 import { CloseFlow, confirmDiscardChanges, deleteWorld, replaceOpenWorld, type CloseDeps } from "./closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { CloseRequest } from "../host";
@@ -19,8 +19,7 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   unregister();
   vi.restoreAllMocks();
 });

@@ -7,9 +7,9 @@ import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import type { FakeHost } from "../host/fake";
 import { i18nStore } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage, openWorld } from "../testing/page";
+import { freshPage, openWorld, dismissOpenConfirm } from "../testing/page";
 import { buildWorld } from "../testing/world";
-import { answerConfirm, currentConfirmRequest } from "../ui/dialogs";
+import { currentConfirmRequest } from "../ui/dialogs";
 import { App } from "./App";
 import { beginLaunch } from "./launch";
 import { actInside, autosaveFile, putAutosave, putPreferences, putWorldFile } from "../testing/shell";
@@ -34,8 +34,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
 });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
 import { kestrelStore } from "../store/kestrelStore";
-import { freshPage, openWorld } from "../testing/page";
+import { freshPage, openWorld, dismissOpenConfirm } from "../testing/page";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../ui/dialogs";
 import type { FakeHost } from "../host/fake";
 import { openHandedOverFile, runStartupFileSequence } from "./startup";
@@ -25,8 +25,7 @@ beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   unregister?.();
   unregister = undefined;
   vi.restoreAllMocks();

@@ -7,6 +7,7 @@ import type { DocNode } from "../store/doc";
 import type { World } from "../store/records";
 import { kestrelStore } from "../store/kestrelStore";
 import { navigationStore } from "../store/navigationStore";
+import { answerConfirm, currentConfirmRequest } from "../ui/dialogs";
 
 export const text = (t: string, marks?: string[]): DocNode =>
   marks ? { type: "text", marks: marks.map((type) => ({ type })), text: t } : { type: "text", text: t };
@@ -86,3 +87,9 @@ export function deferred<T>() {
 
 /** Lets pending promise callbacks run. */
 export const settle = () => new Promise((r) => setTimeout(r, 0));
+
+/** Answers No to a yes/no question a test left open, so that the next test starts with none. */
+export function dismissOpenConfirm(): void {
+  const open = currentConfirmRequest();
+  if (open) answerConfirm(open, false);
+}

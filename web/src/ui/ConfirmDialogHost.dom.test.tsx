@@ -2,10 +2,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { i18nStore } from "../i18n";
-import { freshPage } from "../testing/page";
+import { freshPage, dismissOpenConfirm } from "../testing/page";
 import { pressKey } from "../testing/dom";
 import { ConfirmDialogHost } from "./ConfirmDialogHost";
-import { answerConfirm, confirmDialog, currentConfirmRequest } from "./dialogs";
+import { confirmDialog } from "./dialogs";
 import { Modal } from "./Modal";
 
 beforeEach(() => {
@@ -13,8 +13,7 @@ beforeEach(() => {
   i18nStore.getState().setLocale("en");
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   cleanup();
 });
 

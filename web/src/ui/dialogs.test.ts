@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../i18n";
-import { freshPage } from "../testing/page";
+import { freshPage, dismissOpenConfirm } from "../testing/page";
 import {
   answerConfirm,
   askConfirm,
@@ -21,8 +21,7 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   unregister?.();
   unregister = undefined;
   vi.restoreAllMocks();

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { parseWorldFile, serializeWorldFile } from "../../store/file/worldFormat";
-import { freshPage, openWorld } from "../../testing/page";
+import { freshPage, openWorld, dismissOpenConfirm } from "../../testing/page";
 import { replaceOpenWorld } from "../closing";
 import { answerConfirm, currentConfirmRequest, registerConfirmHost } from "../../ui/dialogs";
 import type { FakeHost } from "../../host/fake";
@@ -31,8 +31,7 @@ beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   unregister();
   vi.restoreAllMocks();
 });

@@ -4,10 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
 import { createPreferencesHandle, type PreferencesHandle } from "../../../store/preferences";
-import { freshPage, openWorld } from "../../../testing/page";
+import { freshPage, openWorld, dismissOpenConfirm } from "../../../testing/page";
 import { buildWorld } from "../../../testing/world";
 import { ConfirmDialogHost } from "../../../ui/ConfirmDialogHost";
-import { answerConfirm, currentConfirmRequest } from "../../../ui/dialogs";
+import { currentConfirmRequest } from "../../../ui/dialogs";
 import type { FakeHost } from "../../../host/fake";
 import { HostError } from "../../../host";
 import { deferred, settle } from "../../../testing/page";
@@ -45,8 +45,7 @@ beforeEach(() => {
   })) as unknown as typeof window.matchMedia;
 });
 afterEach(() => {
-  const open = currentConfirmRequest();
-  if (open) answerConfirm(open, false);
+  dismissOpenConfirm();
   cleanup();
   vi.restoreAllMocks();
 });
