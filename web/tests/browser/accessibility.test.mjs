@@ -6,7 +6,7 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { settle } from "./editor-keys.mjs";
-import { browserSuite } from "./harness.mjs";
+import { browserSuite, installColours } from "./harness.mjs";
 import { fake, lazyScripts, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 import { file, sagaWorld, snapshot } from "./writing-world.mjs";
 import { docOf } from "./world.mjs";
@@ -427,8 +427,9 @@ describe("the drawer of a narrow window", () => {
  * that a box which hides its overflow or the window cuts off, or something
  * else drawn over its centre (a sticky bar).
  */
-const focusShown = (page, within) =>
-  page.evaluate((within) => {
+async function focusShown(page, within) {
+  await installColours(page);
+  return page.evaluate((within) => {
     const el = document.activeElement;
     if (!el || el === document.body) return { key: "body", inside: false, fault: "the focus fell to the page's body" };
     const seen = (window.__focusSeen ??= new WeakSet());
@@ -437,24 +438,10 @@ const focusShown = (page, within) =>
     const name = `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} "${(el.getAttribute("aria-label") ?? el.textContent ?? "").trim().slice(0, 30)}"`;
     const inside = within === null || !!el.closest(within);
     if (!inside || again) return { key: name, inside, again };
-    const canvas = document.createElement("canvas");
-    canvas.width = canvas.height = 1;
-    const g = canvas.getContext("2d", { willReadFrequently: true });
-    const rgba = (css) => {
-      g.clearRect(0, 0, 1, 1);
-      g.fillStyle = css;
-      g.fillRect(0, 0, 1, 1);
-      return [...g.getImageData(0, 0, 1, 1).data].map((v, i) => (i === 3 ? v / 255 : v));
-    };
+    // Colours here carry their alpha from 0 to 1.
+    const rgba = (css) => window.__colours.rgba(css).map((v, i) => (i === 3 ? v / 255 : v));
     const over = (top, under) => [0, 1, 2].map((k) => top[k] * top[3] + under[k] * (1 - top[3])).concat(1);
-    const luminance = ([r, gr, b]) => {
-      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-      return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
-    };
-    const ratio = (a, b) => {
-      const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
-      return (x + 0.05) / (y + 0.05);
-    };
+    const ratio = window.__colours.contrast;
     /** The colour under `from`: the backgrounds from it up, laid over one another. */
     const groundUnder = (from) => {
       const layers = [];
@@ -611,6 +598,7 @@ const focusShown = (page, within) =>
     }
     return { key: name, inside, fault: faults.length ? `${name}: ${faults.join("; ")}` : undefined };
   }, within);
+}
 
 /**
  * Presses Tab from where the focus is until it leaves `within` (null: the

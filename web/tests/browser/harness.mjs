@@ -159,12 +159,14 @@ export async function launch({ viewport = { width: 1280, height: 800 } } = {}) {
 }
 
 /**
- * How a control is drawn: its `appearance`, and the contrast ratio of its text
- * colour with what lies under the text (its own background, else the first
- * ancestor's that is not transparent), colours read as the page paints them.
+ * Puts into the page, once per document, the colour measures its contrast
+ * checks share, as `window.__colours`: `rgba(css)`, a CSS colour as the page
+ * paints it (red, green, blue and alpha, each 0 to 255); `luminance` of such
+ * a colour; and `contrast`, the ratio of two of them (1 to 21).
  */
-export function readability(locator) {
-  return locator.evaluate((el) => {
+export const installColours = (page) =>
+  page.evaluate(() => {
+    if (window.__colours) return;
     const canvas = document.createElement("canvas");
     canvas.width = canvas.height = 1;
     const g = canvas.getContext("2d", { willReadFrequently: true });
@@ -174,18 +176,34 @@ export function readability(locator) {
       g.fillRect(0, 0, 1, 1);
       return [...g.getImageData(0, 0, 1, 1).data];
     };
+    const luminance = ([r, gr, b]) => {
+      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
+    };
+    const contrast = (one, other) => {
+      const [a, b] = [luminance(one), luminance(other)].sort((x, y) => y - x);
+      return (a + 0.05) / (b + 0.05);
+    };
+    window.__colours = { rgba, luminance, contrast };
+  });
+
+/**
+ * How a control is drawn: its `appearance`, and the contrast ratio of its text
+ * colour with what lies under the text (its own background, else the first
+ * ancestor's that is not transparent), colours read as the page paints them.
+ */
+export async function readability(locator) {
+  await installColours(locator.page());
+  return locator.evaluate((el) => {
+    const { rgba, contrast } = window.__colours;
     let under = el;
     let background = rgba(getComputedStyle(under).backgroundColor);
     while (background[3] === 0 && under.parentElement) {
       under = under.parentElement;
       background = rgba(getComputedStyle(under).backgroundColor);
     }
-    const luminance = ([r, g, b]) => {
-      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
-    };
-    const [a, b] = [luminance(rgba(getComputedStyle(el).color)), luminance(background)].sort((x, y) => y - x);
-    return { appearance: getComputedStyle(el).appearance, contrast: Math.round(((a + 0.05) / (b + 0.05)) * 10) / 10 };
+    const ratio = contrast(rgba(getComputedStyle(el).color), background);
+    return { appearance: getComputedStyle(el).appearance, contrast: Math.round(ratio * 10) / 10 };
   });
 }
 

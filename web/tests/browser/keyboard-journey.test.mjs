@@ -9,7 +9,7 @@
 
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { browserSuite, until } from "./harness.mjs";
+import { browserSuite, installColours, until } from "./harness.mjs";
 import { fake, oneChapterWorld, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 
 const suite = browserSuite(serveShellPage);
@@ -20,6 +20,7 @@ const suite = browserSuite(serveShellPage);
  * and what is wrong with where it stands, if anything.
  */
 async function focusNow(page) {
+  await installColours(page);
   const state = await page.evaluate(async () => {
     // Read as the page settles, not halfway through a fade.
     await Promise.all(
@@ -56,19 +57,7 @@ async function focusNow(page) {
     }
     // The focus is marked: a ring (on the element or the layer that covers
     // it), a shadow, or a line beside it that stands out at 3:1 from what it lies on.
-    const canvas = document.createElement("canvas");
-    canvas.width = canvas.height = 1;
-    const g = canvas.getContext("2d", { willReadFrequently: true });
-    const rgba = (css) => {
-      g.clearRect(0, 0, 1, 1);
-      g.fillStyle = css;
-      g.fillRect(0, 0, 1, 1);
-      return [...g.getImageData(0, 0, 1, 1).data];
-    };
-    const luminance = ([red, green, blue]) => {
-      const lin = (v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
-      return 0.2126 * lin(red) + 0.7152 * lin(green) + 0.0722 * lin(blue);
-    };
+    const { rgba, contrast } = window.__colours;
     // The colour under `from`: the backgrounds from it outwards, laid over each other.
     const backgroundFrom = (from) => {
       const layers = [];
@@ -85,10 +74,7 @@ async function focusNow(page) {
         [255, 255, 255, 255],
       );
     };
-    const stands = (css, on) => {
-      const [a, b] = [luminance(rgba(css)), luminance(backgroundFrom(on))].sort((x, y) => y - x);
-      return rgba(css)[3] > 0 && (a + 0.05) / (b + 0.05) >= 3;
-    };
+    const stands = (css, on) => rgba(css)[3] > 0 && contrast(rgba(css), backgroundFrom(on)) >= 3;
     const s = getComputedStyle(mark);
     const after = getComputedStyle(mark, "::after");
     // A ring drawn outside the element lies on what is around it.
