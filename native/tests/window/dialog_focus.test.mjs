@@ -10,18 +10,18 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import {
   closeWindow,
+  doc,
   keys,
+  makeCategory,
+  makeChapter,
   makeHome,
+  makeWorld,
+  paragraph,
   startApp,
   until,
   waitWindow,
-  writeWorld,
   writePreferences,
-  doc,
-  makeCategory,
-  makeChapter,
-  makeWorld,
-  paragraph,
+  writeWorld,
 } from "./harness.mjs";
 
 const world = makeWorld("Saga", {

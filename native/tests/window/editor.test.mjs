@@ -8,19 +8,19 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   closeWindow,
-  makeHome,
-  screenshot,
-  startApp,
-  waitGone,
-  waitWindow,
-  writeWorld,
-  writePreferences,
   doc,
   makeCategory,
   makeChapter,
   makeEntry,
+  makeHome,
   makeWorld,
   paragraph,
+  screenshot,
+  startApp,
+  waitGone,
+  waitWindow,
+  writePreferences,
+  writeWorld,
 } from "./harness.mjs";
 
 const category = makeCategory("Personagem");

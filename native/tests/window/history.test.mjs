@@ -12,9 +12,14 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   closeWindow,
+  doc,
   inkShare,
   keys,
+  makeCategory,
+  makeChapter,
   makeHome,
+  makeWorld,
+  paragraph,
   screenshot,
   startApp,
   type,
@@ -22,11 +27,6 @@ import {
   waitGone,
   waitWindow,
   writeWorld,
-  doc,
-  makeCategory,
-  makeChapter,
-  makeWorld,
-  paragraph,
 } from "./harness.mjs";
 
 const world = makeWorld("Saga", {

@@ -9,16 +9,16 @@ import {
   closeWindow,
   dialogWindow,
   keys,
+  makeCategory,
+  makeEntry,
   makeHome,
+  makeWorld,
   retype,
   screenshot,
   startApp,
   waitGone,
   waitWindow,
   writeWorld,
-  makeCategory,
-  makeEntry,
-  makeWorld,
 } from "./harness.mjs";
 
 const category = makeCategory("Lugar", "oklch(58% .13 150)");

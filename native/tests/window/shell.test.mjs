@@ -11,8 +11,13 @@ import {
   alive,
   closeWindow,
   dialogWindow,
+  doc,
   keys,
+  makeCategory,
+  makeChapter,
   makeHome,
+  makeWorld,
+  paragraph,
   screenshot,
   startApp,
   type,
@@ -21,13 +26,8 @@ import {
   waitLimitMs,
   waitWindow,
   worldText,
-  writeWorld,
   writePreferences,
-  doc,
-  makeCategory,
-  makeChapter,
-  makeWorld,
-  paragraph,
+  writeWorld,
 } from "./harness.mjs";
 
 const world = (name) =>
