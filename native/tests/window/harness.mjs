@@ -218,20 +218,27 @@ export async function startApp(dirs, { args = [], cwd = dirs.root, bin = BIN } =
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: envFor(dirs), stdio: "ignore", cwd });
   const base = `http://127.0.0.1:${port}`;
   const exited = new Promise((resolve) => driver.once("exit", resolve));
-  await until(() => {
-    if (driver.exitCode !== null || driver.signalCode !== null) throw new Error("WebKitWebDriver ended at start");
-    return request(base, "GET", "/status").then(
-      () => true,
-      () => false,
-    );
-  }, "WebKitWebDriver to answer");
-  const session = await request(base, "POST", "/session", {
-    capabilities: {
-      alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: bin, args: ["--automation", ...args] },
+  // A start that fails leaves no driver behind, which would keep the test's process alive.
+  let session;
+  try {
+    await until(() => {
+      if (driver.exitCode !== null || driver.signalCode !== null) throw new Error("WebKitWebDriver ended at start");
+      return request(base, "GET", "/status").then(
+        () => true,
+        () => false,
+      );
+    }, "WebKitWebDriver to answer");
+    session = await request(base, "POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: bin, args: ["--automation", ...args] },
+        },
       },
-    },
-  });
+    });
+  } catch (error) {
+    driver.kill("SIGKILL");
+    throw error;
+  }
   const id = session.sessionId;
   const app = {
     dirs,
