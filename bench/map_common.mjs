@@ -45,8 +45,9 @@ export async function benchWorlds(work, sizes) {
 
 /**
  * A function body (its last argument is the callback) that runs `act`,
- * then answers at the first frame where `done` holds: the time until then
- * and the longest gap between two frames meanwhile.
+ * then answers at the first frame where `done` holds: the time until then,
+ * the longest gap between two frames meanwhile and the page's performance
+ * measures that began in that time.
  */
 export const watchFrames = (act, done, limitMs = 600_000) => `
   const answer = arguments[arguments.length - 1];
@@ -57,8 +58,9 @@ export const watchFrames = (act, done, limitMs = 600_000) => `
   const frame = (now) => {
     longest = Math.max(longest, now - last);
     last = now;
-    if (done()) return answer({ ms: now - start, longest });
-    if (now - start > ${limitMs}) return answer({ ms: null, longest });
+    const marks = () => performance.getEntriesByType("measure").filter((m) => m.startTime >= start).map((m) => [m.name, Math.round(m.startTime - start), Math.round(m.duration)]);
+    if (done()) return answer({ ms: now - start, longest, marks: marks() });
+    if (now - start > ${limitMs}) return answer({ ms: null, longest, marks: marks() });
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -163,6 +165,12 @@ export const traceFrames = (act, done, overMs = 50, limitMs = 600_000) => `
   requestAnimationFrame(frame);
   ${act}`;
 
+/** The page's performance measures of a run over 8 ms: name, start and length. */
+export const measureLines = (r) =>
+  (r.marks ?? [])
+    .filter(([, , len]) => len > 8)
+    .map(([name, at, len]) => `      measure ${name} at ${at} ms: ${len} ms`);
+
 /** The lines of a trace: each long gap, its rendering time and the stretches the thread was kept. */
 export function traceLines(r) {
   const out = r.origin ? [`      (trace starts at ${(r.origin / 1000).toFixed(3)} s of the epoch)`] : [];
@@ -172,7 +180,7 @@ export function traceLines(r) {
         `      gap at ${g.from} ms: ${g.gap} ms, frame's rendering ${g.rendering ?? "?"} ms; thread kept ${g.blocks.map(([at, len]) => `${len}@+${at}`).join(", ") || "never"}`,
     ),
   );
-  for (const [name, at, len] of r.marks ?? []) if (len > 8) out.push(`      measure ${name} at ${at} ms: ${len} ms`);
+  out.push(...measureLines(r));
   return out;
 }
 

@@ -4,12 +4,15 @@
 // or 5,000 entries named on its command line; the map is opened and its
 // modes switched, timing in the page how long until the laid-out map is
 // drawn and the longest gap between two frames meanwhile (target: no gap
-// over 100 ms), and whether the layouts ran in the worker. Screenshots of
-// the window go to BENCH_SHOTS (a folder) when it is set. With BENCH_TRACE
-// set, each measure also lists its frame gaps over 50 ms: how long the
-// frame's rendering took, when the page's thread was kept busy meanwhile
-// (a gap the thread was free for waited on the web view's compositing), and
-// the page's own performance measures.
+// over 100 ms), with the processor time of the program (its web process
+// included) beside the wall time and the load average, and whether the
+// layouts ran in the worker. Screenshots of the window go to BENCH_SHOTS
+// (a folder) when it is set, and each measure lists the page's own
+// performance measures over 8 ms. With BENCH_TRACE set, each measure also lists
+// its frame gaps over 50 ms: how long the frame's rendering took, when the
+// page's thread was kept busy meanwhile (a gap the thread was free for
+// waited on the web view's compositing); its probe of the thread keeps the
+// thread busy, so its times and processor figures are not the plain ones.
 //
 // Each size runs the program twice: first with no shader cache, as on a
 // machine that has never run it (without a graphics processor the web view's
@@ -18,18 +21,27 @@
 // BENCH_IDLE_MS waits that long after the world is shown before the map is
 // opened (default 0: at once).
 //
-//   node bench/map_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=5000 for one size)
+// With a second program (its peer, for example a build of an earlier commit)
+// the two take turns instead, BENCH_PAIRS pairs (default 3) per size after
+// one run that fills the shader cache, the order changing from pair to pair;
+// each measure's per-pair ratio (peer / this program) is printed, with both
+// programs' processor time and the load at each pair.
+//
+//   node bench/map_window_bench.mjs [path/to/kestrelon [path/to/peer]]
+//     (default: build/kestrelon; BENCH_SIZES=5000 for one size)
 
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg, tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import {
   benchWorlds,
   click,
   drawn,
+  ms,
   mapLink,
+  measureLines,
   nextFrameAfter,
   panMove,
   report,
@@ -40,6 +52,7 @@ import {
   watchFrames,
 } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { cpuMs, processTree } from "./process_time.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -66,20 +79,64 @@ const runs = [
   ["a later run (the shader cache of the first)", "later"],
 ];
 
+// The peer, copied beside this program for the same reason.
+const peerGiven = process.argv[3];
+const peer = peerGiven && join(work, "peer");
+if (peer) copyFileSync(resolve(peerGiven), peer);
+const pairs = Number(process.env.BENCH_PAIRS ?? 3);
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
+const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
+const spread = (l, f) => `${f(Math.min(...l))}–${f(Math.max(...l))}`;
+const sec = (v) => (v === null ? "—" : `${(v / 1000).toFixed(2)} s`);
+
 for (const { entries, world } of await benchWorlds(work, sizes)) {
   // The graphics library's shader cache, kept from one run of this size to the next.
   process.env.MESA_SHADER_CACHE_DIR = join(work, `shaders-${entries}`);
-  for (const [runLabel, runName] of runs) await runOnce(entries, world, runLabel, runName);
+  if (!peer) {
+    for (const [runLabel, runName] of runs) await runOnce(entries, world, runLabel, runName);
+    continue;
+  }
+  await runOnce(entries, world, "to fill the shader cache", "first", { quick: true });
+  const turns = { ours: [], peer: [] };
+  const loads = [];
+  for (let p = 0; p < pairs; p++) {
+    loads.push(load());
+    const turn = [
+      async () => turns.ours.push(await runOnce(entries, world, `pair ${p + 1}`, "this", { quick: true })),
+      async () => turns.peer.push(await runOnce(entries, world, `pair ${p + 1}`, "peer", { quick: true, bin: peer })),
+    ];
+    for (const run of p % 2 ? turn.reverse() : turn) await run();
+  }
+  console.log(`\n${entries.toLocaleString("en-US")} entries, ${pairs} pairs; load at each pair ${loads.join(" | ")}`);
+  for (const [k, { label }] of turns.ours[0].entries()) {
+    const ours = turns.ours.map((r) => r[k]);
+    const theirs = turns.peer.map((r) => r[k]);
+    const ratios = ours.map((o, p) => (o.ms && theirs[p].ms ? theirs[p].ms / o.ms : NaN));
+    const line = (name, l) =>
+      `    ${name.padEnd(5)} shown after median ${sec(median(l.map((r) => r.ms ?? Infinity)))} (${spread(
+        l.map((r) => r.ms ?? Infinity),
+        sec,
+      )}), longest gap median ${ms(median(l.map((r) => r.longest)))} (worst ${ms(Math.max(...l.map((r) => r.longest)))}), processor ${sec(median(l.map((r) => r.cpu)))}`;
+    console.log(`  ${label}`);
+    console.log(line("this", ours));
+    console.log(line("peer", theirs));
+    console.log(
+      `    peer / this per pair: median ${median(ratios).toFixed(2)}× (${spread(ratios, (v) => `${v.toFixed(2)}×`)})`,
+    );
+  }
 }
 
-async function runOnce(entries, world, runLabel, runName) {
+async function runOnce(entries, world, runLabel, runName, { quick = false, bin } = {}) {
   console.log(
-    `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}`,
+    `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}${bin ? " (peer)" : ""}; load ${load()}`,
   );
   const dirs = makeHome();
   const file = join(dirs.home, "Mapa.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
-  const app = await startApp(dirs, { args: [file] });
+  const app = await startApp(dirs, { args: [file], ...(bin ? { bin } : {}) });
   const pid = app.pid();
   // The driver gives a script 30 s: longer runs leave their answer in the page, which is polled.
   const run = async (body) => {
@@ -88,14 +145,21 @@ async function runOnce(entries, world, runLabel, runName) {
     );
     return app.waitFor("return window.__mapBench", 900_000);
   };
+  const results = [];
   try {
     await passFirstScreens(app);
     await app.waitFor(`return !!document.querySelector(".sidebar-footer .sidebar-nav-link")`, 60_000);
     const name = `worker, ${runName} run`;
     const measure = async (label, act) => {
+      const tree = processTree(pid);
+      const cpu0 = cpuMs(tree);
       const r = await run((tracing ? traceFrames : watchFrames)(act, drawn));
-      console.log(report(name, entries, label, r));
-      if (tracing) console.log(traceLines(r).join("\n"));
+      // The processes of the program (a worker's start adds none: they are threads).
+      const cpu = cpuMs(tree) - cpu0;
+      results.push({ label, ms: r.ms, longest: r.longest, cpu });
+      console.log(`${report(name, entries, label, r)}, processor ${sec(cpu)}`);
+      const lines = tracing ? traceLines(r) : measureLines(r);
+      if (lines.length) console.log(lines.join("\n"));
     };
     if (idleMs > 0) await sleep(idleMs);
     await measure("open (focus)", click(...mapLink));
@@ -104,6 +168,7 @@ async function runOnce(entries, world, runLabel, runName) {
       await sleep(300);
       shot(`map-${entries}-${runName}-${label}.png`);
     }
+    if (quick) return results;
     // While the world layout runs, the page answers: a zoom press is drawn in the next frame.
     const during = await run(`
       const answer = arguments[arguments.length - 1];
@@ -138,6 +203,7 @@ async function runOnce(entries, world, runLabel, runName) {
     );
     await sleep(300);
     shot(`map-${entries}-${runName}-world-panned.png`);
+    return results;
   } finally {
     if (pid) {
       closeWindow(pid);

@@ -20,6 +20,7 @@ import {
   type ViewBox,
 } from "./draw/painter";
 import { chapterNodeKey, entityNodeKey, type Edge } from "./draw/scene";
+import { measureSince } from "./useMapLayouts";
 
 /** The point `fraction` of the way from a to b. */
 const along = (a: Point, b: Point, fraction: number): Point => ({
@@ -160,7 +161,10 @@ export const CanvasLayer = memo(function CanvasLayer({
       if (next === 0) setPainted(picture);
       if (next + tilesPerFrame < painting.length)
         frame = requestAnimationFrame(() => show(picture, next + tilesPerFrame));
-      else onPainting(false);
+      else {
+        measureSince("map-paint", paintStart);
+        onPainting(false);
+      }
     };
     // A share a frame; until the picture is whole the screen keeps the last one.
     const paint = () => {
@@ -174,6 +178,7 @@ export const CanvasLayer = memo(function CanvasLayer({
     };
     // The first share in the next frame too: this one already has the page's new elements to lay out.
     onPainting(true);
+    const paintStart = performance.now();
     frame = requestAnimationFrame(paint);
     return () => {
       cancelAnimationFrame(frame);

@@ -9,6 +9,11 @@ import { placeWorldLayout, prepareShownLayout, type ForceSpec, type LaidOutNode,
 import type { ShownGraph } from "./useMapGraph";
 import { LayoutRunner } from "./layout/layoutRunner";
 
+/** A span of the map's work, from `start` to now, in the page's performance timeline (the benchmarks read it). */
+export function measureSince(name: string, start: number): void {
+  performance.measure?.(`kestrelon:${name}`, { start });
+}
+
 export interface Laid<T> {
   /** The finished layout of the current input; null while it is being computed. */
   result: T | null;
@@ -37,8 +42,10 @@ function useLaid<P extends { spec: ForceSpec | null }, T>(
   useEffect(() => {
     if (!prepared?.spec) return;
     let current = true;
+    const started = performance.now();
     runner.run(prepared.spec).then(
       (xy) => {
+        if (xy) measureSince("map-layout", started);
         if (current && xy) setDone({ input: prepared, result: place(prepared, xy) });
       },
       (error) => console.error("The map's layout failed.", error),
