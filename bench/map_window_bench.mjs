@@ -126,6 +126,11 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
     console.log(
       `    peer / this per pair: median ${median(ratios).toFixed(2)}× (${spread(ratios, (v) => `${v.toFixed(2)}×`)})`,
     );
+    const tails = ours.map((o, p) => (o.tail && theirs[p].tail ? theirs[p].tail / o.tail : NaN)).filter((v) => v > 0);
+    if (tails.length)
+      console.log(
+        `    after the layout: this median ${ms(median(ours.map((o) => o.tail)))}, peer ${ms(median(theirs.map((o) => o.tail)))}; peer / this per pair ${median(tails).toFixed(2)}× (${spread(tails, (v) => `${v.toFixed(2)}×`)})`,
+      );
   }
 }
 
@@ -156,8 +161,13 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
       const r = await run((tracing ? traceFrames : watchFrames)(act, drawn));
       // The processes of the program (a worker's start adds none: they are threads).
       const cpu = cpuMs(tree) - cpu0;
-      results.push({ label, ms: r.ms, longest: r.longest, cpu });
-      console.log(`${report(name, entries, label, r)}, processor ${sec(cpu)}`);
+      // From the layout's answer to the map shown: what the page does with a finished layout.
+      const layout = (r.marks ?? []).find(([mark]) => mark === "kestrelon:map-layout");
+      const tail = layout && r.ms !== null ? r.ms - layout[1] - layout[2] : null;
+      results.push({ label, ms: r.ms, longest: r.longest, cpu, tail });
+      console.log(
+        `${report(name, entries, label, r)}, processor ${sec(cpu)}${tail === null ? "" : `, ${ms(tail)} after its layout`}`,
+      );
       const lines = tracing ? traceLines(r) : measureLines(r);
       if (lines.length) console.log(lines.join("\n"));
     };

@@ -482,8 +482,9 @@ describe("the connection map", () => {
           requestAnimationFrame(frame);
         }),
     );
+    // Its entries are painted on the canvas: their stand-ins, bare circles, come 600 a frame at most.
     const steps = seen.slice(1).map((n, i) => n - seen[i]);
-    assert.ok(Math.max(...steps) <= 200, `stand-ins added per frame: ${steps.filter((d) => d !== 0).join(" ")}`);
+    assert.ok(Math.max(...steps) <= 600, `stand-ins added per frame: ${steps.filter((d) => d !== 0).join(" ")}`);
     await settled();
     // Every stand-in is in view; zoomed in, fewer are, and zoomed out again all of them come back.
     const inView = () =>

@@ -30,6 +30,8 @@ import {
   EdgeLines,
   EntityNodes,
   FocusLabels,
+  hollowPerFrame,
+  nodesPerFrame,
   useBoxSize,
   useRevealed,
   type NodeHandlers,
@@ -152,27 +154,8 @@ export function ConnectionMapPage() {
   const chapterLayout = useChapterLayout(runner, chapterWork?.prepared ?? null);
   const laidOut = worldLayout.result ?? noNodes;
   const chapters = chapterLayout.result;
-  // A large layout goes on screen over a few frames; the map is busy until it is all there. Past
-  // `standInsInViewAbove` entries only the stand-ins in view are drawn: of a new layout, the first
-  // `nodesPerFrame` of them, and as many more each frame (a pan meanwhile does not start them again);
-  // chapters mode's entries painted on the canvas have no stand-ins.
+  // Past `standInsInViewAbove` entries only the stand-ins in view are drawn (below).
   const standInsInView = mode !== "chapters" && laidOut.length > standInsInViewAbove;
-  const revealedNodes = useRevealed(laidOut);
-  const chapterNodesOnCanvas = !!chapters && chapters.entities.length + chapters.chapters.length > canvasNodeThreshold;
-  const revealedEntries = useRevealed(chapters && !chapterNodesOnCanvas ? chapters.entities : noNodes);
-  const revealing =
-    revealedNodes < laidOut.length ||
-    (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
-  const [painting, setPainting] = useState(false);
-  const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
-  const pending =
-    (!!world && !known) ||
-    (mode === "chapters" && !!mapGraph && !chapterGraph) ||
-    worldLayout.pending ||
-    chapterLayout.pending ||
-    revealing ||
-    painting;
-
   const layoutPositions = useMemo(() => nodePositions(laidOut, chapters), [laidOut, chapters]);
   const view = useMapDrag(layoutPositions);
   const { draggedPositions, clearDragged } = view;
@@ -311,21 +294,6 @@ export function ConnectionMapPage() {
     [startDrag, isClick, selectNode],
   );
 
-  // An entry chosen from the keyboard keeps the keyboard: its node in the new
-  // layout takes the focus, which went with the node of the layout before.
-  useEffect(() => {
-    const id = keyboardPick.current;
-    if (id === null || !svg.current) return;
-    const active = document.activeElement;
-    if (active && active !== document.body && !svg.current.contains(active)) {
-      keyboardPick.current = null; // the user has gone on elsewhere
-      return;
-    }
-    const node = [...svg.current.querySelectorAll<SVGGElement>("g.map-node")].find((g) => g.dataset.entityId === id);
-    if (node && node !== active) node.focus();
-    if (node && !pending) keyboardPick.current = null;
-  });
-
   // Entries painted on the canvas are found under the pointer here: the topmost disc, then pill, at the pointer's map point.
   const { zoom, pan } = view;
   const hitAt = (event: PointerEvent<Element> | MouseEvent<Element>): Hit | null => {
@@ -355,6 +323,41 @@ export function ConnectionMapPage() {
     ),
   );
   const standIns = inView ?? shownNodes;
+
+  // A large layout goes on screen over a few frames; the map is busy until it is all there: of a new
+  // layout, the first `nodesPerFrame` entries (`hollowPerFrame` stand-ins of entries painted on the
+  // canvas), and as many more each frame until those drawn are all there (a pan meanwhile does not start
+  // them again); chapters mode's entries painted on the canvas have no stand-ins.
+  const revealedNodes = useRevealed(laidOut, standIns.length, nodesOnCanvas ? hollowPerFrame : nodesPerFrame);
+  const chapterNodesOnCanvas = !!chapters && chapters.entities.length + chapters.chapters.length > canvasNodeThreshold;
+  const revealedEntries = useRevealed(chapters && !chapterNodesOnCanvas ? chapters.entities : noNodes);
+  const revealing =
+    revealedNodes < standIns.length ||
+    (chapters !== null && !chapterNodesOnCanvas && revealedEntries < chapters.entities.length);
+  const [painting, setPainting] = useState(false);
+  const known = !!mapGraph && !!diagnostics && (mode === "chapters" || !!shown);
+  const pending =
+    (!!world && !known) ||
+    (mode === "chapters" && !!mapGraph && !chapterGraph) ||
+    worldLayout.pending ||
+    chapterLayout.pending ||
+    revealing ||
+    painting;
+
+  // An entry chosen from the keyboard keeps the keyboard: its node in the new
+  // layout takes the focus, which went with the node of the layout before.
+  useEffect(() => {
+    const id = keyboardPick.current;
+    if (id === null || !svg.current) return;
+    const active = document.activeElement;
+    if (active && active !== document.body && !svg.current.contains(active)) {
+      keyboardPick.current = null; // the user has gone on elsewhere
+      return;
+    }
+    const node = [...svg.current.querySelectorAll<SVGGElement>("g.map-node")].find((g) => g.dataset.entityId === id);
+    if (node && node !== active) node.focus();
+    if (node && !pending) keyboardPick.current = null;
+  });
 
   if (!world) return null;
 

@@ -53,8 +53,14 @@ export const EdgeLines = memo(function EdgeLines({
   );
 });
 
-/** How long one frame's share of painting may take. */
-const paintSliceMs = 8;
+/**
+ * How long one frame's share of painting may take: longer for a picture of
+ * more than `largePicture` entries and pills, whose map may miss a frame a
+ * little longer (and would otherwise take many more frames to show).
+ */
+const paintSliceMs = (scene: CanvasScene) =>
+  (scene.discs?.length ?? 0) + (scene.pills?.length ?? 0) > largePicture ? 32 : 8;
+const largePicture = 1500;
 
 /** Tiles put on screen per frame once a picture is whole. */
 const tilesPerFrame = 3;
@@ -167,8 +173,9 @@ export const CanvasLayer = memo(function CanvasLayer({
       }
     };
     // A share a frame; until the picture is whole the screen keeps the last one.
+    const slice = paintSliceMs(scene);
     const paint = () => {
-      const until = performance.now() + paintSliceMs;
+      const until = performance.now() + slice;
       while (performance.now() < until) {
         const step = steps.next();
         if (step.done) return show(step.value, 0);
@@ -244,20 +251,24 @@ export function useBoxSize(element: React.RefObject<Element | null>): ViewBox {
 
 /** Entries drawn per frame while a large layout is put on screen. */
 export const nodesPerFrame = 200;
+/** Stand-ins of entries painted on the canvas (a bare circle each) put on screen per frame. */
+export const hollowPerFrame = 600;
 
 /**
  * How many items of `list` to draw: all of a short list, and for a long one
- * a first part that grows by `nodesPerFrame` each frame, so that no frame
- * waits for thousands of new elements. Starts again for each new list.
+ * a first part that grows by `perFrame` each frame, so that no frame waits
+ * for thousands of new elements. Starts again for each new list, and grows
+ * until it reaches `upTo` (the whole list unless fewer of it are drawn).
  */
-export function useRevealed(list: readonly unknown[]): number {
-  const [revealed, setRevealed] = useState<{ list: readonly unknown[]; count: number }>({ list, count: nodesPerFrame });
-  const count = revealed.list === list ? revealed.count : nodesPerFrame;
+export function useRevealed(list: readonly unknown[], upTo = list.length, perFrame = nodesPerFrame): number {
+  const [revealed, setRevealed] = useState<{ list: readonly unknown[]; count: number }>({ list, count: perFrame });
+  const count = revealed.list === list ? revealed.count : perFrame;
+  const end = Math.min(upTo, list.length);
   useEffect(() => {
-    if (count >= list.length) return;
-    const frame = requestAnimationFrame(() => setRevealed({ list, count: count + nodesPerFrame }));
+    if (count >= end) return;
+    const frame = requestAnimationFrame(() => setRevealed({ list, count: count + perFrame }));
     return () => cancelAnimationFrame(frame);
-  }, [list, count]);
+  }, [list, count, end, perFrame]);
   return Math.min(count, list.length);
 }
 
