@@ -103,10 +103,13 @@ export const switches = [
   ["focus", ["Foco", "Focus"]],
 ];
 
-/** One printed line: shown time (judged at 1,000 entries) and longest gap. */
+/**
+ * One printed line: shown time and longest gap, judged by the targets: shown
+ * within 3 s, no gap over 100 ms up to 1,000 entries and over 200 ms beyond.
+ */
 export function report(name, entries, label, r) {
-  const shown = entries <= 1000 ? ` (${verdict(r.ms !== null && r.ms <= 3000)})` : "";
-  return `  ${name.padEnd(28)} ${label.padEnd(18)} shown after ${ms(r.ms).padStart(9)}${shown}, longest frame gap ${ms(r.longest).padStart(9)} (${verdict(r.longest <= 100)})`;
+  const gapLimit = entries <= 1000 ? 100 : 200;
+  return `  ${name.padEnd(28)} ${label.padEnd(22)} shown after ${ms(r.ms).padStart(9)} (${verdict(r.ms !== null && r.ms <= 3000)}), longest frame gap ${ms(r.longest).padStart(9)} (${verdict(r.longest <= gapLimit)})`;
 }
 
 /**

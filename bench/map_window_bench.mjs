@@ -14,6 +14,7 @@
 // waited on the web view's compositing); its probe of the thread keeps the
 // thread busy, so its times and processor figures are not the plain ones.
 //
+// After the three switches the map goes back to chapters mode once more.
 // Each size runs the program twice: first with no shader cache, as on a
 // machine that has never run it (without a graphics processor the web view's
 // compositor then compiles its shaders in software as the map first opens),
@@ -173,7 +174,8 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
     };
     if (idleMs > 0) await sleep(idleMs);
     await measure("open (focus)", click(...mapLink));
-    for (const [label, tab] of switches) {
+    // The switches, then chapters mode once more: what a return to a mode does again.
+    for (const [label, tab] of [...switches, ["chapters again", switches[1][1]]]) {
       await measure(`switch to ${label}`, click(".map-mode", ...tab));
       await sleep(300);
       shot(`map-${entries}-${runName}-${label}.png`);

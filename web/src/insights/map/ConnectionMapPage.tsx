@@ -20,7 +20,7 @@ import { ArrowRight } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
 import { navigationStore } from "../../store/navigationStore";
-import { chapterGraphSteps, type WorldGraph } from "./graph/graph";
+import { chapterGraphSteps, type ChapterGraph, type WorldGraph } from "./graph/graph";
 import { prepareChapterLayout } from "./layout/chapterLayout";
 import { mapHeight, mapWidth, type LaidOutNode, type MapMode } from "./layout/layout";
 import { MapControls } from "./MapControls";
@@ -130,16 +130,24 @@ export function ConnectionMapPage() {
     layoutDepth,
   );
   // The graph and its layout's input are made between frames, a step at a time: at thousands of entries
-  // each takes a while.
+  // each takes a while. The graph is kept for a later return to chapters mode with the same world and
+  // categories; each layout has new start positions.
+  const keptChapterGraph = useRef<{ from: readonly unknown[]; graph: ChapterGraph } | null>(null);
   const chapterWork = useSliced(
     useMemo(
       () =>
         world && mapGraph && mode === "chapters"
           ? function* () {
-              const graph = filterChapterGraph(
-                yield* chapterGraphSteps(world, mapGraph.figures, mapGraph.graph.nodes),
-                hiddenCategoryIds,
-              );
+              const from = [world, mapGraph, hiddenCategoryIds];
+              const kept = keptChapterGraph.current;
+              const graph =
+                kept && kept.from.every((input, i) => input === from[i])
+                  ? kept.graph
+                  : filterChapterGraph(
+                      yield* chapterGraphSteps(world, mapGraph.figures, mapGraph.graph.nodes),
+                      hiddenCategoryIds,
+                    );
+              keptChapterGraph.current = { from, graph };
               yield;
               return { graph, prepared: prepareChapterLayout(graph) };
             }
