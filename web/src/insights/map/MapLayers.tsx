@@ -59,7 +59,7 @@ export const EdgeLines = memo(function EdgeLines({
  * little longer (and would otherwise take many more frames to show).
  */
 const paintSliceMs = (scene: CanvasScene) =>
-  (scene.discs?.length ?? 0) + (scene.pills?.length ?? 0) > largePicture ? 32 : 8;
+  (scene.discs?.length ?? 0) + (scene.pills?.length ?? 0) > largePicture ? 48 : 8;
 const largePicture = 1500;
 
 /** Tiles put on screen per frame once a picture is whole. */
