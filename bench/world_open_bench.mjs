@@ -71,6 +71,14 @@ function runTimed(bin, args, options) {
   });
 }
 const tickMs = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
+/** A process's name, or null once it has ended. */
+function commOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return null;
+  }
+}
 
 /** The floor: a plain process that reads the file and parses it. */
 const floorScript = `
@@ -234,7 +242,11 @@ try {
       const cpu = cpuMs(after) - before + second.cpu;
       if (process.env.BENCH_DEBUG)
         console.log(
-          after.map((p) => `${p}:${readFileSync(`/proc/${p}/comm`, "utf8").trim()}:${cpuMs([p]).toFixed(0)}`).join(" "),
+          after
+            .map((p) => [p, commOf(p)])
+            .filter(([, comm]) => comm !== null)
+            .map(([p, comm]) => `${p}:${comm}:${cpuMs([p]).toFixed(0)}`)
+            .join(" "),
           second.cpu,
         );
       const p = {

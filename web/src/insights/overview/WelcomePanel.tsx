@@ -2,7 +2,7 @@
 // milestone, what could be done today, further facts and the passages
 // shared most, each of which can be shared as an image card.
 
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { Share2, Sparkles } from "lucide-react";
 import { useMessages } from "../../i18n";
 import { kestrelStore } from "../../store/kestrelStore";
@@ -19,7 +19,8 @@ import {
 import { useFocusWhenLost } from "../../ui/focusTrap";
 import { buildMilestones } from "./milestones";
 import { activeDaysWindow, countActiveDays } from "../stats/writingStats";
-import { buildSuggestions, computeWorldStats, type SuggestionTarget } from "../stats/worldStats";
+import { buildSuggestions, worldStatSteps, type SuggestionTarget, type WorldStats } from "../stats/worldStats";
+import type { World } from "../../store/records";
 import "../insights.css";
 
 /** How many shared passages the overview lists. */
@@ -51,6 +52,50 @@ function ShareButton({
   );
 }
 
+/** How long the figures may be worked out within one task of the page. */
+const statsSliceMs = 24;
+
+/** The figures of one world, worked out a slice of time at a time. */
+class StatsJob {
+  private readonly steps: Generator<void, WorldStats, void>;
+  stats: WorldStats | null = null;
+  constructor(world: World) {
+    this.steps = worldStatSteps(world);
+  }
+  /** Works for one slice; true once the figures are there. */
+  work(): boolean {
+    const end = performance.now() + statsSliceMs;
+    while (!this.stats) {
+      const step = this.steps.next();
+      if (step.done) this.stats = step.value;
+      else if (performance.now() >= end) return false;
+    }
+    return true;
+  }
+}
+
+/**
+ * The world's figures: worked out within the render when that takes a
+ * slice or less (a small world, or one whose documents were counted
+ * before), else in the tasks that follow, the page drawing between them;
+ * null until then. A large world's first count held the first frame of its
+ * open some 150 ms.
+ */
+function useWorldStats(world: World | null): WorldStats | null {
+  const job = useMemo(() => (world ? new StatsJob(world) : null), [world]);
+  const [, counted] = useReducer((n: number) => n + 1, 0);
+  const done = job !== null && (job.stats !== null || job.work());
+  useEffect(() => {
+    if (!job || done) return;
+    let timer = setTimeout(function slice() {
+      if (job.work()) counted();
+      else timer = setTimeout(slice, 0);
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [job, done]);
+  return job?.stats ?? null;
+}
+
 export interface WelcomePanelProps {
   /** A card was saved: the caller counts the share. */
   onCardShared(): void;
@@ -64,13 +109,28 @@ export function WelcomePanel({ onCardShared }: WelcomePanelProps) {
   const heading = useRef<HTMLHeadingElement>(null);
   useFocusWhenLost(heading);
 
+  const counted = useWorldStats(world);
   const derived = useMemo(() => {
-    if (!world) return null;
-    const stats = computeWorldStats(world);
-    return { stats, suggestions: buildSuggestions(world, t, stats), milestones: buildMilestones(world, t, stats) };
-  }, [world, t]);
+    if (!world || !counted) return null;
+    return {
+      stats: counted,
+      suggestions: buildSuggestions(world, t, counted),
+      milestones: buildMilestones(world, t, counted),
+    };
+  }, [world, counted, t]);
 
-  if (!world || !derived) return null;
+  if (!world) return null;
+  // Until the figures are there, the world's name alone.
+  if (!derived)
+    return (
+      <div className="welcome-panel">
+        <div className="welcome-panel-head">
+          <h1 ref={heading} tabIndex={-1} data-focus-landing="">
+            {world.name}
+          </h1>
+        </div>
+      </div>
+    );
   const { stats, suggestions, milestones } = derived;
   const shared = sortedSharedExcerpts(world).slice(0, sharedShown);
   const activeDays = countActiveDays(world.writingStats?.dailyWords ?? {}, new Date());

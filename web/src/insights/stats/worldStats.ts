@@ -84,24 +84,37 @@ export function* mentionFigureSteps(world: World): Generator<void, MentionFigure
   return { chapters, chapterMentionsByEntity, mentionCountByEntity };
 }
 
-export function mentionFigures(world: World): MentionFigures {
-  const steps = mentionFigureSteps(world);
+/** What the steps return, once they are all taken. */
+function finished<T>(steps: Generator<void, T, void>): T {
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
   }
 }
 
-export function computeWorldStats(world: World): WorldStats {
+export function mentionFigures(world: World): MentionFigures {
+  return finished(mentionFigureSteps(world));
+}
+
+/**
+ * The world's figures, worked out a document at a time: the generator yields
+ * after each chapter or description it reads and returns the figures.
+ */
+export function* worldStatSteps(world: World): Generator<void, WorldStats, void> {
+  const figures = yield* mentionFigureSteps(world);
   const resolve = entityNameResolver(world);
-  const figures = mentionFigures(world);
-  const chapters = chaptersByOrder(world).map((c) => ({
-    id: c.id,
-    title: chapterTitle(c),
-    words: docWordCount(c.content, resolve),
-  }));
+  const words = new Map<Chapter, number>();
+  for (const chapter of world.chapters) {
+    words.set(chapter, docWordCount(chapter.content, resolve));
+    yield;
+  }
+  const chapters = chaptersByOrder(world).map((c) => ({ id: c.id, title: chapterTitle(c), words: words.get(c)! }));
   const totalWords = chapters.reduce((sum, row) => sum + row.words, 0);
   return { ...figures, chapters, totalWords };
+}
+
+export function computeWorldStats(world: World): WorldStats {
+  return finished(worldStatSteps(world));
 }
 
 /** Up to four to-do items, never none. */

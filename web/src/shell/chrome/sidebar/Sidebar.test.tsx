@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, renderHook, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { i18nStore } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
@@ -253,14 +253,51 @@ describe("what a change draws again", () => {
       (c) => expect([...c.querySelectorAll(".tag-chip")].map((li) => li.textContent)).toEqual(["magia 3"]),
     ],
   ];
-  it.each(cases)("%s", (_, change, rows, check) => {
+  it.each(cases)("%s", async (_, change, rows, check) => {
     const world = bigWorld();
     const { view } = mount();
-    expect(entryNames(view.container)).toHaveLength(250);
+    await waitFor(() => expect(entryNames(view.container)).toHaveLength(250));
     drawn.rows = 0;
     act(() => change(world));
     expect(drawn.rows).toBe(rows);
     check(view.container, world);
+  });
+});
+
+describe("the entries of a world just opened", () => {
+  const worldOf = (name: string, names: string[], categories = 1) =>
+    buildWorld({
+      name,
+      categories: Array.from({ length: categories }, (_, i) => `C${i}`),
+      entities: names.map((name, i) => ({ name, category: i % categories })),
+    });
+  const entryNames = (container: HTMLElement) =>
+    [...container.querySelectorAll(".category-group li:not(.sidebar-empty)")].map((li) => li.textContent);
+  const names = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => `${prefix}${i}`);
+
+  it("come in order, the first of them in the first frame and every one by the next; the same world's edits at once", async () => {
+    const first = worldOf("Saga", names(450, "A"));
+    s().setKestrel(first, "/books/a.kestrel");
+    const { view } = mount();
+    const shown = entryNames(view.container);
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.length).toBeLessThan(450);
+    expect(shown).toEqual(first.entities.slice(0, shown.length).map((e) => e.name));
+    await waitFor(() => expect(entryNames(view.container)).toEqual(first.entities.map((e) => e.name)));
+
+    // An entry added to the open world is listed in the same render.
+    act(() => void s().addEntity(first.categories[0].id, "Nova"));
+    expect(entryNames(view.container)).toEqual([...first.entities.map((e) => e.name), "Nova"]);
+
+    // Another world: its own entries, whole once their frames have passed, none of the last one's.
+    const second = worldOf("Outra", names(300, "B"), 3);
+    act(() => s().setKestrel(second, "/books/b.kestrel"));
+    expect(entryNames(view.container).length).toBeLessThan(300);
+    expect(entryNames(view.container).every((name) => name?.startsWith("B"))).toBe(true);
+    const byCategory = second.categories.flatMap((c) =>
+      second.entities.filter((e) => e.categoryId === c.id).map((e) => e.name),
+    );
+    await waitFor(() => expect(entryNames(view.container)).toEqual(byCategory));
   });
 });
 

@@ -128,6 +128,7 @@ export function Sidebar(props: SidebarProps) {
               onAdd={listActions.onAddChapter}
             />
             <CategoryList
+              worldId={world.id}
               categories={world.categories}
               entities={world.entities}
               selectedEntityId={props.selectedEntityId}

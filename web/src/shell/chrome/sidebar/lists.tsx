@@ -1,7 +1,7 @@
 // The sidebar's three lists: the chapters (chosen, renamed in place, deleted),
 // the categories with their entries, and the tags with their use counts.
 
-import { memo, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useEffect, useMemo, useRef, useState } from "react";
 import { Pencil, Plus, Trash } from "lucide-react";
 import { getMessages, useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
@@ -162,6 +162,8 @@ export const ChapterList = memo(function ChapterList({
 });
 
 export interface CategoryListProps {
+  /** The world's id: a new one is a world just opened, whose entries are drawn in two frames. */
+  worldId: string;
   categories: readonly Category[];
   entities: readonly Entity[];
   selectedEntityId: string | null;
@@ -218,6 +220,8 @@ const EntityRun = memo(function EntityRun({
 interface CategoryGroupProps {
   category: Category;
   runs: readonly (readonly Entity[])[];
+  /** How many of the runs are drawn (all but in the first frame of a world just opened). */
+  drawnRuns: number;
   collapsed: boolean;
   selectedEntityId: string | null;
   collapsing: Collapsing;
@@ -227,8 +231,17 @@ interface CategoryGroupProps {
 }
 
 const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
-  const { category, runs, collapsed, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onEditCategory } =
-    props;
+  const {
+    category,
+    runs,
+    drawnRuns,
+    collapsed,
+    selectedEntityId,
+    collapsing,
+    onSelectEntity,
+    onAddEntity,
+    onEditCategory,
+  } = props;
   const t = useMessages();
   return (
     <div className="category-group">
@@ -261,7 +274,7 @@ const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
       {!collapsed && (
         <ul className="sidebar-list">
           {runs.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
-          {runs.map((run, i) => (
+          {runs.slice(0, drawnRuns).map((run, i) => (
             <EntityRun key={i} run={run} selectedEntityId={selectedEntityId} onSelect={onSelectEntity} />
           ))}
         </ul>
@@ -272,6 +285,41 @@ const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
 
 const noRuns: Entity[][] = [];
 
+/** The entries drawn in the first frame of a world just opened: more than a sidebar shows. */
+const firstFrameEntries = 200;
+
+/**
+ * How many entries the lists draw: for a world just opened (another id than
+ * the last one drawn whole), the first `firstFrameEntries` in its first
+ * frame and all of them from the frame after, made without holding the page
+ * up. Drawing a thousand rows at once held the first frame of an open about
+ * 100 ms, most of it the engine resolving every row's style.
+ */
+function useEntriesDrawn(worldId: string): number {
+  const [drawnWhole, setDrawnWhole] = useState<string | null>(null);
+  const whole = drawnWhole === worldId;
+  useEffect(() => {
+    if (whole) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // After the frame that shows the first rows, not within it.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setDrawnWhole(worldId)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [whole, worldId]);
+  return whole ? Infinity : firstFrameEntries;
+}
+
+/** How many of `runs` hold the first `entries` entries (a run begun is drawn whole). */
+function runsHolding(runs: readonly (readonly Entity[])[], entries: number): number {
+  let n = 0;
+  for (let left = entries; n < runs.length && left > 0; n++) left -= runs[n].length;
+  return n;
+}
+
 /**
  * Drawn again only when one of its props changes: a keystroke in a chapter
  * changes the world but none of these, and a world holds thousands of
@@ -279,6 +327,7 @@ const noRuns: Entity[][] = [];
  */
 export const CategoryList = memo(function CategoryList(props: CategoryListProps) {
   const {
+    worldId,
     categories,
     entities,
     selectedEntityId,
@@ -294,6 +343,14 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
     () => (previous.current = categoryRuns(categories, entities, runLength, previous.current)),
     [categories, entities],
   );
+  // The entries yet to be drawn, in the lists' order.
+  let undrawn = useEntriesDrawn(worldId);
+  const drawnRuns = (category: Category, runs: readonly (readonly Entity[])[]) => {
+    if (collapsing.isCollapsed(category.id)) return 0;
+    const n = runsHolding(runs, undrawn);
+    for (let i = 0; i < n; i++) undrawn -= runs[i].length;
+    return n;
+  };
   return (
     <section className="sidebar-section">
       <SectionHeader
@@ -304,19 +361,23 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
         onAdd={onCreateCategory}
       />
       {!collapsing.isCollapsed("categories") &&
-        categories.map((category) => (
-          <CategoryGroup
-            key={category.id}
-            category={category}
-            runs={runs.get(category.id) ?? noRuns}
-            collapsed={collapsing.isCollapsed(category.id)}
-            selectedEntityId={selectedEntityId}
-            collapsing={collapsing}
-            onSelectEntity={onSelectEntity}
-            onAddEntity={onAddEntity}
-            onEditCategory={onEditCategory}
-          />
-        ))}
+        categories.map((category) => {
+          const categoryRuns = runs.get(category.id) ?? noRuns;
+          return (
+            <CategoryGroup
+              key={category.id}
+              category={category}
+              runs={categoryRuns}
+              drawnRuns={drawnRuns(category, categoryRuns)}
+              collapsed={collapsing.isCollapsed(category.id)}
+              selectedEntityId={selectedEntityId}
+              collapsing={collapsing}
+              onSelectEntity={onSelectEntity}
+              onAddEntity={onAddEntity}
+              onEditCategory={onEditCategory}
+            />
+          );
+        })}
     </section>
   );
 });
