@@ -10,6 +10,8 @@ import { importBundled } from "./bundled.mjs";
 export const shapes = {
   1000: { chapters: 60, wordsPerChapter: 5000, entities: 1000, mentions: 5000, snapshots: 0 },
   5000: { chapters: 300, wordsPerChapter: 1000, entities: 5000, mentions: 25000, snapshots: 0 },
+  // The largest world the program is made for: 3,000,000 words.
+  10000: { chapters: 600, wordsPerChapter: 5000, entities: 10000, mentions: 50000, snapshots: 0 },
 };
 
 /**

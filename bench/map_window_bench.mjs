@@ -29,7 +29,8 @@
 // programs' processor time and the load at each pair.
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon [path/to/peer]]
-//     (default: build/kestrelon; BENCH_SIZES=5000 for one size)
+//     (default: build/kestrelon; BENCH_SIZES=5000 for one size, 10000 for 10,000 entries in
+//     600 chapters of 5,000 words)
 
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";

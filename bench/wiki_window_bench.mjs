@@ -14,16 +14,18 @@
 // entry's page is opened and BENCH_KEYS letters typed into its name, one at a
 // time: each letter's time to the end of the next frame.
 //
-//   node bench/wiki_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000; BENCH_OPENS=6;
+//   node bench/wiki_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000,10000
+//   (10,000: 600 chapters, 3,000,000 words); BENCH_OPENS=6;
 //   BENCH_FROM=entry chooses each chapter from an entry's page)
 
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { benchWorlds, ms, nextFrameAfter, traceFrames, traceLines, watchFrames } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
+import { cpuMs, processTree } from "./process_time.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -38,6 +40,10 @@ const idleMs = Number(process.env.BENCH_IDLE_MS ?? 2000);
 // "entry": each chapter is chosen from an entry's page instead of from the chapter before.
 const from = process.env.BENCH_FROM ?? "chapter";
 const keys = Number(process.env.BENCH_KEYS ?? 30);
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const work = mkdtempSync(join(tmpdir(), "kestrelon-wiki-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
@@ -46,8 +52,19 @@ const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, wo
 const mentionsIn = (node) =>
   node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0);
 
+// Every entry's name has two words.
+const wordsIn = (node) =>
+  node.type === "entityMention"
+    ? 2
+    : node.type === "text"
+      ? node.text.split(/\s+/).filter(Boolean).length
+      : (node.content ?? []).reduce((n, c) => n + wordsIn(c), 0);
+
 for (const { entries, world } of await benchWorlds(work, sizes)) {
-  console.log(`\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window`);
+  const words = world.chapters.reduce((n, c) => n + wordsIn(c.content), 0);
+  console.log(
+    `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, ${words.toLocaleString("en-US")} words, real window; load ${load()}`,
+  );
   const dirs = makeHome();
   const file = join(dirs.home, "Capitulos.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
@@ -58,6 +75,13 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       `window.__chapterBench = undefined; (function () { ${body} }).call(null, (v) => { window.__chapterBench = v; }); return null`,
     );
     return app.waitFor("return window.__chapterBench", 900_000);
+  };
+  // The processor time of the program (its web process included) over what `body` times.
+  const timed = async (body) => {
+    const tree = processTree(pid);
+    const cpu0 = cpuMs(tree);
+    const r = await run(body);
+    return { r, cpu: cpuMs(tree) - cpu0 };
   };
   try {
     await passFirstScreens(app);
@@ -70,7 +94,7 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       if (from === "entry") {
         const entry = world.entities[(n * 389) % world.entities.length];
         await app.exec(
-          `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`,
+          `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).querySelector("button").click(); return null`,
         );
         await app.waitFor(
           `return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`,
@@ -78,26 +102,28 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
         );
         await sleep(300);
       }
-      const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).click();`;
+      const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).querySelector("button").click();`;
       const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
-      const r = await run((tracing ? traceFrames : watchFrames)(act, done));
+      const { r, cpu } = await timed((tracing ? traceFrames : watchFrames)(act, done));
       console.log(
-        `  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}`,
+        `  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}, processor ${ms(cpu)}; load ${load()}`,
       );
       if (tracing) console.log(traceLines(r).join("\n"));
       // The caret put in the text (where spelling is checked), then a key typed.
-      const focus = await run(nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.focus("start");`));
-      const key = await run(
+      const focus = await timed(
+        nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.focus("start");`),
+      );
+      const key = await timed(
         nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.insertContent("a");`),
       );
       console.log(
-        `          caret into the text to the next frame ${ms(focus).padStart(8)}, a letter typed ${ms(key).padStart(8)}`,
+        `          caret into the text to the next frame ${ms(focus.r).padStart(8)} (processor ${ms(focus.cpu)}), a letter typed ${ms(key.r).padStart(8)} (processor ${ms(key.cpu)})`,
       );
       await sleep(500);
     }
     const entry = world.entities[Math.floor(world.entities.length / 2)];
     await app.exec(
-      `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).click(); return null`,
+      `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).querySelector("button").click(); return null`,
     );
     await app.waitFor(
       `return document.querySelector(".entity-name-input")?.value === ${JSON.stringify(entry.name)}`,
@@ -110,19 +136,22 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       input.dispatchEvent(new Event("input", { bubbles: true }));`;
     const typeInto = async (field) => {
       const times = [];
+      const tree = processTree(pid);
+      const cpu0 = cpuMs(tree);
       for (let i = 0; i < keys; i++) times.push(await run(nextFrameAfter(letter(field))));
-      return times.sort((a, b) => a - b);
+      return { times: times.sort((a, b) => a - b), cpu: (cpuMs(tree) - cpu0) / keys };
     };
-    const typed = await typeInto(".entity-name-input");
+    const loadTyped = load();
+    const { times: typed, cpu: typedCpu } = await typeInto(".entity-name-input");
     const shown = await app.exec(`return document.querySelector(".entity-name-input").value`);
     // The floor: a bare field on the same page, outside React.
     await app.exec(
       `const input = document.createElement("input"); input.id = "bench-floor"; input.style.cssText = "position:fixed;top:0;left:0;z-index:9999"; document.body.append(input); return null`,
     );
-    const floor = await typeInto("#bench-floor");
+    const { times: floor, cpu: floorCpu } = await typeInto("#bench-floor");
     const median = quantile(typed, 0.5);
     console.log(
-      `  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)})`,
+      `  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}, processor ${ms(typedCpu)} a letter; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}, processor ${ms(floorCpu)} a letter; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)}); load ${loadTyped} | ${load()}`,
     );
   } finally {
     if (pid) {
