@@ -23,6 +23,13 @@ if [ "${KESTRELON_WERROR:-}" = 1 ]; then
 else
   cmake_args+=(-DKESTRELON_WERROR=OFF)
 fi
+# CI (CI=true) builds without debug information: the same code, made in far
+# less time on a small machine. KESTRELON_DEBUG_INFO=0 or 1 says so elsewhere.
+if [ "${KESTRELON_DEBUG_INFO:-$([ "${CI:-}" = true ] && echo 0 || echo 1)}" = 0 ]; then
+  cmake_args+=(-DKESTRELON_DEBUG_INFO=OFF)
+else
+  cmake_args+=(-DKESTRELON_DEBUG_INFO=ON)
+fi
 if [ -n "${KESTRELON_SITE_ORIGIN:-}" ]; then
   export VITE_KESTRELON_SITE_ORIGIN="$KESTRELON_SITE_ORIGIN"
   cmake_args+=("-DKESTRELON_SITE_ORIGIN=$KESTRELON_SITE_ORIGIN")

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native (CTest, including the
 # real-window tests, each on an Xvfb display of its own), the page's unit tests
-# and its browser tests. The three run in turn, each into a log of its own
-# that is shown when it ends, with how long it took.
+# and its browser tests. The build and the three suites run in turn; each
+# shows its output as it goes and its result and time as soon as it ends, so
+# that a run stopped by a time limit shows every step done until then.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KESTRELON_BUILD_DIR:-$root/build}"
-"$root/scripts/build.sh" || exit 1
+# The load average beside each time: what the machine was doing meanwhile.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+started=$SECONDS
+echo "== build ($(nproc) cores, load $(load))"
+"$root/scripts/build.sh" || { echo "== build: FAILED in $((SECONDS - started)) s, load $(load)"; exit 1; }
+echo "== build: passed in $((SECONDS - started)) s, load $(load)"
+phases_start=$SECONDS
+build_load=$(load)
 . "$root/scripts/node-env.sh"
 cores=$(nproc)
 logs=$(mktemp -d)
@@ -23,9 +31,8 @@ native_tests() {
 unit_tests() {
   cd "$root/web" || return 1
   local log="$logs/unit-first"
-  npx vitest run >"$log" 2>&1
-  local status=$?
-  cat "$log"
+  npx vitest run 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ] && grep -q -e '\[vitest-pool-runner\]: Timeout waiting for worker' -e '\[vitest-pool\]: Timeout starting' "$log"; then
     echo "== page unit tests again: a test worker did not start in time"
     npx vitest run
@@ -51,24 +58,20 @@ run_phase() {
 
 phases=(native unit browser)
 declare -A titles=([native]="native tests" [unit]="page unit tests" [browser]="browser tests")
-declare -A pids starts
 # One after another: the real-window tests type real keys, and a machine
 # loaded by the other two suites at once starves them past their waits.
-for phase in "${phases[@]}"; do
-  starts[$phase]=$SECONDS
-  (run_phase "$phase" >"$logs/$phase" 2>&1; echo $? >"$logs/$phase.status"; echo $SECONDS >"$logs/$phase.end") &
-  pids[$phase]=$!
-  wait "${pids[$phase]}"
-done
-
 status=0
+summary=("build: passed in $((phases_start - started)) s, load $build_load")
 for phase in "${phases[@]}"; do
-  wait "${pids[$phase]}"
-  phase_status=$(cat "$logs/$phase.status" 2>/dev/null || echo 1)
   echo "== ${titles[$phase]}"
-  cat "$logs/$phase"
+  phase_start=$SECONDS
+  (run_phase "$phase")
+  phase_status=$?
   result=passed
   [ "$phase_status" -eq 0 ] || { result=FAILED; status=1; }
-  echo "== ${titles[$phase]}: $result in $(($(cat "$logs/$phase.end") - ${starts[$phase]})) s"
+  summary+=("${titles[$phase]}: $result in $((SECONDS - phase_start)) s, load $(load)")
+  echo "== ${summary[-1]}"
 done
+echo "== build and tests in $((SECONDS - started)) s:"
+printf '   %s\n' "${summary[@]}"
 exit $status

@@ -53,10 +53,13 @@ export async function ensureWindowManager() {
     });
   }
   start();
-  // wmctrl answers once a window manager has taken the display.
+  // wmctrl answers once a window manager has taken the display, and lists
+  // windows only once it has published its list of them, a little later (on
+  // a busy machine, long enough for a program's window to be looked for).
+  const answers = (args) => spawnSync("wmctrl", args, { stdio: "ignore" }).status === 0;
   await until(() => {
     if (wm.exitCode !== null || wm.signalCode !== null) start();
-    return spawnSync("wmctrl", ["-m"], { stdio: "ignore" }).status === 0 && wm.exitCode === null;
+    return answers(["-m"]) && answers(["-l"]) && wm.exitCode === null;
   }, "the window manager");
 }
 
