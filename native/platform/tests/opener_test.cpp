@@ -1,4 +1,4 @@
-// The process and opener plugins.
+// The opener plugin: it hands addresses and folders to GIO.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,18 +8,6 @@
 #include "kshell/plugins.hpp"
 
 using namespace kshell_test;
-
-TEST(ProcessPlugin, RestartAnswersAndRestarts) {
-  TempDir dir;
-  FakeApp app(dir.path());
-  auto process = kshell::plugins::process();
-  auto a = call(*process, app, "restart");
-  EXPECT_EQ(a->value, "null");
-  EXPECT_TRUE(app.restarted);
-  EXPECT_EQ(app.exit_code, -1);
-  EXPECT_EQ(call(*process, app, "exit", {{"code", 0}})->error, "not available: plugin:process|exit");
-  EXPECT_FALSE(app.exit_code == 0);
-}
 
 namespace {
 
