@@ -28,7 +28,11 @@ runUnderXvfbWithoutDisplay(import.meta.url);
 
 const pairs = Math.max(5, Number(process.argv[2] ?? 7));
 const root = resolve(here, "..");
-const program = resolve(process.env.KESTRELON_BUILD_DIR ?? join(root, "build"), "kestrelon");
+const build = resolve(process.env.KESTRELON_BUILD_DIR ?? join(root, "build"));
+const program = join(build, "kestrelon");
+// The process that notes runs the window program, which the launcher becomes
+// (in a build before the launcher, the program itself).
+const windowProgram = existsSync(join(build, "kestrelon-window")) ? join(build, "kestrelon-window") : program;
 const script = join(root, "scripts", "run.sh");
 
 // The shim links no WebKitGTK: the script's own programs load it too.
@@ -62,7 +66,12 @@ async function once(command, args) {
   const start = Date.now();
   // The script execs the program: both end in the process started here.
   const child = spawn(command, args, {
-    env: { ...envFor(dirs), FIRST_ANSWER_FILE: mark, FIRST_ANSWER_PROGRAM: program, LD_PRELOAD: join(work, "shim.so") },
+    env: {
+      ...envFor(dirs),
+      FIRST_ANSWER_FILE: mark,
+      FIRST_ANSWER_PROGRAM: windowProgram,
+      LD_PRELOAD: join(work, "shim.so"),
+    },
     stdio: ["ignore", "pipe", "pipe"],
     cwd: dirs.root,
   });

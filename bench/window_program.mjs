@@ -1,7 +1,8 @@
 // What the real-window benchmarks share: a private copy of the program to
-// run (so that a rebuild of the original cannot swap it mid-run) with its
-// web extension's folder beside it as the build has it, named to the window
-// harness, and the way past the first screens.
+// run (so that a rebuild of the original cannot swap it mid-run) with the
+// window program that the launcher starts and its web extension's folder
+// beside it as the build has them, named to the window harness, and the way
+// past the first screens.
 
 import { copyFileSync, cpSync, existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
@@ -21,6 +22,9 @@ export async function programCopy(root, work, { extension = true } = {}) {
   }
   const bin = join(work, "kestrelon");
   copyFileSync(given, bin);
+  // A build before the launcher has the whole program in `kestrelon`.
+  const windowProgram = join(dirname(given), "kestrelon-window");
+  if (existsSync(windowProgram)) copyFileSync(windowProgram, join(work, "kestrelon-window"));
   const extensions = join(dirname(given), "kestrelon-web-extensions");
   const withExtension = extension && existsSync(extensions);
   if (withExtension) cpSync(extensions, join(work, "kestrelon-web-extensions"), { recursive: true });
