@@ -22,17 +22,14 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { envFor, makeHome } from "../native/tests/window/harness.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { processTree } from "./process_time.mjs";
+import { windowExecutable } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
 
 const pairs = Math.max(5, Number(process.argv[2] ?? 7));
 const root = resolve(here, "..");
-const build = resolve(process.env.KESTRELON_BUILD_DIR ?? join(root, "build"));
-const program = join(build, "kestrelon");
-// The process that notes runs the window program, which the launcher becomes
-// (in a build before the launcher, the program itself).
-const windowProgram = existsSync(join(build, "kestrelon-window")) ? join(build, "kestrelon-window") : program;
+const program = resolve(process.env.KESTRELON_BUILD_DIR ?? join(root, "build"), "kestrelon");
 const script = join(root, "scripts", "run.sh");
 
 // The shim links no WebKitGTK: the script's own programs load it too.
@@ -69,7 +66,8 @@ async function once(command, args) {
     env: {
       ...envFor(dirs),
       FIRST_ANSWER_FILE: mark,
-      FIRST_ANSWER_PROGRAM: windowProgram,
+      // The process that notes is the one the window opens in.
+      FIRST_ANSWER_PROGRAM: windowExecutable(program),
       LD_PRELOAD: join(work, "shim.so"),
     },
     stdio: ["ignore", "pipe", "pipe"],

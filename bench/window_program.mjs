@@ -9,6 +9,16 @@ import { dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
 /**
+ * The executable whose process opens the window: the window program beside
+ * the launcher `program`, which the launcher becomes; in a build from before
+ * the launcher, the program itself.
+ */
+export function windowExecutable(program) {
+  const beside = join(dirname(program), "kestrelon-window");
+  return existsSync(beside) ? beside : program;
+}
+
+/**
  * Copies the program given on the command line (by default build/kestrelon)
  * into `work` and answers the window harness that runs it, with
  * `withExtension` said; without `extension`, the web extension is left out.
@@ -22,9 +32,8 @@ export async function programCopy(root, work, { extension = true } = {}) {
   }
   const bin = join(work, "kestrelon");
   copyFileSync(given, bin);
-  // A build before the launcher has the whole program in `kestrelon`.
-  const windowProgram = join(dirname(given), "kestrelon-window");
-  if (existsSync(windowProgram)) copyFileSync(windowProgram, join(work, "kestrelon-window"));
+  const windowProgram = windowExecutable(given);
+  if (windowProgram !== given) copyFileSync(windowProgram, join(work, "kestrelon-window"));
   const extensions = join(dirname(given), "kestrelon-web-extensions");
   const withExtension = extension && existsSync(extensions);
   if (withExtension) cpSync(extensions, join(work, "kestrelon-web-extensions"), { recursive: true });
