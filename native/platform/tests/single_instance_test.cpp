@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -52,50 +53,41 @@ struct SingleInstanceFixture : ::testing::Test {
   // What a launch in a child process said on its standard error (the pipe's
   // read end), and how it ended.
   Launch finished(pid_t pid, const int err[2]) {
-    ::close(err[1]);
-    Launch out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    Ended ended = wait_for_child(pid, err);
+    return {ended.status, std::move(ended.output)};
   }
 
-  // A second launch in a child process.
-  Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
+  // A launch in a child process, its standard error read; status 7 when
+  // `start` returned (the launch went on to start as a normal instance).
+  Launch in_child(const std::function<void()>& start) {
     int err[2];
     if (::pipe(err) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(err[1], 2);
       ::close(err[0]);
+      start();
+      ::_exit(7);
+    }
+    return finished(pid, err);
+  }
+
+  // A second launch of the program.
+  Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
+    return in_child([&] {
       if (::chdir(cwd.c_str()) != 0) ::_exit(5);
       FakeApp second(root.path());
       second.set_args(std::move(args));
       auto plugin = si::make_plugin([](kshell::App&, std::vector<std::string>, std::string) {}, deadlines);
       plugin->initialize(second);
-      ::_exit(7);  // started as a normal instance
-    }
-    return finished(pid, err);
+    });
   }
   int second_launch(std::vector<std::string> args, const std::string& cwd) {
     return launch(std::move(args), cwd).status;
   }
-  // A launcher's hand-over in a child process; 7 when it left the launch to
-  // the program.
-  Launch early_launch(std::vector<std::string> args, si::Deadlines deadlines) {
-    int err[2];
-    if (::pipe(err) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(err[1], 2);
-      ::close(err[0]);
-      si::hand_over_early("dev.example.kshelltest", "Kestrelon", args, deadlines);
-      ::_exit(7);
-    }
-    return finished(pid, err);
+  // A launcher's hand-over.
+  Launch early_launch(const std::vector<std::string>& args, si::Deadlines deadlines) {
+    return in_child([&] { si::hand_over_early("dev.example.kshelltest", "Kestrelon", args, deadlines); });
   }
 };
 

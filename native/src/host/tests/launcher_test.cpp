@@ -56,11 +56,6 @@ std::vector<std::string> needed_libraries(const fs::path& executable) {
   return names;
 }
 
-struct Launch {
-  int status = -1;
-  std::string err;
-};
-
 struct LauncherFixture : ::testing::Test {
   kshell_test::TempDir home;
   fs::path runtime = home.path() / "runtime";
@@ -87,7 +82,7 @@ struct LauncherFixture : ::testing::Test {
 
   // Runs `program` with these arguments after it in the books folder, with a
   // home and a runtime folder of the test's own and no display.
-  Launch launch(const fs::path& program, std::vector<std::string> args) const {
+  kshell_test::Ended launch(const fs::path& program, std::vector<std::string> args) const {
     std::vector<std::string> env = {"HOME=" + home.str(),
                                     "XDG_RUNTIME_DIR=" + runtime.string(),
                                     "XDG_DATA_HOME=" + (home.path() / "data").string(),
@@ -109,15 +104,7 @@ struct LauncherFixture : ::testing::Test {
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(121);
     }
-    ::close(err[1]);
-    Launch out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.err.append(buf, static_cast<size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return kshell_test::wait_for_child(pid, err);
   }
 };
 
@@ -194,10 +181,10 @@ TEST_F(LauncherFixture, HandsOverToTheRunningInstanceWithoutLoadingTheToolkit) {
   Listener listener(socket_path(), [](int) { return true; });
   ASSERT_TRUE(listener.bound());
   listener.serve(1);
-  Launch second = launch(kLauncher, {"--flag", "Saga.kestrel", "ação ✓"});
+  kshell_test::Ended second = launch(kLauncher, {"--flag", "Saga.kestrel", "ação ✓"});
   listener.join();
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(second.output, "");
   ASSERT_EQ(listener.peers.size(), 1u);
   const Peer& peer = listener.peers[0];
   EXPECT_NE(peer.maps.find(kLauncher.string() + "\n"), std::string::npos) << "the launcher itself was the peer";
@@ -222,8 +209,8 @@ TEST_F(LauncherFixture, ALauncherWithoutItsWindowProgramHandsOverToTheRealPlugin
   });
   plugin->initialize(first);
 
-  Launch second = launch(alone, {"Saga.kestrel"});
-  EXPECT_EQ(second.status, 0) << second.err;
+  kshell_test::Ended second = launch(alone, {"Saga.kestrel"});
+  EXPECT_EQ(second.status, 0) << second.output;
   ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
   EXPECT_EQ(received[0].args, (std::vector<std::string>{alone.string(), "Saga.kestrel"}));
   EXPECT_EQ(received[0].cwd, books.string());
@@ -231,9 +218,9 @@ TEST_F(LauncherFixture, ALauncherWithoutItsWindowProgramHandsOverToTheRealPlugin
 
   // Nothing listens now: the launcher has to start the window program, and
   // says so when there is none.
-  Launch third = launch(alone, {"Saga.kestrel"});
+  kshell_test::Ended third = launch(alone, {"Saga.kestrel"});
   EXPECT_EQ(third.status, 1);
-  EXPECT_NE(third.err.find("Kestrelon cannot start its window program"), std::string::npos) << third.err;
+  EXPECT_NE(third.output.find("Kestrelon cannot start its window program"), std::string::npos) << third.output;
 }
 
 TEST_F(LauncherFixture, WithNoInstanceOrAStaleSocketTheWindowProgramStarts) {
@@ -246,9 +233,9 @@ TEST_F(LauncherFixture, WithNoInstanceOrAStaleSocketTheWindowProgramStarts) {
     if (!stale_socket) fs::remove(socket_path());
     ASSERT_EQ(fs::exists(fs::symlink_status(socket_path())), stale_socket);
     // The window program takes the lock and listens, then finds no display.
-    Launch first = launch(kLauncher, {"Saga.kestrel"});
+    kshell_test::Ended first = launch(kLauncher, {"Saga.kestrel"});
     EXPECT_EQ(first.status, 1);
-    EXPECT_NE(first.err.find("cannot open a display"), std::string::npos) << first.err;
+    EXPECT_NE(first.output.find("cannot open a display"), std::string::npos) << first.output;
     EXPECT_TRUE(fs::exists(home.path() / "data" / identifier / ".instance.lock")) << "the window program ran";
     fs::remove(home.path() / "data" / identifier / ".instance.lock");
   }
@@ -262,10 +249,10 @@ TEST_F(LauncherFixture, AMessageTheInstanceDroppedGoesAgainThroughTheWindowProgr
   Listener listener(socket_path(), [](int peer) { return peer == 1; });
   ASSERT_TRUE(listener.bound());
   listener.serve(2);
-  Launch second = launch(kLauncher, {"Saga.kestrel"});
+  kshell_test::Ended second = launch(kLauncher, {"Saga.kestrel"});
   listener.join();
   ::close(lock);
-  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.status, 0) << second.output;
   ASSERT_EQ(listener.peers.size(), 2u);
   EXPECT_FALSE(maps_webkit(listener.peers[0].maps)) << "the launcher came first";
   EXPECT_TRUE(maps_webkit(listener.peers[1].maps)) << "then the window program";
