@@ -22,6 +22,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { envFor, makeHome } from "../native/tests/window/harness.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { processTree } from "./process_time.mjs";
+import { windowExecutable } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
@@ -62,7 +63,13 @@ async function once(command, args) {
   const start = Date.now();
   // The script execs the program: both end in the process started here.
   const child = spawn(command, args, {
-    env: { ...envFor(dirs), FIRST_ANSWER_FILE: mark, FIRST_ANSWER_PROGRAM: program, LD_PRELOAD: join(work, "shim.so") },
+    env: {
+      ...envFor(dirs),
+      FIRST_ANSWER_FILE: mark,
+      // The process that notes is the one the window opens in.
+      FIRST_ANSWER_PROGRAM: windowExecutable(program),
+      LD_PRELOAD: join(work, "shim.so"),
+    },
     stdio: ["ignore", "pipe", "pipe"],
     cwd: dirs.root,
   });

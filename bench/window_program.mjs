@@ -1,11 +1,22 @@
 // What the real-window benchmarks share: a private copy of the program to
-// run (so that a rebuild of the original cannot swap it mid-run) with its
-// web extension's folder beside it as the build has it, named to the window
-// harness, and the way past the first screens.
+// run (so that a rebuild of the original cannot swap it mid-run) with the
+// window program that the launcher starts and its web extension's folder
+// beside it as the build has them, named to the window harness, and the way
+// past the first screens.
 
 import { copyFileSync, cpSync, existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+
+/**
+ * The executable whose process opens the window: the window program beside
+ * the launcher `program`, which the launcher becomes; in a build from before
+ * the launcher, the program itself.
+ */
+export function windowExecutable(program) {
+  const beside = join(dirname(program), "kestrelon-window");
+  return existsSync(beside) ? beside : program;
+}
 
 /**
  * Copies the program given on the command line (by default build/kestrelon)
@@ -21,6 +32,8 @@ export async function programCopy(root, work, { extension = true } = {}) {
   }
   const bin = join(work, "kestrelon");
   copyFileSync(given, bin);
+  const windowProgram = windowExecutable(given);
+  if (windowProgram !== given) copyFileSync(windowProgram, join(work, "kestrelon-window"));
   const extensions = join(dirname(given), "kestrelon-web-extensions");
   const withExtension = extension && existsSync(extensions);
   if (withExtension) cpSync(extensions, join(work, "kestrelon-web-extensions"), { recursive: true });

@@ -24,6 +24,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { envFor, makeHome } from "../native/tests/window/harness.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { processTree } from "./process_time.mjs";
+import { windowExecutable } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 runUnderXvfbWithoutDisplay(import.meta.url);
@@ -53,6 +54,8 @@ execFileSync("cc", [
   join(here, "minimal_window.c"),
   ...flags("gtk+-3.0", "webkit2gtk-4.1"),
 ]);
+// The shim links no WebKitGTK: it is preloaded into the launcher too, which
+// would otherwise load the toolkit before it starts the window program.
 execFileSync("cc", [
   "-O2",
   "-shared",
@@ -61,7 +64,7 @@ execFileSync("cc", [
   join(work, "shim.so"),
   join(here, "first_answer_shim.c"),
   "-ldl",
-  ...flags("webkit2gtk-4.1"),
+  ...execFileSync("pkg-config", ["--cflags", "webkit2gtk-4.1"]).toString().trim().split(/\s+/),
 ]);
 
 const rssKb = (pid) => {
@@ -77,7 +80,13 @@ async function once(bin) {
   const mark = join(dirs.root, "first-answer");
   const start = Date.now();
   const child = spawn(bin, [], {
-    env: { ...envFor(dirs), FIRST_ANSWER_FILE: mark, LD_PRELOAD: join(work, "shim.so") },
+    env: {
+      ...envFor(dirs),
+      FIRST_ANSWER_FILE: mark,
+      // The launcher execs the window program, whose process is the one to note.
+      FIRST_ANSWER_PROGRAM: windowExecutable(bin),
+      LD_PRELOAD: join(work, "shim.so"),
+    },
     stdio: "ignore",
     cwd: dirs.root,
   });

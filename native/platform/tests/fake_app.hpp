@@ -1,6 +1,7 @@
 #pragma once
 // A small application for plugin tests: real folders under a temporary root,
 // a real file-system scope, and a queue standing in for the main loop.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,25 @@ namespace kshell_test {
 
 using kshell::json;
 namespace fs = std::filesystem;
+
+// How a child process ended (its exit status, -1 after a signal), and what it
+// wrote into the pipe whose ends are `pipe_ends` (standard error, say) until
+// then.
+struct Ended {
+  int status = -1;
+  std::string output;
+};
+inline Ended wait_for_child(pid_t pid, const int pipe_ends[2]) {
+  ::close(pipe_ends[1]);
+  Ended out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buf, sizeof buf)) > 0;) out.output.append(buf, static_cast<size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
 
 // A fresh folder, removed again at the end of the test.
 class TempDir {

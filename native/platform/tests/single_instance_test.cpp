@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -52,38 +53,50 @@ struct SingleInstanceFixture : ::testing::Test {
   // What a launch in a child process said on its standard error (the pipe's
   // read end), and how it ended.
   Launch finished(pid_t pid, const int err[2]) {
-    ::close(err[1]);
-    Launch out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) out.stderr_text.append(buf, static_cast<size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    Ended ended = wait_for_child(pid, err);
+    return {ended.status, std::move(ended.output)};
   }
 
-  // A second launch in a child process.
-  Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
+  // A launch in a child process, its standard error read; status 7 when
+  // `start` returned (the launch went on to start as a normal instance).
+  Launch in_child(const std::function<void()>& start) {
     int err[2];
     if (::pipe(err) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(err[1], 2);
       ::close(err[0]);
+      start();
+      ::_exit(7);
+    }
+    return finished(pid, err);
+  }
+
+  // A second launch of the program.
+  Launch launch(std::vector<std::string> args, const std::string& cwd, si::Deadlines deadlines = {}) {
+    return in_child([&] {
       if (::chdir(cwd.c_str()) != 0) ::_exit(5);
       FakeApp second(root.path());
       second.set_args(std::move(args));
       auto plugin = si::make_plugin([](kshell::App&, std::vector<std::string>, std::string) {}, deadlines);
       plugin->initialize(second);
-      ::_exit(7);  // started as a normal instance
-    }
-    return finished(pid, err);
+    });
   }
   int second_launch(std::vector<std::string> args, const std::string& cwd) {
     return launch(std::move(args), cwd).status;
   }
+  // A launcher's hand-over.
+  Launch early_launch(const std::vector<std::string>& args, si::Deadlines deadlines) {
+    return in_child([&] { si::hand_over_early("dev.example.kshelltest", "Kestrelon", args, deadlines); });
+  }
 };
+
+std::string current_folder_of_this_process() {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string out = cwd ? cwd : "";
+  std::free(cwd);
+  return out;
+}
 
 int connect_to(const std::string& path) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -398,4 +411,62 @@ TEST_F(SingleInstanceFixture, AFolderThatIsNotTheUsersOwnIsNeverTrusted) {
         << c.what << ": " << launched.stderr_text;
     plugin->on_exit(first);
   }
+}
+
+// A launcher's hand-over ends the launch only where the plugin would have
+// ended it; whatever else it meets it leaves to the program it starts.
+TEST_F(SingleInstanceFixture, TheEarlyHandOverEndsOnlyWhereThePluginWould) {
+  const si::Deadlines quick{std::chrono::milliseconds(2000), std::chrono::milliseconds(300)};
+  const std::vector<std::string> args = {"/usr/bin/kestrelon", "Saga.kestrel"};
+  EXPECT_EQ(early_launch(args, quick).status, 7) << "nothing listens";
+
+  // A listener that takes the connection: it drops the message at once, or
+  // never answers.
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, socket_path().c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  std::thread dropper([&] { ::close(::accept(listener, nullptr, nullptr)); });
+  EXPECT_EQ(early_launch(args, quick).status, 7) << "the message dropped before the deadline";
+  dropper.join();
+  Launch wedged = early_launch(args, quick);
+  EXPECT_EQ(wedged.status, 1);
+  EXPECT_EQ(wedged.stderr_text,
+            "Kestrelon is already running, but it did not take this launch's arguments in time. Try again.\n");
+  ::close(listener);
+  ::unlink(socket_path().c_str());
+
+  FakeApp first(root.path());
+  auto plugin = make_plugin();
+  plugin->initialize(first);
+  Launch handed = early_launch(args, quick);
+  EXPECT_EQ(handed.status, 0) << handed.stderr_text;
+  ASSERT_TRUE(first.pump_until([&] { return !received.empty(); }));
+  EXPECT_EQ(received[0].args, args);
+  EXPECT_EQ(received[0].cwd, current_folder_of_this_process());
+  plugin->on_exit(first);
+
+  if (::geteuid() != 0) return;
+  // A listener of another user under our socket's name: bound here, it
+  // listens as that user, whose credentials the connection then carries.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t other = ::fork();
+  if (other == 0) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 4) != 0) ::_exit(4);
+    [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  Launch refused = early_launch(args, quick);
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.stderr_text,
+            "Kestrelon is already running, but its socket " + socket_path() + " belongs to another user.\n");
 }

@@ -19,21 +19,6 @@ void check_url(const std::string& u) {
 
 }  // namespace
 
-nlohmann::json parse_configuration(std::string_view text) {
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) kshell::fatal("the built-in configuration file is unreadable");
-  if (!doc.is_object() || !doc.contains("identifier") || !doc["identifier"].is_string())
-    kshell::fatal("the built-in configuration file has no identifier");
-  return doc;
-}
-
-const nlohmann::json& built_in_configuration() {
-  static const nlohmann::json config = parse_configuration(config_text);
-  return config;
-}
-
-const std::string& app_identifier() { return built_in_configuration()["identifier"].get_ref<const std::string&>(); }
-
 kshell::Context build_app_context(std::shared_ptr<const kshell::AssetProvider> assets) {
 #ifdef KESTRELON_FAIL_CONFIG_BUILD
   throw std::runtime_error("configuration build made to fail for a test");

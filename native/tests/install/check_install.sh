@@ -18,6 +18,14 @@ share=$prefix/share
 [ -x "$prefix/bin/kestrelon" ] || fail "no executable in bin/"
 compgen -G "$prefix/lib*/kestrelon/web-extensions/*.so" >/dev/null || compgen -G "$prefix/lib/*/kestrelon/web-extensions/*.so" >/dev/null ||
   fail "no web extension under lib/"
+compgen -G "$prefix/lib*/kestrelon/kestrelon-window" >/dev/null || compgen -G "$prefix/lib/*/kestrelon/kestrelon-window" >/dev/null ||
+  fail "no window program under lib/"
+# The installed launcher, with no instance running, becomes the installed
+# window program, which gets as far as the display.
+mkdir -p "$tmp/run" && chmod 700 "$tmp/run"
+started=$(env -i HOME="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin "$prefix/bin/kestrelon" 2>&1) &&
+  fail "the installed program started without a display"
+[[ "$started" == *"cannot open a display"* ]] || fail "the installed launcher did not start the window program: $started"
 
 desktop=$share/applications/$id.desktop
 desktop-file-validate "$desktop"

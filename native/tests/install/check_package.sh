@@ -29,6 +29,7 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's#^\./#/#')
 want=(
   /usr/bin/kestrelon
+  /usr/lib/kestrelon/kestrelon-window
   /usr/lib/kestrelon/web-extensions/libkestrelon_payload_extension.so
   "/usr/share/applications/$id.desktop"
   "/usr/share/metainfo/$id.metainfo.xml"
@@ -39,7 +40,9 @@ want=(
 for size in 16 32 48 128 256; do want+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${want[@]}"; do grep -qx -- "$f" <<<"$files" || fail "the package lacks $f"; done
 dpkg-deb -x "$deb" "$tmp/root"
-file "$tmp/root/usr/bin/kestrelon" | grep -q ', stripped' || fail "the executable is not stripped"
+for program in usr/bin/kestrelon usr/lib/kestrelon/kestrelon-window; do
+  file "$tmp/root/$program" | grep -q ', stripped' || fail "/$program is not stripped"
+done
 
 lintian --fail-on error --suppress-tags no-manual-page "$deb"
 

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { BIN, alive, makeHome, startApp, until } from "./harness.mjs";
 import { closeApp, pageModules, root } from "./page_modules.mjs";
 
@@ -334,11 +334,13 @@ test("under a limit on the size of files a large write is refused as on a full d
 test("without its web extension beside it the program takes the body road", async () => {
   const script = await adapterScript();
   const dirs = makeHome();
-  // The executable copied alone, as a user might.
+  // The launcher and its window program copied alone, as a user might.
   const alone = join(dirs.root, "alone");
   mkdirSync(alone);
-  copyFileSync(BIN, join(alone, "kestrelon"));
-  chmodSync(join(alone, "kestrelon"), 0o755);
+  for (const name of ["kestrelon", "kestrelon-window"]) {
+    copyFileSync(join(dirname(BIN), name), join(alone, name));
+    chmodSync(join(alone, name), 0o755);
+  }
   const app = await startApp(dirs, { bin: join(alone, "kestrelon") });
   const pid = app.pid();
   try {

@@ -1,10 +1,11 @@
 // The real window: page from the embedded assets, policy, bridge, close.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import {
+  BIN,
   makeHome,
   startApp,
   until,
@@ -22,6 +23,11 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   t.after(() => app.stopDriver());
   const pid = app.pid();
   assert.ok(pid, "the program runs");
+  // The launcher became the window program in its own process, its
+  // arguments unchanged; that file is the running executable, which an
+  // update replaces.
+  assert.equal(readlinkSync(`/proc/${pid}/exe`), resolve(dirname(BIN), "kestrelon-window"));
+  assert.deepEqual(readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").slice(0, 2), [BIN, "--automation"]);
 
   // The page came from the asset table and ran its scripts.
   assert.equal(await app.exec("return location.href"), "kestrelon://localhost/index.html");

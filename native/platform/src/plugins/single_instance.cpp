@@ -14,6 +14,11 @@
 // Each peer has one deadline for its whole message, and peers are served side
 // by side. A launch that finds the lock held never starts on its own: when it
 // cannot hand over in time it says so on standard error and exits 1.
+//
+// A launcher that links no toolkit can hand over before the program proper
+// loads (`hand_over_to_running_instance`): it only connects to the socket,
+// and whatever it cannot settle (nothing listens, the message was dropped)
+// it leaves to the plugin of the program it then starts.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -114,7 +119,9 @@ sockaddr_un socket_address(const std::string& path) {
   return addr;
 }
 
-enum class HandOver { Delivered, Unreachable, Refused };
+// Unreachable: nothing listens on the socket. Dropped: a listener took the
+// connection but not the message (it dropped it, or did not answer in time).
+enum class HandOver { Delivered, Unreachable, Dropped, Refused };
 
 HandOver hand_over(const std::string& socket_path, const std::string& message, Clock::time_point deadline) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,7 +143,34 @@ HandOver hand_over(const std::string& socket_path, const std::string& message, C
   char ack = 0;
   bool acked = sent && read_exact(fd, &ack, 1, deadline);
   ::close(fd);
-  return acked ? HandOver::Delivered : HandOver::Unreachable;
+  return acked ? HandOver::Delivered : HandOver::Dropped;
+}
+
+[[noreturn]] void give_up(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::fflush(nullptr);
+  ::_exit(1);
+}
+
+[[noreturn]] void handed_over() {
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+std::string current_folder() {
+  char* cwd = ::getcwd(nullptr, 0);
+  std::string out = cwd ? cwd : "";
+  std::free(cwd);
+  return out;
+}
+
+std::string product_or_default(const std::string& product) { return product.empty() ? "The program" : product; }
+
+std::string other_users_socket(const std::string& product, const std::string& socket_path) {
+  return product + " is already running, but its socket " + socket_path + " belongs to another user.";
+}
+std::string not_taken_in_time(const std::string& product) {
+  return product + " is already running, but it did not take this launch's arguments in time. Try again.";
 }
 
 // One peer of the running instance, read without blocking anyone else.
@@ -189,7 +223,7 @@ class SingleInstancePlugin final : public Plugin {
 
   void initialize(App& app) override {
     const std::string data = app.base_dir(BaseDir::Data).string();
-    const std::string product = app.context().product_name.empty() ? "The program" : app.context().product_name;
+    const std::string product = product_or_default(app.context().product_name);
     const auto deadline = Clock::now() + deadlines_.hand_over;
     const bool first = take_runtime_lock(app, data, product, deadline);
     // Whichever folder the instances meet in (another session may have
@@ -228,14 +262,9 @@ class SingleInstancePlugin final : public Plugin {
       if (message.size() > detail_si::kMaxMessage)
         give_up(product + " is already running, and these arguments are too long to hand over to it.");
       HandOver result = hand_over(socket_path_, message, deadline);
-      if (result == HandOver::Delivered) {
-        std::fflush(nullptr);
-        ::_exit(0);
-      }
-      if (result == HandOver::Refused)
-        give_up(product + " is already running, but its socket " + socket_path_ + " belongs to another user.");
-      if (Clock::now() >= deadline)
-        give_up(product + " is already running, but it did not take this launch's arguments in time. Try again.");
+      if (result == HandOver::Delivered) handed_over();
+      if (result == HandOver::Refused) give_up(other_users_socket(product, socket_path_));
+      if (Clock::now() >= deadline) give_up(not_taken_in_time(product));
       ::usleep(50 * 1000);
     }
     ::close(lock_fd_);
@@ -259,19 +288,6 @@ class SingleInstancePlugin final : public Plugin {
                 ", started in another session. Close it there first.");
       ::usleep(50 * 1000);
     }
-  }
-
-  [[noreturn]] static void give_up(const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::fflush(nullptr);
-    ::_exit(1);
-  }
-
-  static std::string current_folder() {
-    char* cwd = ::getcwd(nullptr, 0);
-    std::string out = cwd ? cwd : "";
-    std::free(cwd);
-    return out;
   }
 
   void serve(App& app) {
@@ -390,6 +406,11 @@ std::unique_ptr<Plugin> single_instance(SecondInstanceFn on_second_instance) {
   return detail_si::make_plugin(std::move(on_second_instance), {});
 }
 
+void hand_over_to_running_instance(const std::string& identifier, const std::string& product_name,
+                                   const std::vector<std::string>& args) {
+  detail_si::hand_over_early(identifier, product_name, args, {});
+}
+
 }  // namespace kshell::plugins
 
 // ---------------------------------------------------------------------------
@@ -400,6 +421,32 @@ std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance
                                     std::string shared_base) {
   return std::make_unique<plugins::SingleInstancePlugin>(std::move(on_second_instance), deadlines,
                                                          std::move(shared_base));
+}
+
+void hand_over_early(const std::string& identifier, const std::string& product_name,
+                     const std::vector<std::string>& args, Deadlines deadlines, const std::string& shared_base) {
+  using namespace kshell::plugins;
+  // Only the folders every launch of the user shares: the data folder, the
+  // last resort, is the program's to find.
+  auto dir = runtime_folder("", shared_base);
+  if (!dir) return;
+  auto names = file_names(*dir, identifier);
+  if (!names) return;
+  const std::string message = encode_message(args, current_folder());
+  if (message.size() > kMaxMessage) return;
+  const auto deadline = Clock::now() + deadlines.hand_over;
+  switch (hand_over(names->second, message, deadline)) {
+    case HandOver::Delivered:
+      handed_over();
+    case HandOver::Refused:
+      give_up(other_users_socket(product_or_default(product_name), names->second));
+    case HandOver::Dropped:
+      // The time is up: the program would wait no longer either.
+      if (Clock::now() >= deadline) give_up(not_taken_in_time(product_or_default(product_name)));
+      return;
+    case HandOver::Unreachable:
+      return;
+  }
 }
 
 std::optional<std::string> runtime_folder(const std::string& own, const std::string& shared_base) {

@@ -28,6 +28,12 @@ struct Deadlines {
 std::unique_ptr<Plugin> make_plugin(plugins::SecondInstanceFn on_second_instance, Deadlines deadlines,
                                     std::string shared_base = "/tmp");
 
+// `plugins::hand_over_to_running_instance`, with the deadlines and the shared
+// folder given.
+void hand_over_early(const std::string& identifier, const std::string& product_name,
+                     const std::vector<std::string>& args, Deadlines deadlines,
+                     const std::string& shared_base = "/tmp");
+
 struct Message {
   std::vector<std::string> args;
   std::string cwd;
