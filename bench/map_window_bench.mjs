@@ -20,7 +20,11 @@
 // compositor then compiles its shaders in software as the map first opens),
 // then again with the cache the first run left, as in any later session.
 // BENCH_IDLE_MS waits that long after the world is shown before the map is
-// opened (default 0: at once).
+// opened (default 0: at once). BENCH_PERF=FOLDER records each measure with
+// perf in the web process, JavaScriptCore's JIT code written beside it
+// (`perf inject --jit -i F.data -o F.jit.data`, then `perf report -i
+// F.jit.data`); perf's sampling slows the page, so its times are not the
+// plain ones.
 //
 // With a second program (its peer, for example a build of an earlier commit)
 // the two take turns instead, BENCH_PAIRS pairs (default 3) per size after
@@ -32,7 +36,8 @@
 //     (default: build/kestrelon; BENCH_SIZES=5000 for one size, 10000 for 10,000 entries in
 //     600 chapters of 5,000 words)
 
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -66,6 +71,8 @@ const tracing = !!process.env.BENCH_TRACE;
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const shots = process.env.BENCH_SHOTS;
 const idleMs = Number(process.env.BENCH_IDLE_MS ?? 0);
+const perfDir = process.env.BENCH_PERF && resolve(process.env.BENCH_PERF);
+if (perfDir) mkdirSync(perfDir, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 const { makeHome, startApp, closeWindow, screenshot, waitGone } = await programCopy(root, work, { extension: false });
@@ -136,11 +143,37 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
   }
 }
 
+/** perf recording the web process among `pids` into `name`.data until `stop`, which answers the file's path. */
+async function startPerf(pids, name) {
+  const web = pids.find((p) => {
+    try {
+      return readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
+  if (!web) return null;
+  const out = join(perfDir, `${name}.data`);
+  const child = spawn("perf", ["record", "-q", "-k", "1", "-g", "-F", "2000", "-p", String(web), "-o", out], {
+    stdio: "ignore",
+  });
+  // perf is attached once its output has a header.
+  await sleep(300);
+  return {
+    stop: () =>
+      new Promise((done) => {
+        child.once("exit", () => done(out));
+        child.kill("SIGINT");
+      }),
+  };
+}
+
 async function runOnce(entries, world, runLabel, runName, { quick = false, bin } = {}) {
   console.log(
     `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}${bin ? " (peer)" : ""}; load ${load()}`,
   );
   const dirs = makeHome();
+  if (perfDir) dirs.env = { JSC_useJITDump: "1", JSC_jitDumpDirectory: perfDir };
   const file = join(dirs.home, "Mapa.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
   const app = await startApp(dirs, { args: [file], ...(bin ? { bin } : {}) });
@@ -160,7 +193,9 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
     const measure = async (label, act) => {
       const tree = processTree(pid);
       const cpu0 = cpuMs(tree);
+      const perf = perfDir && (await startPerf(tree, `${entries}-${runName}-${label.replace(/\W+/g, "-")}`));
       const r = await run((tracing ? traceFrames : watchFrames)(act, drawn));
+      if (perf) console.log(`      perf: ${await perf.stop()}`);
       // The processes of the program (a worker's start adds none: they are threads).
       const cpu = cpuMs(tree) - cpu0;
       // From the layout's answer to the map shown: what the page does with a finished layout.

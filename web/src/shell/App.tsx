@@ -25,6 +25,7 @@ import { useUpdateNotice } from "./hooks/useUpdateNotice";
 import { consentNotRead, useUsageConsent } from "./hooks/useUsageConsent";
 import { useUsageReport } from "./hooks/useUsageReport";
 import type { Launch } from "./launch";
+import { whenBackgroundWorkMayRun } from "../workers/backgroundWork";
 import {
   ConnectionMapPage,
   ContentVersionPanel,
@@ -41,6 +42,7 @@ import {
   WelcomePanel,
   WritingStatsPage,
   loadEditorModule,
+  preloadMapPage,
   publishUiStore,
   type ShareCardContent,
 } from "./pages";
@@ -52,14 +54,20 @@ import * as views from "./views";
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
 
 /**
- * Once a world is open, the editor's module is loaded when the page is next
- * idle, so that the first chapter opened is made at once as later ones are
- * (a failure is left for the first editor shown to report).
+ * Once a world is open, the map's and the editor's modules are loaded when
+ * the page is next idle, so that the map and the first chapter opened are
+ * made at once as later ones are (a failure is left for the first page shown
+ * to report).
  */
-function useEditorPreload(worldOpen: boolean): void {
+function usePagePreload(worldOpen: boolean): void {
   useEffect(() => {
     if (!worldOpen) return;
-    const load = () => void loadEditorModule().catch(() => {});
+    // Not while a page is being worked out and drawn (a map just opened, say): that page goes first.
+    const load = () =>
+      whenBackgroundWorkMayRun(() => {
+        preloadMapPage();
+        loadEditorModule().catch(() => {});
+      });
     if (typeof window.requestIdleCallback === "function") {
       const id = window.requestIdleCallback(load, { timeout: 2000 });
       return () => window.cancelIdleCallback(id);
@@ -123,7 +131,7 @@ export function App({ launch }: { launch: Launch }) {
   const updateNotice = useUpdateNotice(undefined, launch.update);
   const tour = useTour(world !== null);
   useUsageReport(consent);
-  useEditorPreload(world !== null);
+  usePagePreload(world !== null);
 
   if (consent === consentNotRead) return null;
   if (consent === null) return <ConsentScreen onDecide={decideConsent} />;

@@ -5,11 +5,15 @@
 // the main module.
 
 import { lazy } from "react";
+import { modulePage } from "./modulePage";
 
 export const SearchPanel = lazy(() => import("../editor/search/SearchPanel"));
 export const ContentVersionPanel = lazy(() => import("../editor/history/ContentVersionPanel"));
 export const WritingStatsPage = lazy(() => import("../insights/stats/WritingStatsPage"));
-export const ConnectionMapPage = lazy(() => import("../insights/map/ConnectionMapPage"));
+const mapPage = modulePage(() => import("../insights/map/ConnectionMapPage"));
+export const ConnectionMapPage = mapPage.Page;
+/** Loads the connection map's module ahead (it is small), so that opening the map makes its page at once. */
+export const preloadMapPage = mapPage.preload;
 export const WelcomePanel = lazy(() => import("../insights/overview/WelcomePanel"));
 export const SettingsPage = lazy(() => import("./SettingsPage"));
 export const HelpPage = lazy(() => import("./HelpPage"));

@@ -137,6 +137,22 @@ describe("plain text and word counts", () => {
     expect(worldWordCount(edited)).toBe(expected[0] + 1);
     expect(reads).toBeGreaterThan(0);
   });
+
+  it("counts a long chapter ahead a few blocks a step, to the same counts", () => {
+    const long = doc(
+      ...Array.from({ length: 40 }, (_, i) =>
+        para(text(`bloco ${i} com`), mention("e1"), text(i % 2 ? ", e foi." : "e mais")),
+      ),
+    );
+    const w = worldWith([long, doc(para(text("fim")))], [{ id: "e1", name: "Ana Clara" }]);
+    const expected = [worldWordCount(JSON.parse(JSON.stringify(w))), worldPieceCount(JSON.parse(JSON.stringify(w)))];
+    const steps = countWorldAhead(w);
+    let count = 0;
+    while (!steps.next().done) count++;
+    // Per rule: the 40 blocks in three steps (16, 16, then the last 8 with the chapter), and the short chapter.
+    expect(count).toBe(2 * (3 + 1));
+    expect([worldWordCount(w), worldPieceCount(w)]).toEqual(expected);
+  });
 });
 
 describe("entityNameResolver", () => {

@@ -249,17 +249,31 @@ function countWorld(rule: WordRule, world: World): number {
   return total;
 }
 
+/** Blocks of a chapter counted ahead in one step: a few milliseconds' work. */
+const blocksPerStep = 16;
+
 /**
- * Counts the world's chapters ahead, one chapter a step, as the next save's
- * writing record counts them (`worldWordCount` and `worldPieceCount`): that
- * save then recounts only the chapters edited meanwhile, where the first
- * save after an open counted a large world whole on the page's thread.
+ * Counts the world's chapters ahead, as the next save's writing record
+ * counts them (`worldWordCount` and `worldPieceCount`): that save then
+ * recounts only the chapters edited meanwhile, where the first save after an
+ * open counted a large world whole on the page's thread. A step counts a
+ * chapter, or a few blocks of a long one (their counts are kept, so the
+ * chapter's own count then only adds them up): a chapter of thousands of
+ * words counted at once held the page's thread for tens of milliseconds.
  */
 export function* countWorldAhead(world: World): Generator<void, void, void> {
   const removed = getMessages().common.removedEntity;
   const resolve = lazyResolver(world);
   for (const rule of [wordRule, pieceRule])
     for (const chapter of world.chapters) {
+      const known = rule.chapters.get(chapter.content);
+      const counted = known?.entities === world.entities && known.removed === removed;
+      const blocks = counted ? undefined : chapter.content?.content;
+      if (Array.isArray(blocks))
+        for (let from = 0; from + blocksPerStep < blocks.length; from += blocksPerStep) {
+          for (const block of blocks.slice(from, from + blocksPerStep)) countNode(rule, block, resolve());
+          yield;
+        }
       chapterCount(rule, world, chapter, removed, resolve);
       yield;
     }

@@ -58,6 +58,7 @@ import {
   worldScene,
   type Edge,
 } from "./draw/scene";
+import { holdBackgroundWork } from "../../workers/backgroundWork";
 import { useMapDrag } from "./useMapDrag";
 import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
@@ -351,6 +352,8 @@ export function ConnectionMapPage() {
     chapterLayout.pending ||
     revealing ||
     painting;
+  // Until the map is drawn, the page's background work (what is made ahead for the next save) waits.
+  useEffect(() => (pending ? holdBackgroundWork() : undefined), [pending]);
 
   // An entry chosen from the keyboard keeps the keyboard: its node in the new
   // layout takes the focus, which went with the node of the layout before.

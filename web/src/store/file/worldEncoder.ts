@@ -9,6 +9,7 @@ import type { EncodedWorld, WorldEncoding, WorldTextEncoding } from "./worldEnco
 import { encodeWorld } from "./worldEncoding";
 import { isSlot, WorldFileParts, type FilePart, type WorldFileJob } from "./worldFileParts";
 import { asError, WorkerLink, type WorkerNames } from "../../workers/workerRunner";
+import { backgroundWorkHeld, whenBackgroundWorkMayRun } from "../../workers/backgroundWork";
 
 type Waiting = {
   job: WorldEncoding;
@@ -198,8 +199,11 @@ export function prepareWorldEncoding(world: World | null): void {
   })();
   const idle = typeof requestIdleCallback === "function";
   const step = (deadline?: IdleDeadline) => {
+    if (run !== preparing) return;
+    // A page being opened or drawn goes first (the connection map holds this work back meanwhile).
+    if (backgroundWorkHeld()) return whenBackgroundWorkMayRun(() => step());
     // The worker too is started in an idle moment, not during the open.
-    if (run !== preparing || !encoder()) return;
+    if (!encoder()) return;
     const end = performance.now() + Math.min(deadline?.timeRemaining() ?? 8, 8);
     do {
       if (steps.next().done) return warm(world);
