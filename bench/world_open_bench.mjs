@@ -218,7 +218,9 @@ try {
   };
   for (const row of rows) {
     const world = JSON.parse(readFileSync(row.file, "utf8")).kestrel;
-    const target = world.entities.at(-1).name;
+    // The first entry of the first category: in the page from the open's first frame (a long
+    // list draws only the rows near the sidebar's view).
+    const target = world.entities.find((e) => e.categoryId === world.categories[0].id).name;
     const file = join(dirs.home, `Mundo-${row.words}.kestrel`);
     writeFileSync(file, readFileSync(row.file));
     const list = [];
