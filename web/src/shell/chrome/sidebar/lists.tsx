@@ -155,13 +155,7 @@ export const ChapterList = memo(function ChapterList({
         onAdd={onAdd}
       />
       {!collapsing.isCollapsed("chapters") && (
-        <ul
-          className="sidebar-list"
-          ref={shown.listRef}
-          style={shown.listStyle}
-          onFocus={shown.onFocus}
-          onBlur={shown.onBlur}
-        >
+        <ul className="sidebar-list" {...shown.listProps}>
           {chapters.length === 0 && <li className="sidebar-empty">{t.sidebar.noChapters}</li>}
           {shown.rows.map((i, at) => {
             const chapter = chapters[i];
@@ -264,13 +258,7 @@ const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
         </span>
       </div>
       {!collapsed && (
-        <ul
-          className="sidebar-list"
-          ref={shown.listRef}
-          style={shown.listStyle}
-          onFocus={shown.onFocus}
-          onBlur={shown.onBlur}
-        >
+        <ul className="sidebar-list" {...shown.listProps}>
           {entries.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
           {shown.rows.map((i, at) => {
             const entity = entries[i];

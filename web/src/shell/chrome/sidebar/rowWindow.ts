@@ -6,8 +6,8 @@
 //
 // Heights come from the rows drawn (a long name wraps; rows are taller in the
 // narrow drawer): a row not yet drawn counts as tall as the list's first one
-// measured. The row that holds the keyboard focus and its two neighbours stay
-// in the page wherever the view is, so Tab and Shift+Tab go on row by row and
+// measured. The row that holds the keyboard focus and the two rows on each
+// side of it stay in the page wherever the view is, so Tab and Shift+Tab go on row by row and
 // the focus never falls to the page's body.
 
 import {
@@ -88,20 +88,22 @@ export interface RowPlace {
 }
 
 export interface RowWindow {
-  listRef(list: HTMLUListElement | null): void;
-  /** The padding that stands for the rows left out above and below. */
-  listStyle: CSSProperties | undefined;
+  /** For the list: its ref, the padding that stands for the rows left out above and below, the focus's followers. */
+  listProps: {
+    ref(list: HTMLUListElement | null): void;
+    style: CSSProperties | undefined;
+    onFocus(event: FocusEvent<HTMLUListElement>): void;
+    onBlur(event: FocusEvent<HTMLUListElement>): void;
+  };
   /** The indexes of the rows to draw, in order. */
   rows: readonly number[];
   /** The place of the row drawn at `rows[at]`. */
   place(at: number): RowPlace;
-  onFocus(event: FocusEvent<HTMLUListElement>): void;
-  onBlur(event: FocusEvent<HTMLUListElement>): void;
 }
 
 const noPlace: RowPlace = {};
 
-/** The first index whose `start` is above `y` (`start` ascending). */
+/** The first index whose `start` is past `y` (`start` ascending). */
 function firstAbove(start: Float64Array, y: number): number {
   let lo = 0;
   let hi = start.length;
@@ -120,8 +122,8 @@ interface Span {
 
 /**
  * Which of the list's rows (given by their keys) to draw: all of them up to
- * `windowFrom`, else those near the view plus the focused row, its
- * neighbours and the rows named in `keep` (a row under rename).
+ * `windowFrom`, else those near the view plus the focused row and the row
+ * named by `keep` (a chapter under rename), each with the rows beside it.
  */
 export function useRowWindow(keys: readonly string[], keep: string | null = null): RowWindow {
   const scroll = useContext(SidebarScrollContext);
@@ -295,12 +297,16 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
     if (to instanceof Node ? !event.currentTarget.contains(to) : document.hasFocus()) setFocused(null);
   }, []);
 
-  if (!windowed) return { listRef, listStyle: undefined, rows, place: () => noPlace, onFocus, onBlur };
+  if (!windowed) return { listProps: { ref: listRef, style: undefined, onFocus, onBlur }, rows, place: () => noPlace };
   const first = rows[0] ?? 0;
   const last = rows.length ? rows[rows.length - 1] : -1;
   return {
-    listRef,
-    listStyle: { paddingTop: start[first], paddingBottom: start[count] - start[last + 1], overflowAnchor: "none" },
+    listProps: {
+      ref: listRef,
+      style: { paddingTop: start[first], paddingBottom: start[count] - start[last + 1], overflowAnchor: "none" },
+      onFocus,
+      onBlur,
+    },
     rows,
     place: (at) => {
       const i = rows[at];
@@ -311,8 +317,6 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
         skipped: at > 0 && before !== i - 1 ? start[i] - start[before + 1] : undefined,
       };
     },
-    onFocus,
-    onBlur,
   };
 }
 
