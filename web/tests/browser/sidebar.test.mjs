@@ -60,8 +60,13 @@ async function scrollBy(page, by) {
 describe("a long list in the sidebar", () => {
   it("holds only the rows near the view, each telling its place in the whole list, with the others' space kept", async () => {
     const page = await openLong();
+    // The chapters fill the view; the entries' list begins far below it.
+    const chapterRows = await drawnRows(page, ".sidebar-section:first-child .sidebar-list");
+    assert.ok(chapterRows.length > 15 && chapterRows.length < 100, `${chapterRows.length} chapters in the page`);
+    for (const [i, row] of chapterRows.entries())
+      assert.deepEqual(row, { place: i + 1, size: chapters, text: `Capítulo ${i + 1}` });
     const rows = await drawnRows(page, entryList);
-    assert.ok(rows.length < 150, `${rows.length} rows in the page`);
+    assert.ok(rows.length <= 3, `${rows.length} entries in the page`);
     for (const [i, row] of rows.entries()) assert.deepEqual(row, { place: i + 1, size: entries, text: nameOf(i) });
     // The scroll bar stands for every row: the list is as tall as all of them.
     const height = await page.locator(entryList).evaluate((ul) => ul.getBoundingClientRect().height);
@@ -151,7 +156,8 @@ describe("a long list in the sidebar", () => {
 
   it("keeps the focused row in the page when the list is scrolled away from it", async () => {
     const page = await openLong();
-    const button = page.locator(`${entryList} li`).nth(5).locator("button");
+    await page.locator(`${entryList} li`).first().scrollIntoViewIfNeeded();
+    const button = page.locator(`${entryList} li[aria-posinset="6"] button`);
     await button.focus();
     await scrollBy(page, 40_000);
     await handled(page);

@@ -26,7 +26,11 @@ import { flushSync } from "react-dom";
 /** Lists of up to this many rows are drawn whole. */
 export const windowFrom = 150;
 
-/** What is drawn beyond the view, above and below; a scroll within `nearPx` of the edge draws more. */
+/**
+ * What is drawn beyond the view, above and below: `farPx` when the rows are
+ * picked anew, which happens once the view comes within `nearPx` of the edge
+ * of the rows drawn, or rows more than twice `farPx` away are drawn.
+ */
 const farPx = 800;
 const nearPx = 200;
 /** Rows drawn before the view is measured (the first frame of a list). */
@@ -36,13 +40,15 @@ const guessedHeight = 28;
 
 /**
  * The sidebar's scrolling block, and who to tell when what it shows may have
- * moved: it scrolled, it or one of the watched sections changed size.
+ * moved: it scrolled, it or one of the watched sections changed size. A
+ * listener told `sync` draws at once (in a scroll's own frame); otherwise
+ * its drawing waits for the render under way (the block's first mount).
  */
 export class SidebarScroll {
   element: HTMLElement | null = null;
-  private readonly listeners = new Set<() => void>();
-  private readonly resizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => this.notify());
-  private readonly onScroll = () => this.notify();
+  private readonly listeners = new Set<(sync: boolean) => void>();
+  private readonly resizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => this.notify(true));
+  private readonly onScroll = () => this.notify(true);
 
   /** A ref for the scrolling block. */
   readonly attach = (element: HTMLElement | null) => {
@@ -54,6 +60,8 @@ export class SidebarScroll {
     if (element) {
       element.addEventListener("scroll", this.onScroll, { passive: true });
       this.resizes?.observe(element);
+      // The lists inside were mounted before the block's ref was set: they find their rows now, before the first frame.
+      this.notify(false);
     }
   };
 
@@ -64,13 +72,13 @@ export class SidebarScroll {
     return () => this.resizes?.unobserve(element);
   };
 
-  subscribe(listener: () => void): () => void {
+  subscribe(listener: (sync: boolean) => void): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   }
 
-  private notify() {
-    for (const listener of this.listeners) listener();
+  private notify(sync: boolean) {
+    for (const listener of this.listeners) listener(sync);
   }
 }
 
@@ -136,7 +144,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
   // the gap between two rows; a change of `measured` computes the offsets again.
   const heights = useRef(new Map<string, number>());
   const unmeasured = useRef<number | null>(null);
-  const gap = useRef(0);
+  const gap = useRef<number | null>(null);
   const [measured, setMeasured] = useState(0);
 
   // start[i]: the top of row i in the list with every row drawn; start[count]: the height plus one gap.
@@ -145,7 +153,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
     const out = new Float64Array(count + 1);
     if (!windowed) return out;
     const guess = unmeasured.current ?? guessedHeight;
-    for (let i = 0; i < count; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? guess) + gap.current;
+    for (let i = 0; i < count; i++) out[i + 1] = out[i] + (heights.current.get(keys[i]) ?? guess) + (gap.current ?? 0);
     return out;
   }, [keys, count, windowed, measured]);
 
@@ -161,6 +169,11 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
       if (!windowed || !ul || !view) return;
       const box = ul.getBoundingClientRect();
       if (box.width === 0 && box.height === 0) return; // hidden
+      if (gap.current === null) {
+        // The gap between two rows, read once: the offsets are counted again with it.
+        gap.current = parseFloat(getComputedStyle(ul).rowGap) || 0;
+        if (gap.current) setMeasured((n) => n + 1);
+      }
       const frame = view.getBoundingClientRect();
       const top = frame.top - box.top;
       const bottom = frame.bottom - box.top;
@@ -169,8 +182,11 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
         end: Math.min(count, firstAbove(start, to - 0.5) + 1),
       });
       const near = rowsOver(top - nearPx, bottom + nearPx);
+      const bound = rowsOver(top - 2 * farPx, bottom + 2 * farPx);
       const next = (now: Span) =>
-        now.start <= near.start && now.end >= near.end ? now : rowsOver(top - farPx, bottom + farPx);
+        now.start <= near.start && now.end >= near.end && now.start >= bound.start && now.end <= bound.end
+          ? now
+          : rowsOver(top - farPx, bottom + farPx);
       if (sync) flushSync(() => setSpan(next));
       else setSpan(next);
     },
@@ -179,14 +195,16 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
 
   useLayoutEffect(() => {
     if (!windowed || !scroll) return;
-    return scroll.subscribe(() => follow(true));
+    return scroll.subscribe(follow);
   }, [windowed, scroll, follow]);
 
   // After each drawing: the view's span again, since the offsets may have changed.
   useLayoutEffect(() => follow(false), [follow, start]);
 
-  // Measures the rows drawn; a row above the view that turns out taller or
-  // shorter than counted moves the view by as much, so what is in view stays.
+  // Measures the rows drawn. A row that turns out taller or shorter than
+  // counted, above what the author saw (the first row in view that was drawn
+  // before, or the view's top), moves the view by as much: what was in view
+  // stays where it was.
   const rowKeys = useRef(new WeakMap<Element, string>());
   const observed = useRef(new Set<Element>());
   const [sizes] = useState(() =>
@@ -195,6 +213,17 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
       : new ResizeObserver((entries) => {
           const view = scroll?.element;
           const viewTop = view?.getBoundingClientRect().top ?? 0;
+          const seen = (el: Element) => {
+            const key = rowKeys.current.get(el);
+            return key !== undefined && heights.current.has(key);
+          };
+          let anchor: Element | undefined;
+          for (const li of list.current?.children ?? [])
+            if (li.getBoundingClientRect().bottom > viewTop && seen(li)) {
+              anchor = li;
+              break;
+            }
+          const above = Math.max(viewTop, anchor?.getBoundingClientRect().top ?? viewTop);
           let moved = 0;
           let changed = false;
           for (const entry of entries) {
@@ -207,7 +236,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
             heights.current.set(key, height);
             if (Math.abs(height - before) < 0.5) continue;
             changed = true;
-            if (entry.target.getBoundingClientRect().top < viewTop) moved += height - before;
+            if (entry.target !== anchor && entry.target.getBoundingClientRect().top < above) moved += height - before;
           }
           if (moved && view) view.scrollTop += moved;
           if (changed) setMeasured((n) => n + 1);
@@ -227,7 +256,7 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
     return [...picked].sort((a, b) => a - b);
   }, [windowed, count, span, focused, keep, keys]);
 
-  // The rows drawn, observed for their heights (and the gap between rows read once).
+  // The rows drawn, observed for their heights.
   useLayoutEffect(() => {
     const ul = list.current;
     if (!ul || !sizes) return;
@@ -236,7 +265,6 @@ export function useRowWindow(keys: readonly string[], keep: string | null = null
       observed.current.clear();
       return;
     }
-    gap.current = parseFloat(getComputedStyle(ul).rowGap) || 0;
     const now = new Set<Element>();
     const children = ul.children;
     for (let at = 0; at < children.length && at < rows.length; at++) {
