@@ -7,8 +7,8 @@
 // Heights come from the rows drawn (a long name wraps; rows are taller in the
 // narrow drawer): a row not yet drawn counts as tall as the list's first one
 // measured. The row that holds the keyboard focus and the two rows on each
-// side of it stay in the page wherever the view is, so Tab and Shift+Tab go on row by row and
-// the focus never falls to the page's body.
+// side of it stay in the page wherever the view is, so Tab and Shift+Tab go
+// on row by row and the focus never falls to the page's body.
 
 import {
   createContext,
