@@ -16,6 +16,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { baselineWeb, benchWorlds, watchKeyLatencies } from "./map_common.mjs";
+import { entryPlace, revealRow } from "./sidebar_row.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -123,6 +124,9 @@ try {
         });
         page.setDefaultTimeout(300_000);
         const target = world.entities[Math.floor(world.entities.length / 2)];
+        // Scrolled into the page first: a long list draws only the rows near the sidebar's view.
+        await page.locator(".category-group .sidebar-list li").first().waitFor();
+        await page.evaluate(revealRow(...entryPlace(world, target)));
         const row = page.locator(".sidebar-list li", { hasText: new RegExp(`^${target.name}$`) });
         await row.first().click();
         const field = page.locator(".entity-name-input");

@@ -26,6 +26,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { benchWorlds, ms, nextFrameAfter, traceFrames, traceLines, watchFrames } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { cpuMs, processTree } from "./process_time.mjs";
+import { chapterList, entryPlace, revealRow } from "./sidebar_row.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -76,6 +77,8 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
     );
     return app.waitFor("return window.__chapterBench", 900_000);
   };
+  // Scrolls the sidebar until the row is in the page (a long list draws only the rows near its view).
+  const reveal = (list, place) => run(`${revealRow(list, place)}.then(() => arguments[0](true));`);
   // The processor time of the program (its web process included) over what `body` times.
   const timed = async (body) => {
     const tree = processTree(pid);
@@ -85,7 +88,11 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
   };
   try {
     await passFirstScreens(app);
-    await app.waitFor(`return document.querySelectorAll(".chapter-row").length === ${world.chapters.length}`, 60_000);
+    // Every chapter listed: drawn, or counted by the rows drawn.
+    await app.waitFor(
+      `const rows = document.querySelectorAll(".chapter-row"); return rows.length === ${world.chapters.length} || rows[0]?.getAttribute("aria-setsize") === "${world.chapters.length}"`,
+      60_000,
+    );
     await sleep(idleMs);
     const picks = Array.from({ length: opens }, (_, i) => Math.floor((i * 37) % world.chapters.length));
     for (const [n, index] of picks.entries()) {
@@ -93,6 +100,7 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       const mentions = mentionsIn(chapter.content);
       if (from === "entry") {
         const entry = world.entities[(n * 389) % world.entities.length];
+        await reveal(...entryPlace(world, entry));
         await app.exec(
           `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).querySelector("button").click(); return null`,
         );
@@ -102,6 +110,7 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
         );
         await sleep(300);
       }
+      await reveal(chapterList, index + 1);
       const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).querySelector("button").click();`;
       const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
       const { r, cpu } = await timed((tracing ? traceFrames : watchFrames)(act, done));
@@ -122,6 +131,7 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       await sleep(500);
     }
     const entry = world.entities[Math.floor(world.entities.length / 2)];
+    await reveal(...entryPlace(world, entry));
     await app.exec(
       `[...document.querySelectorAll(".category-group li")].find((li) => li.textContent === ${JSON.stringify(entry.name)}).querySelector("button").click(); return null`,
     );

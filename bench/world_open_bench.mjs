@@ -118,7 +118,7 @@ const [target, done] = arguments;
 const epoch = (t) => performance.timeOrigin + t;
 performance.clearMarks();
 const frames = [];
-let listed = null, clicked = null, shown = null;
+let listed = null, clicked = null, shown = null, rows = 0;
 const button = () => [...document.querySelectorAll(".sidebar-list li button")].find((b) => b.textContent === target);
 const step = (t) => {
   frames.push(t);
@@ -135,12 +135,13 @@ const step = (t) => {
     }
     const marks = Object.fromEntries(performance.getEntriesByType("mark").filter((m) => m.name.startsWith("kestrelon:world-")).map((m) => [m.name.slice(15), Math.round(m.startTime - (open ? open.startTime : 0))]));
     const after = read ? frames.filter((f) => f > read.startTime - 50).map((f) => Math.round(f - open.startTime)) : [];
-    return done({ marks, after: after.slice(0, 12), listed: epoch(listed), clicked: epoch(clicked), shown: epoch(t), open: open ? epoch(open.startTime) : null, read: read ? epoch(read.startTime) : null, gap, gapAll });
+    return done({ marks, after: after.slice(0, 12), listed: epoch(listed), clicked: epoch(clicked), shown: epoch(t), open: open ? epoch(open.startTime) : null, read: read ? epoch(read.startTime) : null, gap, gapAll, rows });
   }
   if (listed === null) {
     const b = button();
     if (b) {
       listed = t;
+      rows = document.querySelectorAll(".sidebar-lists li").length;
       // The click as a user's would come: once the page's thread is free.
       setTimeout(() => { clicked = performance.now(); b.click(); }, 0);
     }
@@ -218,7 +219,9 @@ try {
   };
   for (const row of rows) {
     const world = JSON.parse(readFileSync(row.file, "utf8")).kestrel;
-    const target = world.entities.at(-1).name;
+    // The first entry of the first category: in the page from the open's first frame (a long
+    // list draws only the rows near the sidebar's view).
+    const target = world.entities.find((e) => e.categoryId === world.categories[0].id).name;
     const file = join(dirs.home, `Mundo-${row.words}.kestrel`);
     writeFileSync(file, readFileSync(row.file));
     const list = [];
@@ -256,6 +259,7 @@ try {
         read: page.read - page.open,
         listed: page.listed - page.read,
         answered: page.shown - page.listed,
+        rows: page.rows,
         gap: page.gap,
         gapAll: page.gapAll,
       };
@@ -273,7 +277,7 @@ try {
       const r = { p, f, ratio: p.ms / f.ms, cpuRatio: p.cpu / f.cpu, load: (loadBefore + load()) / 2 };
       list.push(r);
       console.log(
-        `  pair ${i + 1}: open ${p.ms.toFixed(0)} ms (processor ${p.cpu.toFixed(0)} ms; handed over ${p.handed.toFixed(0)}, read ${p.read.toFixed(0)}, listed ${p.listed.toFixed(0)}, click answered ${p.answered.toFixed(0)}), ` +
+        `  pair ${i + 1}: open ${p.ms.toFixed(0)} ms (processor ${p.cpu.toFixed(0)} ms; handed over ${p.handed.toFixed(0)}, read ${p.read.toFixed(0)}, listed ${p.listed.toFixed(0)} with ${p.rows} sidebar rows in the page, click answered ${p.answered.toFixed(0)}), ` +
           `longest frame gap after the read ${p.gap.toFixed(0)} ms (whole open, the parse's included, ${p.gapAll.toFixed(0)}); ` +
           `floor ${f.ms.toFixed(0)} ms (processor ${f.cpu.toFixed(0)} ms): ${r.ratio.toFixed(2)}x wall, ${r.cpuRatio.toFixed(1)}x processor, load ${r.load.toFixed(1)}`,
       );

@@ -206,7 +206,7 @@ describe("what the sidebar lists", () => {
 });
 
 describe("what a change draws again", () => {
-  // More entries than one run of rows, a tag on chapters and entries.
+  // More entries than a list draws whole, a tag on chapters and entries.
   const bigWorld = () => {
     const world = buildWorld({
       chapters: [{ title: "Um", tags: ["magia"] }, { title: "Dois" }, { title: "Três" }],
@@ -227,9 +227,12 @@ describe("what a change draws again", () => {
   ][] = [
     [
       "a keystroke in an entry's name: that entry's row only",
-      (w) => s().updateEntity(w.entities[180].id, { name: "E180x" }),
+      (w) => s().updateEntity(w.entities[18].id, { name: "E18x" }),
       1,
-      (c, w) => expect(entryNames(c)).toEqual(w.entities.map((e, i) => (i === 180 ? "E180x" : e.name))),
+      (c, w) =>
+        expect(entryNames(c)).toEqual(
+          w.entities.slice(0, entryNames(c).length).map((e, i) => (i === 18 ? "E18x" : e.name)),
+        ),
     ],
     [
       "a keystroke in a chapter's text: no row",
@@ -256,7 +259,7 @@ describe("what a change draws again", () => {
   it.each(cases)("%s", async (_, change, rows, check) => {
     const world = bigWorld();
     const { view } = mount();
-    await waitFor(() => expect(entryNames(view.container)).toHaveLength(250));
+    await waitFor(() => expect(entryNames(view.container).length).toBeGreaterThan(20));
     drawn.rows = 0;
     act(() => change(world));
     expect(drawn.rows).toBe(rows);
@@ -264,40 +267,62 @@ describe("what a change draws again", () => {
   });
 });
 
-describe("the entries of a world just opened", () => {
-  const worldOf = (name: string, names: string[], categories = 1) =>
-    buildWorld({
-      name,
-      categories: Array.from({ length: categories }, (_, i) => `C${i}`),
-      entities: names.map((name, i) => ({ name, category: i % categories })),
-    });
-  const entryNames = (container: HTMLElement) =>
-    [...container.querySelectorAll(".category-group li:not(.sidebar-empty)")].map((li) => li.textContent);
-  const names = (n: number, prefix: string) => Array.from({ length: n }, (_, i) => `${prefix}${i}`);
+describe("long lists", () => {
+  const entryRows = (container: HTMLElement) => [
+    ...container.querySelectorAll<HTMLLIElement>(".category-group li:not(.sidebar-empty)"),
+  ];
+  const worldOf = (entries: number) => {
+    const world = buildWorld({ entities: Array.from({ length: entries }, (_, i) => `E${i}`) });
+    s().setKestrel(world, "/books/saga.kestrel");
+    return world;
+  };
 
-  it("come in order, the first of them in the first frame and every one by the next; the same world's edits at once", async () => {
-    const first = worldOf("Saga", names(450, "A"));
-    s().setKestrel(first, "/books/a.kestrel");
+  it("a list that fits is drawn whole, as it always was", () => {
+    const world = worldOf(150);
     const { view } = mount();
-    const shown = entryNames(view.container);
-    expect(shown.length).toBeGreaterThan(0);
-    expect(shown.length).toBeLessThan(450);
-    expect(shown).toEqual(first.entities.slice(0, shown.length).map((e) => e.name));
-    await waitFor(() => expect(entryNames(view.container)).toEqual(first.entities.map((e) => e.name)));
+    const rows = entryRows(view.container);
+    expect(rows.map((li) => li.textContent)).toEqual(world.entities.map((e) => e.name));
+    expect(rows.some((li) => li.hasAttribute("aria-setsize") || li.hasAttribute("style"))).toBe(false);
+    expect(view.container.querySelector<HTMLElement>(".category-group ul")!.getAttribute("style")).toBeNull();
+  });
 
-    // An entry added to the open world is listed in the same render.
-    act(() => void s().addEntity(first.categories[0].id, "Nova"));
-    expect(entryNames(view.container)).toEqual([...first.entities.map((e) => e.name), "Nova"]);
-
-    // Another world: its own entries, whole once their frames have passed, none of the last one's.
-    const second = worldOf("Outra", names(300, "B"), 3);
-    act(() => s().setKestrel(second, "/books/b.kestrel"));
-    expect(entryNames(view.container).length).toBeLessThan(300);
-    expect(entryNames(view.container).every((name) => name?.startsWith("B"))).toBe(true);
-    const byCategory = second.categories.flatMap((c) =>
-      second.entities.filter((e) => e.categoryId === c.id).map((e) => e.name),
+  it("a longer one draws its first rows, each with its place in the whole list, the rest kept as space", () => {
+    const world = worldOf(2000);
+    const { view } = mount();
+    const rows = entryRows(view.container);
+    expect(rows.length).toBeGreaterThan(10);
+    expect(rows.length).toBeLessThan(100);
+    expect(rows.map((li) => li.textContent)).toEqual(world.entities.slice(0, rows.length).map((e) => e.name));
+    expect(rows.map((li) => [li.getAttribute("aria-setsize"), li.getAttribute("aria-posinset")])).toEqual(
+      rows.map((_, i) => ["2000", String(i + 1)]),
     );
-    await waitFor(() => expect(entryNames(view.container)).toEqual(byCategory));
+    const list = view.container.querySelector<HTMLElement>(".category-group ul")!;
+    expect(parseFloat(list.style.paddingTop)).toBe(0);
+    expect(parseFloat(list.style.paddingBottom)).toBeGreaterThan(1000);
+  });
+
+  it("the focused row's neighbours join the page, so the keyboard walks on row by row", () => {
+    const world = worldOf(2000);
+    const { view, calls } = mount();
+    const row = (place: number) =>
+      view.container.querySelector<HTMLLIElement>(`.category-group li[aria-posinset="${place}"]`);
+    const start = entryRows(view.container).length;
+    expect(row(start + 1)).toBeNull();
+    for (let place = start; place < start + 8; place++) {
+      const button = row(place)!.querySelector("button")!;
+      expect(button.textContent).toBe(world.entities[place - 1].name);
+      act(() => button.focus());
+      // The rows before and after the focused one are in the page, in the list's order.
+      expect([row(place - 1), row(place + 1)].map((li) => li?.textContent)).toEqual(
+        [place - 2, place].map((i) => world.entities[i].name),
+      );
+      const places = entryRows(view.container).map((li) => Number(li.getAttribute("aria-posinset")));
+      expect(places).toEqual([...places].sort((a, b) => a - b));
+    }
+    const focused = document.activeElement as HTMLElement;
+    expect(focused.textContent).toBe(world.entities[start + 6].name);
+    fireEvent.click(focused);
+    expect(calls).toEqual([`entity:${world.entities[start + 6].id}`]);
   });
 });
 

@@ -17,6 +17,7 @@ import { CategoryList, ChapterList, TagList, type Collapsing } from "./lists";
 import { LinkButton } from "./parts";
 import { SidebarRail, useDrawer } from "./rail";
 import { deleteCategoryAsking } from "./records";
+import { SidebarScroll, SidebarScrollContext } from "./rowWindow";
 
 export interface SidebarProps {
   selectedChapterId: string | null;
@@ -50,6 +51,7 @@ export function Sidebar(props: SidebarProps) {
   const { collapsed, toggleSection } = useCollapsedSections();
   const [dialog, setDialog] = useState<CategoryDialog>(null);
   const drawer = useDrawer(narrow);
+  const [scroll] = useState(() => new SidebarScroll());
   const closeDialog = useCallback(() => setDialog(null), []);
   // The lists' props stay the same objects while what they show is the same,
   // so that a list is not drawn again on each change of the world.
@@ -105,7 +107,7 @@ export function Sidebar(props: SidebarProps) {
       {narrow && drawer.open && <div className="sidebar-scrim" onClick={drawer.hide} />}
       {/* The closed drawer lies beside the window: out of the Tab order and of what a screen reader reads. */}
       <aside ref={drawer.panel} className={asideClass} inert={(narrow && !drawer.open) || undefined}>
-        <div className="sidebar-nav">
+        <div className="sidebar-nav" ref={scroll.attach}>
           {!narrow && (
             <LinkButton
               className="sidebar-nav-link"
@@ -120,29 +122,30 @@ export function Sidebar(props: SidebarProps) {
               row again on leaving the publish view held the page for about a
               second with thousands of entries. */}
           <div className="sidebar-lists" hidden={props.publishRail !== undefined}>
-            <ChapterList
-              chapters={world.chapters}
-              selectedChapterId={props.selectedChapterId}
-              collapsing={collapsing}
-              onSelect={listActions.onSelectChapter}
-              onAdd={listActions.onAddChapter}
-            />
-            <CategoryList
-              worldId={world.id}
-              categories={world.categories}
-              entities={world.entities}
-              selectedEntityId={props.selectedEntityId}
-              collapsing={collapsing}
-              {...categoryActions}
-            />
-            <TagList
-              tags={world.tags}
-              chapters={world.chapters}
-              entities={world.entities}
-              selectedTagId={props.selectedTagId}
-              collapsing={collapsing}
-              onSelect={listActions.onSelectTag}
-            />
+            <SidebarScrollContext value={scroll}>
+              <ChapterList
+                chapters={world.chapters}
+                selectedChapterId={props.selectedChapterId}
+                collapsing={collapsing}
+                onSelect={listActions.onSelectChapter}
+                onAdd={listActions.onAddChapter}
+              />
+              <CategoryList
+                categories={world.categories}
+                entities={world.entities}
+                selectedEntityId={props.selectedEntityId}
+                collapsing={collapsing}
+                {...categoryActions}
+              />
+              <TagList
+                tags={world.tags}
+                chapters={world.chapters}
+                entities={world.entities}
+                selectedTagId={props.selectedTagId}
+                collapsing={collapsing}
+                onSelect={listActions.onSelectTag}
+              />
+            </SidebarScrollContext>
           </div>
         </div>
         <div className="sidebar-footer">

@@ -1,7 +1,7 @@
 // The sidebar's three lists: the chapters (chosen, renamed in place, deleted),
 // the categories with their entries, and the tags with their use counts.
 
-import { memo, startTransition, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { Pencil, Plus, Trash } from "lucide-react";
 import { getMessages, useMessages } from "../../../i18n";
 import { kestrelStore } from "../../../store/kestrelStore";
@@ -9,6 +9,7 @@ import type { Category, Chapter, Entity, Tag } from "../../../store/records";
 import { ItemButton } from "../../../ui/interaction";
 import { Chevron, SectionHeader, TitledButton } from "./parts";
 import { categoryRuns, chaptersInOrder, deleteChapterAsking, renamedTitle, tagUseCounts } from "./records";
+import { skippedStyle, useRowWindow, useWatchedBlock, type RowPlace } from "./rowWindow";
 
 /** Which sections and category groups are collapsed, and how to flip one. */
 export interface Collapsing {
@@ -37,19 +38,27 @@ interface ChapterRowActions {
 const storedChapter = (id: string) => kestrelStore.getState().kestrel?.chapters.find((c) => c.id === id);
 
 /** One chapter: drawn again only when its title, whether it is chosen or its rename text changes, not when its text does. */
-const ChapterRow = memo(function ChapterRow(props: {
-  id: string;
-  title: string;
-  selected: boolean;
-  renameText: string | null;
-  actions: ChapterRowActions;
-}) {
+const ChapterRow = memo(function ChapterRow(
+  props: {
+    id: string;
+    title: string;
+    selected: boolean;
+    renameText: string | null;
+    actions: ChapterRowActions;
+  } & RowPlace,
+) {
   const { id, title, selected, renameText, actions } = props;
   const t = useMessages();
   const underRename = renameText !== null;
   const select = () => actions.select(id);
   return (
-    <li className={selected ? "chapter-row active" : "chapter-row"} aria-current={selected || undefined}>
+    <li
+      className={selected ? "chapter-row active" : "chapter-row"}
+      aria-current={selected || undefined}
+      aria-setsize={props["aria-setsize"]}
+      aria-posinset={props["aria-posinset"]}
+      style={skippedStyle(props.skipped)}
+    >
       {underRename ? (
         <input
           className="chapter-rename-input"
@@ -133,8 +142,11 @@ export const ChapterList = memo(function ChapterList({
   });
 
   const chapters = useMemo(() => chaptersInOrder(stored), [stored]);
+  const keys = useMemo(() => chapters.map((c) => c.id), [chapters]);
+  // The chapter under rename stays in the page, its field focused, wherever the list is scrolled.
+  const shown = useRowWindow(keys, renaming?.id ?? null);
   return (
-    <section className="sidebar-section">
+    <section className="sidebar-section" ref={useWatchedBlock()}>
       <SectionHeader
         label={t.sidebar.chapters}
         collapsed={collapsing.isCollapsed("chapters")}
@@ -143,18 +155,22 @@ export const ChapterList = memo(function ChapterList({
         onAdd={onAdd}
       />
       {!collapsing.isCollapsed("chapters") && (
-        <ul className="sidebar-list">
+        <ul className="sidebar-list" {...shown.listProps}>
           {chapters.length === 0 && <li className="sidebar-empty">{t.sidebar.noChapters}</li>}
-          {chapters.map((chapter) => (
-            <ChapterRow
-              key={chapter.id}
-              id={chapter.id}
-              title={chapter.title}
-              selected={chapter.id === selectedChapterId}
-              renameText={renaming?.id === chapter.id ? renaming.text : null}
-              actions={actions}
-            />
-          ))}
+          {shown.rows.map((i, at) => {
+            const chapter = chapters[i];
+            return (
+              <ChapterRow
+                key={chapter.id}
+                id={chapter.id}
+                title={chapter.title}
+                selected={chapter.id === selectedChapterId}
+                renameText={renaming?.id === chapter.id ? renaming.text : null}
+                actions={actions}
+                {...shown.place(at)}
+              />
+            );
+          })}
         </ul>
       )}
     </section>
@@ -162,8 +178,6 @@ export const ChapterList = memo(function ChapterList({
 });
 
 export interface CategoryListProps {
-  /** The world's id: a new one is a world just opened, whose entries are drawn in two frames. */
-  worldId: string;
   categories: readonly Category[];
   entities: readonly Entity[];
   selectedEntityId: string | null;
@@ -175,53 +189,32 @@ export interface CategoryListProps {
 }
 
 /** One entry of a category: drawn again only when its name or whether it is chosen changes, not for every keystroke in another entry's name. */
-const EntityRow = memo(function EntityRow({
-  id,
-  name,
-  active,
-  onSelect,
-}: {
-  id: string;
-  name: string;
-  active: boolean;
-  onSelect(id: string): void;
-}) {
+const EntityRow = memo(function EntityRow(
+  props: {
+    id: string;
+    name: string;
+    active: boolean;
+    onSelect(id: string): void;
+  } & RowPlace,
+) {
+  const { id, name, active, onSelect } = props;
   const select = () => onSelect(id);
   return (
-    <li className={active ? "active" : undefined} aria-current={active || undefined}>
+    <li
+      className={active ? "active" : undefined}
+      aria-current={active || undefined}
+      aria-setsize={props["aria-setsize"]}
+      aria-posinset={props["aria-posinset"]}
+      style={skippedStyle(props.skipped)}
+    >
       <ItemButton onClick={select}>{name}</ItemButton>
     </li>
   );
 });
 
-/** Entries are drawn in runs of this many: a change to one entry draws again its run only. */
-const runLength = 100;
-
-const EntityRun = memo(function EntityRun({
-  run,
-  selectedEntityId,
-  onSelect,
-}: {
-  run: readonly Entity[];
-  selectedEntityId: string | null;
-  onSelect(id: string): void;
-}) {
-  return run.map((entity) => (
-    <EntityRow
-      key={entity.id}
-      id={entity.id}
-      name={entity.name}
-      active={entity.id === selectedEntityId}
-      onSelect={onSelect}
-    />
-  ));
-});
-
 interface CategoryGroupProps {
   category: Category;
-  runs: readonly (readonly Entity[])[];
-  /** How many of the runs are drawn (all but in the first frame of a world just opened). */
-  drawnRuns: number;
+  entries: readonly Entity[];
   collapsed: boolean;
   selectedEntityId: string | null;
   collapsing: Collapsing;
@@ -231,18 +224,11 @@ interface CategoryGroupProps {
 }
 
 const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
-  const {
-    category,
-    runs,
-    drawnRuns,
-    collapsed,
-    selectedEntityId,
-    collapsing,
-    onSelectEntity,
-    onAddEntity,
-    onEditCategory,
-  } = props;
+  const { category, entries, collapsed, selectedEntityId, collapsing, onSelectEntity, onAddEntity, onEditCategory } =
+    props;
   const t = useMessages();
+  const keys = useMemo(() => entries.map((e) => e.id), [entries]);
+  const shown = useRowWindow(keys);
   return (
     <div className="category-group">
       <div className="sidebar-section-header">
@@ -272,53 +258,28 @@ const CategoryGroup = memo(function CategoryGroup(props: CategoryGroupProps) {
         </span>
       </div>
       {!collapsed && (
-        <ul className="sidebar-list">
-          {runs.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
-          {runs.slice(0, drawnRuns).map((run, i) => (
-            <EntityRun key={i} run={run} selectedEntityId={selectedEntityId} onSelect={onSelectEntity} />
-          ))}
+        <ul className="sidebar-list" {...shown.listProps}>
+          {entries.length === 0 && <li className="sidebar-empty">{t.sidebar.noEntities}</li>}
+          {shown.rows.map((i, at) => {
+            const entity = entries[i];
+            return (
+              <EntityRow
+                key={entity.id}
+                id={entity.id}
+                name={entity.name}
+                active={entity.id === selectedEntityId}
+                onSelect={onSelectEntity}
+                {...shown.place(at)}
+              />
+            );
+          })}
         </ul>
       )}
     </div>
   );
 });
 
-const noRuns: Entity[][] = [];
-
-/** The entries drawn in the first frame of a world just opened: more than a sidebar shows. */
-const firstFrameEntries = 200;
-
-/**
- * How many entries the lists draw: for a world just opened (another id than
- * the last one drawn whole), the first `firstFrameEntries` in its first
- * frame and all of them from the frame after, made without holding the page
- * up. Drawing a thousand rows at once held the first frame of an open about
- * 100 ms, most of it the engine resolving every row's style.
- */
-function useEntriesDrawn(worldId: string): number {
-  const [drawnWhole, setDrawnWhole] = useState<string | null>(null);
-  const whole = drawnWhole === worldId;
-  useEffect(() => {
-    if (whole) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    // After the frame that shows the first rows, not within it.
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => startTransition(() => setDrawnWhole(worldId)), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [whole, worldId]);
-  return whole ? Infinity : firstFrameEntries;
-}
-
-/** How many of `runs` hold the first `entries` entries (a run begun is drawn whole). */
-function runsHolding(runs: readonly (readonly Entity[])[], entries: number): number {
-  let n = 0;
-  for (let left = entries; n < runs.length && left > 0; n++) left -= runs[n].length;
-  return n;
-}
+const noEntries: Entity[] = [];
 
 /**
  * Drawn again only when one of its props changes: a keystroke in a chapter
@@ -327,7 +288,6 @@ function runsHolding(runs: readonly (readonly Entity[])[], entries: number): num
  */
 export const CategoryList = memo(function CategoryList(props: CategoryListProps) {
   const {
-    worldId,
     categories,
     entities,
     selectedEntityId,
@@ -338,21 +298,14 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
     onEditCategory,
   } = props;
   const t = useMessages();
+  // Each category's entries in one run: the same array while none of them changes.
   const previous = useRef<Map<string, Entity[][]>>(undefined);
   const runs = useMemo(
-    () => (previous.current = categoryRuns(categories, entities, runLength, previous.current)),
+    () => (previous.current = categoryRuns(categories, entities, Infinity, previous.current)),
     [categories, entities],
   );
-  // The entries yet to be drawn, in the lists' order.
-  let undrawn = useEntriesDrawn(worldId);
-  const drawnRuns = (category: Category, runs: readonly (readonly Entity[])[]) => {
-    if (collapsing.isCollapsed(category.id)) return 0;
-    const n = runsHolding(runs, undrawn);
-    for (let i = 0; i < n; i++) undrawn -= runs[i].length;
-    return n;
-  };
   return (
-    <section className="sidebar-section">
+    <section className="sidebar-section" ref={useWatchedBlock()}>
       <SectionHeader
         label={t.sidebar.categories}
         collapsed={collapsing.isCollapsed("categories")}
@@ -362,13 +315,11 @@ export const CategoryList = memo(function CategoryList(props: CategoryListProps)
       />
       {!collapsing.isCollapsed("categories") &&
         categories.map((category) => {
-          const categoryRuns = runs.get(category.id) ?? noRuns;
           return (
             <CategoryGroup
               key={category.id}
               category={category}
-              runs={categoryRuns}
-              drawnRuns={drawnRuns(category, categoryRuns)}
+              entries={runs.get(category.id)?.[0] ?? noEntries}
               collapsed={collapsing.isCollapsed(category.id)}
               selectedEntityId={selectedEntityId}
               collapsing={collapsing}
@@ -425,7 +376,7 @@ export const TagList = memo(function TagList({
   const inChapters = useMemo(() => tagUseCounts(chapters), [chapters]);
   const inEntities = useMemo(() => tagUseCounts(entities), [entities]);
   return (
-    <section className="sidebar-section">
+    <section className="sidebar-section" ref={useWatchedBlock()}>
       <SectionHeader
         label={t.sidebar.tags}
         collapsed={collapsing.isCollapsed("tags")}
