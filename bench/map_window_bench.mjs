@@ -23,14 +23,19 @@
 // opened (default 0: at once). BENCH_PERF=FOLDER records each measure with
 // perf in the web process, JavaScriptCore's JIT code written beside it
 // (`perf inject --jit -i F.data -o F.jit.data`, then `perf report -i
-// F.jit.data`); perf's sampling slows the page, so its times are not the
-// plain ones.
+// F.jit.data`), and the zoom and pan steps likewise; perf's sampling slows
+// the page, so its times are not the plain ones.
+//
+// Every run ends in world mode with 5 zoom steps in and 5 out, each drawn at
+// rest before the next, then 20 pan steps of a pressed pointer and its
+// release, each timed to the next frame, with their processor time.
 //
 // With a second program (its peer, for example a build of an earlier commit)
 // the two take turns instead, BENCH_PAIRS pairs (default 3) per size after
 // one run that fills the shader cache, the order changing from pair to pair;
 // each measure's per-pair ratio (peer / this program) is printed, with both
-// programs' processor time and the load at each pair.
+// programs' processor time and the load at each pair. The peer runs with the
+// window program (which holds the page) beside it.
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon [path/to/peer]]
 //     (default: build/kestrelon; BENCH_SIZES=5000 for one size, 10000 for 10,000 entries in
@@ -137,9 +142,9 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
             (v) => `${v.toFixed(1)} ms`,
           )}), processor for all the steps ${sec(median(l.map((r) => r.cpu)))}`
         : `    ${name.padEnd(5)} shown after median ${sec(median(l.map((r) => r.ms ?? Infinity)))} (${spread(
-        l.map((r) => r.ms ?? Infinity),
-        sec,
-      )}), longest gap median ${ms(median(l.map((r) => r.longest)))} (worst ${ms(Math.max(...l.map((r) => r.longest)))}), processor ${sec(median(l.map((r) => r.cpu)))}`;
+            l.map((r) => r.ms ?? Infinity),
+            sec,
+          )}), longest gap median ${ms(median(l.map((r) => r.longest)))} (worst ${ms(Math.max(...l.map((r) => r.longest)))}), processor ${sec(median(l.map((r) => r.cpu)))}`;
     console.log(`  ${label}`);
     console.log(line("this", ours));
     console.log(line("peer", theirs));
@@ -189,11 +194,10 @@ async function gestures(app, run, name, results, pid) {
   await app.waitFor(notBusy, 600_000);
   const tree = processTree(pid);
   const cpu0 = cpuMs(tree);
+  const perf = perfDir && (await startPerf(tree, `gestures-${name.replace(/\W+/g, "-")}`));
   const zooms = [];
   for (const chip of [...Array(5).fill("last"), ...Array(5).fill("first")]) {
-    zooms.push(
-      await run(nextFrameAfter(`document.querySelector(".map-zoom .map-chip:${chip}-child").click();`)),
-    );
+    zooms.push(await run(nextFrameAfter(`document.querySelector(".map-zoom .map-chip:${chip}-child").click();`)));
     await app.waitFor(notBusy, 600_000);
   }
   const box = await app.exec(
@@ -212,6 +216,7 @@ async function gestures(app, run, name, results, pid) {
   await app.waitFor(notBusy, 600_000);
   // The processor time of all the zoom and pan steps, given with each.
   const cpu = cpuMs(tree) - cpu0;
+  if (perf) console.log(`      perf: ${await perf.stop()}`);
   const pan = median(steps);
   const zoom = median(zooms);
   for (const [label, v] of [
@@ -255,6 +260,7 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
       if (perf) console.log(`      perf: ${await perf.stop()}`);
       // The processes of the program (a worker's start adds none: they are threads).
       const cpu = cpuMs(tree) - cpu0;
+      if (perf) console.log(`      perf: ${await perf.stop()}`);
       // From the layout's answer to the map shown: what the page does with a finished layout.
       const layout = (r.marks ?? []).find(([mark]) => mark === "kestrelon:map-layout");
       const tail = layout && r.ms !== null ? r.ms - layout[1] - layout[2] : null;

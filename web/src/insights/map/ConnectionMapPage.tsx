@@ -185,7 +185,9 @@ export function ConnectionMapPage() {
       element.style.scale = still ? "" : String(k);
     }
     // Busy until the view is drawn where it is shown.
-    svg.current?.setAttribute("aria-busy", String(!still || busy.current));
+    const busyNow = String(!still || busy.current);
+    if (svg.current && svg.current.getAttribute("aria-busy") !== busyNow)
+      svg.current.setAttribute("aria-busy", busyNow);
   }, []);
   const chapterMode = mode === "chapters";
   const nodeCount = chapterMode ? (chapters?.entities.length ?? 0) + (chapters?.chapters.length ?? 0) : laidOut.length;
@@ -429,7 +431,7 @@ export function ConnectionMapPage() {
         <CanvasLayer scene={scene} box={box} pan={pan} zoom={zoom} onPainting={setPainting} />
         <svg
           ref={svg}
-          className="map-canvas"
+          className={nodesOnCanvas ? "map-canvas map-follows" : "map-canvas"}
           viewBox={`0 0 ${mapWidth} ${mapHeight}`}
           role="group"
           aria-label={t.map.canvasLabel(drawnEntries)}
