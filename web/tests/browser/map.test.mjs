@@ -670,6 +670,73 @@ describe("the connection map", () => {
     assert.deepEqual(await pixelAt(inside), [0, 0, 0, 0], "the canvas no longer paints the pill");
   });
 
+  it("moves what is painted while many entries pan or zoom, and draws the same picture at rest", async () => {
+    const names = Array.from({ length: 700 }, (_, i) => `E${i}`);
+    const world = buildWorld({
+      categories: defaultCategories,
+      entities: names.map((name, i) => ({ name, relations: [[names[(i + 1) % names.length], "r"]] })),
+    });
+    await openMap(world);
+    await mode("Mundo");
+    // Where the painted layer and a stand-in (inside the drawing) are on the screen.
+    const places = () =>
+      page.evaluate(() =>
+        [document.querySelector(".map-lines"), document.querySelector(".map-nodes g.map-node")].map((e) => {
+          const r = e.getBoundingClientRect();
+          return [r.x, r.y, r.width, r.height];
+        }),
+      );
+    const moved = () =>
+      page.evaluate(() =>
+        [".map-canvas", ".map-lines"].map((s) => {
+          const e = document.querySelector(s);
+          return `${e.style.translate}|${e.style.scale}`;
+        }),
+      );
+    const near = (a, b) => a.every((r, i) => r.every((v, j) => Math.abs(v - b[i][j]) < 1e-3));
+    const body = await page.locator(".map-body").boundingBox();
+
+    // Held down and moved: the painted picture and the drawing move as they are; nothing is drawn again until the release.
+    await page.mouse.move(body.x + 8, body.y + 8);
+    await page.mouse.down();
+    await page.mouse.move(body.x + 48, body.y + 28, { steps: 4 });
+    assert.equal(await scale(), "translate(0 0) scale(1)");
+    assert.equal(await canvas().getAttribute("aria-busy"), "true");
+    const duringPan = await places();
+    const picture = await page.locator(".map-body").screenshot();
+    await page.mouse.up();
+    await settled();
+    assert.equal(await scale(), "translate(40 20) scale(1)");
+    assert.deepEqual(await moved(), ["|", "|"]);
+    assert.ok(near(await places(), duringPan), `${JSON.stringify(duringPan)} → ${JSON.stringify(await places())}`);
+    assert.ok(picture.equals(await page.locator(".map-body").screenshot()), "the same picture at rest");
+
+    // A zoom step likewise, about the panned corner of the map space; it is drawn at that zoom once zooming rests.
+    for (const [chip, zoom] of [
+      ["+", "1.2"],
+      ["\u2212", "1"],
+    ]) {
+      const duringZoom = await page.evaluate((chip) => {
+        [...document.querySelectorAll(".map-zoom .map-chip")].find((b) => b.textContent === chip).click();
+        return {
+          drawn: document.querySelector(".map-canvas > g").getAttribute("transform"),
+          busy: document.querySelector(".map-canvas").getAttribute("aria-busy"),
+          places: [document.querySelector(".map-lines"), document.querySelector(".map-nodes g.map-node")].map((e) => {
+            const r = e.getBoundingClientRect();
+            return [r.x, r.y, r.width, r.height];
+          }),
+        };
+      }, chip);
+      assert.equal(duringZoom.busy, "true");
+      assert.notEqual(duringZoom.drawn, `translate(40 20) scale(${zoom})`);
+      await settled();
+      assert.equal(await scale(), `translate(40 20) scale(${zoom})`);
+      assert.deepEqual(await moved(), ["|", "|"]);
+      const rest = await places();
+      assert.ok(near(rest, duringZoom.places), `${JSON.stringify(duringZoom.places)} → ${JSON.stringify(rest)}`);
+    }
+  });
+
   it("invites the first threads while nothing is connected, in every mode", async () => {
     const world = buildWorld({
       categories: defaultCategories,
