@@ -23,19 +23,14 @@
 // opened (default 0: at once). BENCH_PERF=FOLDER records each measure with
 // perf in the web process, JavaScriptCore's JIT code written beside it
 // (`perf inject --jit -i F.data -o F.jit.data`, then `perf report -i
-// F.jit.data`), and the zoom and pan steps likewise; perf's sampling slows
-// the page, so its times are not the plain ones.
-//
-// Every run ends in world mode with 5 zoom steps in and 5 out, each drawn at
-// rest before the next, then 20 pan steps of a pressed pointer and its
-// release, each timed to the next frame, with their processor time.
+// F.jit.data`); perf's sampling slows the page, so its times are not the
+// plain ones.
 //
 // With a second program (its peer, for example a build of an earlier commit)
 // the two take turns instead, BENCH_PAIRS pairs (default 3) per size after
 // one run that fills the shader cache, the order changing from pair to pair;
 // each measure's per-pair ratio (peer / this program) is printed, with both
-// programs' processor time and the load at each pair. The peer runs with the
-// window program (which holds the page) beside it.
+// programs' processor time and the load at each pair.
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon [path/to/peer]]
 //     (default: build/kestrelon; BENCH_SIZES=5000 for one size, 10000 for 10,000 entries in
@@ -65,7 +60,7 @@ import {
 } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { cpuMs, processTree } from "./process_time.mjs";
-import { passFirstScreens, programCopy, windowExecutable } from "./window_program.mjs";
+import { passFirstScreens, programCopy } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -95,14 +90,8 @@ const runs = [
 
 // The peer, copied beside this program for the same reason.
 const peerGiven = process.argv[3];
-// In a folder of its own, with its own window program (which holds the page) beside it.
-const peer = peerGiven && join(work, "peer", "kestrelon");
-if (peer) {
-  mkdirSync(dirname(peer));
-  copyFileSync(resolve(peerGiven), peer);
-  const window = windowExecutable(resolve(peerGiven));
-  if (window !== resolve(peerGiven)) copyFileSync(window, join(dirname(peer), "kestrelon-window"));
-}
+const peer = peerGiven && join(work, "peer");
+if (peer) copyFileSync(resolve(peerGiven), peer);
 const pairs = Number(process.env.BENCH_PAIRS ?? 3);
 const load = () =>
   loadavg()
@@ -136,15 +125,10 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
     const theirs = turns.peer.map((r) => r[k]);
     const ratios = ours.map((o, p) => (o.ms && theirs[p].ms ? theirs[p].ms / o.ms : NaN));
     const line = (name, l) =>
-      l[0].gesture
-        ? `    ${name.padEnd(5)} median ${ms(median(l.map((r) => r.ms)))} (${spread(
-            l.map((r) => r.ms),
-            (v) => `${v.toFixed(1)} ms`,
-          )}), processor for all the steps ${sec(median(l.map((r) => r.cpu)))}`
-        : `    ${name.padEnd(5)} shown after median ${sec(median(l.map((r) => r.ms ?? Infinity)))} (${spread(
-            l.map((r) => r.ms ?? Infinity),
-            sec,
-          )}), longest gap median ${ms(median(l.map((r) => r.longest)))} (worst ${ms(Math.max(...l.map((r) => r.longest)))}), processor ${sec(median(l.map((r) => r.cpu)))}`;
+      `    ${name.padEnd(5)} shown after median ${sec(median(l.map((r) => r.ms ?? Infinity)))} (${spread(
+        l.map((r) => r.ms ?? Infinity),
+        sec,
+      )}), longest gap median ${ms(median(l.map((r) => r.longest)))} (worst ${ms(Math.max(...l.map((r) => r.longest)))}), processor ${sec(median(l.map((r) => r.cpu)))}`;
     console.log(`  ${label}`);
     console.log(line("this", ours));
     console.log(line("peer", theirs));
@@ -184,52 +168,6 @@ async function startPerf(pids, name) {
   };
 }
 
-/**
- * Zoom steps (5 in, 5 out, each until the map is drawn at rest again) and
- * 20 pan steps of a pressed pointer, each timed to the next frame, then the
- * release (the pan drawn at rest); their medians go into `results`.
- */
-async function gestures(app, run, name, results, pid) {
-  const notBusy = `return document.querySelector(".map-canvas").getAttribute("aria-busy") === "false"`;
-  await app.waitFor(notBusy, 600_000);
-  const tree = processTree(pid);
-  const cpu0 = cpuMs(tree);
-  const perf = perfDir && (await startPerf(tree, `gestures-${name.replace(/\W+/g, "-")}`));
-  const zooms = [];
-  for (const chip of [...Array(5).fill("last"), ...Array(5).fill("first")]) {
-    zooms.push(await run(nextFrameAfter(`document.querySelector(".map-zoom .map-chip:${chip}-child").click();`)));
-    await app.waitFor(notBusy, 600_000);
-  }
-  const box = await app.exec(
-    `const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`,
-  );
-  await app.exec(
-    `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, pointerId: 1, clientX: ${box.x}, clientY: ${box.y} })); return null`,
-  );
-  const steps = [];
-  for (let i = 1; i <= 20; i++) steps.push(await run(nextFrameAfter(panMove(box.x + i * 3, box.y + i * 2))));
-  const release = await run(
-    nextFrameAfter(
-      `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1 }));`,
-    ),
-  );
-  await app.waitFor(notBusy, 600_000);
-  // The processor time of all the zoom and pan steps, given with each.
-  const cpu = cpuMs(tree) - cpu0;
-  if (perf) console.log(`      perf: ${await perf.stop()}`);
-  const pan = median(steps);
-  const zoom = median(zooms);
-  for (const [label, v] of [
-    ["pan step", pan],
-    ["zoom step", zoom],
-    ["pan drawn at rest", release],
-  ])
-    results.push({ label, ms: v, longest: v, cpu, tail: null, gesture: true });
-  console.log(
-    `  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${pan.toFixed(1)} ms, worst ${Math.max(...steps).toFixed(1)} ms (${verdict(pan <= 33.4)}); zoom step median ${zoom.toFixed(1)} ms, worst ${Math.max(...zooms).toFixed(1)} ms; the release drawn in ${release.toFixed(1)} ms; processor ${sec(cpu)} for all`,
-  );
-}
-
 async function runOnce(entries, world, runLabel, runName, { quick = false, bin } = {}) {
   console.log(
     `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, real window, ${runLabel}${bin ? " (peer)" : ""}; load ${load()}`,
@@ -260,7 +198,6 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
       if (perf) console.log(`      perf: ${await perf.stop()}`);
       // The processes of the program (a worker's start adds none: they are threads).
       const cpu = cpuMs(tree) - cpu0;
-      if (perf) console.log(`      perf: ${await perf.stop()}`);
       // From the layout's answer to the map shown: what the page does with a finished layout.
       const layout = (r.marks ?? []).find(([mark]) => mark === "kestrelon:map-layout");
       const tail = layout && r.ms !== null ? r.ms - layout[1] - layout[2] : null;
@@ -279,13 +216,7 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
       await sleep(300);
       shot(`map-${entries}-${runName}-${label}.png`);
     }
-    if (quick) {
-      // Pan and zoom in world mode, its layout drawn anew.
-      await app.exec(`${click(".map-mode", ...switches[0][1])} return null`);
-      await app.waitFor(`${drawn.replace(/\n/g, " ")}`, 900_000);
-      await gestures(app, run, name, results, pid);
-      return results;
-    }
+    if (quick) return results;
     // While the world layout runs, the page answers: a zoom press is drawn in the next frame.
     const during = await run(`
       const answer = arguments[arguments.length - 1];
@@ -303,7 +234,22 @@ async function runOnce(entries, world, runLabel, runName, { quick = false, bin }
     shot(`map-${entries}-${runName}-busy.png`);
     await app.waitFor(`${drawn.replace(/\n/g, " ")}`, 600_000);
     await app.exec(`document.querySelector(".map-zoom .map-chip:first-child").click(); return null`);
-    await gestures(app, run, name, results, pid);
+    const box = await app.exec(
+      `const r = document.querySelector(".map-body").getBoundingClientRect(); return { x: r.x + 6, y: r.y + 6 };`,
+    );
+    await app.exec(
+      `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerdown", { bubbles: true, pointerId: 1, clientX: ${box.x}, clientY: ${box.y} })); return null`,
+    );
+    const steps = [];
+    for (let i = 1; i <= 20; i++) steps.push(await run(nextFrameAfter(panMove(box.x + i * 3, box.y + i * 2))));
+    await app.exec(
+      `document.querySelector(".map-canvas").dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1 })); return null`,
+    );
+    steps.sort((a, b) => a - b);
+    console.log(
+      `  ${name.padEnd(28)} pan step in world mode to next frame over ${steps.length} steps: median ${steps[10].toFixed(1)} ms, worst ${steps.at(-1).toFixed(1)} ms (${verdict(steps[10] <= 16.7)})`,
+    );
+    await sleep(300);
     shot(`map-${entries}-${runName}-world-panned.png`);
     return results;
   } finally {

@@ -36,7 +36,7 @@ import {
   useRevealed,
   type NodeHandlers,
 } from "./MapLayers";
-import { fitted, type CanvasScene } from "./draw/painter";
+import type { CanvasScene } from "./draw/painter";
 import {
   canvasLineThreshold,
   canvasNodeThreshold,
@@ -59,7 +59,7 @@ import {
   type Edge,
 } from "./draw/scene";
 import { holdBackgroundWork } from "../../workers/backgroundWork";
-import { useMapDrag, type FollowView } from "./useMapDrag";
+import { useMapDrag } from "./useMapDrag";
 import { useGraphRunner, useMapDiagnostics, useMapGraph, useShownGraph, useSliced } from "./useMapGraph";
 import { useChapterLayout, useLayoutRunner, useWorldLayout } from "./useMapLayouts";
 import "../insights.css";
@@ -166,33 +166,7 @@ export function ConnectionMapPage() {
   // Past `standInsInViewAbove` entries only the stand-ins in view are drawn (below).
   const standInsInView = mode !== "chapters" && laidOut.length > standInsInViewAbove;
   const layoutPositions = useMemo(() => nodePositions(laidOut, chapters), [laidOut, chapters]);
-  // Many entries painted on the canvas: a pan or zoom step moves what is on screen, drawn anew at rest.
-  const body = useRef<HTMLDivElement>(null);
-  const box = useBoxSize(body);
-  const svg = useRef<SVGSVGElement>(null);
-  const fit = useRef(fitted(box));
-  fit.current = fitted(box);
-  const busy = useRef(false);
-  const follow = useCallback<FollowView>((drawn, shown) => {
-    const { x, y, scale } = fit.current;
-    const k = shown.zoom / drawn.zoom;
-    const dx = x + scale * shown.pan.x - k * (x + scale * drawn.pan.x);
-    const dy = y + scale * shown.pan.y - k * (y + scale * drawn.pan.y);
-    const still = k === 1 && dx === 0 && dy === 0;
-    for (const element of [svg.current, body.current?.querySelector<HTMLElement>(".map-lines")]) {
-      if (!element) continue;
-      element.style.translate = still ? "" : `${dx}px ${dy}px`;
-      element.style.scale = still ? "" : String(k);
-    }
-    // Busy until the view is drawn where it is shown.
-    const busyNow = String(!still || busy.current);
-    if (svg.current && svg.current.getAttribute("aria-busy") !== busyNow)
-      svg.current.setAttribute("aria-busy", busyNow);
-  }, []);
-  const chapterMode = mode === "chapters";
-  const nodeCount = chapterMode ? (chapters?.entities.length ?? 0) + (chapters?.chapters.length ?? 0) : laidOut.length;
-  const nodesOnCanvas = nodeCount > canvasNodeThreshold;
-  const view = useMapDrag(layoutPositions, nodesOnCanvas ? follow : null);
+  const view = useMapDrag(layoutPositions);
   const { draggedPositions, clearDragged } = view;
 
   // While nothing is dragged, the layout's own lists.
@@ -222,12 +196,15 @@ export function ConnectionMapPage() {
   );
 
   // Many lines go on the canvas, and many entries with them; those of dragged nodes stay SVG while they move.
+  const chapterMode = mode === "chapters";
   const shownGraph = chapterMode ? null : shown;
+  const nodeCount = chapterMode ? (chapters?.entities.length ?? 0) + (chapters?.chapters.length ?? 0) : laidOut.length;
   const lineCount = chapterMode
     ? chapterEdges.length
     : shownGraph
       ? (shownGraph.mentionEnds.length + shownGraph.relationEnds.length) / 2
       : 0;
+  const nodesOnCanvas = nodeCount > canvasNodeThreshold;
   const onCanvas = nodesOnCanvas || lineCount > canvasLineThreshold;
   const draggedKeys = useSameSet(draggedPositions.keys());
   const draggedIds = useSameSet([...draggedKeys].filter((k) => k.startsWith("e:")).map((k) => k.slice(2)));
@@ -284,6 +261,9 @@ export function ConnectionMapPage() {
     selectedId,
   ]);
 
+  const body = useRef<HTMLDivElement>(null);
+  const box = useBoxSize(body);
+  const svg = useRef<SVGSVGElement>(null);
   const tooltip = useRef<HTMLTitleElement>(null);
 
   const resetPositionsThen = (change: () => void) => {
@@ -326,11 +306,9 @@ export function ConnectionMapPage() {
   // Entries painted on the canvas are found under the pointer here: the topmost disc, then pill, at the pointer's map point.
   const { zoom, pan } = view;
   const hitAt = (event: PointerEvent<Element> | MouseEvent<Element>): Hit | null => {
-    if (!nodesOnCanvas || !body.current) return null;
-    // The body's box: the drawing's own moves with a pan in progress, which the view shown includes.
-    const rect = body.current.getBoundingClientRect();
-    const shownView = view.shownView();
-    const point = mapPointAt(event.clientX - rect.left, event.clientY - rect.top, rect, shownView.pan, shownView.zoom);
+    if (!nodesOnCanvas || !svg.current) return null;
+    const rect = svg.current.getBoundingClientRect();
+    const point = mapPointAt(event.clientX - rect.left, event.clientY - rect.top, rect, pan, zoom);
     const hit = nodeAt(point, shownChapters ? shownChapters.entities : shownNodes, shownChapters?.chapters ?? []);
     if (hit?.disc)
       return { key: entityNodeKey(hit.disc.entityId), entityId: hit.disc.entityId, tooltip: nodeLabel(hit.disc) };
@@ -374,7 +352,6 @@ export function ConnectionMapPage() {
     chapterLayout.pending ||
     revealing ||
     painting;
-  busy.current = pending;
   // Until the map is drawn, the page's background work (what is made ahead for the next save) waits.
   useEffect(() => (pending ? holdBackgroundWork() : undefined), [pending]);
 
@@ -431,7 +408,7 @@ export function ConnectionMapPage() {
         <CanvasLayer scene={scene} box={box} pan={pan} zoom={zoom} onPainting={setPainting} />
         <svg
           ref={svg}
-          className={nodesOnCanvas ? "map-canvas map-follows" : "map-canvas"}
+          className="map-canvas"
           viewBox={`0 0 ${mapWidth} ${mapHeight}`}
           role="group"
           aria-label={t.map.canvasLabel(drawnEntries)}
