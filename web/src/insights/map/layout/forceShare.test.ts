@@ -42,15 +42,41 @@ describe("simulateShared", () => {
     expect(Array.from(await simulateShared(sim, helpers(count)))).toEqual(Array.from(simulate(sim)));
   });
 
-  it("ends where simulate ends whichever way each tick goes", async () => {
-    const sim = simulation(6, 200, 300);
-    // A clock by which every tick takes as long: the run goes alone, and shared every so often.
+  // A clock by which a tick takes `alone` or `shared` by the way it went, and a shared tick right after an
+  // alone one `wake` (helpers idle for a while wake slowly): the run keeps to the quicker way, trying the
+  // other now and then, and ends where simulate ends either way.
+  it.each([
+    ["shared ticks are quicker", 5, 1, 1, [200, 320]],
+    ["shared ticks are quicker once the helpers are awake", 5, 1, 20, [200, 320]],
+    ["alone ticks are quicker", 1, 5, 5, [1, 80]],
+    ["both take as long", 1, 1, 1, [1, 120]],
+  ])("keeps to the quicker way: %s", async (_name, alone, shared, wake, [fewest, most]) => {
+    const sim = { ...simulation(6, 200, 300), ticks: 320 };
     let t = 0;
-    const ticks: string[] = [];
-    const counting: ShareHelper[] = helpers(2).map((h) => ({ run: (r) => (ticks.push(`shared ${r.from}`), h.run(r)) }));
-    expect(Array.from(await simulateShared(sim, counting, () => (t += 1)))).toEqual(Array.from(simulate(sim)));
-    expect(ticks.length).toBeGreaterThan(2);
-    expect(ticks.length).toBeLessThan(2 * sim.ticks);
+    let sharedSince = false;
+    let sharedBefore = false;
+    let sharedTicks = 0;
+    const clocked: ShareHelper[] = helpers(2).map((h, k) => ({
+      run: (r) => {
+        sharedSince = true;
+        if (k === 0) sharedTicks++;
+        return h.run(r);
+      },
+    }));
+    // Called at a tick's start and end: the time since the last call is the tick's, or the pause between two.
+    let inTick = false;
+    const now = () => {
+      if (inTick) {
+        t += sharedSince ? (sharedBefore ? shared : wake) : alone;
+        sharedBefore = sharedSince;
+        sharedSince = false;
+      }
+      inTick = !inTick;
+      return t;
+    };
+    expect(Array.from(await simulateShared(sim, clocked, now))).toEqual(Array.from(simulate(sim)));
+    expect(sharedTicks).toBeGreaterThanOrEqual(fewest);
+    expect(sharedTicks).toBeLessThanOrEqual(most);
   });
 
   it("fails when a helper fails, so that the caller can run it alone", async () => {

@@ -7,7 +7,7 @@
 // same) has it worked out in order, as `simulate` does, since the random
 // numbers must come in the same order.
 
-import { ManyBody, simulationSteps, type Simulation } from "./forces";
+import { ManyBody, simulationSteps, type ManyBodyStep, type Simulation } from "./forces";
 
 /** One range of one tick: the positions of every node, the velocities of nodes `from` to `to`. */
 export interface ShareRequest {
@@ -57,15 +57,21 @@ export class ShareWork {
   }
 }
 
-/** Every this many ticks, the way not taken is tried again. */
-const probeEvery = 16;
+/** Ticks run in a row one way before that way's time is weighed. */
+const burst = 8;
+/** Bursts the quicker way runs before the other is tried again. */
+const keepFor = 4;
+
+const median = (times: readonly number[]) => [...times].sort((a, b) => a - b)[times.length >> 1];
 
 /**
  * `simulate`, the many-body force of each tick shared between the caller and
  * the helpers. On a busy machine the helpers may wait for a processor longer
- * than they save: each tick is timed, and the run goes on the way (shared or
- * alone) whose last ticks were the quicker, trying the other again now and
- * then. Either way gives the same positions.
+ * than they save, so the ticks run in bursts, alone or shared: each burst's
+ * median tick is weighed against the other way's last one, and the run goes
+ * on the quicker way, trying the other again now and then. A single tick
+ * is no measure: helpers idle for a while wake slowly and a tick's time
+ * varies by itself. Either way gives the same positions.
  */
 export async function simulateShared(
   sim: Simulation,
@@ -78,28 +84,33 @@ export async function simulateShared(
   const bound = (k: number) => Math.round((k * n) / parts);
   const own = new ShareWork();
   const steps = simulationSteps(sim);
-  // The last tick's time each way: a tick alone first, then a shared one.
-  const took = { alone: -1, shared: -1 };
+  // The median tick of each way's last burst, the ticks of this burst and how long the quicker way has gone on.
+  const took = { alone: Infinity, shared: Infinity };
+  let way: keyof typeof took = "alone";
+  let times: number[] = [];
+  let kept = 0;
   let step = steps.next();
   while (!step.done) {
-    const { tick, x, y, vx, vy, alpha } = step.value;
     const start = now();
-    const other = took.shared < took.alone ? "alone" : "shared";
-    const way =
-      took.alone < 0
-        ? "alone"
-        : took.shared < 0
-          ? "shared"
-          : tick % probeEvery === 0
-            ? other
-            : took.shared < took.alone
-              ? "shared"
-              : "alone";
-    if (way === "alone" || helpers.length === 0) {
-      step = steps.next(false);
-      took.alone = now() - start;
-      continue;
+    if (way === "alone" || helpers.length === 0) step = steps.next(false);
+    else step = await sharedTick(step.value);
+    times.push(now() - start);
+    if (times.length < burst) continue;
+    took[way] = median(times);
+    times = [];
+    const quicker = took.shared < took.alone ? "shared" : "alone";
+    const other = quicker === "shared" ? "alone" : "shared";
+    if (took[other] === Infinity || (way === quicker && ++kept >= keepFor)) {
+      way = other;
+      kept = 0;
+    } else if (way !== quicker) {
+      way = quicker;
+      kept = 0;
     }
+  }
+  return step.value;
+
+  async function sharedTick({ x, y, vx, vy, alpha }: ManyBodyStep) {
     const request = (k: number): ShareRequest => ({
       n,
       charge,
@@ -113,17 +124,13 @@ export async function simulateShared(
     });
     const asked = helpers.map((helper, k) => helper.run(request(k + 1)));
     const answers = [own.answer(request(0)), ...(await Promise.all(asked))];
-    if (answers.some((a) => "jiggled" in a)) {
-      step = steps.next(false);
-      continue;
-    }
+    // The pull needs the jiggle: the tick is done in order, here.
+    if (answers.some((a) => "jiggled" in a)) return steps.next(false);
     answers.forEach((a, k) => {
       if ("jiggled" in a) return;
       vx.set(a.vx, bound(k));
       vy.set(a.vy, bound(k));
     });
-    step = steps.next(true);
-    took.shared = now() - start;
+    return steps.next(true);
   }
-  return step.value;
 }
