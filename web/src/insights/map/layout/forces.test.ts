@@ -42,6 +42,15 @@ function randomSimulation(
   };
 }
 
+/** The simulation with every 50th node moved far out, up to 200,000 units away. */
+function farOut(sim: Simulation): Simulation {
+  for (let i = 0; i < sim.r.length; i += 50) {
+    sim.xy[2 * i] += (i % 100 ? 1 : -1) * 2000 * i;
+    sim.xy[2 * i + 1] += 37 * i;
+  }
+  return sim;
+}
+
 describe("simulate", () => {
   it.each<[string, Simulation]>([
     ["a world of 400 nodes and 800 links", randomSimulation(1, 400, 800)],
@@ -55,6 +64,7 @@ describe("simulate", () => {
       "small discs among wide pills, as in the chapters mode",
       randomSimulation(10, 600, 900, { wide: 40, charge: -150, spread: 300 }),
     ],
+    ["a few nodes far out, the map's cells widened by them", farOut(randomSimulation(11, 300, 400, { spread: 150 }))],
   ])("ends where d3-force's simulation ends: %s", (_name, sim) => {
     const ours = simulate(sim);
     const theirs = d3Positions(sim);

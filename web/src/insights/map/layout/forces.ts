@@ -5,7 +5,9 @@
 // positions are d3-force's to the last bit; but its quadtrees live in
 // preallocated arrays instead of an object per quadrant and per visit. Those
 // objects, hundreds of thousands a tick, left the garbage collector more
-// work than the simulation itself.
+// work than the simulation itself. The collisions find the nodes that
+// overlap in a grid rather than by walking the tree: the same pushes in the
+// same order, in a fraction of the visits.
 
 /** What kind k of link pulls with, and where it rests. */
 export interface LinkKind {
@@ -230,6 +232,8 @@ class Flat {
   y0 = new Float64Array(0);
   x1 = new Float64Array(0);
   y1 = new Float64Array(0);
+  /** The entry of the quadrant each entry lies in; -1 for the root. */
+  parent = new Int32Array(0);
   length = 0;
   /** Each internal quadrant's entry and its subtree's number of entries. */
   private at = new Int32Array(0);
@@ -243,6 +247,7 @@ class Flat {
       this.y0 = new Float64Array(entries);
       this.x1 = new Float64Array(entries);
       this.y1 = new Float64Array(entries);
+      this.parent = new Int32Array(entries);
     }
     if (this.at.length < quads) {
       this.at = new Int32Array(quads);
@@ -256,7 +261,7 @@ class Flat {
     this.length = 0;
     if (root === 0) return;
     this.fit(count + leaves + 1, count + 1);
-    const { ref, skip, x0, y0, x1, y1, at, size } = this;
+    const { ref, skip, x0, y0, x1, y1, parent, at, size } = this;
     // A child is numbered after its parent: sizes from the last quadrant up, places from the root down.
     for (let q = count; q >= 1; --q) {
       let s = 1;
@@ -268,6 +273,7 @@ class Flat {
       size[q] = s;
     }
     ref[0] = root;
+    parent[0] = -1;
     skip[0] = root < 0 ? 1 : size[root];
     x0[0] = tree.x0;
     y0[0] = tree.y0;
@@ -291,6 +297,7 @@ class Flat {
         const child = children[4 * q + c];
         if (child === 0) continue;
         ref[e] = child;
+        parent[e] = k;
         x0[e] = c & 1 ? xm : qx0;
         x1[e] = c & 1 ? qx1 : xm;
         y0[e] = c & 2 ? ym : qy0;
@@ -488,6 +495,259 @@ export class ManyBody {
   }
 }
 
+/**
+ * Square cells of one size over the whole plane, each node listed in the
+ * cell of its position. The cells are kept in a table of buckets (a power
+ * of two, about twice the nodes listed), so that nodes spread far apart
+ * cost no more than nodes close together; a bucket can hold several cells.
+ */
+class Grid {
+  x0 = 0;
+  y0 = 0;
+  size = 1;
+  mask = 0;
+  /** The first node listed in each bucket, -1 for none; the others follow through the caller's links. */
+  first = new Int32Array(1);
+
+  /** Empties the grid for cells of `size` from (x0, y0), with buckets for about `count` nodes. */
+  reset(x0: number, y0: number, size: number, count: number): void {
+    this.x0 = x0;
+    this.y0 = y0;
+    this.size = size;
+    let buckets = 16;
+    while (buckets < 2 * count) buckets *= 2;
+    if (this.first.length < buckets) this.first = new Int32Array(buckets);
+    this.first.fill(-1, 0, buckets);
+    this.mask = buckets - 1;
+  }
+
+  bucket(column: number, row: number): number {
+    return (Math.imul(column | 0, 73856093) ^ Math.imul(row | 0, 19349663)) & this.mask;
+  }
+}
+
+/**
+ * The collision force of one tick, once, at strength 1, as d3-force's does
+ * it: the tree of where the nodes are headed with each quadrant's largest
+ * radius; then each node in turn, from where it is headed by then, visits
+ * the tree and pushes apart from the nodes after it that overlap it, in the
+ * tree's visiting order. A visit's pushes come only from overlapping nodes,
+ * so instead of walking the tree each node looks up the nodes that overlap
+ * it in a grid kept up to date with every push (one grid for the small
+ * discs, one for the wide ones, so that a few wide pills do not widen every
+ * look-up), keeps those that the visit would come to (every quadrant above
+ * the node's leaf within reach, certain without a look when they overlap
+ * from where the tree has them) and pushes in the tree's order. A leaf's
+ * first node alone is ever pushed, as in d3-force.
+ */
+class Collisions {
+  private readonly discs: Quadtree;
+  private readonly order = new Flat();
+  private quadRadius = new Float64Array(64);
+  private discRadius = new Float64Array(0);
+  /** Each node's leaf entry in the visiting order; -1 for a node that no visit pushes. */
+  private readonly leafEntry: Int32Array;
+  /** Which grid each node is listed in; its cell's column and row and its bucket there (-1: not listed); the nodes before and after it in the bucket. */
+  private readonly wide: Uint8Array;
+  private readonly column: Float64Array;
+  private readonly row: Float64Array;
+  private readonly bucket: Int32Array;
+  private readonly previous: Int32Array;
+  private readonly next: Int32Array;
+  private readonly grids = [new Grid(), new Grid()];
+  /** The largest radius in each grid (0 for an empty one) and how many nodes it lists at most. */
+  private readonly largest = new Float64Array(2);
+  private readonly counts = new Int32Array(2);
+  /** The nodes a visit pushes, as leaf entry × 2^21 + node, in the tree's order once sorted. */
+  private found = new Float64Array(64);
+
+  constructor(private readonly radii: Float64Array) {
+    const n = radii.length;
+    this.discs = new Quadtree(n);
+    this.leafEntry = new Int32Array(n);
+    this.wide = new Uint8Array(n);
+    this.column = new Float64Array(n);
+    this.row = new Float64Array(n);
+    this.bucket = new Int32Array(n);
+    this.previous = new Int32Array(n);
+    this.next = new Int32Array(n);
+    // Wide: more than twice the median radius.
+    const sorted = Float64Array.from(radii).sort();
+    const wideAbove = 2 * (sorted[n >> 1] ?? 0);
+    for (let i = 0; i < n; ++i) {
+      const w = radii[i] > wideAbove ? 1 : 0;
+      this.wide[i] = w;
+      this.counts[w]++;
+      if (radii[i] > this.largest[w]) this.largest[w] = radii[i];
+    }
+  }
+
+  /** Pushes apart the nodes at (x, y) with velocities (vx, vy). */
+  apply(x: Float64Array, y: Float64Array, vx: Float64Array, vy: Float64Array, jiggle: () => number): void {
+    const { discs, radii, leafEntry, wide, column, row, bucket, previous, next, grids, largest } = this;
+    const n = radii.length;
+    const px = discs.px;
+    const py = discs.py;
+    for (let i = 0; i < n; ++i) {
+      px[i] = x[i] + vx[i];
+      py[i] = y[i] + vy[i];
+    }
+    discs.build(n);
+    if (discs.root === 0) return;
+    const quadRadius = (this.quadRadius = sized(this.quadRadius, discs));
+    const discChildren = discs.children;
+    for (let q = discs.count; q >= 1; --q) {
+      let r = 0;
+      for (let c = 0; c < 4; ++c) {
+        const child = discChildren[4 * q + c];
+        if (child === 0) continue;
+        const cr = child > 0 ? quadRadius[child] : radii[-child - 1];
+        if (cr > r) r = cr;
+      }
+      quadRadius[q] = r;
+    }
+    const order = this.order;
+    order.of(discs, n);
+    const entries = order.length;
+    if (this.discRadius.length < entries) this.discRadius = new Float64Array(order.ref.length);
+    const discRadius = this.discRadius;
+    const { ref, x0: bx0, y0: by0, x1: bx1, y1: by1, parent } = order;
+    leafEntry.fill(-1);
+    for (let k = 0; k < entries; ++k) {
+      const q = ref[k];
+      if (q > 0) discRadius[k] = quadRadius[q];
+      else leafEntry[-q - 1] = k;
+    }
+    // Positions here are sums and differences of the map's coordinates: within this of the exact ones.
+    const rounding = 1e-9 * (Math.max(-discs.x0, discs.x1, -discs.y0, discs.y1) + largest[0] + largest[1] + 1);
+
+    // Each leaf's first node in its grid, in the cell of where it is headed.
+    for (let w = 0; w < 2; ++w) grids[w].reset(discs.x0, discs.y0, 2 * largest[w] || 1, this.counts[w]);
+    bucket.fill(-1);
+    const list = (j: number, c: number, r: number) => {
+      const grid = grids[wide[j]];
+      const b = grid.bucket(c, r);
+      const head = grid.first[b];
+      previous[j] = -1;
+      next[j] = head;
+      if (head >= 0) previous[head] = j;
+      grid.first[b] = j;
+      column[j] = c;
+      row[j] = r;
+      bucket[j] = b;
+    };
+    const unlist = (j: number) => {
+      const b = bucket[j];
+      if (b < 0) return;
+      if (previous[j] >= 0) next[previous[j]] = next[j];
+      else grids[wide[j]].first[b] = next[j];
+      if (next[j] >= 0) previous[next[j]] = previous[j];
+      bucket[j] = -1;
+    };
+    for (let j = n - 1; j >= 0; --j) {
+      if (leafEntry[j] < 0) continue;
+      const grid = grids[wide[j]];
+      list(j, Math.floor((px[j] - grid.x0) / grid.size), Math.floor((py[j] - grid.y0) / grid.size));
+    }
+
+    // Whether the visit of a node at (xi, yi) with radius ri comes to the leaf at entry k.
+    const comesTo = (k: number, xi: number, yi: number, ri: number) => {
+      for (let q = parent[k]; q >= 0; q = parent[q]) {
+        const r = ri + discRadius[q];
+        if (bx0[q] > xi + r || bx1[q] < xi - r || by0[q] > yi + r || by1[q] < yi - r) return false;
+      }
+      return true;
+    };
+
+    for (let i = 0; i < n; ++i) {
+      // Only the nodes after i are pushed in its turn.
+      unlist(i);
+      const ri = radii[i];
+      const ri2 = ri * ri;
+      const xi = x[i] + vx[i];
+      const yi = y[i] + vy[i];
+      if (!(Math.abs(xi) < Infinity && Math.abs(yi) < Infinity)) continue;
+      let found = 0;
+      for (let w = 0; w < 2; ++w) {
+        if (largest[w] === 0) continue;
+        const grid = grids[w];
+        const { x0, y0, size, first } = grid;
+        const reach = ri + largest[w] + rounding;
+        const c0 = Math.floor((xi - reach - x0) / size);
+        const c1 = Math.floor((xi + reach - x0) / size);
+        const r0 = Math.floor((yi - reach - y0) / size);
+        const r1 = Math.floor((yi + reach - y0) / size);
+        for (let r = r0; r <= r1; ++r) {
+          for (let c = c0; c <= c1; ++c) {
+            for (let j = first[grid.bucket(c, r)]; j >= 0; j = next[j]) {
+              if (column[j] !== c || row[j] !== r) continue;
+              const rr = ri + radii[j];
+              const dx = xi - x[j] - vx[j];
+              const dy = yi - y[j] - vy[j];
+              if (!(dx * dx + dy * dy < rr * rr)) continue;
+              // Overlapping from where the tree has it: every quadrant above it is within reach.
+              const sx = xi - px[j];
+              const sy = yi - py[j];
+              const surely = rr - rounding;
+              if (!(surely > 0 && sx * sx + sy * sy < surely * surely) && !comesTo(leafEntry[j], xi, yi, ri)) continue;
+              if (found === this.found.length) {
+                const grown = new Float64Array(2 * found);
+                grown.set(this.found);
+                this.found = grown;
+              }
+              this.found[found++] = leafEntry[j] * 2097152 + j;
+            }
+          }
+        }
+      }
+      if (found === 0) continue;
+      const keys = this.found;
+      // Shell's sort, by gaps of 3k + 1: few keys, often nearly in order.
+      let gap = 1;
+      while (gap < found / 3) gap = 3 * gap + 1;
+      for (; gap >= 1; gap = (gap - 1) / 3)
+        for (let f = gap; f < found; ++f) {
+          const key = keys[f];
+          let g = f - gap;
+          for (; g >= 0 && keys[g] > key; g -= gap) keys[g + gap] = keys[g];
+          keys[g + gap] = key;
+        }
+      for (let f = 0; f < found; ++f) {
+        const key = keys[f];
+        const j = key - Math.floor(key / 2097152) * 2097152;
+        let rj = radii[j];
+        let r = ri + rj;
+        let dx = xi - x[j] - vx[j];
+        let dy = yi - y[j] - vy[j];
+        let l = dx * dx + dy * dy;
+        if (l < r * r) {
+          if (dx === 0) {
+            dx = jiggle();
+            l += dx * dx;
+          }
+          if (dy === 0) {
+            dy = jiggle();
+            l += dy * dy;
+          }
+          l = ((r - (l = Math.sqrt(l))) / l) * 1;
+          vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
+          vy[i] += (dy *= l) * r;
+          vx[j] -= dx * (r = 1 - r);
+          vy[j] -= dy * r;
+          // Listed again where it is headed now.
+          const grid = grids[wide[j]];
+          const c = Math.floor((x[j] + vx[j] - grid.x0) / grid.size);
+          const rw = Math.floor((y[j] + vy[j] - grid.y0) / grid.size);
+          if (c !== column[j] || rw !== row[j]) {
+            unlist(j);
+            list(j, c, rw);
+          }
+        }
+      }
+    }
+  }
+}
+
 /** Grows a per-quadrant array to the tree's capacity. */
 const sized = (array: Float64Array<ArrayBuffer>, tree: Quadtree): Float64Array<ArrayBuffer> =>
   array.length >= tree.capacity ? array : new Float64Array(tree.capacity);
@@ -560,11 +820,7 @@ export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float
   // Collisions.
   const radii = new Float64Array(n);
   for (let i = 0; i < n; ++i) radii[i] = +(sim.r[i] + sim.collisionGap);
-  const discs = new Quadtree(n);
-  const discOrder = new Flat();
-  let quadRadius = new Float64Array(64);
-  let discRadius = new Float64Array(0);
-  let discLast = new Int32Array(0);
+  const collisions = new Collisions(radii);
 
   let alpha = 1;
   for (let tick = 0; tick < sim.ticks; ++tick) {
@@ -610,88 +866,7 @@ export function* simulationSteps(sim: Simulation): Generator<ManyBodyStep, Float
       }
     }
 
-    // Collisions, once a tick at strength 1: the tree of where the nodes are headed, each quadrant's largest radius.
-    for (let i = 0; i < n; ++i) {
-      discs.px[i] = x[i] + vx[i];
-      discs.py[i] = y[i] + vy[i];
-    }
-    discs.build(n);
-    quadRadius = sized(quadRadius, discs);
-    const discChildren = discs.children;
-    for (let q = discs.count; q >= 1; --q) {
-      let r = 0;
-      for (let c = 0; c < 4; ++c) {
-        const child = discChildren[4 * q + c];
-        if (child === 0) continue;
-        const cr = child > 0 ? quadRadius[child] : radii[-child - 1];
-        if (cr > r) r = cr;
-      }
-      quadRadius[q] = r;
-    }
-    // The tree in visiting order, with each quadrant's largest radius and the last node in it: a node
-    // only pushes nodes after it, so a quadrant whose nodes all come before it is passed over.
-    discOrder.of(discs, n);
-    const discEntries = discOrder.length;
-    if (discRadius.length < discEntries) {
-      discRadius = new Float64Array(discOrder.ref.length);
-      discLast = new Int32Array(discOrder.ref.length);
-    }
-    const discRef = discOrder.ref;
-    const discSkip = discOrder.skip;
-    for (let k = discEntries - 1; k >= 0; --k) {
-      const q = discRef[k];
-      if (q < 0) {
-        discLast[k] = -q - 1;
-        continue;
-      }
-      discRadius[k] = quadRadius[q];
-      let last = -1;
-      for (let c = k + 1; c < discSkip[k]; c = discSkip[c]) if (discLast[c] > last) last = discLast[c];
-      discLast[k] = last;
-    }
-    const { x0: bx0, y0: by0, x1: bx1, y1: by1 } = discOrder;
-    for (let i = 0; i < n; ++i) {
-      const ri = radii[i];
-      const ri2 = ri * ri;
-      const xi = x[i] + vx[i];
-      const yi = y[i] + vy[i];
-      let k = 0;
-      while (k < discEntries) {
-        if (discLast[k] <= i) {
-          k = discSkip[k];
-          continue;
-        }
-        const q = discRef[k];
-        if (q < 0) {
-          k++;
-          const j = -q - 1;
-          let rj = radii[j];
-          let r = ri + rj;
-          let dx = xi - x[j] - vx[j];
-          let dy = yi - y[j] - vy[j];
-          let l = dx * dx + dy * dy;
-          if (l < r * r) {
-            if (dx === 0) {
-              dx = jiggle();
-              l += dx * dx;
-            }
-            if (dy === 0) {
-              dy = jiggle();
-              l += dy * dy;
-            }
-            l = ((r - (l = Math.sqrt(l))) / l) * 1;
-            vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
-            vy[i] += (dy *= l) * r;
-            vx[j] -= dx * (r = 1 - r);
-            vy[j] -= dy * r;
-          }
-          continue;
-        }
-        const r = ri + discRadius[k];
-        if (bx0[k] > xi + r || bx1[k] < xi - r || by0[k] > yi + r || by1[k] < yi - r) k = discSkip[k];
-        else k++;
-      }
-    }
+    collisions.apply(x, y, vx, vy, jiggle);
 
     for (let i = 0; i < n; ++i) {
       x[i] += vx[i] *= velocityDecay;
