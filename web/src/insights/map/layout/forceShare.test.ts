@@ -42,19 +42,19 @@ describe("simulateShared", () => {
     expect(Array.from(await simulateShared(sim, helpers(count)))).toEqual(Array.from(simulate(sim)));
   });
 
-  // A clock by which a tick takes `alone` or `shared` by the way it went, and a shared tick right after an
-  // alone one `wake` (helpers idle for a while wake slowly): the run keeps to the quicker way, trying the
-  // other now and then, and ends where simulate ends either way.
+  // A clock by which a tick takes `alone` or `shared` by the way it went, and the first three shared ticks
+  // after alone ones `wake` each (helpers idle for a while wake slowly): the run keeps to the quicker way,
+  // trying the other now and then, and ends where simulate ends either way.
   it.each([
     ["shared ticks are quicker", 5, 1, 1, [200, 320]],
     ["shared ticks are quicker once the helpers are awake", 5, 1, 20, [200, 320]],
-    ["alone ticks are quicker", 1, 5, 5, [1, 80]],
+    ["alone ticks are quicker", 1, 5, 5, [1, 100]],
     ["both take as long", 1, 1, 1, [1, 120]],
   ])("keeps to the quicker way: %s", async (_name, alone, shared, wake, [fewest, most]) => {
     const sim = { ...simulation(6, 200, 300), ticks: 320 };
     let t = 0;
     let sharedSince = false;
-    let sharedBefore = false;
+    let awake = 0;
     let sharedTicks = 0;
     const clocked: ShareHelper[] = helpers(2).map((h, k) => ({
       run: (r) => {
@@ -63,15 +63,11 @@ describe("simulateShared", () => {
         return h.run(r);
       },
     }));
-    // Called at a tick's start and end: the time since the last call is the tick's, or the pause between two.
-    let inTick = false;
+    // Read at each tick's end: the time since the last reading is the tick's.
     const now = () => {
-      if (inTick) {
-        t += sharedSince ? (sharedBefore ? shared : wake) : alone;
-        sharedBefore = sharedSince;
-        sharedSince = false;
-      }
-      inTick = !inTick;
+      awake = sharedSince ? awake + 1 : 0;
+      t += sharedSince ? (awake > 3 ? shared : wake) : alone;
+      sharedSince = false;
       return t;
     };
     expect(Array.from(await simulateShared(sim, clocked, now))).toEqual(Array.from(simulate(sim)));

@@ -57,21 +57,21 @@ export class ShareWork {
   }
 }
 
-/** Ticks run in a row one way before that way's time is weighed. */
-const burst = 8;
+/** Ticks run in a row one way before the other may be tried; the first few warm up and are not weighed. */
+const burst = 12;
+const warmUp = 4;
 /** Bursts the quicker way runs before the other is tried again. */
-const keepFor = 4;
-
-const median = (times: readonly number[]) => [...times].sort((a, b) => a - b)[times.length >> 1];
+const keepFor = 3;
 
 /**
  * `simulate`, the many-body force of each tick shared between the caller and
  * the helpers. On a busy machine the helpers may wait for a processor longer
- * than they save, so the ticks run in bursts, alone or shared: each burst's
- * median tick is weighed against the other way's last one, and the run goes
- * on the quicker way, trying the other again now and then. A single tick
- * is no measure: helpers idle for a while wake slowly and a tick's time
- * varies by itself. Either way gives the same positions.
+ * than they save, so the ticks run in bursts, alone or shared, and each
+ * burst's time a tick is weighed against the other way's last one; the run
+ * goes on the quicker way, trying the other again now and then. A burst's
+ * first ticks are left out of its time (helpers idle for a while wake
+ * slowly), and the rest are timed as one span: a worker's clock may count
+ * whole milliseconds only. Either way gives the same positions.
  */
 export async function simulateShared(
   sim: Simulation,
@@ -84,20 +84,22 @@ export async function simulateShared(
   const bound = (k: number) => Math.round((k * n) / parts);
   const own = new ShareWork();
   const steps = simulationSteps(sim);
-  // The median tick of each way's last burst, the ticks of this burst and how long the quicker way has gone on.
+  // Each way's time a tick in its last burst; this burst's ticks and when its warm-up ended; how long
+  // the quicker way has gone on.
   const took = { alone: Infinity, shared: Infinity };
   let way: keyof typeof took = "alone";
-  let times: number[] = [];
+  let ticks = 0;
+  let warm = 0;
   let kept = 0;
   let step = steps.next();
   while (!step.done) {
-    const start = now();
     if (way === "alone" || helpers.length === 0) step = steps.next(false);
     else step = await sharedTick(step.value);
-    times.push(now() - start);
-    if (times.length < burst) continue;
-    took[way] = median(times);
-    times = [];
+    const at = now();
+    if (++ticks === warmUp) warm = at;
+    if (ticks < burst) continue;
+    took[way] = (at - warm) / (burst - warmUp);
+    ticks = 0;
     const quicker = took.shared < took.alone ? "shared" : "alone";
     const other = quicker === "shared" ? "alone" : "shared";
     if (took[other] === Infinity || (way === quicker && ++kept >= keepFor)) {
