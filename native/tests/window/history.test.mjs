@@ -87,6 +87,16 @@ test("picking an older version and closing the history leaves the editor drawing
     await app.exec("document.querySelector('.chapter-row .item-button').click(); return null");
     await app.waitFor("return document.querySelectorAll('.chapter-editor .ProseMirror > p').length === 4");
     const win = await waitWindow(pid);
+    // The caret moved from the first paragraph to the end: the paragraphs that
+    // start skipping their drawing as it leaves them keep their places, read in
+    // the same task as the move, before any frame could settle them.
+    await app.drawn();
+    const [before, after] = await app.exec(`
+      const tops = () => [...document.querySelectorAll('.chapter-editor .ProseMirror > p')].map((p) => p.getBoundingClientRect().top);
+      const before = tops();
+      document.querySelector('.chapter-editor .ProseMirror').editor.commands.focus('end');
+      return [before, tops()];`);
+    assert.deepEqual(after, before, "the paragraphs hold their places as the caret moves");
     await app.click(".chapter-editor .ProseMirror > p:last-child");
     const write = async (sentence) => {
       keys(win.id, "ctrl+End");
