@@ -188,8 +188,14 @@ test("a passage copied from the chapter keeps its mentions' names in a plain tex
   const app = await openChapter(dirs, file, { firstStart: true });
   try {
     execFileSync("xdotool", ["windowactivate", "--sync", (await waitWindow(app.pid())).id]);
-    await app.exec("document.querySelector('.chapter-editor .ProseMirror').focus(); return null");
+    await app.exec(
+      "window.copied = null; document.addEventListener('copy', () => { window.copied = document.activeElement.className; }, { once: true }); document.querySelector('.chapter-editor .ProseMirror').focus(); return null",
+    );
     keys("ctrl+a", "ctrl+c");
+    // The page takes the keys in after xdotool has sent them: the focus moves
+    // on only once the editor has copied (moved earlier, the title field
+    // would copy its own text).
+    assert.match(await app.waitFor("return window.copied"), /\bProseMirror\b/);
     await app.exec("const f = document.querySelector('.chapter-title-input'); f.focus(); f.select(); return null");
     keys("ctrl+v");
     await app.waitFor("return document.querySelector('.chapter-title-input').value !== 'Capítulo 1'");

@@ -255,9 +255,15 @@ export async function startApp(dirs, { args = [], cwd = dirs.root, bin = BIN } =
     waitFor: (script, timeoutMs = waitLimitMs) => until(() => app.exec(script), script, timeoutMs),
     /**
      * Clicks the first element that matches the CSS selector with the mouse,
-     * as WebDriver does: the pointer moves onto it, presses and releases.
+     * as WebDriver does: the pointer moves onto it, presses and releases. The
+     * element is found once the page has drawn what it shows: WebDriver takes
+     * the element's place from the layout at that moment, and a layout read
+     * before the next frame may not be the one the frame settles (a chapter's
+     * paragraphs below the caret take a placeholder's height until the web
+     * view has found them on screen), so that the press would land elsewhere.
      */
     async click(css) {
+      await app.drawn();
       const found = await request(base, "POST", `/session/${id}/element`, { using: "css selector", value: css });
       const element = found["element-6066-11e4-a52e-4f735466cecf"];
       await request(base, "POST", `/session/${id}/element/${element}/click`, {});
