@@ -30,7 +30,8 @@
 // the two take turns instead, BENCH_PAIRS pairs (default 3) per size after
 // one run that fills the shader cache, the order changing from pair to pair;
 // each measure's per-pair ratio (peer / this program) is printed, with both
-// programs' processor time and the load at each pair.
+// programs' processor time and the load at each pair. The peer runs with the
+// window program (which holds the page) beside it.
 //
 //   node bench/map_window_bench.mjs [path/to/kestrelon [path/to/peer]]
 //     (default: build/kestrelon; BENCH_SIZES=5000 for one size, 10000 for 10,000 entries in
@@ -60,7 +61,7 @@ import {
 } from "./map_common.mjs";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { cpuMs, processTree } from "./process_time.mjs";
-import { passFirstScreens, programCopy } from "./window_program.mjs";
+import { passFirstScreens, programCopy, windowExecutable } from "./window_program.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "..");
@@ -90,8 +91,14 @@ const runs = [
 
 // The peer, copied beside this program for the same reason.
 const peerGiven = process.argv[3];
-const peer = peerGiven && join(work, "peer");
-if (peer) copyFileSync(resolve(peerGiven), peer);
+// In a folder of its own, with its own window program (which holds the page) beside it.
+const peer = peerGiven && join(work, "peer", "kestrelon");
+if (peer) {
+  mkdirSync(dirname(peer));
+  copyFileSync(resolve(peerGiven), peer);
+  const window = windowExecutable(resolve(peerGiven));
+  if (window !== resolve(peerGiven)) copyFileSync(window, join(dirname(peer), "kestrelon-window"));
+}
 const pairs = Number(process.env.BENCH_PAIRS ?? 3);
 const load = () =>
   loadavg()
