@@ -531,33 +531,35 @@ class Grid {
  * it: the tree of where the nodes are headed with each quadrant's largest
  * radius; then each node in turn, from where it is headed by then, visits
  * the tree and pushes apart from the nodes after it that overlap it, in the
- * tree's visiting order. A visit's pushes come only from overlapping nodes,
- * so instead of walking the tree each node looks up the nodes that overlap
- * it in a grid kept up to date with every push (one grid for the small
- * discs, one for the wide ones, so that a few wide pills do not widen every
- * look-up), keeps those that the visit would come to (every quadrant above
- * the node's leaf within reach, certain without a look when they overlap
- * from where the tree has them) and pushes in the tree's order. A leaf's
- * first node alone is ever pushed, as in d3-force.
+ * tree's visiting order (a leaf's first node alone is ever pushed).
+ *
+ * A visit's pushes come only from overlapping nodes. Where the discs are
+ * alike in size, each node looks them up in a grid kept up to date with
+ * every push instead of walking the tree, keeps those that the visit would
+ * come to (every quadrant above the node's leaf within reach, certain
+ * without a look when they overlap from where the tree has them) and
+ * pushes in the tree's order: the same pushes for a fraction of the work.
+ * Among discs of very different sizes (the chapters mode's wide pills) the
+ * grid's cells must fit the widest, and walking the tree is the quicker.
  */
 class Collisions {
   private readonly discs: Quadtree;
   private readonly order = new Flat();
   private quadRadius = new Float64Array(64);
   private discRadius = new Float64Array(0);
+  private discLast = new Int32Array(0);
+  /** The largest radius, and whether none is more than twice the median. */
+  private readonly largest: number;
+  private readonly alike: boolean;
   /** Each node's leaf entry in the visiting order; -1 for a node that no visit pushes. */
   private readonly leafEntry: Int32Array;
-  /** Which grid each node is listed in; its cell's column and row and its bucket there (-1: not listed); the nodes before and after it in the bucket. */
-  private readonly wide: Uint8Array;
+  /** Each node's cell (column and row) and bucket in the grid (-1: not listed), and the nodes before and after it in the bucket. */
   private readonly column: Float64Array;
   private readonly row: Float64Array;
   private readonly bucket: Int32Array;
   private readonly previous: Int32Array;
   private readonly next: Int32Array;
-  private readonly grids = [new Grid(), new Grid()];
-  /** The largest radius in each grid (0 for an empty one) and how many nodes it lists at most. */
-  private readonly largest = new Float64Array(2);
-  private readonly counts = new Int32Array(2);
+  private readonly grid = new Grid();
   /** The nodes a visit pushes, as leaf entry × 2^21 + node, in the tree's order once sorted. */
   private found = new Float64Array(64);
 
@@ -565,26 +567,19 @@ class Collisions {
     const n = radii.length;
     this.discs = new Quadtree(n);
     this.leafEntry = new Int32Array(n);
-    this.wide = new Uint8Array(n);
     this.column = new Float64Array(n);
     this.row = new Float64Array(n);
     this.bucket = new Int32Array(n);
     this.previous = new Int32Array(n);
     this.next = new Int32Array(n);
-    // Wide: more than twice the median radius.
     const sorted = Float64Array.from(radii).sort();
-    const wideAbove = 2 * (sorted[n >> 1] ?? 0);
-    for (let i = 0; i < n; ++i) {
-      const w = radii[i] > wideAbove ? 1 : 0;
-      this.wide[i] = w;
-      this.counts[w]++;
-      if (radii[i] > this.largest[w]) this.largest[w] = radii[i];
-    }
+    this.largest = sorted[n - 1] ?? 0;
+    this.alike = this.largest <= 2 * (sorted[n >> 1] ?? 0);
   }
 
   /** Pushes apart the nodes at (x, y) with velocities (vx, vy). */
   apply(x: Float64Array, y: Float64Array, vx: Float64Array, vy: Float64Array, jiggle: () => number): void {
-    const { discs, radii, leafEntry, wide, column, row, bucket, previous, next, grids, largest } = this;
+    const { discs, radii } = this;
     const n = radii.length;
     const px = discs.px;
     const py = discs.py;
@@ -609,29 +604,155 @@ class Collisions {
     const order = this.order;
     order.of(discs, n);
     const entries = order.length;
-    if (this.discRadius.length < entries) this.discRadius = new Float64Array(order.ref.length);
-    const discRadius = this.discRadius;
-    const { ref, x0: bx0, y0: by0, x1: bx1, y1: by1, parent } = order;
+    if (this.discRadius.length < entries) {
+      this.discRadius = new Float64Array(order.ref.length);
+      this.discLast = new Int32Array(order.ref.length);
+    }
+    if (this.alike) this.pushFromGrid(x, y, vx, vy, jiggle);
+    else this.pushFromTree(x, y, vx, vy, jiggle);
+  }
+
+  /** The push of node i, headed for (xi, yi), on node j when they overlap. */
+  private push(
+    i: number,
+    j: number,
+    xi: number,
+    yi: number,
+    x: Float64Array,
+    y: Float64Array,
+    vx: Float64Array,
+    vy: Float64Array,
+    jiggle: () => number,
+  ): boolean {
+    const { radii } = this;
+    const ri = radii[i];
+    let rj = radii[j];
+    let r = ri + rj;
+    let dx = xi - x[j] - vx[j];
+    let dy = yi - y[j] - vy[j];
+    let l = dx * dx + dy * dy;
+    if (!(l < r * r)) return false;
+    if (dx === 0) {
+      dx = jiggle();
+      l += dx * dx;
+    }
+    if (dy === 0) {
+      dy = jiggle();
+      l += dy * dy;
+    }
+    l = ((r - (l = Math.sqrt(l))) / l) * 1;
+    vx[i] += (dx *= l) * (r = (rj *= rj) / (ri * ri + rj));
+    vy[i] += (dy *= l) * r;
+    vx[j] -= dx * (r = 1 - r);
+    vy[j] -= dy * r;
+    return true;
+  }
+
+  /** Each node's visit, walking the tree: a quadrant whose nodes all come before it is passed over. */
+  private pushFromTree(
+    x: Float64Array,
+    y: Float64Array,
+    vx: Float64Array,
+    vy: Float64Array,
+    jiggle: () => number,
+  ): void {
+    const { radii, quadRadius, discRadius, discLast } = this;
+    const { ref, skip, x0: bx0, y0: by0, x1: bx1, y1: by1, length: entries } = this.order;
+    for (let k = entries - 1; k >= 0; --k) {
+      const q = ref[k];
+      if (q < 0) {
+        discLast[k] = -q - 1;
+        continue;
+      }
+      discRadius[k] = quadRadius[q];
+      let last = -1;
+      for (let c = k + 1; c < skip[k]; c = skip[c]) if (discLast[c] > last) last = discLast[c];
+      discLast[k] = last;
+    }
+    const n = radii.length;
+    for (let i = 0; i < n; ++i) {
+      const ri = radii[i];
+      const ri2 = ri * ri;
+      const xi = x[i] + vx[i];
+      const yi = y[i] + vy[i];
+      let k = 0;
+      while (k < entries) {
+        if (discLast[k] <= i) {
+          k = skip[k];
+          continue;
+        }
+        const q = ref[k];
+        if (q < 0) {
+          // The push of `push`, written out: a call here, once a leaf, made the walk a quarter slower.
+          k++;
+          const j = -q - 1;
+          let rj = radii[j];
+          let r = ri + rj;
+          let dx = xi - x[j] - vx[j];
+          let dy = yi - y[j] - vy[j];
+          let l = dx * dx + dy * dy;
+          if (l < r * r) {
+            if (dx === 0) {
+              dx = jiggle();
+              l += dx * dx;
+            }
+            if (dy === 0) {
+              dy = jiggle();
+              l += dy * dy;
+            }
+            l = ((r - (l = Math.sqrt(l))) / l) * 1;
+            vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
+            vy[i] += (dy *= l) * r;
+            vx[j] -= dx * (r = 1 - r);
+            vy[j] -= dy * r;
+          }
+          continue;
+        }
+        const r = ri + discRadius[k];
+        if (bx0[k] > xi + r || bx1[k] < xi - r || by0[k] > yi + r || by1[k] < yi - r) k = skip[k];
+        else k++;
+      }
+    }
+  }
+
+  /** Each node's visit, from the nodes overlapping it in the grid. */
+  private pushFromGrid(
+    x: Float64Array,
+    y: Float64Array,
+    vx: Float64Array,
+    vy: Float64Array,
+    jiggle: () => number,
+  ): void {
+    const { discs, radii, quadRadius, discRadius, leafEntry, column, row, bucket, previous, next, grid, largest } =
+      this;
+    const n = radii.length;
+    const px = discs.px;
+    const py = discs.py;
+    const { ref, x0: bx0, y0: by0, x1: bx1, y1: by1, parent, length: entries } = this.order;
     leafEntry.fill(-1);
+    let listed = 0;
     for (let k = 0; k < entries; ++k) {
       const q = ref[k];
       if (q > 0) discRadius[k] = quadRadius[q];
-      else leafEntry[-q - 1] = k;
+      else {
+        leafEntry[-q - 1] = k;
+        listed++;
+      }
     }
     // Positions here are sums and differences of the map's coordinates: within this of the exact ones.
-    const rounding = 1e-9 * (Math.max(-discs.x0, discs.x1, -discs.y0, discs.y1) + largest[0] + largest[1] + 1);
+    const rounding = 1e-9 * (Math.max(-discs.x0, discs.x1, -discs.y0, discs.y1) + 2 * largest + 1);
 
-    // Each leaf's first node in its grid, in the cell of where it is headed.
-    for (let w = 0; w < 2; ++w) grids[w].reset(discs.x0, discs.y0, 2 * largest[w] || 1, this.counts[w]);
+    // Each leaf's first node, in the cell of where it is headed.
+    grid.reset(discs.x0, discs.y0, 2 * largest || 1, listed);
+    const { x0, y0, size, first } = grid;
     bucket.fill(-1);
     const list = (j: number, c: number, r: number) => {
-      const grid = grids[wide[j]];
       const b = grid.bucket(c, r);
-      const head = grid.first[b];
+      const head = first[b];
       previous[j] = -1;
       next[j] = head;
       if (head >= 0) previous[head] = j;
-      grid.first[b] = j;
+      first[b] = j;
       column[j] = c;
       row[j] = r;
       bucket[j] = b;
@@ -640,15 +761,12 @@ class Collisions {
       const b = bucket[j];
       if (b < 0) return;
       if (previous[j] >= 0) next[previous[j]] = next[j];
-      else grids[wide[j]].first[b] = next[j];
+      else first[b] = next[j];
       if (next[j] >= 0) previous[next[j]] = previous[j];
       bucket[j] = -1;
     };
-    for (let j = n - 1; j >= 0; --j) {
-      if (leafEntry[j] < 0) continue;
-      const grid = grids[wide[j]];
-      list(j, Math.floor((px[j] - grid.x0) / grid.size), Math.floor((py[j] - grid.y0) / grid.size));
-    }
+    for (let j = n - 1; j >= 0; --j)
+      if (leafEntry[j] >= 0) list(j, Math.floor((px[j] - x0) / size), Math.floor((py[j] - y0) / size));
 
     // Whether the visit of a node at (xi, yi) with radius ri comes to the leaf at entry k.
     const comesTo = (k: number, xi: number, yi: number, ri: number) => {
@@ -663,44 +781,37 @@ class Collisions {
       // Only the nodes after i are pushed in its turn.
       unlist(i);
       const ri = radii[i];
-      const ri2 = ri * ri;
       const xi = x[i] + vx[i];
       const yi = y[i] + vy[i];
       if (!(Math.abs(xi) < Infinity && Math.abs(yi) < Infinity)) continue;
       let found = 0;
-      for (let w = 0; w < 2; ++w) {
-        if (largest[w] === 0) continue;
-        const grid = grids[w];
-        const { x0, y0, size, first } = grid;
-        const reach = ri + largest[w] + rounding;
-        const c0 = Math.floor((xi - reach - x0) / size);
-        const c1 = Math.floor((xi + reach - x0) / size);
-        const r0 = Math.floor((yi - reach - y0) / size);
-        const r1 = Math.floor((yi + reach - y0) / size);
-        for (let r = r0; r <= r1; ++r) {
-          for (let c = c0; c <= c1; ++c) {
-            for (let j = first[grid.bucket(c, r)]; j >= 0; j = next[j]) {
-              if (column[j] !== c || row[j] !== r) continue;
-              const rr = ri + radii[j];
-              const dx = xi - x[j] - vx[j];
-              const dy = yi - y[j] - vy[j];
-              if (!(dx * dx + dy * dy < rr * rr)) continue;
-              // Overlapping from where the tree has it: every quadrant above it is within reach.
-              const sx = xi - px[j];
-              const sy = yi - py[j];
-              const surely = rr - rounding;
-              if (!(surely > 0 && sx * sx + sy * sy < surely * surely) && !comesTo(leafEntry[j], xi, yi, ri)) continue;
-              if (found === this.found.length) {
-                const grown = new Float64Array(2 * found);
-                grown.set(this.found);
-                this.found = grown;
-              }
-              this.found[found++] = leafEntry[j] * 2097152 + j;
+      const reach = ri + largest + rounding;
+      const c0 = Math.floor((xi - reach - x0) / size);
+      const c1 = Math.floor((xi + reach - x0) / size);
+      const r0 = Math.floor((yi - reach - y0) / size);
+      const r1 = Math.floor((yi + reach - y0) / size);
+      for (let r = r0; r <= r1; ++r) {
+        for (let c = c0; c <= c1; ++c) {
+          for (let j = first[grid.bucket(c, r)]; j >= 0; j = next[j]) {
+            if (column[j] !== c || row[j] !== r) continue;
+            const rr = ri + radii[j];
+            const dx = xi - x[j] - vx[j];
+            const dy = yi - y[j] - vy[j];
+            if (!(dx * dx + dy * dy < rr * rr)) continue;
+            // Overlapping from where the tree has it: every quadrant above it is within reach.
+            const sx = xi - px[j];
+            const sy = yi - py[j];
+            const surely = rr - rounding;
+            if (!(surely > 0 && sx * sx + sy * sy < surely * surely) && !comesTo(leafEntry[j], xi, yi, ri)) continue;
+            if (found === this.found.length) {
+              const grown = new Float64Array(2 * found);
+              grown.set(this.found);
+              this.found = grown;
             }
+            this.found[found++] = leafEntry[j] * 2097152 + j;
           }
         }
       }
-      if (found === 0) continue;
       const keys = this.found;
       // Shell's sort, by gaps of 3k + 1: few keys, often nearly in order.
       let gap = 1;
@@ -715,33 +826,13 @@ class Collisions {
       for (let f = 0; f < found; ++f) {
         const key = keys[f];
         const j = key - Math.floor(key / 2097152) * 2097152;
-        let rj = radii[j];
-        let r = ri + rj;
-        let dx = xi - x[j] - vx[j];
-        let dy = yi - y[j] - vy[j];
-        let l = dx * dx + dy * dy;
-        if (l < r * r) {
-          if (dx === 0) {
-            dx = jiggle();
-            l += dx * dx;
-          }
-          if (dy === 0) {
-            dy = jiggle();
-            l += dy * dy;
-          }
-          l = ((r - (l = Math.sqrt(l))) / l) * 1;
-          vx[i] += (dx *= l) * (r = (rj *= rj) / (ri2 + rj));
-          vy[i] += (dy *= l) * r;
-          vx[j] -= dx * (r = 1 - r);
-          vy[j] -= dy * r;
-          // Listed again where it is headed now.
-          const grid = grids[wide[j]];
-          const c = Math.floor((x[j] + vx[j] - grid.x0) / grid.size);
-          const rw = Math.floor((y[j] + vy[j] - grid.y0) / grid.size);
-          if (c !== column[j] || rw !== row[j]) {
-            unlist(j);
-            list(j, c, rw);
-          }
+        if (!this.push(i, j, xi, yi, x, y, vx, vy, jiggle)) continue;
+        // Listed again where it is headed now.
+        const c = Math.floor((x[j] + vx[j] - x0) / size);
+        const r = Math.floor((y[j] + vy[j] - y0) / size);
+        if (c !== column[j] || r !== row[j]) {
+          unlist(j);
+          list(j, c, r);
         }
       }
     }
