@@ -91,6 +91,20 @@ describe("chapter editor", () => {
     expect(views.made).toBe(3);
   });
 
+  it("does not draw the document again as it goes away", async () => {
+    const { view, editor } = mount({ content: doc(para(text("a "), mention("x")), para(mention("y"))) });
+    const changed: MutationRecord[] = [];
+    const changes = new MutationObserver((records) => changed.push(...records));
+    changes.observe(editor.view.dom, { childList: true, subtree: true, characterData: true });
+    views.made = 0;
+    view.unmount();
+    // The kit destroys the editor a moment after its component goes.
+    await vi.waitFor(() => expect(editor.isDestroyed).toBe(true));
+    changed.push(...changes.takeRecords());
+    expect(changed).toEqual([]);
+    expect(views.made).toBe(0);
+  });
+
   it("reports the whole document once per change and never for a selection move", () => {
     const { editor, onChange } = mount({ content: doc(para(text("abc"))) });
     act(() => void editor.commands.setTextSelection(2));

@@ -141,18 +141,6 @@ function keepSelection(event: MouseEvent) {
   event.preventDefault();
 }
 
-/**
- * The editor's node views are worked out once. The kit hands out new view
- * functions each time they are asked for, and asks again when the editor is
- * mounted in the page: the view then took them for changed and drew the whole
- * document a second time, every mention's view made anew. Ours (the mention's)
- * are plain elements that need nothing from the mount.
- */
-function keepNodeViews(editor: Editor): void {
-  const manager = editor.extensionManager;
-  Object.defineProperty(manager, "nodeViews", { value: manager.nodeViews, configurable: true });
-}
-
 /** The documents the editor has: the one it was made with or last given from outside, and the last one it reported. */
 interface KnownDocs {
   given: DocNode;
@@ -215,7 +203,6 @@ const EditorSurface = memo(function EditorSurface(props: EditorSurfaceProps) {
     content: shown(content),
     shouldRerenderOnTransaction: false,
     immediatelyRender: true,
-    onBeforeCreate: ({ editor }: { editor: Editor }) => keepNodeViews(editor),
     editorProps: {
       attributes: () => ({ "aria-label": name.current, "aria-multiline": "true" }),
       // Runs before the `[[` menu's keys and the kit's shortcuts. A key of the
