@@ -41,7 +41,7 @@ import {
   UpdateNotice,
   WelcomePanel,
   WritingStatsPage,
-  loadEditorModule,
+  preloadEditor,
   preloadMapPage,
   publishUiStore,
   type ShareCardContent,
@@ -55,9 +55,9 @@ const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense
 
 /**
  * Once a world is open, the map's and the editor's modules are loaded when
- * the page is next idle, so that the map and the first chapter opened are
- * made at once as later ones are (a failure is left for the first page shown
- * to report).
+ * the page is next idle, and the editor's kit is run once, so that the map
+ * and the first chapter opened are made at once as later ones are (a failure
+ * is left for the first page shown to report).
  */
 function usePagePreload(worldOpen: boolean): void {
   useEffect(() => {
@@ -66,7 +66,7 @@ function usePagePreload(worldOpen: boolean): void {
     const load = () =>
       whenBackgroundWorkMayRun(() => {
         preloadMapPage();
-        loadEditorModule().catch(() => {});
+        preloadEditor();
       });
     if (typeof window.requestIdleCallback === "function") {
       const id = window.requestIdleCallback(load, { timeout: 2000 });

@@ -26,7 +26,7 @@ export const ShareCardModal = lazy(() =>
   import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })),
 );
 
-export { loadEditorModule } from "../editor/chapter/editorModule";
+export { preloadEditor } from "../editor/chapter/editorModule";
 export type { ShareCardContent } from "../share/shareCard";
 export { publishUiStore } from "../publish/workspace/publishUiStore";
 export { Onboarding } from "./Onboarding";

@@ -2,9 +2,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import type { Editor } from "@tiptap/core";
-import { doc, freshPage, mention, para, text } from "../../testing/page";
+import { doc, freshPage, mention, openWorld, para, text } from "../../testing/page";
 import { kestrelStore, type DocNode } from "../../store";
-import { ChapterEditor, type ChapterEditorProps } from "./ChapterEditor";
+import { ChapterEditor, warmEditor, type ChapterEditorProps } from "./ChapterEditor";
 
 // Counts the mention views made, passing every call through.
 const views = vi.hoisted(() => ({ made: 0 }));
@@ -89,6 +89,22 @@ describe("chapter editor", () => {
     });
     expect(view.container.querySelectorAll(".entity-mention")).toHaveLength(3);
     expect(views.made).toBe(3);
+  });
+
+  it("is run ahead off the page without showing, keeping or storing anything", () => {
+    const entity = kestrelStore.getState().addEntity(openWorld().categories[0].id, "Ana");
+    const before = kestrelStore.getState();
+    const head = document.head.innerHTML;
+    views.made = 0;
+    warmEditor();
+    // Its mention was drawn, and then let go with the rest.
+    expect(views.made).toBe(1);
+    expect(kestrelStore.getState()).toBe(before);
+    expect(openWorld().entities).toEqual([entity]);
+    expect(document.body.innerHTML).toBe("");
+    expect(document.head.innerHTML).toBe(head);
+    const { editor } = mount({ content: doc(para(text("a "), mention(entity.id))) });
+    expect(editor.view.dom.querySelector(".entity-mention")?.textContent).toBe("Ana");
   });
 
   it("does not draw the document again as it goes away", async () => {

@@ -13,7 +13,7 @@ import {
   type RefObject,
 } from "react";
 import { getSchema } from "@tiptap/core";
-import { EditorContent, useEditor, useEditorState, type Editor } from "@tiptap/react";
+import { Editor, EditorContent, useEditor, useEditorState } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import type { EditorView } from "@tiptap/pm/view";
@@ -66,6 +66,52 @@ const extensions = [StarterKit.configure({ bulletList: false }), ChapterBulletLi
 let schema: ReturnType<typeof getSchema> | undefined;
 /** The document given, as the editor can show it (see readableDoc.ts). */
 const shown = (doc: DocNode) => readableDoc((schema ??= getSchema(extensions)), doc);
+
+/**
+ * Runs the editing kit once, off the page, on a small document of the kinds
+ * a chapter holds: an editor made, its selection moved, a letter typed, the
+ * document read as the store would get it and the toolbar's states, then the
+ * editor destroyed. The first chapter opened, and the caret first put in
+ * it, then run code the script engine has run before, as later ones do.
+ * Nothing is shown and nothing is stored.
+ */
+export function warmEditor(): void {
+  const entityId = kestrelStore.getState().kestrel?.entities[0]?.id ?? null;
+  const words = (text: string, marks?: string[]): DocNode => ({
+    type: "text",
+    text,
+    ...(marks && { marks: marks.map((type) => ({ type })) }),
+  });
+  const paragraph = (...content: DocNode[]): DocNode => ({ type: "paragraph", content });
+  const sample: DocNode = {
+    type: "doc",
+    content: [
+      { type: "heading", attrs: { level: 1 }, content: [words("Um")] },
+      paragraph(
+        words("Era uma "),
+        { type: "entityMention", attrs: { entityId, label: null } },
+        words(" vez", ["bold"]),
+      ),
+      { type: "bulletList", content: [{ type: "listItem", content: [paragraph(words("dois", ["italic"]))] }] },
+      { type: "blockquote", content: [paragraph(words("três"))] },
+    ],
+  };
+  const editor = new Editor({
+    extensions,
+    content: shown(sample),
+    element: document.createElement("div"),
+    injectCSS: false,
+  });
+  try {
+    editor.commands.setTextSelection(8);
+    editor.commands.insertContent("a");
+    docToJson(editor.state.doc);
+    for (const mark of ["bold", "italic"]) editor.isActive(mark);
+    editor.isActive("heading", { level: 1 });
+  } finally {
+    editor.destroy();
+  }
+}
 
 /** Ctrl or Cmd with Shift and E. */
 export function isCreateEntityKey(event: KeyboardEvent): boolean {

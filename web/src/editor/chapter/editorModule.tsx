@@ -7,6 +7,7 @@
 // render then made another: in WebKitGTK the first chapter opened paid for two.)
 
 import { useEffect, useSyncExternalStore } from "react";
+import { whenBackgroundWorkMayRun } from "../../workers/backgroundWork";
 import type { ChapterEditorProps } from "./ChapterEditor";
 
 type EditorModule = typeof import("./ChapterEditor");
@@ -32,6 +33,19 @@ export function loadEditorModule(): Promise<EditorModule> {
     },
   );
   return loading;
+}
+
+/**
+ * Loads the editor's module ahead and then, in a task of its own, runs its
+ * kit once (`warmEditor`), so that the first chapter opened is made as fast
+ * as later ones. A module that cannot be loaded is left for the first editor
+ * shown to report.
+ */
+export function preloadEditor(): void {
+  loadEditorModule().then(
+    (m) => setTimeout(() => whenBackgroundWorkMayRun(() => m.warmEditor()), 0),
+    () => {},
+  );
 }
 
 const subscribe = (listener: () => void) => {
