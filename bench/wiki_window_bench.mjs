@@ -14,13 +14,19 @@
 // entry's page is opened and BENCH_KEYS letters typed into its name, one at a
 // time: each letter's time to the end of the next frame.
 //
-//   node bench/wiki_window_bench.mjs [path/to/kestrelon]   (default: build/kestrelon; BENCH_SIZES=1000,5000,10000
-//   (10,000: 600 chapters, 3,000,000 words); BENCH_OPENS=6;
+// With a second program (its peer, for example a build of an earlier commit)
+// the two take turns, BENCH_PAIRS pairs (default 5) per size, the order
+// changing from pair to pair; each measure's per-pair ratio (peer / this
+// program) is printed, with both programs' processor time and the load at
+// each pair.
+//
+//   node bench/wiki_window_bench.mjs [path/to/kestrelon [path/to/peer]]   (default: build/kestrelon;
+//   BENCH_SIZES=1000,5000,10000 (10,000: 600 chapters, 3,000,000 words); BENCH_OPENS=6;
 //   BENCH_FROM=entry chooses each chapter from an entry's page)
 
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as sleep } from "node:timers/promises";
 import { benchWorlds, ms, nextFrameAfter, traceFrames, traceLines, watchFrames } from "./map_common.mjs";
@@ -49,6 +55,11 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q 
 const work = mkdtempSync(join(tmpdir(), "kestrelon-wiki-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 const { makeHome, startApp, closeWindow, waitGone } = await programCopy(root, work);
+// The peer, copied beside this program for the same reason.
+const peerGiven = process.argv[3];
+const peer = peerGiven && join(work, "peer");
+if (peer) copyFileSync(resolve(peerGiven), peer);
+const pairs = Number(process.env.BENCH_PAIRS ?? 5);
 
 const mentionsIn = (node) =>
   node.type === "entityMention" ? 1 : (node.content ?? []).reduce((n, c) => n + mentionsIn(c), 0);
@@ -61,15 +72,65 @@ const wordsIn = (node) =>
       ? node.text.split(/\s+/).filter(Boolean).length
       : (node.content ?? []).reduce((n, c) => n + wordsIn(c), 0);
 
+const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
+const spread = (l, f) => `${f(Math.min(...l))}–${f(Math.max(...l))}`;
+
+/** What a pair compares: the key of each measure in a run's answer, and its name. */
+const measures = [
+  ["firstOpen", "the first chapter chosen, to the frame that shows it"],
+  ["laterOpen", "a later chapter chosen (median of the run's later ones)"],
+  ["firstCaret", "the caret's first move into a chapter's text, to the next frame"],
+  ["laterCaret", "a later move of the caret (median)"],
+  ["chapterKey", "a letter typed in a chapter (median)"],
+  ["nameKey", "a letter typed in an entry's name (median)"],
+];
+
 for (const { entries, world } of await benchWorlds(work, sizes)) {
   const words = world.chapters.reduce((n, c) => n + wordsIn(c.content), 0);
-  console.log(
-    `\n${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, ${words.toLocaleString("en-US")} words, real window; load ${load()}`,
-  );
+  const size = `${entries.toLocaleString("en-US")} entries, ${world.chapters.length} chapters, ${words.toLocaleString("en-US")} words`;
+  if (!peer) {
+    await runOnce(world, `${size}, real window`);
+    continue;
+  }
+  const turns = { ours: [], peer: [] };
+  const loads = [];
+  for (let p = 0; p < pairs; p++) {
+    loads.push(load());
+    const turn = [
+      async () => turns.ours.push(await runOnce(world, `${size}, pair ${p + 1}, this program`)),
+      async () => turns.peer.push(await runOnce(world, `${size}, pair ${p + 1}, the peer`, peer)),
+    ];
+    for (const go of p % 2 ? turn.reverse() : turn) await go();
+  }
+  console.log(`\n${size}, ${pairs} pairs; load at each pair ${loads.join(" | ")}`);
+  for (const [key, label] of measures) {
+    const ours = turns.ours.map((r) => r[key]);
+    const theirs = turns.peer.map((r) => r[key]);
+    const ratios = ours.map((o, i) => theirs[i].ms / o.ms);
+    const line = (name, l) =>
+      `    ${name.padEnd(5)} median ${ms(median(l.map((r) => r.ms)))} (${spread(
+        l.map((r) => r.ms),
+        ms,
+      )}), processor ${ms(median(l.map((r) => r.cpu)))}`;
+    console.log(`  ${label}`);
+    console.log(line("this", ours));
+    console.log(line("peer", theirs));
+    console.log(
+      `    peer / this per pair: median ${median(ratios).toFixed(2)}× (${spread(ratios, (v) => `${v.toFixed(2)}×`)}): ${ratios.map((v) => v.toFixed(2)).join(" ")}`,
+    );
+  }
+}
+
+/** One run of `bin` (by default this program) on the world: the measures by key, each { ms, cpu }. */
+async function runOnce(world, label, bin) {
+  console.log(`\n${label}; load ${load()}`);
+  const chosen = [];
+  const carets = [];
+  const chapterKeys = [];
   const dirs = makeHome();
   const file = join(dirs.home, "Capitulos.kestrel");
   writeFileSync(file, JSON.stringify({ schemaVersion: 1, appVersion: "1.9.0", kestrel: world }, null, 2));
-  const app = await startApp(dirs, { args: [file] });
+  const app = await startApp(dirs, { args: [file], ...(bin ? { bin } : {}) });
   const pid = app.pid();
   const run = async (body) => {
     await app.exec(
@@ -114,6 +175,7 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       const act = `[...document.querySelectorAll(".chapter-row")].find((li) => li.textContent.trim() === ${JSON.stringify(chapter.title)}).querySelector("button").click();`;
       const done = `const t = document.querySelector(".chapter-title-input"); return !!t && t.value === ${JSON.stringify(chapter.title)} && document.querySelectorAll(".ProseMirror .entity-mention").length === ${mentions};`;
       const { r, cpu } = await timed((tracing ? traceFrames : watchFrames)(act, done));
+      chosen.push({ ms: r.ms, cpu });
       console.log(
         `  open ${String(n + 1).padStart(2)} (${chapter.title}, ${mentions} mentions${n === 0 ? ", the first" : ""}): shown after ${ms(r.ms).padStart(8)}, longest frame gap ${ms(r.longest).padStart(8)}, processor ${ms(cpu)}; load ${load()}`,
       );
@@ -125,6 +187,8 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       const key = await timed(
         nextFrameAfter(`document.querySelector(".ProseMirror").editor.commands.insertContent("a");`),
       );
+      carets.push({ ms: focus.r, cpu: focus.cpu });
+      chapterKeys.push({ ms: key.r, cpu: key.cpu });
       console.log(
         `          caret into the text to the next frame ${ms(focus.r).padStart(8)} (processor ${ms(focus.cpu)}), a letter typed ${ms(key.r).padStart(8)} (processor ${ms(key.cpu)})`,
       );
@@ -159,10 +223,19 @@ for (const { entries, world } of await benchWorlds(work, sizes)) {
       `const input = document.createElement("input"); input.id = "bench-floor"; input.style.cssText = "position:fixed;top:0;left:0;z-index:9999"; document.body.append(input); return null`,
     );
     const { times: floor, cpu: floorCpu } = await typeInto("#bench-floor");
-    const median = quantile(typed, 0.5);
+    const typedMedian = quantile(typed, 0.5);
     console.log(
-      `  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(median)}, p95 ${ms(quantile(typed, 0.95))}, processor ${ms(typedCpu)} a letter; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}, processor ${ms(floorCpu)} a letter; ${(median / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)}); load ${loadTyped} | ${load()}`,
+      `  a letter typed in an entry's name to the next frame over ${keys} letters: median ${ms(typedMedian)}, p95 ${ms(quantile(typed, 0.95))}, processor ${ms(typedCpu)} a letter; a bare field on the same page median ${ms(quantile(floor, 0.5))}, p95 ${ms(quantile(floor, 0.95))}, processor ${ms(floorCpu)} a letter; ${(typedMedian / quantile(floor, 0.5)).toFixed(1)}× the floor (the name shows ${JSON.stringify(shown)}); load ${loadTyped} | ${load()}`,
     );
+    const middle = (l) => ({ ms: median(l.map((r) => r.ms)), cpu: median(l.map((r) => r.cpu)) });
+    return {
+      firstOpen: chosen[0],
+      laterOpen: middle(chosen.slice(1)),
+      firstCaret: carets[0],
+      laterCaret: middle(carets.slice(1)),
+      chapterKey: middle(chapterKeys),
+      nameKey: { ms: typedMedian, cpu: typedCpu },
+    };
   } finally {
     if (pid) {
       closeWindow(pid);
