@@ -5,7 +5,6 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { settle } from "./editor-keys.mjs";
 import { browserSuite, installColours } from "./harness.mjs";
 import { fake, lazyScripts, openShell, prefs, prefsFile, serveShellPage, worldFile } from "./shell-page.mjs";
 import { file, sagaWorld, snapshot } from "./writing-world.mjs";
@@ -855,7 +854,11 @@ describe("the [[ menu and the mentions by keyboard", () => {
 
     // The text begins with a mention of Ana: the caret before it, Ctrl+Enter opens her page.
     await page.keyboard.press("Control+Home");
-    await settle(page);
+    await page.waitForFunction(
+      () =>
+        document.querySelector(".ProseMirror").editor.view.state.selection.$from.nodeAfter?.type.name ===
+        "entityMention",
+    );
     await page.keyboard.press("Control+Enter");
     await page.locator(".entity-page").waitFor();
     assert.equal(await page.locator(".entity-name-input").inputValue(), "Ana");
