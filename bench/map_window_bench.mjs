@@ -15,10 +15,11 @@
 // thread busy, so its times and processor figures are not the plain ones.
 //
 // After the three switches the map goes back to chapters mode once more.
-// Each size runs the program twice: first with no shader cache, as on a
-// machine that has never run it (without a graphics processor the web view's
-// compositor then compiles its shaders in software as the map first opens),
-// then again with the cache the first run left, as in any later session.
+// Each size runs the program twice: first with no shader cache and no
+// registry of media plugins, as on a machine that has never run it (without a
+// graphics processor the web view's compositor then compiles its shaders in
+// software as the map first opens), then again with those the first run
+// left, as in any later session.
 // BENCH_IDLE_MS waits that long after the world is shown before the map is
 // opened (default 0: at once). BENCH_PERF=FOLDER records each measure with
 // perf in the web process, JavaScriptCore's JIT code written beside it
@@ -109,8 +110,10 @@ const spread = (l, f) => `${f(Math.min(...l))}–${f(Math.max(...l))}`;
 const sec = (v) => (v === null ? "—" : `${(v / 1000).toFixed(2)} s`);
 
 for (const { entries, world } of await benchWorlds(work, sizes)) {
-  // The graphics library's shader cache, kept from one run of this size to the next.
+  // The graphics library's shader cache and the media library's registry of plugins (which the web
+  // process reads as the page readies its chimes), kept from one run of this size to the next.
   process.env.MESA_SHADER_CACHE_DIR = join(work, `shaders-${entries}`);
+  process.env.GST_REGISTRY_1_0 = join(work, `media-registry-${entries}.bin`);
   if (!peer) {
     for (const [runLabel, runName] of runs) await runOnce(entries, world, runLabel, runName);
     continue;

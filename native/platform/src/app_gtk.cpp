@@ -805,6 +805,7 @@ void AppImpl::run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv))
     fatal("Kestrelon cannot open a display: no graphical session is available (is DISPLAY set?)");
   if (!ctx_.identifier.empty()) gdk_set_program_class(ctx_.identifier.c_str());
+  workaround::ready_media_registry();
   // The shell's own path service.
   plugins_.push_back(plugins::path());
   plugins_.back()->initialize(*this);

@@ -2,6 +2,7 @@
 // and when to check it again.
 #include "webkit_workarounds_gtk.hpp"
 
+#include <gst/gst.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -20,6 +21,20 @@ void paint_on_processor_without_gpu() {
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
     if (entry.path().filename().string().starts_with("renderD")) return;
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// The first sound of a session
+
+void ready_media_registry() {
+  g_thread_unref(g_thread_new(
+      "media-registry",
+      [](gpointer) -> gpointer {
+        // The media library's own setup: it brings the registry up to date. A failure leaves the web process to it.
+        gst_init_check(nullptr, nullptr, nullptr);
+        return nullptr;
+      },
+      nullptr));
 }
 
 // ---------------------------------------------------------------------------

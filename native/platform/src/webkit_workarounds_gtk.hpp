@@ -30,6 +30,23 @@ namespace kshell::workaround {
 // before any thread or web process starts.
 void paint_on_processor_without_gpu();
 
+// --- The first sound of a session. Check again at WebKitGTK 2.52.
+//
+// WebKit sets up its media library (GStreamer) in the web process, on the
+// page's thread, the first time a page makes an audio node; the page readies
+// its chimes so about a second after it starts. Where the library's registry
+// of plugins is not yet in the user's cache folder (a program's first start,
+// or after plugins were installed or updated), that setup scans every plugin
+// and held the page for 0.23-0.28 s, in the middle of the first world being
+// drawn or the first map opening; with the registry there it takes about
+// 35 ms (measured in the real window on 2.50, fresh cache folders against a
+// second start; bench/map_window_bench.mjs's first run shows it as a frame
+// gap of about 300 ms as the map opens). The shell sets up the library in a
+// thread of its own as it starts, which writes the registry in its place,
+// so the web process finds it there. native/tests/window/startup.test.mjs
+// checks that a start with an empty cache folder leaves the registry in it.
+void ready_media_registry();
+
 // --- The answer read size. Check again at WebKitGTK 2.52.
 //
 // WebKit reads a scheme answer's body in blocks of 8 KiB and passes each

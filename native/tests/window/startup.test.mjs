@@ -1,7 +1,7 @@
 // The real window: page from the embedded assets, policy, bridge, close.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import {
@@ -15,6 +15,7 @@ import {
   closeWindow,
   restoreWindow,
   waitGone,
+  writePreferences,
 } from "./harness.mjs";
 
 test("the window opens maximised on the embedded page and closes cleanly", async (t) => {
@@ -170,4 +171,16 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   assert.ok(await waitGone(pid), "closing the window ends the process");
   assert.ok(!existsSync(join(dirs.profile, ".running")), "the exit event removed .running");
   await app.stopDriver();
+});
+
+test("a first start readies the media library's registry in the cache folder, though the page has made no sound", async (t) => {
+  // With sounds off the page never makes an audio node, so only the shell can have set the library up.
+  const dirs = makeHome();
+  writePreferences(dirs, { soundEnabled: false });
+  const app = await startApp(dirs);
+  t.after(() => app.stopDriver());
+  const folder = join(dirs.cacheHome, "gstreamer-1.0");
+  const registry = () => existsSync(folder) && readdirSync(folder).find((name) => /^registry\..*\.bin$/.test(name));
+  const name = await until(registry, "the media library's registry");
+  assert.ok(statSync(join(folder, name)).size > 0);
 });
