@@ -852,13 +852,16 @@ describe("the [[ menu and the mentions by keyboard", () => {
     await page.waitForFunction(() => !document.querySelector(".ProseMirror").hasAttribute("aria-controls"));
     assert.equal(await surface.getAttribute("aria-activedescendant"), null);
 
-    // The text begins with a mention of Ana: the caret before it, Ctrl+Enter opens her page.
-    await page.keyboard.press("Control+Home");
-    await page.waitForFunction(
-      () =>
-        document.querySelector(".ProseMirror").editor.view.state.selection.$from.nodeAfter?.type.name ===
-        "entityMention",
-    );
+    // The text begins with a mention of Ana: the caret before it, Ctrl+Enter opens her page. The caret is set
+    // through the editor (where Ctrl+Home puts it is the browser's: under load Chromium once left it elsewhere).
+    await page.evaluate(() => document.querySelector(".ProseMirror").editor.chain().focus().setTextSelection(1).run());
+    await page.waitForFunction(() => {
+      const editor = document.querySelector(".ProseMirror");
+      return (
+        document.activeElement === editor &&
+        editor.editor.view.state.selection.$from.nodeAfter?.type.name === "entityMention"
+      );
+    });
     await page.keyboard.press("Control+Enter");
     await page.locator(".entity-page").waitFor();
     assert.equal(await page.locator(".entity-name-input").inputValue(), "Ana");
