@@ -25,9 +25,9 @@
 // Xvfb is started when there is no display.
 
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { runUnderXvfbWithoutDisplay } from "./display.mjs";
 import { passFirstScreens, programCopy } from "./window_program.mjs";
@@ -181,8 +181,12 @@ requestAnimationFrame(step);`;
 const dirs = makeHome();
 // BENCH_PERF=FOLDER: each open is recorded by perf in the web process, with
 // JavaScriptCore's JIT code written beside it for `perf inject --jit`.
-const perfDir = process.env.BENCH_PERF;
-if (perfDir) dirs.env = { JSC_useJITDump: "1", JSC_jitDumpDirectory: perfDir };
+// A folder that is not there left the web process without its page (the driver waited for it 5 minutes).
+const perfDir = process.env.BENCH_PERF && resolve(process.env.BENCH_PERF);
+if (perfDir) {
+  mkdirSync(perfDir, { recursive: true });
+  dirs.env = { JSC_useJITDump: "1", JSC_jitDumpDirectory: perfDir };
+}
 let perfRun = 0;
 function startPerf(pids) {
   if (!perfDir) return null;
