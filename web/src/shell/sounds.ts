@@ -14,8 +14,9 @@ function audioContext(): AudioContext | null {
 /**
  * Readies the chimes' audio ahead, in an idle moment: WebKitGTK sets up a
  * context's audio when its first node is made, which held the page's thread
- * for 0.2-0.3 s at the first save of a session, the saved world not yet
- * drawn. The node made here is left unused.
+ * at the first save of a session, the saved world not yet drawn (about 40 ms;
+ * 0.2-0.3 s before the host set up the media library as it starts). The node
+ * made here is left unused.
  */
 export function prepareChimes(): void {
   try {
