@@ -35,13 +35,17 @@ export function loadEditorModule(): Promise<EditorModule> {
   return loading;
 }
 
+let warmed = false;
+
 /**
  * Loads the editor's module ahead and then, in a task of its own, runs its
- * kit once (`warmEditor`), so that the first chapter opened is made as fast
- * as later ones. A module that cannot be loaded is left for the first editor
- * shown to report.
+ * kit once a page (`warmEditor`), so that the first chapter opened is made as
+ * fast as later ones. A module that cannot be loaded is left for the first
+ * editor shown to report.
  */
 export function preloadEditor(): void {
+  if (warmed) return;
+  warmed = true;
   loadEditorModule().then(
     (m) => setTimeout(() => whenBackgroundWorkMayRun(() => m.warmEditor()), 0),
     () => {},
