@@ -54,20 +54,19 @@ import * as views from "./views";
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
 
 /**
- * Once a world is open, the map's and the editor's modules are loaded when
- * the page is next idle, and the editor's kit is run once, so that the map
- * and the first chapter opened are made at once as later ones are (a failure
- * is left for the first page shown to report).
+ * Once a world is open, the map's module is loaded at once (it is small, and
+ * an author may open the map as soon as the world shows: loaded on the click,
+ * its fetch waited behind the world's own work and held the map's first frame),
+ * and the editor's module when the page is next idle, with the editor's kit
+ * run once, so that the map and the first chapter opened are made at once as
+ * later ones are (a failure is left for the first page shown to report).
  */
 function usePagePreload(worldOpen: boolean): void {
   useEffect(() => {
     if (!worldOpen) return;
+    preloadMapPage();
     // Not while a page is being worked out and drawn (a map just opened, say): that page goes first.
-    const load = () =>
-      whenBackgroundWorkMayRun(() => {
-        preloadMapPage();
-        preloadEditor();
-      });
+    const load = () => whenBackgroundWorkMayRun(preloadEditor);
     if (typeof window.requestIdleCallback === "function") {
       const id = window.requestIdleCallback(load, { timeout: 2000 });
       return () => window.cancelIdleCallback(id);

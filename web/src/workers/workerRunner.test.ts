@@ -96,3 +96,27 @@ describe("a job runner's worker", () => {
     expect([await next, worker.terminated, HeldWorker.started.length]).toEqual([12, false, 1]);
   });
 });
+
+describe("a job runner started ahead", () => {
+  it("starts its worker once and sends it the first job", async () => {
+    const runner = new WorkerJobRunner(doubling(held));
+    runner.warm();
+    runner.warm();
+    expect(HeldWorker.started).toHaveLength(1);
+    const job = runner.run(7);
+    const [worker] = HeldWorker.started;
+    expect(worker.requests).toHaveLength(1);
+    worker.onmessage?.({ data: { id: worker.requests[0].id, doubled: 14 } });
+    expect([await job, HeldWorker.started.length]).toEqual([14, 1]);
+  });
+
+  it("starts none where workers do not work", async () => {
+    const jobs = doubling(() => {
+      throw new Error("refused");
+    });
+    const runner = new WorkerJobRunner(jobs);
+    runner.warm();
+    expect(jobs.workersWork).toBe(false);
+    expect(await runner.run(2)).toBe(4);
+  });
+});

@@ -131,6 +131,11 @@ export class WorkerJobRunner<Input extends unknown[], Output, Request = unknown,
     });
   }
 
+  /** Starts the worker ahead of the first job, which then does not wait for its start. */
+  warm(): void {
+    if (this.jobs.workersWork) this.opened();
+  }
+
   /** Cancels the run in progress, if any. */
   cancel(): void {
     const job = this.pending;
@@ -152,7 +157,7 @@ export class WorkerJobRunner<Input extends unknown[], Output, Request = unknown,
     this.worker = null;
   }
 
-  private post(job: Job<Input, Output>) {
+  private opened(): WorkerLink<Request, Answer> | null {
     const { kind } = this.jobs;
     this.worker ??= WorkerLink.open<Request, Answer>(() => kind.start(), kind.names, {
       answer: (data) => this.answered(data),
@@ -163,11 +168,14 @@ export class WorkerJobRunner<Input extends unknown[], Output, Request = unknown,
         if (this.pending) this.runHere(this.pending);
       },
     });
-    if (!this.worker) {
-      this.jobs.workersWork = false;
-      return this.runHere(job);
-    }
-    this.worker.post(kind.request(job.id, ...job.input));
+    if (!this.worker) this.jobs.workersWork = false;
+    return this.worker;
+  }
+
+  private post(job: Job<Input, Output>) {
+    const worker = this.opened();
+    if (!worker) return this.runHere(job);
+    worker.post(this.jobs.kind.request(job.id, ...job.input));
   }
 
   private answered(data: Answer) {

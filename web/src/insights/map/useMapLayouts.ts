@@ -26,6 +26,7 @@ function useRunner(): LayoutRunner {
   runner.current ??= new LayoutRunner();
   useEffect(() => {
     const current = runner.current!;
+    current.warm();
     return () => current.dispose();
   }, []);
   return runner.current;
