@@ -1,6 +1,7 @@
 #!/usr/bin/env node
-// The connection map in the real window: the built Kestrelon executable under
-// WebKitWebDriver (and Xvfb when there is no display) opens a world of 1,000
+// The connection map in the real window: the built Kestrelon executable, its
+// web extension beside it as installed, under WebKitWebDriver (and Xvfb when
+// there is no display) opens a world of 1,000
 // or 5,000 entries named on its command line; the map is opened and its
 // modes switched, timing in the page how long until the laid-out map is
 // drawn and the longest gap between two frames meanwhile (target: no gap
@@ -77,7 +78,7 @@ const perfDir = process.env.BENCH_PERF && resolve(process.env.BENCH_PERF);
 if (perfDir) mkdirSync(perfDir, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "kestrelon-map-window-"));
 process.on("exit", () => rmSync(work, { recursive: true, force: true }));
-const { makeHome, startApp, closeWindow, screenshot, waitGone } = await programCopy(root, work, { extension: false });
+const { makeHome, startApp, closeWindow, screenshot, waitGone } = await programCopy(root, work, { extension: true });
 
 const shot = (name) => {
   if (!shots) return;

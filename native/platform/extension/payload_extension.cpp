@@ -4,6 +4,7 @@
 // comes back the same way, read straight into a Uint8Array of the page: no
 // WebKit message carries the payload itself.
 #include <gio/gunixfdlist.h>
+#include <gst/gst.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -298,9 +299,38 @@ void on_window_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFram
   g_object_unref(send);
 }
 
+// WebKit sets up its media library on the page's thread the first time the
+// page makes an audio node (the page readies its chimes when it is first
+// idle): the library's setup, then its plugins for audio loaded from disk
+// and linked, held the page for 40-53 ms, often in the middle of a map or
+// a world being drawn. Done here first, in a thread of its own, the page's
+// thread finds them loaded. What WebKit's audio output is made of, and
+// every audio sink its automatic choice may try.
+void load_audio_plugins() {
+  if (!gst_init_check(nullptr, nullptr, nullptr)) return;
+  for (const char* name : {"appsrc", "queue", "audioconvert", "audioresample", "autoaudiosink"}) {
+    if (GstElementFactory* factory = gst_element_factory_find(name)) {
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory))) gst_object_unref(loaded);
+      gst_object_unref(factory);
+    }
+  }
+  GList* sinks = gst_element_factory_list_get_elements(
+      GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL);
+  for (GList* sink = sinks; sink; sink = sink->next)
+    if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(sink->data))) gst_object_unref(loaded);
+  gst_plugin_feature_list_free(sinks);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_thread_unref(g_thread_new(
+      "audio-plugins",
+      [](gpointer) -> gpointer {
+        load_audio_plugins();
+        return nullptr;
+      },
+      nullptr));
   // Under a limit on the size of files (ulimit -f), a memory file larger
   // than the limit would end the page's process with SIGXFSZ: ignored, the
   // write fails with EFBIG instead, and the call that needed it is refused.

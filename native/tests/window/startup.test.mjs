@@ -173,8 +173,8 @@ test("the window opens maximised on the embedded page and closes cleanly", async
   await app.stopDriver();
 });
 
-test("a first start readies the media library's registry in the cache folder, though the page has made no sound", async (t) => {
-  // With sounds off the page never makes an audio node, so only the shell can have set the library up.
+test("a first start readies the media library's registry and the page's audio plugins, though the page has made no sound", async (t) => {
+  // With sounds off the page never makes an audio node, so only the shell and its web extension can have set the library up.
   const dirs = makeHome();
   writePreferences(dirs, { soundEnabled: false });
   const app = await startApp(dirs);
@@ -183,4 +183,16 @@ test("a first start readies the media library's registry in the cache folder, th
   const registry = () => existsSync(folder) && readdirSync(folder).find((name) => /^registry\..*\.bin$/.test(name));
   const name = await until(registry, "the media library's registry");
   assert.ok(statSync(join(folder, name)).size > 0);
+  // The web process has the plugins of WebKit's audio output loaded before the page asks for any.
+  const [web] = execFileSync("pgrep", ["-P", String(app.pid()), "-f", "WebKitWebProcess"])
+    .toString()
+    .trim()
+    .split("\n");
+  const plugins = () => {
+    const maps = readFileSync(`/proc/${web}/maps`, "utf8");
+    return ["libgstaudioconvert.so", "libgstaudioresample.so", "libgstautodetect.so", "libgstapp.so"].every((plugin) =>
+      maps.includes(`/${plugin}`),
+    );
+  };
+  await until(plugins, "the audio plugins in the web process");
 });

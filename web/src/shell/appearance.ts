@@ -8,6 +8,7 @@ import { detectLocale, i18nStore, type Language } from "../i18n";
 import { getHost } from "../host";
 import { createPreferencesHandle, readPreference } from "../store/preferences";
 import { prepareChimes } from "./sounds";
+import { whenBackgroundWorkMayRun } from "../workers/backgroundWork";
 
 export type Theme = "light" | "dark";
 
@@ -169,14 +170,16 @@ export function useSound(begun?: Promise<boolean>): { enabled: boolean; toggleSo
     setEnabled(next);
     setSoundEnabled(next).catch((error) => console.warn("Não foi possível salvar a preferência de som:", error));
   }, [changed, enabled]);
-  // With sound on, the chimes' audio is readied once the page is idle, not at the first save.
+  // With sound on, the chimes' audio is readied once the page is idle, not at the first save, and not while
+  // a page the author waits for is worked out (a map opened as soon as the world shows, say).
   useEffect(() => {
     if (!enabled) return;
+    const ready = () => whenBackgroundWorkMayRun(prepareChimes);
     if (typeof requestIdleCallback === "function") {
-      const id = requestIdleCallback(prepareChimes);
+      const id = requestIdleCallback(ready);
       return () => cancelIdleCallback(id);
     }
-    const id = setTimeout(prepareChimes, 1000);
+    const id = setTimeout(ready, 1000);
     return () => clearTimeout(id);
   }, [enabled]);
   return { enabled, toggleSound };

@@ -14,7 +14,8 @@ function audioContext(): AudioContext | null {
 /**
  * Readies the chimes' audio ahead, in an idle moment: WebKitGTK sets up a
  * context's audio when its first node is made, which held the page's thread
- * at the first save of a session, the saved world not yet drawn (about 40 ms;
+ * at the first save of a session, the saved world not yet drawn (18-26 ms
+ * now that the web extension loads the audio plugins ahead; 40-53 ms before,
  * 0.2-0.3 s before the host set up the media library as it starts). The node
  * made here is left unused.
  */
