@@ -42,6 +42,7 @@ import {
   WelcomePanel,
   WritingStatsPage,
   preloadEditor,
+  preloadEntityPage,
   preloadMapPage,
   publishUiStore,
   type ShareCardContent,
@@ -54,17 +55,20 @@ import * as views from "./views";
 const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
 
 /**
- * Once a world is open, the map's module is loaded at once (it is small, and
- * an author may open the map as soon as the world shows: loaded on the click,
- * its fetch waited behind the world's own work and held the map's first frame),
- * and the editor's module when the page is next idle, with the editor's kit
- * run once, so that the map and the first chapter opened are made at once as
- * later ones are (a failure is left for the first page shown to report).
+ * Once a world is open, the map's and the entry page's modules are loaded at
+ * once (they are small, and an author may open either as soon as the world
+ * shows: loaded on the click, the map's fetch waited behind the world's own
+ * work and held its first frame, and the first entry chosen waited for its
+ * module and for Suspense's retry), and the editor's module when the page is
+ * next idle, with the editor's kit run once, so that the map, the first entry
+ * and the first chapter opened are made at once as later ones are (a failure
+ * is left for the first page shown to report).
  */
 function usePagePreload(worldOpen: boolean): void {
   useEffect(() => {
     if (!worldOpen) return;
     preloadMapPage();
+    preloadEntityPage();
     // Not while a page is being worked out and drawn (a map just opened, say): that page goes first.
     const load = () => whenBackgroundWorkMayRun(preloadEditor);
     if (typeof window.requestIdleCallback === "function") {

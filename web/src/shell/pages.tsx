@@ -6,6 +6,7 @@
 
 import { lazy } from "react";
 import { modulePage } from "./modulePage";
+import type { EntityPageProps } from "../editor/entity/EntityPage";
 
 export const SearchPanel = lazy(() => import("../editor/search/SearchPanel"));
 export const ContentVersionPanel = lazy(() => import("../editor/history/ContentVersionPanel"));
@@ -20,7 +21,12 @@ export const HelpPage = lazy(() => import("./HelpPage"));
 export const PublishPage = lazy(() => import("../publish/workspace/PublishPage"));
 export const PublishSidebar = lazy(() => import("../publish/workspace/PublishSidebar"));
 
-export const EntityPage = lazy(() => import("../editor/entity/EntityPage").then((m) => ({ default: m.EntityPage })));
+const entityPage = modulePage<EntityPageProps>(() =>
+  import("../editor/entity/EntityPage").then((m) => ({ default: m.EntityPage })),
+);
+export const EntityPage = entityPage.Page;
+/** Loads the entry page's module ahead (it is small), so that the first entry chosen is made at once. */
+export const preloadEntityPage = entityPage.preload;
 export const TagPage = lazy(() => import("../editor/tags/TagPage").then((m) => ({ default: m.TagPage })));
 export const ShareCardModal = lazy(() =>
   import("../share/ShareCardModal").then((m) => ({ default: m.ShareCardModal })),
