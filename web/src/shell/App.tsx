@@ -2,7 +2,7 @@
 // consent screen, the start screen, or the shell around the open world),
 // the view state, and the work that runs for the page's whole life.
 
-import { Suspense, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { getHost } from "../host";
 import { useMessages } from "../i18n";
 import { docWordCount, emptyDoc, entityNameResolver } from "../store/doc";
@@ -51,8 +51,6 @@ import { SaveOnCloseDialog } from "./SaveOnCloseDialog";
 import { openFileEvent, openHandedOverFile } from "./startup";
 import { countUsage } from "./usage";
 import * as views from "./views";
-
-const lazyPage = (node: ReactNode) => <Suspense fallback={null}>{node}</Suspense>;
 
 /**
  * Once a world is open, the map's and the entry page's modules are loaded at
@@ -183,7 +181,7 @@ export function App({ launch }: { launch: Launch }) {
           onCancel={closeFlow.cancel}
         />
       )}
-      {share && lazyPage(<ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />)}
+      {share && <ShareCardModal content={share} onClose={() => setShare(null)} onShared={cardShared} />}
       {tour.shown && (
         <Onboarding soundEnabled={sound.enabled} onToggleSound={sound.toggleSound} onFinish={tour.finish} />
       )}
@@ -207,19 +205,17 @@ export function App({ launch }: { launch: Launch }) {
           onSelectTag={(id) => setView((v) => views.selectTag(v, id))}
           onAddChapter={commands.onAddChapter}
           onAddEntity={commands.onAddEntity}
-          publishRail={view.bookOpen ? lazyPage(<PublishSidebar />) : undefined}
+          publishRail={view.bookOpen ? <PublishSidebar /> : undefined}
         />
         <main className="main-panel">
           {view.bookOpen ? (
-            lazyPage(
-              <PublishPage
-                exporting={exporting}
-                onExport={commands.onExport}
-                onExportGlossary={commands.onExportGlossary}
-                onExportReviewed={commands.onExportReviewed}
-                onExportEpubAndPdf={commands.onExportEpubAndPdf}
-              />,
-            )
+            <PublishPage
+              exporting={exporting}
+              onExport={commands.onExport}
+              onExportGlossary={commands.onExportGlossary}
+              onExportReviewed={commands.onExportReviewed}
+              onExportEpubAndPdf={commands.onExportEpubAndPdf}
+            />
           ) : (
             <div className="main-panel-content">
               {chapter && (
@@ -235,44 +231,41 @@ export function App({ launch }: { launch: Launch }) {
                   isNew={view.newRecordId === chapter.id}
                 />
               )}
-              {entity &&
-                lazyPage(
-                  <EntityPage
-                    entity={entity}
-                    categories={world.categories}
-                    historyPanelOpen={view.historyPanelOpen}
-                    onToggleHistory={toggleHistory}
-                    onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
-                    onCardShared={cardShared}
-                    isNew={view.newRecordId === entity.id}
-                  />,
-                )}
-              {view.selectedTagId !== null &&
-                lazyPage(
-                  <TagPage
-                    tagId={view.selectedTagId}
-                    onSelectChapter={(id) => setView((v) => views.leaveTagFor(v, { chapter: id }))}
-                    onSelectEntity={(id) => setView((v) => views.leaveTagFor(v, { entity: id }))}
-                  />,
-                )}
-              {view.searchOpen && lazyPage(<SearchPanel />)}
-              {view.statsOpen && lazyPage(<WritingStatsPage />)}
-              {view.mapOpen && lazyPage(<ConnectionMapPage />)}
-              {view.settingsOpen &&
-                lazyPage(
-                  <SettingsPage
-                    locale={locale}
-                    onLocaleChange={changeLocale}
-                    isDark={isDark}
-                    onToggleTheme={toggleTheme}
-                    soundEnabled={sound.enabled}
-                    onToggleSound={sound.toggleSound}
-                    consent={consent === true}
-                    onConsentChange={changeConsent}
-                  />,
-                )}
-              {view.helpOpen && lazyPage(<HelpPage />)}
-              {overviewOpen && lazyPage(<WelcomePanel onCardShared={cardShared} />)}
+              {entity && (
+                <EntityPage
+                  entity={entity}
+                  categories={world.categories}
+                  historyPanelOpen={view.historyPanelOpen}
+                  onToggleHistory={toggleHistory}
+                  onDeleted={() => setView((v) => ({ ...v, selectedEntityId: null }))}
+                  onCardShared={cardShared}
+                  isNew={view.newRecordId === entity.id}
+                />
+              )}
+              {view.selectedTagId !== null && (
+                <TagPage
+                  tagId={view.selectedTagId}
+                  onSelectChapter={(id) => setView((v) => views.leaveTagFor(v, { chapter: id }))}
+                  onSelectEntity={(id) => setView((v) => views.leaveTagFor(v, { entity: id }))}
+                />
+              )}
+              {view.searchOpen && <SearchPanel />}
+              {view.statsOpen && <WritingStatsPage />}
+              {view.mapOpen && <ConnectionMapPage />}
+              {view.settingsOpen && (
+                <SettingsPage
+                  locale={locale}
+                  onLocaleChange={changeLocale}
+                  isDark={isDark}
+                  onToggleTheme={toggleTheme}
+                  soundEnabled={sound.enabled}
+                  onToggleSound={sound.toggleSound}
+                  consent={consent === true}
+                  onConsentChange={changeConsent}
+                />
+              )}
+              {view.helpOpen && <HelpPage />}
+              {overviewOpen && <WelcomePanel onCardShared={cardShared} />}
             </div>
           )}
           {chapter && !view.bookOpen && (
@@ -281,40 +274,36 @@ export function App({ launch }: { launch: Launch }) {
             </footer>
           )}
         </main>
-        {view.historyPanelOpen &&
-          chapter &&
-          lazyPage(
-            <ContentVersionPanel
-              key={`chapter-${chapter.id}`}
-              kestrelId={world.id}
-              targetId={chapter.id}
-              title={chapter.title}
-              content={chapter.content}
-              fetchHistory={loadChapterHistory}
-              onRestore={(doc) => {
-                updateChapter(chapter.id, { content: doc });
-                restored();
-              }}
-              onClose={closeHistory}
-            />,
-          )}
-        {view.historyPanelOpen &&
-          entity &&
-          lazyPage(
-            <ContentVersionPanel
-              key={`entity-${entity.id}`}
-              kestrelId={world.id}
-              targetId={entity.id}
-              title={entity.name}
-              content={entity.content ?? emptyDoc}
-              fetchHistory={loadEntityHistory}
-              onRestore={(doc) => {
-                updateEntity(entity.id, { content: doc });
-                restored();
-              }}
-              onClose={closeHistory}
-            />,
-          )}
+        {view.historyPanelOpen && chapter && (
+          <ContentVersionPanel
+            key={`chapter-${chapter.id}`}
+            kestrelId={world.id}
+            targetId={chapter.id}
+            title={chapter.title}
+            content={chapter.content}
+            fetchHistory={loadChapterHistory}
+            onRestore={(doc) => {
+              updateChapter(chapter.id, { content: doc });
+              restored();
+            }}
+            onClose={closeHistory}
+          />
+        )}
+        {view.historyPanelOpen && entity && (
+          <ContentVersionPanel
+            key={`entity-${entity.id}`}
+            kestrelId={world.id}
+            targetId={entity.id}
+            title={entity.name}
+            content={entity.content ?? emptyDoc}
+            fetchHistory={loadEntityHistory}
+            onRestore={(doc) => {
+              updateEntity(entity.id, { content: doc });
+              restored();
+            }}
+            onClose={closeHistory}
+          />
+        )}
       </div>
     </div>
   );
