@@ -16,19 +16,6 @@ export const sliceMs = 8;
 
 const nextTask = () => new Promise<void>((go) => setTimeout(go, 0));
 
-/** How often sliced work lets a frame be drawn: the web view does not draw between tasks that follow each other. */
-const frameEveryMs = 16;
-
-/** After the next frame is drawn; after a while at most where no frames come (a hidden window draws none). */
-const nextFrame = () =>
-  new Promise<void>((go) => {
-    const late = setTimeout(go, 4 * frameEveryMs);
-    requestAnimationFrame(() => {
-      clearTimeout(late);
-      setTimeout(go, 0);
-    });
-  });
-
 /**
  * The value a generator returns, run in slices of at most about `sliceMs`
  * with a task boundary between them; null until it is done for the current
@@ -41,7 +28,6 @@ export function useSliced<T>(make: (() => Generator<void, T, void>) | null): T |
     let current = true;
     const steps = make();
     (async () => {
-      let frameDue = performance.now() + frameEveryMs;
       for (;;) {
         const until = performance.now() + sliceMs;
         let step = steps.next();
@@ -50,11 +36,7 @@ export function useSliced<T>(make: (() => Generator<void, T, void>) | null): T |
           if (current) setDone({ make, value: step.value });
           return;
         }
-        if (performance.now() < frameDue) await nextTask();
-        else {
-          await nextFrame();
-          frameDue = performance.now() + frameEveryMs;
-        }
+        await nextTask();
         if (!current) return;
       }
     })().catch((error) => console.error("The map's figures failed.", error));
