@@ -20,40 +20,18 @@ import {
   type ShareRequest,
 } from "../web/src/insights/map/layout/forceShare";
 import { simulate as baselineSimulate } from "kestrelon-baseline-forces";
-import { buildChapterGraph, buildGraphBase, buildWorldGraph } from "../web/src/insights";
-import { prepareChapterLayout } from "../web/src/insights/map/layout/chapterLayout";
-import { simulate, type Simulation } from "../web/src/insights/map/layout/forces";
-import {
-  collisionGap,
-  layoutTicks,
-  linkKinds,
-  mapCenter,
-  prepareWorldLayout,
-  type ForceSpec,
-} from "../web/src/insights/map/layout/layout";
-import { seeded } from "../web/src/testing/world";
+import { simulate } from "../web/src/insights/map/layout/forces";
 import { d3Positions } from "../web/src/testing/d3Layout";
-import { generateWorld, withRelations } from "./world_generate";
+import { layoutSpecs, simulation } from "./layout_specs";
 
 const pairs = Number(process.env.BENCH_PAIRS ?? 5);
 const sizes = (process.env.BENCH_SIZES ?? "1000,5000").split(",").map(Number);
 const baseline = process.env.BENCH_BASELINE_NAME;
-const shapes: Record<number, { chapters: number; wordsPerChapter: number }> = {
-  1000: { chapters: 60, wordsPerChapter: 5000 },
-  5000: { chapters: 300, wordsPerChapter: 1000 },
-};
 
 const load = () =>
   loadavg()
     .map((l) => l.toFixed(1))
     .join(" ");
-const simulation = (spec: ForceSpec): Simulation => ({
-  ...spec,
-  linkKinds,
-  center: mapCenter,
-  collisionGap,
-  ticks: layoutTicks,
-});
 
 function timed(run: () => Float64Array) {
   const c0 = process.cpuUsage();
@@ -99,19 +77,7 @@ async function main() {
   const helpers = Array.from({ length: Number(process.env.BENCH_HELPERS ?? 3) }, () => new ThreadHelper());
   console.log(`load average ${load()}; ${pairs} pairs${baseline ? `; also the simulation of ${baseline}` : ""}`);
   for (const entities of sizes) {
-    const shape = shapes[entities] ?? { chapters: Math.round((entities * 6) / 100), wordsPerChapter: 5000 };
-    const world = withRelations(generateWorld({ ...shape, entities, mentions: 5 * entities, snapshots: 0 }), 2);
-    const random = seeded(entities);
-    const layouts: [string, ForceSpec][] = [
-      ["world mode", prepareWorldLayout(buildGraphBase(world).graph, "world", null, random).spec!],
-      ["chapters mode", prepareChapterLayout(buildChapterGraph(world), random).spec!],
-    ];
-    if (entities <= 1000)
-      layouts.push([
-        "EPUB picture (with co-mentions)",
-        prepareWorldLayout(buildWorldGraph(world), "world", null, random).spec!,
-      ]);
-    for (const [name, spec] of layouts) {
+    for (const [name, spec] of layoutSpecs(entities)) {
       const sim = simulation(spec);
       const ours: ReturnType<typeof timed>[] = [];
       const theirs: ReturnType<typeof timed>[] = [];
