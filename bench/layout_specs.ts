@@ -41,6 +41,9 @@ export function layoutSpecs(entities: number): [string, ForceSpec][] {
     ["chapters mode", prepareChapterLayout(buildChapterGraph(world), random).spec!],
   ];
   if (entities <= 1000)
-    layouts.push(["EPUB picture (with co-mentions)", prepareWorldLayout(buildWorldGraph(world), "world", null, random).spec!]);
+    layouts.push([
+      "EPUB picture (with co-mentions)",
+      prepareWorldLayout(buildWorldGraph(world), "world", null, random).spec!,
+    ]);
   return layouts;
 }
