@@ -20,6 +20,13 @@
 // from the key press to the first frame without the unsaved mark; then
 // another edit and save of the same open.
 //
+// All of it runs in two sessions of the program, each on fresh folders: the
+// first with no shader cache and no registry of media plugins, as on a
+// machine that has never run the program (without a graphics processor the
+// web view's compositor compiles its shaders in software as the first world
+// and its first entry are drawn), the second with those the first left, as
+// in any later session. A session's first open is its pair 1.
+//
 //   node bench/world_open_bench.mjs [path/to/kestrelon]
 //   WORLD_SIZES (default 300000,1000000), BENCH_PAIRS (default 5)
 // Xvfb is started when there is no display.
@@ -110,16 +117,20 @@ function floor(...args) {
   });
 }
 
-// In the page: frames watched from before the launch until the world's entry
-// is shown after a click on it. `target` is the entry's name; the page
-// answers the times (epoch milliseconds) of what it saw.
+// In the page: frames watched from before the launch until an entry of the
+// world is shown after a click on it. The world is listed once the sidebar
+// shows the entry named `first`; the entry clicked is the one `pick` entry
+// rows below it in the sidebar (wrapping), so that each open of a world can click an
+// entry other than the one shown when it was last open, which it shows again
+// at once. The page answers the times (epoch milliseconds) of what it saw.
 const watch = `
-const [target, done] = arguments;
+const [first, pick, done] = arguments;
+let target = null;
 const epoch = (t) => performance.timeOrigin + t;
 performance.clearMarks();
 const frames = [];
 let listed = null, clicked = null, shown = null, rows = 0;
-const button = () => [...document.querySelectorAll(".sidebar-list li button")].find((b) => b.textContent === target);
+const button = () => [...document.querySelectorAll(".sidebar-list li button")].find((b) => b.textContent === first);
 const step = (t) => {
   frames.push(t);
   if (shown !== null) {
@@ -135,12 +146,15 @@ const step = (t) => {
     }
     const marks = Object.fromEntries(performance.getEntriesByType("mark").filter((m) => m.name.startsWith("kestrelon:world-")).map((m) => [m.name.slice(15), Math.round(m.startTime - (open ? open.startTime : 0))]));
     const after = read ? frames.filter((f) => f > read.startTime - 50).map((f) => Math.round(f - open.startTime)) : [];
-    return done({ marks, after: after.slice(0, 12), listed: epoch(listed), clicked: epoch(clicked), shown: epoch(t), open: open ? epoch(open.startTime) : null, read: read ? epoch(read.startTime) : null, gap, gapAll, rows });
+    return done({ target, marks, after: after.slice(0, 12), listed: epoch(listed), clicked: epoch(clicked), shown: epoch(t), open: open ? epoch(open.startTime) : null, read: read ? epoch(read.startTime) : null, gap, gapAll, rows });
   }
   if (listed === null) {
-    const b = button();
-    if (b) {
+    const b0 = button();
+    if (b0) {
       listed = t;
+      const list = [...document.querySelectorAll(".category-group .sidebar-list li button")];
+      const b = list[(list.indexOf(b0) + pick) % list.length];
+      target = b.textContent;
       rows = document.querySelectorAll(".sidebar-lists li").length;
       // The click as a user's would come: once the page's thread is free.
       setTimeout(() => { clicked = performance.now(); b.click(); }, 0);
@@ -178,15 +192,11 @@ const step = (t) => {
 };
 requestAnimationFrame(step);`;
 
-const dirs = makeHome();
 // BENCH_PERF=FOLDER: each open is recorded by perf in the web process, with
 // JavaScriptCore's JIT code written beside it for `perf inject --jit`.
 // A folder that is not there left the web process without its page (the driver waited for it 5 minutes).
 const perfDir = process.env.BENCH_PERF && resolve(process.env.BENCH_PERF);
-if (perfDir) {
-  mkdirSync(perfDir, { recursive: true });
-  dirs.env = { JSC_useJITDump: "1", JSC_jitDumpDirectory: perfDir };
-}
+if (perfDir) mkdirSync(perfDir, { recursive: true });
 let perfRun = 0;
 function startPerf(pids) {
   if (!perfDir) return null;
@@ -204,183 +214,198 @@ function startPerf(pids) {
       }),
   };
 }
-const rest = join(dirs.home, "Pouso.kestrel");
-writeFileSync(rest, worldFile("Pouso"));
-// Started as an author would with a world; the first screens pass once.
-const app = await startApp(dirs, { args: [rest] });
-const pid = app.pid();
-const launch = (file) => runTimed(process.env.KESTRELON_BIN, [file], { cwd: dirs.home, env: envFor(dirs) });
-const results = [];
-try {
-  await passFirstScreens(app);
-  await app.waitFor(`return document.querySelector(".kestrel-name")?.textContent.includes("Pouso")`);
-  // The world shown between two opens: the next open starts from a small world.
-  const rest_ = async () => {
-    const r = await launch(rest);
-    if (r.status !== 0) throw new Error("the second launch failed");
+/** One session of the program, from its start with a small world to its window closed, on folders of its own. */
+async function session() {
+  const dirs = makeHome();
+  if (perfDir) dirs.env = { JSC_useJITDump: "1", JSC_jitDumpDirectory: perfDir };
+  const rest = join(dirs.home, "Pouso.kestrel");
+  writeFileSync(rest, worldFile("Pouso"));
+  // Started as an author would with a world; the first screens pass once.
+  const app = await startApp(dirs, { args: [rest] });
+  const pid = app.pid();
+  const launch = (file) => runTimed(process.env.KESTRELON_BIN, [file], { cwd: dirs.home, env: envFor(dirs) });
+  try {
+    await passFirstScreens(app);
     await app.waitFor(`return document.querySelector(".kestrel-name")?.textContent.includes("Pouso")`);
-    await app.drawn();
-  };
-  for (const row of rows) {
-    const world = JSON.parse(readFileSync(row.file, "utf8")).kestrel;
-    // The first entry of the first category: in the page from the open's first frame (a long
-    // list draws only the rows near the sidebar's view).
-    const target = world.entities.find((e) => e.categoryId === world.categories[0].id).name;
-    const file = join(dirs.home, `Mundo-${row.words}.kestrel`);
-    writeFileSync(file, readFileSync(row.file));
-    const list = [];
-    console.log(
-      `${row.words.toLocaleString("en-US")} words, ${(row.bytes / 2 ** 20).toFixed(1)} MiB, ${world.entities.length} entries:`,
-    );
-    for (let i = 0; i < pairs; i++) {
-      const loadBefore = load();
-      const seen = app.execAsync(watch, target);
-      await app.drawn();
-      const pids = processTree(pid),
-        before = cpuMs(pids);
-      const perf = startPerf(pids);
-      if (perf) await new Promise((r) => setTimeout(r, 300));
-      const t0 = now();
-      const second = await launch(file);
-      if (second.status !== 0) throw new Error("the second launch failed");
-      const page = await seen;
-      if (perf) await perf.stop();
-      const after = [...new Set([...pids, ...processTree(pid)])];
-      const cpu = cpuMs(after) - before + second.cpu;
-      if (process.env.BENCH_DEBUG)
-        console.log(
-          after
-            .map((p) => [p, commOf(p)])
-            .filter(([, comm]) => comm !== null)
-            .map(([p, comm]) => `${p}:${comm}:${cpuMs([p]).toFixed(0)}`)
-            .join(" "),
-          second.cpu,
-        );
-      const p = {
-        ms: page.shown - t0,
-        cpu,
-        handed: page.open - t0,
-        read: page.read - page.open,
-        listed: page.listed - page.read,
-        answered: page.shown - page.listed,
-        rows: page.rows,
-        gap: page.gap,
-        gapAll: page.gapAll,
-      };
-      if (process.env.BENCH_DEBUG)
-        console.log(
-          JSON.stringify(page.marks),
-          "frames",
-          page.after.join(" "),
-          "listed",
-          Math.round(page.listed - page.open),
-          "shown",
-          Math.round(page.shown - page.open),
-        );
-      const f = await floor(file);
-      const r = { p, f, ratio: p.ms / f.ms, cpuRatio: p.cpu / f.cpu, load: (loadBefore + load()) / 2 };
-      list.push(r);
-      console.log(
-        `  pair ${i + 1}: open ${p.ms.toFixed(0)} ms (processor ${p.cpu.toFixed(0)} ms; handed over ${p.handed.toFixed(0)}, read ${p.read.toFixed(0)}, listed ${p.listed.toFixed(0)} with ${p.rows} sidebar rows in the page, click answered ${p.answered.toFixed(0)}), ` +
-          `longest frame gap after the read ${p.gap.toFixed(0)} ms (whole open, the parse's included, ${p.gapAll.toFixed(0)}); ` +
-          `floor ${f.ms.toFixed(0)} ms (processor ${f.cpu.toFixed(0)} ms): ${r.ratio.toFixed(2)}x wall, ${r.cpuRatio.toFixed(1)}x processor, load ${r.load.toFixed(1)}`,
-      );
-      await rest_();
-    }
-    const ms = (v) => v.toFixed(0);
-    console.log(
-      `  ${row.words} words, ${pairs} pairs: open/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
-        list.map((r) => r.cpuRatio),
-        (v) => v.toFixed(1),
-      )}x; ` +
-        `open ${spread(
-          list.map((r) => r.p.ms),
-          ms,
-        )} ms against ${spread(
-          list.map((r) => r.f.ms),
-          ms,
-        )} ms; ` +
-        `processor ${spread(
-          list.map((r) => r.p.cpu),
-          ms,
-        )} against ${spread(
-          list.map((r) => r.f.cpu),
-          ms,
-        )} ms; ` +
-        `longest frame gap after the read ${spread(
-          list.map((r) => r.p.gap),
-          ms,
-        )} ms (goal 200), of the whole open ${spread(
-          list.map((r) => r.p.gapAll),
-          ms,
-        )} ms; load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
-    );
-    results.push(list);
-
-    // Saves through the interface: the open, an edit some seconds later (a
-    // letter typed into the shown entry's name) and Ctrl+S, then a later
-    // edit and save, each beside the floor of its save.
-    const win = (await waitWindow(pid)).id;
-    const saves = { first: [], later: [] };
-    const edit = async () => {
-      await app.exec("document.querySelector('.entity-name-input').focus(); return null");
-      type(win, "x");
-      await app.waitFor("return document.querySelector('.top-bar .dirty-dot') !== null");
+    // The world shown between two opens: the next open starts from a small world.
+    const rest_ = async () => {
+      const r = await launch(rest);
+      if (r.status !== 0) throw new Error("the second launch failed");
+      await app.waitFor(`return document.querySelector(".kestrel-name")?.textContent.includes("Pouso")`);
       await app.drawn();
     };
-    for (let i = 0; i < pairs; i++) {
-      // Each pair opens the world as it was made (the last pair saved an edited name).
+    for (const row of rows) {
+      const world = JSON.parse(readFileSync(row.file, "utf8")).kestrel;
+      // The first entry of the first category: in the page from the open's first frame (a long
+      // list draws only the rows near the sidebar's view).
+      const target = world.entities.find((e) => e.categoryId === world.categories[0].id).name;
+      const file = join(dirs.home, `Mundo-${row.words}.kestrel`);
       writeFileSync(file, readFileSync(row.file));
-      const seen = app.execAsync(watch, target);
-      await app.drawn();
-      if ((await launch(file)).status !== 0) throw new Error("the second launch failed");
-      await seen;
-      await new Promise((r) => setTimeout(r, firstSaveAfterMs));
-      for (const kind of ["first", "later"]) {
+      const list = [];
+      console.log(
+        `${row.words.toLocaleString("en-US")} words, ${(row.bytes / 2 ** 20).toFixed(1)} MiB, ${world.entities.length} entries:`,
+      );
+      for (let i = 0; i < pairs; i++) {
         const loadBefore = load();
-        await edit();
+        const seen = app.execAsync(watch, target, i);
+        await app.drawn();
         const pids = processTree(pid),
           before = cpuMs(pids);
-        const done = app.execAsync(saveWatch);
-        await app.drawn();
-        keys(win, "ctrl+s");
-        const page = await done;
-        const cpu = cpuMs(pids) - before;
-        const f = await floor(file, join(work, "floor-save.kestrel"));
-        const p = { ms: page.shown - page.pressed, cpu, gap: page.gap };
+        const perf = startPerf(pids);
+        if (perf) await new Promise((r) => setTimeout(r, 300));
+        const t0 = now();
+        const second = await launch(file);
+        if (second.status !== 0) throw new Error("the second launch failed");
+        const page = await seen;
+        if (perf) await perf.stop();
+        const after = [...new Set([...pids, ...processTree(pid)])];
+        const cpu = cpuMs(after) - before + second.cpu;
+        if (process.env.BENCH_DEBUG)
+          console.log(
+            after
+              .map((p) => [p, commOf(p)])
+              .filter(([, comm]) => comm !== null)
+              .map(([p, comm]) => `${p}:${comm}:${cpuMs([p]).toFixed(0)}`)
+              .join(" "),
+            second.cpu,
+          );
+        const p = {
+          ms: page.shown - t0,
+          cpu,
+          handed: page.open - t0,
+          read: page.read - page.open,
+          listed: page.listed - page.read,
+          answered: page.shown - page.listed,
+          rows: page.rows,
+          gap: page.gap,
+          gapAll: page.gapAll,
+        };
+        if (process.env.BENCH_DEBUG)
+          console.log(
+            JSON.stringify(page.marks),
+            "frames",
+            page.after.join(" "),
+            "listed",
+            Math.round(page.listed - page.open),
+            "shown",
+            Math.round(page.shown - page.open),
+          );
+        const f = await floor(file);
         const r = { p, f, ratio: p.ms / f.ms, cpuRatio: p.cpu / f.cpu, load: (loadBefore + load()) / 2 };
-        saves[kind].push(r);
+        list.push(r);
         console.log(
-          `  save pair ${i + 1}, ${kind === "first" ? "the first after an open" : "a later one"}: ${p.ms.toFixed(0)} ms from the key to the saved world drawn (processor ${p.cpu.toFixed(0)} ms, longest frame gap ${p.gap.toFixed(0)} ms); ` +
+          `  pair ${i + 1}: open ${p.ms.toFixed(0)} ms (processor ${p.cpu.toFixed(0)} ms; handed over ${p.handed.toFixed(0)}, read ${p.read.toFixed(0)}, listed ${p.listed.toFixed(0)} with ${p.rows} sidebar rows in the page, a click on ${JSON.stringify(page.target)} answered ${p.answered.toFixed(0)}), ` +
+            `longest frame gap after the read ${p.gap.toFixed(0)} ms (whole open, the parse's included, ${p.gapAll.toFixed(0)}); ` +
             `floor ${f.ms.toFixed(0)} ms (processor ${f.cpu.toFixed(0)} ms): ${r.ratio.toFixed(2)}x wall, ${r.cpuRatio.toFixed(1)}x processor, load ${r.load.toFixed(1)}`,
         );
+        await rest_();
       }
-      await rest_();
-    }
-    for (const [kind, list] of Object.entries(saves)) {
       const ms = (v) => v.toFixed(0);
       console.log(
-        `  ${row.words} words, ${pairs} pairs, ${kind === "first" ? "the first save after an open" : "a later save"}: save/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
+        `  ${row.words} words, ${pairs} pairs: open/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
           list.map((r) => r.cpuRatio),
           (v) => v.toFixed(1),
         )}x; ` +
-          `save ${spread(
+          `open ${spread(
             list.map((r) => r.p.ms),
             ms,
           )} ms against ${spread(
             list.map((r) => r.f.ms),
             ms,
-          )} ms; longest frame gap ${spread(
-            list.map((r) => r.p.gap),
+          )} ms; ` +
+          `processor ${spread(
+            list.map((r) => r.p.cpu),
+            ms,
+          )} against ${spread(
+            list.map((r) => r.f.cpu),
             ms,
           )} ms; ` +
-          `load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
+          `longest frame gap after the read ${spread(
+            list.map((r) => r.p.gap),
+            ms,
+          )} ms (goal 200), of the whole open ${spread(
+            list.map((r) => r.p.gapAll),
+            ms,
+          )} ms; load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
       );
+
+      // Saves through the interface: the open, an edit some seconds later (a
+      // letter typed into the shown entry's name) and Ctrl+S, then a later
+      // edit and save, each beside the floor of its save.
+      const win = (await waitWindow(pid)).id;
+      const saves = { first: [], later: [] };
+      const edit = async () => {
+        await app.exec("document.querySelector('.entity-name-input').focus(); return null");
+        type(win, "x");
+        await app.waitFor("return document.querySelector('.top-bar .dirty-dot') !== null");
+        await app.drawn();
+      };
+      for (let i = 0; i < pairs; i++) {
+        // Each pair opens the world as it was made (the last pair saved an edited name).
+        writeFileSync(file, readFileSync(row.file));
+        const seen = app.execAsync(watch, target, 0);
+        await app.drawn();
+        if ((await launch(file)).status !== 0) throw new Error("the second launch failed");
+        await seen;
+        await new Promise((r) => setTimeout(r, firstSaveAfterMs));
+        for (const kind of ["first", "later"]) {
+          const loadBefore = load();
+          await edit();
+          const pids = processTree(pid),
+            before = cpuMs(pids);
+          const done = app.execAsync(saveWatch);
+          await app.drawn();
+          keys(win, "ctrl+s");
+          const page = await done;
+          const cpu = cpuMs(pids) - before;
+          const f = await floor(file, join(work, "floor-save.kestrel"));
+          const p = { ms: page.shown - page.pressed, cpu, gap: page.gap };
+          const r = { p, f, ratio: p.ms / f.ms, cpuRatio: p.cpu / f.cpu, load: (loadBefore + load()) / 2 };
+          saves[kind].push(r);
+          console.log(
+            `  save pair ${i + 1}, ${kind === "first" ? "the first after an open" : "a later one"}: ${p.ms.toFixed(0)} ms from the key to the saved world drawn (processor ${p.cpu.toFixed(0)} ms, longest frame gap ${p.gap.toFixed(0)} ms); ` +
+              `floor ${f.ms.toFixed(0)} ms (processor ${f.cpu.toFixed(0)} ms): ${r.ratio.toFixed(2)}x wall, ${r.cpuRatio.toFixed(1)}x processor, load ${r.load.toFixed(1)}`,
+          );
+        }
+        await rest_();
+      }
+      for (const [kind, list] of Object.entries(saves)) {
+        const ms = (v) => v.toFixed(0);
+        console.log(
+          `  ${row.words} words, ${pairs} pairs, ${kind === "first" ? "the first save after an open" : "a later save"}: save/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
+            list.map((r) => r.cpuRatio),
+            (v) => v.toFixed(1),
+          )}x; ` +
+            `save ${spread(
+              list.map((r) => r.p.ms),
+              ms,
+            )} ms against ${spread(
+              list.map((r) => r.f.ms),
+              ms,
+            )} ms; longest frame gap ${spread(
+              list.map((r) => r.p.gap),
+              ms,
+            )} ms; ` +
+            `load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
+        );
+      }
     }
+  } finally {
+    closeWindow(pid);
+    await waitGone(pid, 10_000).catch(() => undefined);
+    await app.stopDriver();
+    rmSync(dirs.root, { recursive: true, force: true });
   }
-} finally {
-  closeWindow(pid);
-  await waitGone(pid, 10_000).catch(() => undefined);
-  await app.stopDriver();
-  rmSync(dirs.root, { recursive: true, force: true });
+}
+
+// The graphics library's shader cache and the media library's registry of plugins, kept from the first
+// session to the second: the first is a machine's first run of the program, the second any later one's.
+process.env.MESA_SHADER_CACHE_DIR = join(work, "shaders");
+process.env.GST_REGISTRY_1_0 = join(work, "media-registry.bin");
+for (const label of [
+  "The first run on this machine (no shader cache)",
+  "A later run (the shader cache of the first)",
+]) {
+  console.log(`${label}:`);
+  await session();
 }
