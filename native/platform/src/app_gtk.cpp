@@ -787,6 +787,7 @@ void AppImpl::ready() {
 
 void AppImpl::run(int argc, char** argv) {
   workaround::paint_on_processor_without_gpu();
+  workaround::share_memory_between_workers();
   // Read when the spell checker first starts, after this.
   g_setenv("ENCHANT_CONFIG_DIR", spelling_dir().c_str(), TRUE);
   // Under a limit on the size of files (ulimit -f), a write past it would

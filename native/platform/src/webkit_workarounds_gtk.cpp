@@ -23,6 +23,8 @@ void paint_on_processor_without_gpu() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
+void share_memory_between_workers() { g_setenv("JSC_useSharedArrayBuffer", "1", FALSE); }
+
 // ---------------------------------------------------------------------------
 // The first sound of a session
 

@@ -30,6 +30,25 @@ namespace kshell::workaround {
 // before any thread or web process starts.
 void paint_on_processor_without_gpu();
 
+// --- Memory shared between the page's workers. Check again at WebKitGTK 2.52.
+//
+// WebKit gives a page SharedArrayBuffer only once it is cross-origin
+// isolated, and a page of the shell's own scheme never was, whatever
+// policies its answers carried (measured on 2.50: Cross-Origin-Opener- and
+// -Embedder-Policy on every answer left `crossOriginIsolated` false). The
+// map's layouts share each tick's many-body force with helper workers;
+// through messages, each helper's answer came about 1.6 ms after its work
+// and a shared tick was hardly quicker than one alone; through shared memory
+// a helper wakes within tens of microseconds and a tick of the chapters mode
+// at 5,000 entries took 11.1 ms against 14.2 ms alone (bench/map_window_bench.mjs).
+// So JavaScriptCore is told to give it (JSC_useSharedArrayBuffer). What the
+// isolation guards against is another site's script measuring time in this
+// process; the shell's web view runs only the page's own scripts (its
+// policy allows scripts of its scheme alone, and it goes to no other site).
+// A choice already in the environment is kept. Called before any web
+// process starts.
+void share_memory_between_workers();
+
 // --- The first sound of a session. Check again at WebKitGTK 2.52.
 //
 // WebKit sets up its media library (GStreamer) in the web process, on the

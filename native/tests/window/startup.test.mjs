@@ -68,6 +68,8 @@ test("the window opens maximised on the embedded page and closes cleanly", async
     .find((v) => v.startsWith("WEBKIT_SKIA_ENABLE_CPU_RENDERING="));
   const given = process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
   assert.equal(painting?.split("=")[1], given ?? (gpu ? undefined : "1"));
+  // The map's layout workers share memory with their helpers.
+  assert.equal(await app.exec("return typeof SharedArrayBuffer"), "function");
   // The page rendered: on a first start, the consent question.
   assert.ok(await app.waitFor("return document.querySelector('#root .consent-screen') !== null"));
 

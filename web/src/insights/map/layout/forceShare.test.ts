@@ -1,6 +1,13 @@
-import { describe, expect, it } from "vitest";
-import { simulate } from "./forces";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Worker } from "node:worker_threads";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { simulate, type ManyBodyStep } from "./forces";
 import { ShareWork, simulateShared, type ShareHelper } from "./forceShare";
+import { ShareTeam, type TeamPlace } from "./forceTeam";
 import { linkKinds, mapCenter } from "./layout";
 import { seeded } from "../../../testing/world";
 
@@ -78,5 +85,89 @@ describe("simulateShared", () => {
   it("fails when a helper fails, so that the caller can run it alone", async () => {
     const failing: ShareHelper = { run: () => Promise.reject(new Error("gone")) };
     await expect(simulateShared(simulation(5, 20, 10), [failing])).rejects.toThrow("gone");
+  });
+});
+
+// The helpers are threads of their own, as the layout's helper workers are: a
+// Node worker each, running the helper's side from a bundle of it.
+const folder = mkdtempSync(join(tmpdir(), "kestrelon-team-"));
+let helperScript = "";
+beforeAll(async () => {
+  const entry = join(folder, "helper.ts");
+  const team = fileURLToPath(new URL("./forceTeam.ts", import.meta.url));
+  writeFileSync(
+    entry,
+    `import { parentPort, workerData } from "node:worker_threads";
+import { serveTeam } from ${JSON.stringify(team)};
+serveTeam(workerData);
+parentPort.postMessage("ended");`,
+  );
+  await build({
+    configFile: false,
+    logLevel: "silent",
+    ssr: { noExternal: true },
+    build: {
+      ssr: entry,
+      outDir: join(folder, "out"),
+      minify: false,
+      target: "node20",
+      rollupOptions: { output: { format: "es", entryFileNames: "helper.mjs" } },
+    },
+  });
+  helperScript = join(folder, "out", "helper.mjs");
+});
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+/** Runs the simulation with a team of `size` helper threads; answers its end positions and how the helpers ended. */
+async function teamRun(sim: ReturnType<typeof simulation>, size: number) {
+  const workers: Worker[] = [];
+  const ended: Promise<unknown>[] = [];
+  const team = new ShareTeam(sim.r.length, sim.charge, size, (place: TeamPlace) => {
+    const worker = new Worker(helperScript, { workerData: place });
+    workers.push(worker);
+    ended.push(new Promise((resolve, reject) => (worker.once("message", resolve), worker.once("error", reject))));
+  });
+  // A clock by which a shared tick is the quicker: most ticks are shared.
+  let t = 0;
+  let sharing = false;
+  let sharedTicks = 0;
+  const now = () => ((t += sharing ? 1 : 5), (sharing = false), t);
+  const counted = { size, tick: (step: ManyBodyStep) => ((sharing = true), sharedTicks++, team.tick(step)) };
+  try {
+    const xy = await simulateShared(sim, counted, now);
+    team.end();
+    return { xy, sharedTicks, ended: await Promise.all(ended) };
+  } finally {
+    team.end();
+    await Promise.all(workers.map((w) => w.terminate()));
+  }
+}
+
+describe("a team sharing memory", () => {
+  it.each([
+    ["300 nodes among three helpers", simulation(1, 300, 500), 3],
+    ["fewer nodes than parts", simulation(2, 3, 2), 5],
+    ["nodes on one start point, whose pull needs the jiggle", simulation(3, 90, 100, 6), 2],
+  ])("ends where simulate ends: %s", async (_name, sim, size) => {
+    const { xy, sharedTicks, ended } = await teamRun(sim, size);
+    expect(Array.from(xy)).toEqual(Array.from(simulate(sim)));
+    expect(sharedTicks).toBeGreaterThan(60);
+    // Each helper left its loop once the run was over.
+    expect(ended).toEqual(Array(size).fill("ended"));
+  });
+
+  it("gives up on helpers that never answer", () => {
+    const team = new ShareTeam(40, -150, 2, () => {}, 20);
+    const vx = Float64Array.from({ length: 40 }, (_, i) => i);
+    const step = {
+      tick: 0,
+      alpha: 0.5,
+      x: new Float64Array(40),
+      y: new Float64Array(40),
+      vx,
+      vy: new Float64Array(40),
+    };
+    expect(() => team.tick(step)).toThrow("the layout helpers did not answer");
+    team.end();
   });
 });

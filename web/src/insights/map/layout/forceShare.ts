@@ -2,7 +2,9 @@
 // nodes are cut into ranges, each helper (a worker of its own) works out
 // the pull on one range from its own tree of the same positions, and the
 // rest of the tick runs as `simulate` runs it. A node's pull depends only on
-// the positions, so the end positions are `simulate`'s to the last bit. A
+// the positions, so the end positions are `simulate`'s to the last bit. The
+// ranges go to the helpers and back as messages, or through memory they
+// share (`TeamTicks`, forceTeam.ts); the ticks are timed the same way. A
 // tick whose pull needs d3-force's random jiggle (two positions exactly the
 // same) has it worked out in order, as `simulate` does, since the random
 // numbers must come in the same order.
@@ -20,6 +22,13 @@ export interface ShareRequest {
   from: number;
   to: number;
   alpha: number;
+}
+
+/** Helpers that share each tick's pull through memory they see (forceTeam.ts), at once. */
+export interface TeamTicks {
+  readonly size: number;
+  /** Adds the tick's pull to the step's velocities; false, leaving them as they were, when it needs the jiggle. */
+  tick(step: ManyBodyStep): boolean;
 }
 
 /** The range's velocities with the pull added, or that the pull needs the jiggle. */
@@ -75,12 +84,15 @@ const keepFor = 3;
  */
 export async function simulateShared(
   sim: Simulation,
-  helpers: readonly ShareHelper[],
+  helpers: readonly ShareHelper[] | TeamTicks,
   now: () => number = () => performance.now(),
 ): Promise<Float64Array> {
+  const team = "tick" in helpers ? helpers : null;
+  if (team) helpers = [];
+  const sharing = team ? team.size : (helpers as readonly ShareHelper[]).length;
   const n = sim.r.length;
   const charge = +sim.charge;
-  const parts = helpers.length + 1;
+  const parts = sharing + 1;
   const bound = (k: number) => Math.round((k * n) / parts);
   const own = new ShareWork();
   const steps = simulationSteps(sim);
@@ -93,7 +105,8 @@ export async function simulateShared(
   let kept = 0;
   let step = steps.next();
   while (!step.done) {
-    if (way === "alone" || helpers.length === 0) step = steps.next(false);
+    if (way === "alone" || sharing === 0) step = steps.next(false);
+    else if (team) step = steps.next(team.tick(step.value));
     else step = await sharedTick(step.value);
     const at = now();
     if (++ticks === warmUp) warm = at;
@@ -124,7 +137,7 @@ export async function simulateShared(
       to: bound(k + 1),
       alpha,
     });
-    const asked = helpers.map((helper, k) => helper.run(request(k + 1)));
+    const asked = (helpers as readonly ShareHelper[]).map((helper, k) => helper.run(request(k + 1)));
     const answers = [own.answer(request(0)), ...(await Promise.all(asked))];
     // The pull needs the jiggle: the tick is done in order, here.
     if (answers.some((a) => "jiggled" in a)) return steps.next(false);

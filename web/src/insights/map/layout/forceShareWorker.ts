@@ -3,15 +3,21 @@
 // velocities transferred.
 
 import { ShareWork, type ShareAnswer, type ShareRequest } from "./forceShare";
+import { serveTeam, type TeamPlace } from "./forceTeam";
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<ShareRequest>) => void) | null;
-  postMessage(message: ShareAnswer | { error: string }, transfer: Transferable[]): void;
+  onmessage: ((event: MessageEvent<ShareRequest | { team: TeamPlace }>) => void) | null;
+  postMessage(message: ShareAnswer | { error: string } | { joined: true }, transfer: Transferable[]): void;
 };
 
 const work = new ShareWork();
 
 scope.onmessage = ({ data }) => {
+  // A run's team: the helper says it has its place, then works the run's ticks through the shared memory.
+  if ("team" in data) {
+    scope.postMessage({ joined: true }, []);
+    return serveTeam(data.team);
+  }
   try {
     const answer = work.answer(data);
     scope.postMessage(answer, "jiggled" in answer ? [] : [answer.vx.buffer, answer.vy.buffer]);
