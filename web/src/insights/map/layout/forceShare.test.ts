@@ -115,7 +115,8 @@ parentPort.postMessage("ended");`,
     },
   });
   helperScript = join(folder, "out", "helper.mjs");
-});
+  // A build on a machine busy far past its cores takes its time.
+}, 120_000);
 afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
 /** Runs the simulation with a team of `size` helper threads; answers its end positions and how the helpers ended. */
