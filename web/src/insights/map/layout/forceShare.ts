@@ -70,7 +70,7 @@ export class ShareWork {
 const burst = 12;
 const warmUp = 4;
 /** Bursts the quicker way runs before the other is tried again. */
-const keepFor = 3;
+const keepFor = 8;
 
 /**
  * `simulate`, the many-body force of each tick shared between the caller and
