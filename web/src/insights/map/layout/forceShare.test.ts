@@ -123,11 +123,19 @@ afterAll(() => rmSync(folder, { recursive: true, force: true }));
 async function teamRun(sim: ReturnType<typeof simulation>, size: number) {
   const workers: Worker[] = [];
   const ended: Promise<unknown>[] = [];
-  const team = new ShareTeam(sim.r.length, sim.charge, size, (place: TeamPlace) => {
-    const worker = new Worker(helperScript, { workerData: place });
-    workers.push(worker);
-    ended.push(new Promise((resolve, reject) => (worker.once("message", resolve), worker.once("error", reject))));
-  });
+  // Patient enough for a thread that a machine busy far past its cores leaves waiting.
+  const patienceMs = 60_000;
+  const team = new ShareTeam(
+    sim.r.length,
+    sim.charge,
+    size,
+    (place: TeamPlace) => {
+      const worker = new Worker(helperScript, { workerData: place });
+      workers.push(worker);
+      ended.push(new Promise((resolve, reject) => (worker.once("message", resolve), worker.once("error", reject))));
+    },
+    patienceMs,
+  );
   // A clock by which a shared tick is the quicker: most ticks are shared.
   let t = 0;
   let sharing = false;

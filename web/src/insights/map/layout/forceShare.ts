@@ -39,7 +39,7 @@ export interface ShareHelper {
   run(request: ShareRequest): Promise<ShareAnswer>;
 }
 
-const jiggleAsked = { jiggled: true } as const;
+const needsJiggle = { jiggled: true } as const;
 
 /** What a helper holds between ticks: its tree. */
 export class ShareWork {
@@ -53,16 +53,7 @@ export class ShareWork {
       this.shape = shape;
     }
     const { x, y, vx, vy, from, to, alpha } = request;
-    this.manyBody.prepare(x, y);
-    try {
-      this.manyBody.apply(x, y, vx, vy, from, to, from, alpha, () => {
-        throw jiggleAsked;
-      });
-    } catch (error) {
-      if (error === jiggleAsked) return jiggleAsked;
-      throw error;
-    }
-    return { vx, vy };
+    return this.manyBody.pullWithoutJiggle(x, y, vx, vy, from, to, from, alpha) ? { vx, vy } : needsJiggle;
   }
 }
 
@@ -88,8 +79,8 @@ export async function simulateShared(
   now: () => number = () => performance.now(),
 ): Promise<Float64Array> {
   const team = "tick" in helpers ? helpers : null;
-  if (team) helpers = [];
-  const sharing = team ? team.size : (helpers as readonly ShareHelper[]).length;
+  const messaged = team ? [] : (helpers as readonly ShareHelper[]);
+  const sharing = team ? team.size : messaged.length;
   const n = sim.r.length;
   const charge = +sim.charge;
   const parts = sharing + 1;
@@ -137,7 +128,7 @@ export async function simulateShared(
       to: bound(k + 1),
       alpha,
     });
-    const asked = (helpers as readonly ShareHelper[]).map((helper, k) => helper.run(request(k + 1)));
+    const asked = messaged.map((helper, k) => helper.run(request(k + 1)));
     const answers = [own.answer(request(0)), ...(await Promise.all(asked))];
     // The pull needs the jiggle: the tick is done in order, here.
     if (answers.some((a) => "jiggled" in a)) return steps.next(false);

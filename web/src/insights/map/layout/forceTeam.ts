@@ -27,11 +27,6 @@ export interface TeamPlace {
   to: number;
 }
 
-const jiggleAsked = { jiggled: true } as const;
-const askJiggle = () => {
-  throw jiggleAsked;
-};
-
 /** A helper's side of a run: until the run is over, each tick's pull on its range. */
 export function serveTeam(place: TeamPlace): void {
   const { control, alpha, x, y, vx, vy, charge, from, to } = place;
@@ -41,13 +36,7 @@ export function serveTeam(place: TeamPlace): void {
     while (Atomics.load(control, gen) === seen) Atomics.wait(control, gen, seen, 1000);
     seen = Atomics.load(control, gen);
     if (seen < 0) return;
-    try {
-      manyBody.prepare(x, y);
-      manyBody.apply(x, y, vx, vy, from, to, 0, alpha[0], askJiggle);
-    } catch (error) {
-      if (error !== jiggleAsked) throw error;
-      Atomics.store(control, jiggled, 1);
-    }
+    if (!manyBody.pullWithoutJiggle(x, y, vx, vy, from, to, 0, alpha[0])) Atomics.store(control, jiggled, 1);
     Atomics.add(control, done, 1);
     Atomics.notify(control, done);
   }
@@ -103,14 +92,7 @@ export class ShareTeam implements TeamTicks {
     Atomics.notify(control, gen);
     this.keptVx.set(vx.subarray(0, ownTo));
     this.keptVy.set(vy.subarray(0, ownTo));
-    let ownJiggled = false;
-    try {
-      this.own.prepare(x, y);
-      this.own.apply(x, y, vx, vy, 0, ownTo, 0, alpha, askJiggle);
-    } catch (error) {
-      if (error !== jiggleAsked) throw error;
-      ownJiggled = true;
-    }
+    const ownJiggled = !this.own.pullWithoutJiggle(x, y, vx, vy, 0, ownTo, 0, alpha);
     const until = performance.now() + this.patienceMs;
     for (let d = Atomics.load(control, done); d < this.size; d = Atomics.load(control, done)) {
       if (performance.now() > until) throw new Error("the layout helpers did not answer");

@@ -326,6 +326,11 @@ const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q <
  * nodes can be shared out (`apply` over a range), and each range gives what
  * the whole run gives for it.
  */
+const jiggleAsked = { jiggled: true };
+const askJiggle = () => {
+  throw jiggleAsked;
+};
+
 export class ManyBody {
   private readonly bodies: Quadtree;
   private readonly order = new Flat();
@@ -413,6 +418,32 @@ export class ManyBody {
         body[4 * k + 2] = qy[q];
       }
     }
+  }
+
+  /**
+   * Makes the tree of the positions and adds its pull to the velocities of
+   * nodes `from` to `to`, as `apply` does, where no two positions need
+   * d3-force's random jiggle; false where they do (the random numbers must
+   * then come in the run's order), some velocities of the range changed.
+   */
+  pullWithoutJiggle(
+    x: Float64Array,
+    y: Float64Array,
+    vx: Float64Array,
+    vy: Float64Array,
+    from: number,
+    to: number,
+    offset: number,
+    alpha: number,
+  ): boolean {
+    this.prepare(x, y);
+    try {
+      this.apply(x, y, vx, vy, from, to, offset, alpha, askJiggle);
+    } catch (error) {
+      if (error === jiggleAsked) return false;
+      throw error;
+    }
+    return true;
   }
 
   /**
