@@ -96,7 +96,15 @@ test("picking an older version and closing the history leaves the editor drawing
       const before = tops();
       document.querySelector('.chapter-editor .ProseMirror').editor.commands.focus('end');
       return [before, tops()];`);
-    assert.deepEqual(after, before, "the paragraphs hold their places as the caret moves");
+    // A paragraph that lost its size moves the text below by lines; a shift of
+    // a fraction of a pixel (the scroll or a rounding of the layout) is not seen.
+    assert.equal(after.length, before.length);
+    after.forEach((top, i) =>
+      assert.ok(
+        Math.abs(top - before[i]) < 1,
+        `the paragraphs hold their places as the caret moves: ${before} then ${after}`,
+      ),
+    );
     await app.click(".chapter-editor .ProseMirror > p:last-child");
     const write = async (sentence) => {
       keys(win.id, "ctrl+End");
