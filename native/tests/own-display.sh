@@ -10,7 +10,16 @@ set -euo pipefail
 dir=$(mktemp -d)
 xvfb=
 stop() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; then
+    # A server told to stop while it still sets itself up may miss it: it
+    # gets five seconds, then is killed.
+    for _ in $(seq 50); do
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   rm -rf "$dir"
 }
 trap stop EXIT
