@@ -60,6 +60,17 @@ const now = () => performance.timeOrigin + performance.now();
 const load = () => loadavg()[0];
 const median = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
 const spread = (l, f = (v) => v.toFixed(2)) => `${f(median(l))} (${f(Math.min(...l))}–${f(Math.max(...l))})`;
+/** The spread of one figure of the pairs, in whole milliseconds. */
+const spreadOf = (list, figure) => spread(list.map(figure), (v) => v.toFixed(0));
+/** The pairs' ratios to the floor, wall and processor, and their times beside the floor's. */
+const besideFloor = (what, list) =>
+  `${what}/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
+    list.map((r) => r.cpuRatio),
+    (v) => v.toFixed(1),
+  )}x; ${what} ${spreadOf(list, (r) => r.p.ms)} ms against ${spreadOf(list, (r) => r.f.ms)} ms`;
+/** The load average's range over the pairs. */
+const loadRange = (list) =>
+  `${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`;
 
 /** Runs a program to its end; answers its exit status and the processor time it and its children spent. */
 function runTimed(bin, args, options) {
@@ -300,33 +311,13 @@ async function session() {
         );
         await rest_();
       }
-      const ms = (v) => v.toFixed(0);
       console.log(
-        `  ${row.words} words, ${pairs} pairs: open/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
-          list.map((r) => r.cpuRatio),
-          (v) => v.toFixed(1),
-        )}x; ` +
-          `open ${spread(
-            list.map((r) => r.p.ms),
-            ms,
-          )} ms against ${spread(
-            list.map((r) => r.f.ms),
-            ms,
-          )} ms; ` +
-          `processor ${spread(
-            list.map((r) => r.p.cpu),
-            ms,
-          )} against ${spread(
-            list.map((r) => r.f.cpu),
-            ms,
-          )} ms; ` +
-          `longest frame gap after the read ${spread(
-            list.map((r) => r.p.gap),
-            ms,
-          )} ms (goal 200), of the whole open ${spread(
-            list.map((r) => r.p.gapAll),
-            ms,
-          )} ms; load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
+        `  ${row.words} words, ${pairs} pairs: ${besideFloor("open", list)}; ` +
+          `processor ${spreadOf(list, (r) => r.p.cpu)} against ${spreadOf(list, (r) => r.f.cpu)} ms; ` +
+          `longest frame gap after the read ${spreadOf(list, (r) => r.p.gap)} ms (goal 200), of the whole open ${spreadOf(
+            list,
+            (r) => r.p.gapAll,
+          )} ms; load ${loadRange(list)}`,
       );
 
       // Saves through the interface: the open, an edit some seconds later (a
@@ -370,23 +361,10 @@ async function session() {
         await rest_();
       }
       for (const [kind, list] of Object.entries(saves)) {
-        const ms = (v) => v.toFixed(0);
+        const which = kind === "first" ? "the first save after an open" : "a later save";
         console.log(
-          `  ${row.words} words, ${pairs} pairs, ${kind === "first" ? "the first save after an open" : "a later save"}: save/floor ${spread(list.map((r) => r.ratio))}x (goal 2x), processor ${spread(
-            list.map((r) => r.cpuRatio),
-            (v) => v.toFixed(1),
-          )}x; ` +
-            `save ${spread(
-              list.map((r) => r.p.ms),
-              ms,
-            )} ms against ${spread(
-              list.map((r) => r.f.ms),
-              ms,
-            )} ms; longest frame gap ${spread(
-              list.map((r) => r.p.gap),
-              ms,
-            )} ms; ` +
-            `load ${Math.min(...list.map((r) => r.load)).toFixed(1)}–${Math.max(...list.map((r) => r.load)).toFixed(1)}`,
+          `  ${row.words} words, ${pairs} pairs, ${which}: ${besideFloor("save", list)}; ` +
+            `longest frame gap ${spreadOf(list, (r) => r.p.gap)} ms; load ${loadRange(list)}`,
         );
       }
     }
