@@ -319,6 +319,12 @@ class Flat {
 /** A leaf's value (by its first point) or a quadrant's. */
 const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q < 0 ? leafValue[-q - 1] : value[q]);
 
+/** The jiggle of a pull that must not use it: the pull stops, and says so (`pullWithoutJiggle`). */
+const jiggleAsked = { jiggled: true };
+const askJiggle = () => {
+  throw jiggleAsked;
+};
+
 /**
  * The many-body force of one tick: the tree of the positions with each
  * quadrant's strength and its centre weighted by strength, then each node's
@@ -326,11 +332,6 @@ const leafOr = (q: number, leafValue: Float64Array, value: Float64Array) => (q <
  * nodes can be shared out (`apply` over a range), and each range gives what
  * the whole run gives for it.
  */
-const jiggleAsked = { jiggled: true };
-const askJiggle = () => {
-  throw jiggleAsked;
-};
-
 export class ManyBody {
   private readonly bodies: Quadtree;
   private readonly order = new Flat();
