@@ -112,11 +112,11 @@ function chapterGroups(world: World, places: Map<string, number>, chapterMention
 
 /** The co-mention records of pairs of entry places (each pair's first end being the id that sorts first). */
 export function coMentionRecords(world: World, ends: Int32Array): CoMention[] {
-  const ids = world.entities;
-  return Array.from({ length: ends.length / 2 }, (_, k) => ({
-    sourceId: ids[ends[2 * k]].id,
-    targetId: ids[ends[2 * k + 1]].id,
-  }));
+  const ids = world.entities.map((e) => e.id);
+  // Filled in a plain loop: `Array.from` with a function took twice as long for two million pairs.
+  const records = new Array<CoMention>(ends.length / 2);
+  for (let k = 0; k < records.length; k++) records[k] = { sourceId: ids[ends[2 * k]], targetId: ids[ends[2 * k + 1]] };
+  return records;
 }
 
 function graphNodes(world: World, mentionCounts: Map<string, number>): GraphNode[] {

@@ -64,8 +64,13 @@ export function coMentionEnds(members: Int32Array, starts: Int32Array, n: number
   return out.slice(0, 2 * count);
 }
 
-/** Up to this many entries, the pairs already met are kept as one bit each (8 MB at the limit). */
-const bitPairLimit = 8192;
+/**
+ * Up to this many entries, the pairs already met are kept as one bit each
+ * (32 MB at the limit, 12.5 MB at 10,000 entries): at 10,000 entries and two
+ * million pairs the bits took a fifth of the table's time, its probes missing
+ * the processor's caches once the table outgrew them.
+ */
+const bitPairLimit = 16384;
 
 /** A set of pairs (a, b) of entries a < b of n, each known by the number a × n + b, in an open-addressed table. */
 class PairSet {
