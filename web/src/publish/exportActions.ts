@@ -202,15 +202,20 @@ export async function exportEpub(
   const font = normalizePublishFont(settings.typography.font);
   const embedFonts = settings.epub.embedFonts && isEmbeddableFont(font);
   const withMap = settings.epub.includeConnectionMap && !onlyGlossary;
-  // The cover is drawn and encoded, the fonts read and the map drawn while
-  // the chapters are made, which wait only for whether there is a map.
-  const cover = renderCoverPng(world);
+  // The cover is encoded, the fonts read and the map drawn while the
+  // chapters are made, which wait only for whether there is a map. The
+  // cover is painted first (a few milliseconds): its encoding, in a worker,
+  // is the longest of these and would otherwise begin only after the chapters.
+  let coverHandedOver = () => {};
+  const handedOver = new Promise<void>((resolve) => (coverHandedOver = resolve));
+  const cover = renderCoverPng(world, coverHandedOver);
   const fonts = embedFonts ? loadFontResources(font) : Promise.resolve([]);
   const map = withMap ? renderConnectionMapPng(world) : Promise.resolve(null);
   const chaptersOf = (connectionMapMade: boolean) =>
     onlyGlossary
       ? buildGlossaryOnlySections(world, settings)
       : buildEpubSections(world, settings, version, undefined, connectionMapMade);
+  await handedOver;
   const early = withMap ? null : chaptersOf(false);
   const [coverBytes, fontResources, picture] = await Promise.all([cover, fonts, map]);
   const coverPng = asBytes(coverBytes);

@@ -126,7 +126,9 @@ describe("cover painting", () => {
     expect(two.calls[0]).toMatch(/^fillText S /);
   });
 
-  it("gives null where there is no page to draw on", async () => {
-    expect(await renderCoverPng(buildWorld())).toBeNull();
+  it("gives null where there is no page to draw on, and still says it has nothing more to paint", async () => {
+    let told = 0;
+    expect(await renderCoverPng(buildWorld(), () => told++)).toBeNull();
+    expect(told).toBeGreaterThan(0);
   });
 });

@@ -202,22 +202,33 @@ function encodeInWorker(bitmap: ImageBitmap): Promise<Uint8Array | null | undefi
   });
 }
 
-export async function canvasToPngBytes(canvas: HTMLCanvasElement): Promise<number[] | null> {
+/** `handedOver`, when given, is called once the picture is with its encoder (or the encoding has failed). */
+export async function canvasToPngBytes(canvas: HTMLCanvasElement, handedOver?: () => void): Promise<number[] | null> {
   let bytes: Uint8Array | null | undefined;
   if (encoder.works) {
     try {
-      bytes = await encodeInWorker(await createImageBitmap(canvas));
+      const encoding = encodeInWorker(await createImageBitmap(canvas));
+      handedOver?.();
+      bytes = await encoding;
     } catch {
       bytes = undefined;
     }
   }
   encoder.lastRun = bytes === undefined ? "page" : "worker";
-  if (bytes === undefined) bytes = await encodeHere(canvas);
+  if (bytes === undefined) {
+    const encoding = encodeHere(canvas);
+    handedOver?.();
+    bytes = await encoding;
+  }
   return bytes ? Array.from(bytes) : null;
 }
 
-/** The world's cover as PNG bytes, or null when it cannot be made. */
-export async function renderCoverPng(world: World): Promise<number[] | null> {
+/**
+ * The world's cover as PNG bytes, or null when it cannot be made.
+ * `handedOver`, when given, is called once the painted cover is with its
+ * encoder, or once there is nothing more to paint.
+ */
+export async function renderCoverPng(world: World, handedOver?: () => void): Promise<number[] | null> {
   try {
     await Promise.all([document.fonts.load("600 96px Lora"), document.fonts.load("400 48px Lora")]);
     const design = getCoverDesign(world);
@@ -228,8 +239,10 @@ export async function renderCoverPng(world: World): Promise<number[] | null> {
     const ctx = canvas.getContext("2d");
     if (!ctx) return null;
     await paintCover(ctx, world, design, height);
-    return await canvasToPngBytes(canvas);
+    return await canvasToPngBytes(canvas, handedOver);
   } catch {
     return null;
+  } finally {
+    handedOver?.();
   }
 }
