@@ -69,7 +69,8 @@ function peer(cmd, args, out) {
   if (r.status !== 0) throw new Error(`${cmd} failed: ${String(r.stderr).slice(-400)}`);
   return { wall, cpu: childrenCpu() - before };
 }
-const have = (cmd) => spawnSync("sh", ["-c", `command -v ${cmd}`]).status === 0;
+// groff's PDF device (gropdf) comes with Debian's groff, not with the groff-base that may be there alone.
+const have = (cmd) => spawnSync("sh", ["-c", `command -v ${cmd === "groff" ? "gropdf" : cmd}`]).status === 0;
 
 // The peers' inputs.
 function groffPeer() {
